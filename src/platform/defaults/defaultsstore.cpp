@@ -1,0 +1,163 @@
+#include "defaultsstore.h"
+
+#include <QDateTime>
+
+#include <algorithm>
+
+namespace parlendo {
+
+namespace {
+
+bool isIntegerType(int typeId)
+{
+    switch (typeId) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isNumber(const QVariant &v)
+{
+    const int t = v.typeId();
+    return isIntegerType(t) || t == QMetaType::Double || t == QMetaType::Float;
+}
+
+}  // namespace
+
+bool DefaultsStore::isStorable(const QVariant &value)
+{
+    const int t = value.typeId();
+    if (isNumber(value) || t == QMetaType::Bool || t == QMetaType::QString || t == QMetaType::QByteArray
+        || t == QMetaType::QDateTime)
+        return true;
+    if (t == QMetaType::QVariantList || t == QMetaType::QStringList) {
+        const QVariantList list = value.toList();
+        return std::all_of(list.begin(), list.end(), [](const QVariant &v) { return isStorable(v); });
+    }
+    if (t == QMetaType::QVariantMap) {
+        const QVariantMap map = value.toMap();
+        return std::all_of(map.begin(), map.end(), [](const QVariant &v) { return isStorable(v); });
+    }
+    return false;
+}
+
+QVariant DefaultsStore::normalized(const QVariant &value)
+{
+    const int t = value.typeId();
+    if (isIntegerType(t))
+        return QVariant::fromValue<qint64>(value.toLongLong());
+    if (t == QMetaType::Float)
+        return value.toDouble();
+    if (t == QMetaType::QVariantList || t == QMetaType::QStringList) {
+        QVariantList out;
+        for (const QVariant &v : value.toList())
+            out.append(normalized(v));
+        return out;
+    }
+    if (t == QMetaType::QVariantMap) {
+        QVariantMap out;
+        const QVariantMap map = value.toMap();
+        for (auto it = map.begin(); it != map.end(); ++it)
+            out.insert(it.key(), normalized(it.value()));
+        return out;
+    }
+    return value;
+}
+
+std::optional<QString> DefaultsStore::string(const QString &key) const
+{
+    const QVariant v = object(key);
+    if (v.typeId() == QMetaType::QString)
+        return v.toString();
+    if (isNumber(v))
+        return v.toString();
+    return std::nullopt;
+}
+
+bool DefaultsStore::boolValue(const QString &key) const
+{
+    const QVariant v = object(key);
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool();
+    if (isNumber(v))
+        return v.toDouble() != 0.0;
+    if (v.typeId() == QMetaType::QString) {
+        const QString s = v.toString().trimmed().toLower();
+        if (s == QLatin1String("true") || s == QLatin1String("yes"))
+            return true;
+        bool ok = false;
+        const double n = s.toDouble(&ok);
+        return ok && n != 0.0;
+    }
+    return false;
+}
+
+qint64 DefaultsStore::integer(const QString &key) const
+{
+    const QVariant v = object(key);
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool() ? 1 : 0;
+    if (isIntegerType(v.typeId()))
+        return v.toLongLong();
+    if (isNumber(v))
+        return qint64(v.toDouble());
+    if (v.typeId() == QMetaType::QString) {
+        bool ok = false;
+        const qint64 n = v.toString().trimmed().toLongLong(&ok);
+        if (ok)
+            return n;
+        const double d = v.toString().trimmed().toDouble(&ok);
+        return ok ? qint64(d) : 0;
+    }
+    return 0;
+}
+
+double DefaultsStore::doubleValue(const QString &key) const
+{
+    const QVariant v = object(key);
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool() ? 1.0 : 0.0;
+    if (isNumber(v))
+        return v.toDouble();
+    if (v.typeId() == QMetaType::QString) {
+        bool ok = false;
+        const double d = v.toString().trimmed().toDouble(&ok);
+        return ok ? d : 0.0;
+    }
+    return 0.0;
+}
+
+std::optional<QByteArray> DefaultsStore::data(const QString &key) const
+{
+    const QVariant v = object(key);
+    if (v.typeId() == QMetaType::QByteArray)
+        return v.toByteArray();
+    return std::nullopt;
+}
+
+std::optional<QVariantList> DefaultsStore::array(const QString &key) const
+{
+    const QVariant v = object(key);
+    if (v.typeId() == QMetaType::QVariantList)
+        return v.toList();
+    return std::nullopt;
+}
+
+std::optional<QVariantMap> DefaultsStore::dictionary(const QString &key) const
+{
+    const QVariant v = object(key);
+    if (v.typeId() == QMetaType::QVariantMap)
+        return v.toMap();
+    return std::nullopt;
+}
+
+}  // namespace parlendo
