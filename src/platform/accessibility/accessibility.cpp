@@ -1,0 +1,1 @@
+#include "platform/accessibility/accessibility.h"

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QRect>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace parlendo {
+
+// One user-interface element of another application (or of ours), as the accessibility layer
+// sees it. Each read asks the element's application again, under a short time-out, and answers
+// nothing when the application does not answer in time or no longer has the element.
+// GUI thread only.
+class AccessibleElement {
+public:
+    virtual ~AccessibleElement() = default;
+
+    // Process that owns the element.
+    virtual std::optional<qint64> processId() const = 0;
+    // Frame in global screen coordinates (y down); nothing unless both position and size read.
+    virtual std::optional<QRect> frame() const = 0;
+    // The text the element holds; nothing when it holds no text, the read fails, or the element
+    // is a password field (whose text is never read).
+    virtual std::optional<QString> textValue() const = 0;
+    virtual bool isPassword() const = 0;
+    // The accessibility role's name, e.g. "text", "entry", "terminal", "push button"; empty
+    // when unknown.
+    virtual QString role() const = 0;
+};
+
+using AccessibleElementPtr = std::shared_ptr<AccessibleElement>;
+
+}  // namespace parlendo

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "platform/accessibility/accessibility.h"
+
+namespace parlendo {
+
+// An element whose reads return whatever the test put in it.
+class FakeAccessibleElement final : public AccessibleElement {
+public:
+    std::optional<qint64> processId() const override { return pid; }
+    std::optional<QRect> frame() const override { return rect; }
+    std::optional<QString> textValue() const override { return password ? std::nullopt : text; }
+    bool isPassword() const override { return password; }
+    QString role() const override { return roleName; }
+
+    std::optional<qint64> pid;
+    std::optional<QRect> rect;
+    std::optional<QString> text;
+    bool password = false;
+    QString roleName = QStringLiteral("text");
+};
+
+// Accessibility state set by the test: trust, the focused element, and the answer to the
+// request to switch it on (which, when it succeeds, makes the fake trusted).
+class FakeAccessibility final : public Accessibility {
+public:
+    using Accessibility::Accessibility;
+
+    AccessibilityTrust trust() const override { return m_trust; }
+    AccessibleElementPtr focusedElement() const override
+    {
+        ++m_focusReads;
+        return m_focused;
+    }
+    Result<void> requestEnable() override
+    {
+        ++m_enableRequests;
+        if (m_enableError)
+            return *m_enableError;
+        m_trust.enabled = true;
+        return {};
+    }
+
+    void setTrusted(bool trusted) { m_trust = {trusted, trusted, trusted}; }
+    void setTrust(AccessibilityTrust trust) { m_trust = trust; }
+    void setFocused(AccessibleElementPtr element) { m_focused = std::move(element); }
+    void failEnable(Error error) { m_enableError = std::move(error); }
+
+    int focusReads() const { return m_focusReads; }
+    int enableRequests() const { return m_enableRequests; }
+
+private:
+    AccessibilityTrust m_trust;
+    AccessibleElementPtr m_focused;
+    std::optional<Error> m_enableError;
+    mutable int m_focusReads = 0;
+    int m_enableRequests = 0;
+};
+
+}  // namespace parlendo

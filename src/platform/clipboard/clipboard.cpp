@@ -1,0 +1,1 @@
+#include "platform/clipboard/clipboard.h"

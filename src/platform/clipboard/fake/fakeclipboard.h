@@ -1,0 +1,53 @@
+#pragma once
+
+#include "platform/clipboard/clipboard.h"
+
+namespace parlendo {
+
+// An in-memory clipboard; takeOver() plays another application writing to it.
+class FakeClipboard final : public Clipboard {
+public:
+    using Clipboard::Clipboard;
+
+    std::optional<QString> text() const override
+    {
+        for (const auto &[mime, data] : m_content.formats) {
+            if (mime == QLatin1String("text/plain"))
+                return QString::fromUtf8(data);
+        }
+        return std::nullopt;
+    }
+    void setText(const QString &text) override
+    {
+        ++m_writes;
+        put({{{QStringLiteral("text/plain"), text.toUtf8()}}}, true);
+    }
+    ClipboardSnapshot snapshot() const override { return m_content; }
+    void restore(const ClipboardSnapshot &snapshot) override
+    {
+        ++m_writes;
+        put(snapshot, !snapshot.isEmpty());
+    }
+    bool ownsContent() const override { return m_owned; }
+    quint64 changeCount() const override { return m_changeCount; }
+
+    void takeOver(const ClipboardSnapshot &content) { put(content, false); }
+    void takeOverText(const QString &text) { takeOver({{{QStringLiteral("text/plain"), text.toUtf8()}}}); }
+    int writeCount() const { return m_writes; }
+
+private:
+    void put(const ClipboardSnapshot &content, bool owned)
+    {
+        m_content = content;
+        m_owned = owned;
+        ++m_changeCount;
+        emit changed();
+    }
+
+    ClipboardSnapshot m_content;
+    bool m_owned = false;
+    quint64 m_changeCount = 0;
+    int m_writes = 0;
+};
+
+}  // namespace parlendo

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "platform/keys/modifierkeysource.h"
+
+namespace parlendo {
+
+// A key source driven by the test: change() emits as if the user pressed or released a key;
+// failing starts can be queued to exercise retries.
+class FakeModifierKeySource final : public ModifierKeySource {
+public:
+    using ModifierKeySource::ModifierKeySource;
+
+    Result<void> start() override
+    {
+        ++m_startCount;
+        if (m_failuresLeft > 0) {
+            --m_failuresLeft;
+            return Error::make(QStringLiteral("keys.unavailable"), QStringLiteral("fake start failure"));
+        }
+        m_running = true;
+        return {};
+    }
+    void stop() override { m_running = false; }
+    bool isRunning() const override { return m_running; }
+
+    // Delivers a change only while running, as the real source does.
+    void change(quint16 keyCode, quint64 flags)
+    {
+        if (m_running)
+            emit modifiersChanged(keyCode, flags);
+    }
+    void failNextStarts(int count) { m_failuresLeft = count; }
+    int startCount() const { return m_startCount; }
+
+private:
+    bool m_running = false;
+    int m_failuresLeft = 0;
+    int m_startCount = 0;
+};
+
+}  // namespace parlendo
