@@ -1,0 +1,81 @@
+#include "hubbase.h"
+
+#include <QMutex>
+#include <QMutexLocker>
+
+namespace parlendo {
+
+namespace {
+
+struct HubHosts {
+    QMutex lock;
+    QString mainSiteOverride;
+    QString mirrorOverride;
+    QString selected;
+};
+
+HubHosts &hosts()
+{
+    static HubHosts h;
+    return h;
+}
+
+QString pick(const QString &override, const char *environmentVariable, const char *built)
+{
+    if (!override.isEmpty())
+        return override;
+    const QString fromEnvironment = qEnvironmentVariable(environmentVariable);
+    return fromEnvironment.isEmpty() ? QString::fromUtf8(built) : fromEnvironment;
+}
+
+}  // namespace
+
+QString hubMainSiteBaseURL()
+{
+    QString override;
+    {
+        QMutexLocker locker(&hosts().lock);
+        override = hosts().mainSiteOverride;
+    }
+    return pick(override, "PARLENDO_HUB_MAIN_SITE_URL", PARLENDO_HUB_MAIN_SITE_URL);
+}
+
+QString hubMirrorBaseURL()
+{
+    QString override;
+    {
+        QMutexLocker locker(&hosts().lock);
+        override = hosts().mirrorOverride;
+    }
+    return pick(override, "PARLENDO_HUB_MIRROR_URL", PARLENDO_HUB_MIRROR_URL);
+}
+
+void setHubMainSiteBaseURL(const QString &url)
+{
+    QMutexLocker locker(&hosts().lock);
+    hosts().mainSiteOverride = url;
+}
+
+void setHubMirrorBaseURL(const QString &url)
+{
+    QMutexLocker locker(&hosts().lock);
+    hosts().mirrorOverride = url;
+}
+
+QString currentHubBaseURL()
+{
+    QString selected;
+    {
+        QMutexLocker locker(&hosts().lock);
+        selected = hosts().selected;
+    }
+    return selected.isEmpty() ? hubMainSiteBaseURL() : selected;
+}
+
+void setSelectedHubBaseURL(const QString &url)
+{
+    QMutexLocker locker(&hosts().lock);
+    hosts().selected = url;
+}
+
+}  // namespace parlendo
