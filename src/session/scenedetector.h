@@ -1,0 +1,17 @@
+#pragma once
+
+#include "settings/sharedmodels.h"
+
+#include <QtGlobal>
+
+namespace parlendo {
+
+// Tells what kind of application a process is, to shape the correction of its text.
+class SceneDetector {
+public:
+    virtual ~SceneDetector() = default;
+
+    virtual SceneType detectScene(qint64 processId) = 0;
+};
+
+}  // namespace parlendo

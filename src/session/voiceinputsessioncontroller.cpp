@@ -1,0 +1,341 @@
+#include "session/voiceinputsessioncontroller.h"
+
+#include "core/log.h"
+#include "platform/keys/modifierkeysource.h"
+#include "platform/sleep/sleepnotifier.h"
+#include "session/finaltextpipeline.h"
+#include "session/localaudiocapture.h"
+#include "session/overlayindicatorrouter.h"
+#include "session/recognitiondispatch.h"
+#include "session/sessiondiagnostics.h"
+#include "session/sessionsettings.h"
+#include "session/systemspeechrecognizer.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <cmath>
+
+namespace parlendo {
+
+using namespace std::chrono_literals;
+
+namespace {
+
+bool canStartFrom(VoiceSessionState state)
+{
+    return state == VoiceSessionState::idle || state == VoiceSessionState::committed
+        || state == VoiceSessionState::cancelled;
+}
+
+bool isCapturing(VoiceSessionState state)
+{
+    return state == VoiceSessionState::armed || state == VoiceSessionState::recording;
+}
+
+QString userText(const Error &error)
+{
+    return !error.message.isEmpty() ? error.message : !error.detail.isEmpty() ? error.detail : error.code;
+}
+
+std::chrono::milliseconds wholeMilliseconds(double seconds)
+{
+    return std::chrono::milliseconds(std::lround(seconds * 1000.0));
+}
+
+}  // namespace
+
+VoiceInputSessionController::VoiceInputSessionController(SessionServices services, QObject *parent)
+    : QObject(parent), m_services(services), m_ownProcessId(QCoreApplication::applicationPid())
+{
+}
+
+VoiceInputSessionController::~VoiceInputSessionController() = default;
+
+double VoiceInputSessionController::secondsNow() const
+{
+    const auto sinceEpoch = m_services.scheduler.now().time_since_epoch();
+    return std::chrono::duration<double>(sinceEpoch).count();
+}
+
+Scheduler::TaskId VoiceInputSessionController::later(std::chrono::milliseconds delay, std::function<void()> work)
+{
+    std::weak_ptr<bool> alive = m_alive;
+    return m_services.scheduler.postAfter(delay, [alive, work = std::move(work)] {
+        if (!alive.expired())
+            work();
+    });
+}
+
+// ---- Session lifecycle ----
+
+void VoiceInputSessionController::setState(VoiceSessionState state)
+{
+    m_state = state;
+    onStateChanged(rawValue(state));
+}
+
+void VoiceInputSessionController::startSession()
+{
+    const ASRProviderType provider = m_services.settings.provider();
+    onLog(QStringLiteral("session: start (") + rawValue(provider) + QStringLiteral(")"));
+    ++m_dupTraceSession;
+    dupTrace(QStringLiteral("startSession provider=") + rawValue(provider));
+    setState(VoiceSessionState::armed);
+    resetPerSessionFields();
+    // The clipboard is saved by the paste itself, right before it writes, not here.
+    onError(QString());
+    cancelFinishTimeout();
+    if (m_tailBufferTask) {
+        m_services.scheduler.cancel(*m_tailBufferTask);
+        m_tailBufferTask.reset();
+    }
+    captureFocusTarget();
+    dupDebugSnapshot(QStringLiteral("startSession/captured"), std::nullopt);
+    showIndicatorForStart();
+
+    const Result<void> started = startCapture(provider);
+    if (!started) {
+        onLog(QStringLiteral("session: start FAILED: ") + started.error().logText());
+        onError(QStringLiteral("识别启动失败：") + userText(started.error()));
+        m_services.indicators.hideAll();
+        setState(VoiceSessionState::idle);
+    }
+}
+
+void VoiceInputSessionController::resetPerSessionFields()
+{
+    latestFinalText.clear();
+    pendingInterimText.clear();
+    lastInjectedInterim.clear();
+    injectedCharCount = 0;
+    isProcessingFinalCommit = false;
+}
+
+void VoiceInputSessionController::showIndicatorForStart()
+{
+    if (shouldShowFloatingIndicator())
+        m_services.indicators.setPhase(FloatingIndicatorPhase::recording);
+    if (shouldShowFloatingIndicator())
+        m_services.indicators.show(m_capturedElementFrame);
+}
+
+Result<void> VoiceInputSessionController::startCapture(ASRProviderType provider)
+{
+    if (provider != ASRProviderType::apple) {
+        Result<void> started = m_services.audio.start();
+        if (started)
+            m_recordingStartTime = m_services.scheduler.now();
+        return started;
+    }
+    if (m_services.systemSpeech.hasAnalyzer()) {
+        m_services.systemSpeech.startAnalyzer();
+        return {};
+    }
+    return m_services.systemSpeech.startClassic();
+}
+
+void VoiceInputSessionController::finishSession()
+{
+    const ASRProviderType provider = m_services.settings.provider();
+    if (!isCapturing(m_state)) {
+        if (m_state == VoiceSessionState::finalizing) {
+            dupTrace(QStringLiteral("finishSession 忽略 (已在 finalizing)"));
+            onLog(QStringLiteral("session: finish 忽略 (已在 finalizing，避免重复上屏)"));
+        } else {
+            dupTrace(QStringLiteral("finishSession 忽略 state=") + rawValue(m_state));
+            onLog(QStringLiteral("session: finish 忽略 (state=") + rawValue(m_state) + QStringLiteral(")"));
+        }
+        return;
+    }
+    dupTrace(QStringLiteral("finishSession → finalizing provider=") + rawValue(provider));
+    onLog(QStringLiteral("session: finish (") + rawValue(provider) + QStringLiteral(")"));
+
+    const auto t0 = m_services.scheduler.now();
+    setState(VoiceSessionState::finalizing);
+    if (shouldShowFloatingIndicator())
+        m_services.indicators.setPhase(FloatingIndicatorPhase::transcribing);
+    const double elapsedMs = std::chrono::duration<double, std::milli>(m_services.scheduler.now() - t0).count();
+    printLine(QString::asprintf("⏱️ [Perf] finishSession: state+floatingUpdate %.1fms", elapsedMs));
+
+    const quint64 session = m_dupTraceSession;
+    if (provider != ASRProviderType::apple && m_recordingStartTime) {
+        // Keep recording a little after the release so the last syllable is not cut, and give
+        // very short presses at least 0.3 s of audio in all.
+        const double elapsed = std::chrono::duration<double>(m_services.scheduler.now() - *m_recordingStartTime).count();
+        const double wait = std::max(0.2, std::max(0.0, 0.3 - elapsed));
+        onLog(QStringLiteral("session: [TailBuffer] 等待%1ms (录音%2ms)")
+                  .arg(wholeMilliseconds(wait).count())
+                  .arg(wholeMilliseconds(elapsed).count()));
+        m_tailBufferTask = later(wholeMilliseconds(wait), [this, provider, session] {
+            m_tailBufferTask.reset();
+            afterTailBuffer(provider, session);
+        });
+        return;
+    }
+    m_services.dispatch.stopAndRecognize(provider, session);
+}
+
+void VoiceInputSessionController::afterTailBuffer(ASRProviderType provider, quint64 session)
+{
+    if (m_state != VoiceSessionState::finalizing || !isCurrentSession(session))
+        return;
+    m_services.dispatch.stopAndRecognize(provider, session);
+}
+
+void VoiceInputSessionController::manualStart()
+{
+    onLog(QStringLiteral("manual: startSession()"));
+    dupTrace(QStringLiteral("manualStart state=") + rawValue(m_state));
+    if (canStartFrom(m_state))
+        startSession();
+    else
+        onLog(QStringLiteral("manual: ignored (state=") + rawValue(m_state) + QStringLiteral(")"));
+}
+
+void VoiceInputSessionController::manualStop()
+{
+    onLog(QStringLiteral("manual: finishSession()"));
+    dupTrace(QStringLiteral("manualStop state=") + rawValue(m_state));
+    if (isCapturing(m_state))
+        finishSession();
+    else
+        onLog(QStringLiteral("manual: ignored (state=") + rawValue(m_state) + QStringLiteral(")"));
+}
+
+void VoiceInputSessionController::registerSystemObservers()
+{
+    if (m_observersRegistered)
+        return;
+    m_observersRegistered = true;
+    connect(&m_services.audio, &LocalAudioCapture::configurationChanged, this, [this] {
+        if (m_state == VoiceSessionState::recording)
+            stopForSystemEvent(QStringLiteral("system: 音频配置变更，停止录音"));
+    });
+    connect(&m_services.sleep, &SleepNotifier::willSleep, this, [this] {
+        if (m_state == VoiceSessionState::recording)
+            stopForSystemEvent(QStringLiteral("system: 系统即将睡眠，停止录音"));
+    });
+    connect(&m_services.audio, &LocalAudioCapture::levelMeasured, this,
+            &VoiceInputSessionController::handleAudioLevel);
+}
+
+void VoiceInputSessionController::stopForSystemEvent(const QString &logLine)
+{
+    onLog(logLine);
+    stopAudioIfRunning(true);
+    cleanupRecognition();
+    onInterim(QString());
+    m_services.indicators.hideAll();
+    setState(VoiceSessionState::idle);
+}
+
+void VoiceInputSessionController::stopAudioIfRunning(bool cleanup)
+{
+    if (m_services.audio.isRunning())
+        m_services.audio.stop();
+    m_services.systemSpeech.endAudio();
+    if (cleanup)
+        cleanupRecognition();
+}
+
+void VoiceInputSessionController::cleanupRecognition()
+{
+    m_services.systemSpeech.cleanup();
+}
+
+bool VoiceInputSessionController::shouldShowFloatingIndicator() const
+{
+    if (suppressScreenFloatingIndicator)
+        return !isMainWindowKey();
+    return !(m_capturedFocusPID && *m_capturedFocusPID == m_ownProcessId);
+}
+
+void VoiceInputSessionController::handleAudioLevel(float level)
+{
+    if (shouldShowFloatingIndicator())
+        m_services.indicators.updateLevel(level);
+    onAudioLevel(level);
+    if (m_state == VoiceSessionState::armed)
+        setState(VoiceSessionState::recording);
+    if (shouldShowFloatingIndicator())
+        m_services.indicators.setPhase(FloatingIndicatorPhase::recording);
+}
+
+// ---- Answers of later steps, each for its own session ----
+
+void VoiceInputSessionController::scheduleFinishTimeout(quint64 session, std::chrono::milliseconds limit,
+                                                        std::function<void()> onTimeout)
+{
+    cancelFinishTimeout();
+    m_finishTimeoutTask = later(limit, [this, session, onTimeout = std::move(onTimeout)] {
+        m_finishTimeoutTask.reset();
+        if (isCurrentSession(session) && m_state == VoiceSessionState::finalizing)
+            onTimeout();
+    });
+}
+
+void VoiceInputSessionController::cancelFinishTimeout()
+{
+    if (!m_finishTimeoutTask)
+        return;
+    m_services.scheduler.cancel(*m_finishTimeoutTask);
+    m_finishTimeoutTask.reset();
+}
+
+void VoiceInputSessionController::deliverFinalText(quint64 session, const QString &text)
+{
+    if (!isCurrentSession(session)) {
+        dupTrace(QStringLiteral("drop late final text of s=%1").arg(session));
+        return;
+    }
+    m_services.finalText.process(session, text);
+}
+
+void VoiceInputSessionController::failSession(quint64 session, const QString &logLine, const QString &error)
+{
+    if (!isCurrentSession(session)) {
+        dupTrace(QStringLiteral("drop late failure of s=%1").arg(session));
+        return;
+    }
+    if (!logLine.isEmpty())
+        onLog(logLine);
+    if (!error.isEmpty())
+        onError(error);
+    onInterim(QString());
+    m_services.indicators.hideAll();
+    setState(VoiceSessionState::idle);
+}
+
+// ---- Diagnostics ----
+
+void VoiceInputSessionController::dupTrace(const QString &message) const
+{
+    printLine(QStringLiteral("[ParlendoAi][DupTrace] s=%1 | ").arg(m_dupTraceSession) + message);
+}
+
+void VoiceInputSessionController::dupDebug(const QString &message) const
+{
+    const QString line = QStringLiteral("[DupDebug] s=%1 | ").arg(m_dupTraceSession) + message;
+    printLine(QStringLiteral("[ParlendoAi]") + line);
+    onLog(line);
+}
+
+void VoiceInputSessionController::dupDebugSnapshot(const QString &label, const std::optional<QString> &finalText) const
+{
+    QString message = label + QStringLiteral(" | ") + focusSnapshot() + QStringLiteral(" | base=")
+        + logPreview(m_baseText) + QStringLiteral(" interim=") + logPreview(lastInjectedInterim)
+        + QStringLiteral(" injected=") + QString::number(injectedCharCount);
+    if (finalText)
+        message += QStringLiteral(" final=") + logPreview(*finalText);
+    dupDebug(message);
+}
+
+void VoiceInputSessionController::scheduleDupDebugSnapshot(const QString &label,
+                                                           const std::optional<QString> &finalText,
+                                                           std::chrono::milliseconds delay)
+{
+    later(delay, [this, label, finalText] { dupDebugSnapshot(label, finalText); });
+}
+
+}  // namespace parlendo
