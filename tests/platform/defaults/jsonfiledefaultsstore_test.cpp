@@ -1,0 +1,128 @@
+#include "platform/defaults/linux/jsonfiledefaultsstore.h"
+
+#include "core/log.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace parlendo;
+
+namespace {
+
+class JsonFileDefaultsStoreTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        setPrintSink([this](const QString &line) { m_printed << line; });
+    }
+    void TearDown() override { setPrintSink(nullptr); }
+
+    QString path() const { return m_dir.filePath(QStringLiteral("cfg/defaults.json")); }
+    void writeFile(const QByteArray &bytes)
+    {
+        QDir().mkpath(m_dir.filePath(QStringLiteral("cfg")));
+        QFile f(path());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    QStringList asideFiles() const
+    {
+        return QDir(m_dir.filePath(QStringLiteral("cfg"))).entryList({QStringLiteral("defaults.json.corrupt-*")});
+    }
+
+    QTemporaryDir m_dir;
+    QStringList m_printed;
+};
+
+}  // namespace
+
+TEST_F(JsonFileDefaultsStoreTest, EveryKindSurvivesARestartAsItsOwnKind)
+{
+    const QDateTime date = QDateTime::fromMSecsSinceEpoch(1'700'000'000'123, Qt::UTC);
+    const QVariantMap counts{{QStringLiteral("2026-12-16"), QVariant::fromValue<qint64>(12)}};
+    {
+        JsonFileDefaultsStore store(path());
+        store.setObject(QStringLiteral("bool"), true);
+        store.setObject(QStringLiteral("int"), QVariant::fromValue<qint64>(9'007'199'254'740'993LL));
+        store.setObject(QStringLiteral("one"), 1.0);
+        store.setObject(QStringLiteral("text"), QStringLiteral("英文"));
+        store.setObject(QStringLiteral("data"), QByteArray("\x00\xff", 2));
+        store.setObject(QStringLiteral("date"), date);
+        store.setObject(QStringLiteral("dict"), counts);
+        store.setObject(QStringLiteral("list"), QVariantList{QStringLiteral("a"), false});
+    }
+    JsonFileDefaultsStore reopened(path());
+    EXPECT_EQ(reopened.object(QStringLiteral("bool")), QVariant(true));
+    EXPECT_EQ(reopened.object(QStringLiteral("int")).toLongLong(), 9'007'199'254'740'993LL);
+    EXPECT_EQ(reopened.object(QStringLiteral("one")).typeId(), QMetaType::Double);
+    EXPECT_EQ(reopened.object(QStringLiteral("text")).typeId(), QMetaType::QString);
+    EXPECT_EQ(reopened.data(QStringLiteral("data")), QByteArray("\x00\xff", 2));
+    EXPECT_EQ(reopened.object(QStringLiteral("date")).toDateTime(), date);
+    EXPECT_EQ(reopened.dictionary(QStringLiteral("dict")), counts);
+    EXPECT_EQ(reopened.array(QStringLiteral("list")), (QVariantList{QStringLiteral("a"), false}));
+    EXPECT_TRUE(m_printed.isEmpty()) << m_printed.join('\n').toStdString();
+}
+
+TEST_F(JsonFileDefaultsStoreTest, ChangesReachTheFileShortlyAfterwardsCoalesced)
+{
+    JsonFileDefaultsStore store(path());
+    store.setString(QStringLiteral("a"), QStringLiteral("1"));
+    EXPECT_EQ(store.string(QStringLiteral("a")), QStringLiteral("1"));  // in memory at once
+    EXPECT_FALSE(QFile::exists(path()));
+    store.setString(QStringLiteral("a"), QStringLiteral("2"));
+    store.removeObject(QStringLiteral("missing"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(path()); }, 5000));
+    EXPECT_EQ(JsonFileDefaultsStore(path()).string(QStringLiteral("a")), QStringLiteral("2"));
+}
+
+TEST_F(JsonFileDefaultsStoreTest, DamagedFileIsMovedAsideAndStoreStartsEmpty)
+{
+    struct Case {
+        const char *name;
+        QByteArray content;
+    };
+    const Case cases[] = {
+        {"not json", "{\"format\": \"parlendo-defaults\", "},
+        {"plain json without tags", R"({"asr_provider": "SenseVoice"})"},
+        {"unknown tag", R"({"format":"parlendo-defaults","version":1,"values":{"k":{"float":1}}})"},
+        {"bad integer", R"({"format":"parlendo-defaults","version":1,"values":{"k":{"int":"1.5"}}})"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString &f : asideFiles())
+            QFile::remove(m_dir.filePath(QStringLiteral("cfg/") + f));
+        m_printed.clear();
+        writeFile(c.content);
+
+        JsonFileDefaultsStore store(path());
+        EXPECT_TRUE(store.keys().isEmpty());
+        ASSERT_EQ(asideFiles().size(), 1);
+        QFile aside(m_dir.filePath(QStringLiteral("cfg/") + asideFiles().first()));
+        ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+        EXPECT_EQ(aside.readAll(), c.content);  // nothing lost
+        ASSERT_EQ(m_printed.size(), 1);
+        EXPECT_TRUE(m_printed.first().contains(QStringLiteral("damaged")));
+    }
+}
+
+TEST_F(JsonFileDefaultsStoreTest, UnwritableFolderKeepsValuesInMemoryAndSaysSo)
+{
+    QFile blocker(m_dir.filePath(QStringLiteral("blocked")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));  // a file where the folder should be
+    blocker.close();
+
+    JsonFileDefaultsStore store(m_dir.filePath(QStringLiteral("blocked/defaults.json")));
+    store.setBool(QStringLiteral("k"), true);
+    m_printed.clear();
+    EXPECT_FALSE(store.flush());
+    EXPECT_TRUE(store.boolValue(QStringLiteral("k")));
+    ASSERT_FALSE(m_printed.isEmpty());
+    EXPECT_TRUE(m_printed.first().contains(QStringLiteral("could not write")));
+}
