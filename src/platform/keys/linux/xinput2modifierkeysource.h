@@ -1,0 +1,49 @@
+#pragma once
+
+#include "platform/keys/linux/x11modifierstate.h"
+#include "platform/keys/modifierkeysource.h"
+
+#include <QSocketNotifier>
+
+#include <memory>
+
+struct _XDisplay;
+
+namespace parlendo {
+
+// Modifier keys from XInput 2.2 raw key events on the root window: they arrive whichever client
+// has the focus, also during another client's keyboard grab. Uses an X connection of its own
+// (the display named by DISPLAY), read on the GUI thread through a socket notifier, so the
+// signal is emitted on the GUI thread.
+//
+// Raw events carry no modifier state; the held keys are tracked from the events themselves,
+// seeded from the server's key map at start so a key already held counts.
+class XInput2ModifierKeySource final : public ModifierKeySource {
+    Q_OBJECT
+public:
+    explicit XInput2ModifierKeySource(QObject *parent = nullptr);
+    ~XInput2ModifierKeySource() override;
+
+    // Fails with keys.no-display (no X server), keys.no-xinput2 (server without XInput 2.2).
+    Result<void> start() override;
+    void stop() override;
+    bool isRunning() const override { return m_display != nullptr; }
+
+private:
+    struct DisplayClose {
+        void operator()(_XDisplay *display) const;
+    };
+
+    Result<void> selectRawKeyEvents();
+    void seedHeldKeys();
+    void readEvents();
+    void handleKey(unsigned keycode, bool pressed);
+    bool capsLocked() const;
+
+    std::unique_ptr<_XDisplay, DisplayClose> m_display;
+    std::unique_ptr<QSocketNotifier> m_notifier;
+    int m_xiOpcode = 0;
+    X11ModifierState m_state;
+};
+
+}  // namespace parlendo
