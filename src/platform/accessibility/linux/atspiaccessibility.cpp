@@ -1,0 +1,229 @@
+#include "platform/accessibility/linux/atspiaccessibility.h"
+
+#include "platform/accessibility/linux/atspielement.h"
+
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QTimer>
+
+#include <atspi/atspi.h>
+
+// Last: Xlib's macros (None, Bool, Status) clash with names in the headers above.
+#include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
+#include <X11/extensions/XTest.h>
+
+namespace parlendo {
+
+namespace {
+
+const char kFocusEvent[] = "object:state-changed:focused";
+const QString kBusService = QStringLiteral("org.a11y.Bus");
+const QString kBusPath = QStringLiteral("/org/a11y/bus");
+const QString kStatusInterface = QStringLiteral("org.a11y.Status");
+const QString kPropertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
+constexpr int kGlibPumpIntervalMs = 20;
+
+// Our own window has the focus: its process is all we tell, so nothing calls our own bridge.
+class OwnWindowElement final : public AccessibleElement {
+public:
+    std::optional<qint64> processId() const override { return QCoreApplication::applicationPid(); }
+    std::optional<QRect> frame() const override { return std::nullopt; }
+    std::optional<QString> textValue() const override { return std::nullopt; }
+    bool isPassword() const override { return false; }
+    QString role() const override { return {}; }
+};
+
+QDBusMessage callBus(const QString &interface, const QString &method, const QVariantList &arguments = {})
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(kBusService, kBusPath, interface, method);
+    call.setArguments(arguments);
+    return QDBusConnection::sessionBus().call(call, QDBus::Block, AtspiAccessibility::kCallTimeoutMs);
+}
+
+// The accessibility bus is a bus of its own, found through the session bus.
+bool accessibilityBusAnswers()
+{
+    if (!QDBusConnection::sessionBus().isConnected())
+        return false;
+    const QDBusMessage reply = callBus(kBusService, QStringLiteral("GetAddress"));
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return false;
+    const QString address = reply.arguments().constFirst().toString();
+    if (address.isEmpty())
+        return false;
+    const QString name = QStringLiteral("parlendo-a11y-probe");
+    const bool answers = QDBusConnection::connectToBus(address, name).isConnected();
+    QDBusConnection::disconnectFromBus(name);
+    return answers;
+}
+
+bool accessibilityEnabled()
+{
+    const QDBusMessage reply =
+        callBus(kPropertiesInterface, QStringLiteral("Get"), {kStatusInterface, QStringLiteral("IsEnabled")});
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return false;
+    return reply.arguments().constFirst().value<QDBusVariant>().variant().toBool();
+}
+
+bool stillFocused(AtspiAccessible *accessible)
+{
+    // The cached states may predate a focus loss the application announced to nobody.
+    atspi_accessible_clear_cache(accessible);
+    AtspiStateSet *states = atspi_accessible_get_state_set(accessible);
+    if (!states)
+        return false;
+    const bool focused = atspi_state_set_contains(states, ATSPI_STATE_FOCUSED);
+    g_object_unref(states);
+    return focused;
+}
+
+std::optional<qint64> processIdOf(AtspiAccessible *accessible)
+{
+    // Asks the bus daemon, not the application.
+    GError *error = nullptr;
+    const guint pid = atspi_accessible_get_process_id(accessible, &error);
+    if (error) {
+        g_error_free(error);
+        return std::nullopt;
+    }
+    return qint64(pid);
+}
+
+}  // namespace
+
+void AtspiAccessibility::ListenerRelease::operator()(AtspiEventListener *listener) const
+{
+    atspi_event_listener_deregister(listener, kFocusEvent, nullptr);
+    g_object_unref(listener);
+}
+
+void AtspiAccessibility::AccessibleRelease::operator()(AtspiAccessible *accessible) const
+{
+    g_object_unref(accessible);
+}
+
+AtspiAccessibility::AtspiAccessibility(QObject *parent) : Accessibility(parent)
+{
+    ensureTracking();
+}
+
+AtspiAccessibility::~AtspiAccessibility() = default;
+
+AccessibilityTrust AtspiAccessibility::trust() const
+{
+    AccessibilityTrust trust;
+    trust.busAnswers = accessibilityBusAnswers();
+    trust.enabled = trust.busAnswers && accessibilityEnabled();
+    trust.inputExtensions = inputExtensionsPresent();
+    if (trust.busAnswers)
+        ensureTracking();
+    return trust;
+}
+
+AccessibleElementPtr AtspiAccessibility::focusedElement() const
+{
+    const bool tracking = ensureTracking();
+    const std::optional<qint64> activePid = m_activeWindow.processId();
+    if (!activePid)
+        return nullptr;
+    if (*activePid == QCoreApplication::applicationPid())
+        return std::make_shared<OwnWindowElement>();
+    if (!tracking || !m_lastFocused)
+        return nullptr;
+    AtspiAccessible *accessible = m_lastFocused.get();
+    if (processIdOf(accessible) != activePid || !stillFocused(accessible))
+        return nullptr;
+    return std::make_shared<AtspiElement>(accessible, *activePid);
+}
+
+Result<void> AtspiAccessibility::requestEnable()
+{
+    if (!QDBusConnection::sessionBus().isConnected())
+        return Error::make(QStringLiteral("accessibility.no-bus"), QStringLiteral("no D-Bus session bus"));
+    const QDBusMessage reply = callBus(kPropertiesInterface, QStringLiteral("Set"),
+                                       {kStatusInterface, QStringLiteral("IsEnabled"),
+                                        QVariant::fromValue(QDBusVariant(true))});
+    if (reply.type() != QDBusMessage::ReplyMessage)
+        return Error::make(QStringLiteral("accessibility.enable-failed"),
+                           reply.errorName() + QStringLiteral(": ") + reply.errorMessage());
+    ensureTracking();
+    return {};
+}
+
+bool AtspiAccessibility::ensureTracking() const
+{
+    if (m_listener)
+        return true;
+    // libatspi keeps the first bus it finds for the life of the process; without the
+    // accessibility bus it would settle on the session bus and warn.
+    if (!accessibilityBusAnswers() || atspi_init() > 1)
+        return false;
+    atspi_set_timeout(kCallTimeoutMs, -1);  // no longer allowance for applications starting up
+    auto *self = const_cast<AtspiAccessibility *>(this);
+    std::unique_ptr<AtspiEventListener, ListenerRelease> listener(
+        atspi_event_listener_new(&AtspiAccessibility::onFocusEvent, self, nullptr));
+    GError *error = nullptr;
+    if (!atspi_event_listener_register(listener.get(), kFocusEvent, &error)) {
+        g_clear_error(&error);
+        g_object_unref(listener.release());  // never registered: nothing to deregister
+        return false;
+    }
+    m_listener = std::move(listener);
+    const QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance(thread());
+    if (!dispatcher || !dispatcher->inherits("QEventDispatcherGlib")) {
+        m_glibPump = std::make_unique<QTimer>();
+        QObject::connect(m_glibPump.get(), &QTimer::timeout, [] {
+            while (g_main_context_iteration(nullptr, FALSE)) {
+            }
+        });
+        m_glibPump->start(kGlibPumpIntervalMs);
+    }
+    return true;
+}
+
+void AtspiAccessibility::onFocusEvent(AtspiEvent *event, void *self)
+{
+    static_cast<AtspiAccessibility *>(self)->noteFocusChange(event->source, event->detail1 != 0);
+    g_boxed_free(ATSPI_TYPE_EVENT, event);
+}
+
+void AtspiAccessibility::noteFocusChange(AtspiAccessible *source, bool focused)
+{
+    // Only the event's own data is used here: a call back into the source could be a call into
+    // our own bridge, on the thread that serves it.
+    if (!source)
+        return;
+    if (focused)
+        m_lastFocused.reset(ATSPI_ACCESSIBLE(g_object_ref(source)));
+    else if (m_lastFocused.get() == source)
+        m_lastFocused.reset();
+}
+
+bool AtspiAccessibility::inputExtensionsPresent() const
+{
+    if (m_inputExtensions)
+        return true;
+    const std::unique_ptr<Display, int (*)(Display *)> display(XOpenDisplay(nullptr), XCloseDisplay);
+    if (!display)
+        return false;
+    int opcode = 0;
+    int event = 0;
+    int error = 0;
+    int major = 2;
+    int minor = 2;
+    const bool xinput2 = XQueryExtension(display.get(), "XInputExtension", &opcode, &event, &error)
+                         && XIQueryVersion(display.get(), &major, &minor) == Success
+                         && (major > 2 || (major == 2 && minor >= 2));
+    int xtestMajor = 0;
+    int xtestMinor = 0;
+    const bool xtest = XTestQueryExtension(display.get(), &event, &error, &xtestMajor, &xtestMinor);
+    m_inputExtensions = xinput2 && xtest;
+    return m_inputExtensions;
+}
+
+}  // namespace parlendo

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "platform/accessibility/accessibility.h"
+#include "platform/accessibility/linux/x11activewindow.h"
+
+#include <memory>
+#include <optional>
+
+struct _AtspiAccessible;
+struct _AtspiEvent;
+struct _AtspiEventListener;
+class QTimer;
+
+namespace parlendo {
+
+// Accessibility over AT-SPI 2 and X11.
+//
+// AT-SPI cannot be asked what has the focus system-wide, and walking every application's tree is
+// far too slow, so focus is followed from object:state-changed:focused events: the last element
+// that gained the focus is kept. It counts as the focused element only while it still reports
+// the focused state and its process owns the active X11 window; otherwise there is none, so text
+// meant for a window without accessibility (many terminals) never lands in a field left behind.
+//
+// Focus in one of our own windows is recognised from the X11 window alone and answered without
+// a call into our own accessibility bridge, which serves on this (the GUI) thread and would be
+// blocked by our waiting for it.
+//
+// Events come through the GLib main context, which Qt's event loop runs on Linux; where Qt runs
+// without GLib, a timer pumps it. Calls to other applications time out after kCallTimeoutMs.
+// Tracking starts as soon as the accessibility bus answers (at construction, or at a later
+// trust() or focusedElement()); focus changes before that are not seen. GUI thread only.
+class AtspiAccessibility final : public Accessibility {
+    Q_OBJECT
+public:
+    static constexpr int kCallTimeoutMs = 500;
+
+    explicit AtspiAccessibility(QObject *parent = nullptr);
+    ~AtspiAccessibility() override;
+
+    AccessibilityTrust trust() const override;
+    AccessibleElementPtr focusedElement() const override;
+    // Fails with accessibility.no-bus (no session bus) or accessibility.enable-failed.
+    Result<void> requestEnable() override;
+
+private:
+    struct ListenerRelease {
+        void operator()(_AtspiEventListener *listener) const;
+    };
+    struct AccessibleRelease {
+        void operator()(_AtspiAccessible *accessible) const;
+    };
+
+    static void onFocusEvent(_AtspiEvent *event, void *self);
+    void noteFocusChange(_AtspiAccessible *source, bool focused);
+    bool ensureTracking() const;
+    bool inputExtensionsPresent() const;
+
+    mutable X11ActiveWindow m_activeWindow;
+    mutable std::unique_ptr<_AtspiEventListener, ListenerRelease> m_listener;
+    mutable std::unique_ptr<QTimer> m_glibPump;
+    std::unique_ptr<_AtspiAccessible, AccessibleRelease> m_lastFocused;
+    mutable bool m_inputExtensions = false;  // once present, they stay
+};
+
+}  // namespace parlendo

@@ -1,0 +1,89 @@
+#include "platform/accessibility/linux/atspielement.h"
+
+#include <atspi/atspi.h>
+
+#include <memory>
+
+namespace parlendo {
+
+namespace {
+
+struct GObjectUnref {
+    void operator()(gpointer object) const { g_object_unref(object); }
+};
+template <typename T>
+using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
+
+struct GErrorFree {
+    void operator()(GError *error) const { g_error_free(error); }
+};
+using GErrorPtr = std::unique_ptr<GError, GErrorFree>;
+
+struct GFree {
+    void operator()(gpointer memory) const { g_free(memory); }
+};
+
+std::optional<AtspiRole> roleOf(AtspiAccessible *accessible)
+{
+    GError *rawError = nullptr;
+    const AtspiRole role = atspi_accessible_get_role(accessible, &rawError);
+    const GErrorPtr error(rawError);
+    return error ? std::nullopt : std::optional<AtspiRole>(role);
+}
+
+}  // namespace
+
+AtspiElement::AtspiElement(AtspiAccessible *accessible, qint64 processId)
+    : m_accessible(ATSPI_ACCESSIBLE(g_object_ref(accessible))), m_processId(processId)
+{
+}
+
+AtspiElement::~AtspiElement()
+{
+    g_object_unref(m_accessible);
+}
+
+std::optional<QRect> AtspiElement::frame() const
+{
+    const GObjectPtr<AtspiComponent> component(atspi_accessible_get_component_iface(m_accessible));
+    if (!component)
+        return std::nullopt;
+    GError *rawError = nullptr;
+    const std::unique_ptr<AtspiRect, GFree> rect(
+        atspi_component_get_extents(component.get(), ATSPI_COORD_TYPE_SCREEN, &rawError));
+    const GErrorPtr error(rawError);
+    if (error || !rect || rect->width < 0 || rect->height < 0)
+        return std::nullopt;
+    return QRect(rect->x, rect->y, rect->width, rect->height);
+}
+
+std::optional<QString> AtspiElement::textValue() const
+{
+    if (isPassword())
+        return std::nullopt;
+    const GObjectPtr<AtspiText> text(atspi_accessible_get_text_iface(m_accessible));
+    if (!text)
+        return std::nullopt;
+    GError *rawError = nullptr;
+    const std::unique_ptr<gchar, GFree> value(atspi_text_get_text(text.get(), 0, -1, &rawError));
+    const GErrorPtr error(rawError);
+    if (error || !value)
+        return std::nullopt;
+    return QString::fromUtf8(value.get());
+}
+
+bool AtspiElement::isPassword() const
+{
+    const std::optional<AtspiRole> role = roleOf(m_accessible);
+    return !role || *role == ATSPI_ROLE_PASSWORD_TEXT;
+}
+
+QString AtspiElement::role() const
+{
+    GError *rawError = nullptr;
+    const std::unique_ptr<gchar, GFree> name(atspi_accessible_get_role_name(m_accessible, &rawError));
+    const GErrorPtr error(rawError);
+    return error || !name ? QString() : QString::fromUtf8(name.get());
+}
+
+}  // namespace parlendo

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <memory>
+#include <optional>
+
+struct xcb_connection_t;
+
+namespace parlendo {
+
+// Which process owns the window the user works in: the window manager's _NET_ACTIVE_WINDOW, or
+// the X input focus where no window manager sets it, then the _NET_WM_PID of that window or of
+// the nearest ancestor that has one. Uses an X connection of its own (the display named by
+// DISPLAY, reopened after a failure); a window that vanishes meanwhile only answers nothing.
+class X11ActiveWindow {
+public:
+    X11ActiveWindow();
+    ~X11ActiveWindow();
+
+    // Nothing when there is no X server, no active window, or the window names no process.
+    std::optional<qint64> processId();
+
+private:
+    struct ConnectionClose {
+        void operator()(xcb_connection_t *connection) const;
+    };
+
+    bool connect();
+    std::optional<quint32> activeWindow();
+    std::optional<qint64> processIdOfWindowOrAncestor(quint32 window);
+
+    std::unique_ptr<xcb_connection_t, ConnectionClose> m_connection;
+    quint32 m_root = 0;
+    quint32 m_activeWindowAtom = 0;
+    quint32 m_pidAtom = 0;
+};
+
+}  // namespace parlendo
