@@ -120,3 +120,27 @@ TEST(Localization, MonthAbbreviation)
 
 }  // namespace
 }  // namespace parlendo
+
+#include "settings/localizer.h"
+
+#include <QSignalSpy>
+
+namespace parlendo {
+namespace {
+
+TEST(Localizer, LooksUpInTheGivenOrCurrentLocale)
+{
+    Localizer localizer(AppSupportedLocale::ja);
+    QSignalSpy changed(&localizer, &Localizer::localeChanged);
+    EXPECT_EQ(localizer.text(QStringLiteral("sidebar.settings")), QStringLiteral("設定"));
+    EXPECT_EQ(localizer.text(QStringLiteral("sidebar.settings"), QStringLiteral("de")), QStringLiteral("Einstellungen"));
+    localizer.setLocale(AppSupportedLocale::ja);
+    EXPECT_EQ(changed.count(), 0);
+    localizer.setLocale(AppSupportedLocale::fr);
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(localizer.locale(), QStringLiteral("fr"));
+    EXPECT_EQ(localizer.text(QStringLiteral("no.such.key"), localizer.locale()), QStringLiteral("no.such.key"));
+}
+
+}  // namespace
+}  // namespace parlendo
