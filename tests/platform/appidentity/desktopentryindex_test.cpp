@@ -1,0 +1,102 @@
+#include "platform/appidentity/desktopentryindex.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace parlendo;
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &content)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+QByteArray entry(const QByteArray &name, const QByteArray &extra = {})
+{
+    return "# comment\n[Desktop Entry]\nType=Application\nName=" + name + "\nName[de]=Lokal\n" + extra
+           + "\n[Desktop Action new]\nName=Not the name\nStartupWMClass=Nope\n";
+}
+
+}  // namespace
+
+TEST(DesktopEntry, Parse)
+{
+    struct Case {
+        const char *name;
+        QByteArray content;
+        std::optional<DesktopEntry> expected;
+    };
+    const Case cases[] = {
+        {"plain", entry("Text Editor", "StartupWMClass=gedit"),
+         DesktopEntry{QStringLiteral("id"), QStringLiteral("Text Editor"), QStringLiteral("gedit")}},
+        {"escapes and spaces around =", "[Desktop Entry]\nName = A\\sB\\\\C\n",
+         DesktopEntry{QStringLiteral("id"), QStringLiteral("A B\\C"), QString()}},
+        {"hidden", entry("X", "Hidden=true"), std::nullopt},
+        {"a link, not an application", "[Desktop Entry]\nType=Link\nName=X\n", std::nullopt},
+        {"no main group", "[Other]\nName=X\n", std::nullopt},
+        {"empty", QByteArray(), std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(parseDesktopEntry(QStringLiteral("id"), c.content), c.expected);
+    }
+}
+
+TEST(DesktopEntryIndex, FindsByIdAndWindowClass)
+{
+    QTemporaryDir home;
+    QTemporaryDir system;
+    writeFile(home.filePath(QStringLiteral("org.gnome.Terminal.desktop")), entry("My Terminal"));
+    writeFile(system.filePath(QStringLiteral("org.gnome.Terminal.desktop")), entry("Terminal"));
+    writeFile(system.filePath(QStringLiteral("code.desktop")), entry("Visual Studio Code", "StartupWMClass=Code"));
+    writeFile(system.filePath(QStringLiteral("kde4/konsole.desktop")), entry("Konsole"));
+    writeFile(system.filePath(QStringLiteral("gone.desktop")), entry("Gone"));
+    writeFile(home.filePath(QStringLiteral("gone.desktop")), entry("Gone", "Hidden=true"));
+    writeFile(system.filePath(QStringLiteral("notes.txt")), entry("Not a desktop file"));
+    const DesktopEntryIndex index({home.path(), system.path()});
+
+    EXPECT_EQ(index.findById(QStringLiteral("org.gnome.Terminal"))->name, QStringLiteral("My Terminal"));
+    EXPECT_EQ(index.findById(QStringLiteral("ORG.GNOME.TERMINAL"))->id, QStringLiteral("org.gnome.Terminal"));
+    EXPECT_EQ(index.findById(QStringLiteral("kde4-konsole"))->name, QStringLiteral("Konsole"));
+    EXPECT_FALSE(index.findById(QStringLiteral("gone")));
+    EXPECT_FALSE(index.findById(QStringLiteral("notes")));
+    EXPECT_FALSE(index.findById(QString()));
+
+    struct Case {
+        const char *instance;
+        const char *windowClass;
+        const char *expectedId;
+    };
+    const Case cases[] = {
+        {"code", "Code", "code"},                       // StartupWMClass
+        {"Code", "", "code"},                           // instance against StartupWMClass
+        {"gnome-terminal-server", "org.gnome.Terminal", "org.gnome.Terminal"},  // id equals class
+        {"org.gnome.terminal", "Whatever", "org.gnome.Terminal"},               // id equals instance, any case
+        {"unknown", "Unknown", nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.instance);
+        const auto found = index.findForWindowClass(QString::fromLatin1(c.instance), QString::fromLatin1(c.windowClass));
+        if (c.expectedId)
+            EXPECT_EQ(found->id, QString::fromLatin1(c.expectedId));
+        else
+            EXPECT_FALSE(found);
+    }
+}
+
+TEST(DesktopEntryIndex, SeesAnApplicationInstalledLater)
+{
+    QTemporaryDir dir;
+    const DesktopEntryIndex index({dir.path()});
+    EXPECT_FALSE(index.findById(QStringLiteral("kitty")));
+    writeFile(dir.filePath(QStringLiteral("kitty.desktop")), entry("kitty"));
+    EXPECT_EQ(index.findById(QStringLiteral("kitty"))->name, QStringLiteral("kitty"));
+}
