@@ -1,0 +1,88 @@
+#include "platform/clipboard/linux/qtclipboard.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+
+namespace parlendo {
+
+namespace {
+
+// Qt's own stand-in for image data; the real image formats sit beside it in the list.
+const QString kQtImageFormat = QStringLiteral("application/x-qt-image");
+
+QClipboard *clipboard()
+{
+    return QGuiApplication::clipboard();
+}
+
+}  // namespace
+
+QtClipboard::QtClipboard(QObject *parent) : Clipboard(parent)
+{
+    connect(clipboard(), &QClipboard::changed, this, [this](QClipboard::Mode mode) {
+        if (mode != QClipboard::Clipboard)
+            return;
+        ++m_changeCount;
+        emit changed();
+    });
+}
+
+std::optional<QString> QtClipboard::text() const
+{
+    const QMimeData *data = clipboard()->mimeData(QClipboard::Clipboard);
+    if (!data || !data->hasText())
+        return std::nullopt;
+    return data->text();
+}
+
+void QtClipboard::setText(const QString &text)
+{
+    auto *data = new QMimeData;
+    data->setText(text);
+    put(data);
+}
+
+ClipboardSnapshot QtClipboard::snapshot() const
+{
+    ClipboardSnapshot snapshot;
+    const QMimeData *data = clipboard()->mimeData(QClipboard::Clipboard);
+    if (!data)
+        return snapshot;
+    for (const QString &format : data->formats()) {
+        if (format == kQtImageFormat)
+            continue;
+        const QByteArray bytes = data->data(format);
+        if (!bytes.isEmpty())  // a format its owner failed to deliver
+            snapshot.formats.append({format, bytes});
+    }
+    return snapshot;
+}
+
+void QtClipboard::restore(const ClipboardSnapshot &snapshot)
+{
+    if (snapshot.isEmpty()) {
+        m_written.clear();
+        clipboard()->clear(QClipboard::Clipboard);
+        return;
+    }
+    auto *data = new QMimeData;
+    for (const auto &[format, bytes] : snapshot.formats)
+        data->setData(format, bytes);
+    put(data);
+}
+
+bool QtClipboard::ownsContent() const
+{
+    return m_written && clipboard()->ownsClipboard() && clipboard()->mimeData(QClipboard::Clipboard) == m_written;
+}
+
+void QtClipboard::put(QMimeData *data)
+{
+    // Noted first: receivers of the change signal may already ask whether it is ours.
+    // QClipboard takes the data and deletes it once something else replaces it.
+    m_written = data;
+    clipboard()->setMimeData(data, QClipboard::Clipboard);
+}
+
+}  // namespace parlendo

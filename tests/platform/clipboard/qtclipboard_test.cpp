@@ -1,0 +1,97 @@
+#include "platform/clipboard/linux/qtclipboard.h"
+
+#include <QProcess>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+namespace parlendo {
+namespace {
+
+constexpr int kWaitMs = 10000;
+
+// What another X client reads from the clipboard as the given type. The event loop keeps
+// turning meanwhile: we are the owner who has to answer it.
+QByteArray readAsOtherClient(const QString &type = QStringLiteral("UTF8_STRING"))
+{
+    QProcess xclip;
+    QSignalSpy finished(&xclip, &QProcess::finished);
+    xclip.start(QStringLiteral("xclip"),
+                {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-t"),
+                 type});
+    return finished.wait(kWaitMs) && xclip.exitCode() == 0 ? xclip.readAllStandardOutput() : QByteArray();
+}
+
+// Another client copying text; it keeps serving the clipboard until it is dropped (ended by pid).
+class OtherClientCopy {
+public:
+    explicit OtherClientCopy(const QByteArray &text)
+    {
+        m_xclip.start(QStringLiteral("xclip"),
+                      {QStringLiteral("-quiet"), QStringLiteral("-i"), QStringLiteral("-selection"),
+                       QStringLiteral("clipboard")});
+        m_xclip.write(text);
+        m_xclip.closeWriteChannel();
+    }
+    ~OtherClientCopy()
+    {
+        m_xclip.kill();
+        m_xclip.waitForFinished(kWaitMs);
+    }
+
+private:
+    QProcess m_xclip;
+};
+
+TEST(QtClipboard, TextWeWriteIsServedToOtherClientsAndOurs)
+{
+    QtClipboard clipboard;
+    QSignalSpy changed(&clipboard, &Clipboard::changed);
+    const quint64 before = clipboard.changeCount();
+
+    clipboard.setText(QStringLiteral("grüße 你好"));
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(clipboard.changeCount(), before + 1);
+    EXPECT_TRUE(clipboard.ownsContent());
+    EXPECT_EQ(clipboard.text(), QStringLiteral("grüße 你好"));
+    EXPECT_EQ(QString::fromUtf8(readAsOtherClient()), QStringLiteral("grüße 你好"));
+}
+
+TEST(QtClipboard, AnotherClientsCopyEndsOurOwnershipAndCanBeRestored)
+{
+    QtClipboard clipboard;
+    clipboard.setText(QStringLiteral("ours"));
+    QSignalSpy changed(&clipboard, &Clipboard::changed);
+    ClipboardSnapshot theirs;
+    {
+        OtherClientCopy copy("theirs");
+        ASSERT_TRUE(changed.wait(kWaitMs));
+        EXPECT_FALSE(clipboard.ownsContent());
+        EXPECT_EQ(clipboard.text(), QStringLiteral("theirs"));
+        theirs = clipboard.snapshot();
+    }
+    ASSERT_FALSE(theirs.isEmpty());
+
+    clipboard.setText(QStringLiteral("dictated"));
+    clipboard.restore(theirs);
+    EXPECT_TRUE(clipboard.ownsContent());
+    EXPECT_EQ(clipboard.text(), QStringLiteral("theirs"));
+    EXPECT_EQ(readAsOtherClient(), "theirs");
+}
+
+TEST(QtClipboard, RestoreOffersEveryFormatOfTheSnapshot)
+{
+    QtClipboard clipboard;
+    const ClipboardSnapshot snapshot{{{QStringLiteral("text/plain"), "plain words"},
+                                      {QStringLiteral("text/html"), "<b>bold words</b>"}}};
+    clipboard.restore(snapshot);
+    EXPECT_EQ(readAsOtherClient(QStringLiteral("text/html")), "<b>bold words</b>");
+    EXPECT_EQ(readAsOtherClient(), "plain words");
+
+    clipboard.restore({});
+    EXPECT_FALSE(clipboard.ownsContent());
+    EXPECT_EQ(clipboard.text(), std::nullopt);
+}
+
+}  // namespace
+}  // namespace parlendo
