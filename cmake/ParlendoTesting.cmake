@@ -2,18 +2,25 @@
 #
 # One GoogleTest executable whose cases become CTest tests carrying the given labels. A label that
 # names a service (x11, atspi, pulse) makes the tests require the CTest fixture that starts it;
-# the test main reads the service's address from the environment file that fixture writes.
+# the test main reads the service's address from the environment file that fixture writes. Tests
+# of one service share its single display or server, so they hold its lock and run one at a time.
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
 set(PARLENDO_TEST_SERVICES_DIR "${CMAKE_BINARY_DIR}/test-services")
 set(PARLENDO_SERVICE_LABELS x11 atspi pulse)
+set(PARLENDO_TEST_LABELS unit ${PARLENDO_SERVICE_LABELS} e2e)
 
 function(parlendo_add_test name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
     if(NOT ARG_LABELS)
         message(FATAL_ERROR "parlendo_add_test(${name}): every test needs LABELS")
     endif()
+    foreach(label IN LISTS ARG_LABELS)
+        if(NOT label IN_LIST PARLENDO_TEST_LABELS)
+            message(FATAL_ERROR "parlendo_add_test(${name}): unknown label '${label}' (${PARLENDO_TEST_LABELS})")
+        endif()
+    endforeach()
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE parlendo_test_support ${ARG_LIBS})
 
@@ -30,11 +37,22 @@ function(parlendo_add_test name)
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 30
-        PROPERTIES
-            LABELS "${ARG_LABELS}"
-            FIXTURES_REQUIRED "${fixtures}"
-            TIMEOUT 120
-            ENVIRONMENT "PARLENDO_TEST_SERVICES=${services_csv};PARLENDO_TEST_SERVICES_DIR=${PARLENDO_TEST_SERVICES_DIR}")
+        PROPERTIES TIMEOUT 120)
+
+    # gtest_discover_tests splits list values apart on their way to the discovered tests (LABELS
+    # x11;atspi would set a property named "atspi"), so the list-valued properties are set by a
+    # file CTest reads after the discovered list, quoted whole.
+    set(properties_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake")
+    file(WRITE "${properties_file}" "\
+if(${name}_TESTS)
+    set_tests_properties(\${${name}_TESTS} PROPERTIES
+        LABELS \"${ARG_LABELS}\"
+        FIXTURES_REQUIRED \"${fixtures}\"
+        RESOURCE_LOCK \"${fixtures}\"
+        ENVIRONMENT \"PARLENDO_TEST_SERVICES=${services_csv};PARLENDO_TEST_SERVICES_DIR=${PARLENDO_TEST_SERVICES_DIR}\")
+endif()
+")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${properties_file}")
 endfunction()
 
 # Start and stop one service (x11, atspi, pulse) around the tests that need it.

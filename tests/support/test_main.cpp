@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QStringList>
 #include <QTextStream>
 
 #include <gtest/gtest.h>
@@ -12,7 +13,7 @@
 
 namespace {
 
-// Each line of <dir>/<service>.env is NAME=VALUE.
+// Each line of <dir>/<service>.env is NAME=VALUE; an empty value removes NAME.
 void loadServiceEnvironment(const QString &dir, const QString &service)
 {
     QFile file(QDir(dir).filePath(service + QStringLiteral(".env")));
@@ -25,21 +26,46 @@ void loadServiceEnvironment(const QString &dir, const QString &service)
     while (!in.atEnd()) {
         const QString line = in.readLine().trimmed();
         const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (eq > 0)
-            qputenv(line.left(eq).toLocal8Bit(), line.mid(eq + 1).toLocal8Bit());
+        if (eq <= 0)
+            continue;
+        const QByteArray name = line.left(eq).toLocal8Bit();
+        const QByteArray value = line.mid(eq + 1).toLocal8Bit();
+        if (value.isEmpty())
+            qunsetenv(name.constData());
+        else
+            qputenv(name.constData(), value);
     }
 }
 
-void prepareEnvironment()
+// A test that did not ask for a service must not reach the developer's own: sockets that do not
+// exist make the clients fail at once, where an unset address would let them fall back to the
+// desktop session or start a server of their own.
+void isolateFromAbsentServices(const QStringList &services, const QString &dir)
 {
-    const QString services = qEnvironmentVariable("PARLENDO_TEST_SERVICES");
-    const QString dir = qEnvironmentVariable("PARLENDO_TEST_SERVICES_DIR");
-    for (const QString &service : services.split(QLatin1Char(','), Qt::SkipEmptyParts))
-        loadServiceEnvironment(dir, service);
+    const QString absent = QDir(dir).filePath(QStringLiteral("absent"));
+    qunsetenv("WAYLAND_DISPLAY");
     if (!services.contains(QStringLiteral("x11"))) {
         qunsetenv("DISPLAY");
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
+    if (!services.contains(QStringLiteral("atspi"))) {
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + absent.toLocal8Bit());
+        qunsetenv("AT_SPI_BUS_ADDRESS");
+    }
+    if (!services.contains(QStringLiteral("pulse")))
+        qputenv("PULSE_SERVER", "unix:" + absent.toLocal8Bit());
+}
+
+void prepareEnvironment()
+{
+    const QStringList services = qEnvironmentVariable("PARLENDO_TEST_SERVICES")
+                                         .split(QLatin1Char(','), Qt::SkipEmptyParts);
+    QString dir = qEnvironmentVariable("PARLENDO_TEST_SERVICES_DIR");
+    if (dir.isEmpty())
+        dir = QDir::tempPath();
+    isolateFromAbsentServices(services, dir);
+    for (const QString &service : services)
+        loadServiceEnvironment(dir, service);
 }
 
 }  // namespace

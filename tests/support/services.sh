@@ -1,0 +1,251 @@
+#!/usr/bin/env bash
+# Starts or stops one service that labelled tests need, each private to the build directory:
+#   services.sh start|stop x11|atspi|pulse <dir>
+# start leaves <dir>/<service>.env (NAME=VALUE lines the test main exports; an empty value unsets
+# the variable), <dir>/<service>.pids and the service's output in <dir>/<service>.log.
+# stop ends what start left running and is safe to call any number of times.
+set -euo pipefail
+
+usage() {
+    echo "usage: $0 start|stop x11|atspi|pulse <dir>" >&2
+    exit 2
+}
+
+[ $# -eq 3 ] || usage
+action=$1
+service=$2
+mkdir -p "$3"
+dir=$(cd "$3" && pwd)
+case "$service" in x11 | atspi | pulse) ;; *) usage ;; esac
+
+log="$dir/$service.log"
+envfile="$dir/$service.env"
+pidfile="$dir/$service.pids"
+# Every process a service starts inherits this marker, so stop also finds what they spawned.
+marker="PARLENDO_TEST_SERVICE=$dir/$service"
+start_timeout=20
+
+fail() {
+    echo "services: $service: $*" >&2
+    if [ -s "$log" ]; then
+        echo "services: last lines of $log:" >&2
+        tail -n 20 "$log" >&2
+    fi
+    stop_service
+    exit 1
+}
+
+# Unix socket paths are limited to 107 bytes.
+check_socket_path() {
+    [ ${#1} -lt 100 ] || fail "socket path '$1' is too long; use a shorter build directory"
+}
+
+start_time() {
+    # Field 22 of /proc/<pid>/stat; the command name before it may contain spaces.
+    local stat
+    stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+    stat=${stat##*) }
+    set -- $stat
+    echo "${20}"
+}
+
+# Runs a command detached in its own session, with no terminal and its output in the log, and
+# records its pid with its start time so a later stop never hits a recycled pid.
+spawn() {
+    env "$marker" setsid "$@" </dev/null >>"$log" 2>&1 &
+    local pid=$!
+    echo "$pid $(start_time "$pid" || echo 0)" >>"$pidfile"
+    spawned=$pid
+}
+
+is_alive() {
+    kill -0 "$1" 2>/dev/null && [ "$(cat "/proc/$1/stat" 2>/dev/null | sed 's/.*) \([A-Z]\).*/\1/')" != Z ]
+}
+
+# Polls until the command succeeds; fails when the watched process dies or time runs out.
+wait_until() {
+    local pid=$1 what=$2
+    shift 2
+    local deadline=$((SECONDS + start_timeout))
+    until "$@" >/dev/null 2>&1; do
+        is_alive "$pid" || fail "$what: the process exited during start-up"
+        [ $SECONDS -lt $deadline ] || fail "$what: not ready after ${start_timeout}s"
+        sleep 0.05
+    done
+}
+
+marked_pids() {
+    grep -lzxF "$marker" /proc/[0-9]*/environ 2>/dev/null | cut -d/ -f3 | grep -vx "$$" || true
+}
+
+signal_all() {
+    local sig=$1 pid
+    shift
+    for pid in "$@"; do kill "-$sig" "$pid" 2>/dev/null || true; done
+}
+
+wait_gone() {
+    local deadline=$((SECONDS + 5)) pid
+    for pid in "$@"; do
+        while is_alive "$pid" && [ $SECONDS -lt $deadline ]; do sleep 0.05; done
+    done
+}
+
+stop_service() {
+    rm -f "$envfile"
+    local recorded=() pid started
+    if [ -f "$pidfile" ]; then
+        while read -r pid started; do
+            # A pid whose start time changed belongs to someone else now.
+            [ "$(start_time "$pid" || true)" = "$started" ] && recorded=("$pid" "${recorded[@]}")
+        done <"$pidfile"
+    fi
+    # The recorded processes in reverse start order first, so each can close what it opened.
+    for pid in "${recorded[@]}"; do
+        signal_all TERM "$pid"
+        wait_gone "$pid"
+    done
+    local left
+    left=$(marked_pids)
+    if [ -n "$left" ]; then
+        signal_all TERM $left
+        wait_gone $left
+        left=$(marked_pids)
+        [ -z "$left" ] || { signal_all KILL $left; wait_gone $left; }
+    fi
+    rm -f "$pidfile"
+    cleanup_$service
+}
+
+write_env() {
+    printf '%s\n' "$@" >"$envfile.tmp"
+    mv "$envfile.tmp" "$envfile"
+}
+
+# --- x11: Xvfb on the first free display ---------------------------------------------------------
+
+start_x11() {
+    local fdfile="$dir/x11.display"
+    rm -f "$fdfile"
+    exec 3>"$fdfile"
+    spawn Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp
+    exec 3>&-
+    local xvfb=$spawned
+    # Xvfb writes the display number and a newline once it accepts clients.
+    wait_until "$xvfb" "Xvfb" grep -qE '^[0-9]+$' "$fdfile"
+    local display=":$(head -n1 "$fdfile")"
+    wait_until "$xvfb" "Xvfb on $display" env -u XAUTHORITY xdpyinfo -display "$display"
+    # No -auth: the server is reachable only through its socket, so clients need no cookie.
+    write_env "DISPLAY=$display" "XAUTHORITY=" "QT_QPA_PLATFORM=xcb" "WAYLAND_DISPLAY="
+}
+
+cleanup_x11() {
+    rm -f "$dir/x11.display"
+}
+
+# --- atspi: a private D-Bus session with the accessibility bus, accessibility switched on --------
+
+a11y_call() {
+    local address=$1
+    shift
+    DBUS_SESSION_BUS_ADDRESS=$address gdbus call --session --timeout 5 \
+        --dest org.a11y.Bus --object-path /org/a11y/bus "$@"
+}
+
+# Asks the bus daemon rather than org.a11y.Bus itself, which would start a second launcher.
+launcher_ready() {
+    DBUS_SESSION_BUS_ADDRESS=$1 gdbus call --session --timeout 5 --dest org.freedesktop.DBus \
+        --object-path /org/freedesktop/DBus --method org.freedesktop.DBus.NameHasOwner org.a11y.Bus |
+        grep -q true
+}
+
+a11y_enabled() {
+    a11y_call "$1" --method org.freedesktop.DBus.Properties.Get org.a11y.Status IsEnabled |
+        grep -q true
+}
+
+start_atspi() {
+    local run="$dir/atspi-run"
+    rm -rf "$run"
+    mkdir -m 700 "$run" "$run/xdg"
+    check_socket_path "$run/dbus-XXXXXXXXXX"
+    check_socket_path "$run/xdg/at-spi/bus_0"
+    # Whatever the session bus starts, the launcher below included, gets its own runtime folder
+    # for sockets, and the memory settings back end keeps the accessibility switch out of the
+    # user's settings.
+    local -x XDG_RUNTIME_DIR="$run/xdg" GSETTINGS_BACKEND=memory
+    unset DISPLAY WAYLAND_DISPLAY
+    local addrfile="$run/address"
+    exec 3>"$addrfile"
+    spawn dbus-daemon --session --nofork --nopidfile --address="unix:dir=$run" --print-address=3
+    exec 3>&-
+    local bus=$spawned
+    wait_until "$bus" "dbus-daemon" grep -q '^unix:' "$addrfile"
+    local address
+    address=$(head -n1 "$addrfile")
+
+    spawn env DBUS_SESSION_BUS_ADDRESS="$address" /usr/libexec/at-spi-bus-launcher --launch-immediately
+    local launcher=$spawned
+    wait_until "$launcher" "at-spi-bus-launcher" launcher_ready "$address"
+    a11y_call "$address" --method org.a11y.Bus.GetAddress >>"$log" 2>&1 ||
+        fail "the accessibility bus has no address"
+    a11y_call "$address" --method org.freedesktop.DBus.Properties.Set \
+        org.a11y.Status IsEnabled '<true>' >>"$log" 2>&1 || fail "could not switch accessibility on"
+    wait_until "$launcher" "accessibility switch" a11y_enabled "$address"
+    write_env "DBUS_SESSION_BUS_ADDRESS=$address" "AT_SPI_BUS_ADDRESS=" "NO_AT_BRIDGE=" \
+        "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1" "GSETTINGS_BACKEND=memory"
+}
+
+cleanup_atspi() {
+    rm -rf "$dir/atspi-run"
+}
+
+# --- pulse: PulseAudio with a source fed from a fifo ----------------------------------------------
+
+start_pulse() {
+    local runtime="$dir/pulse-runtime"
+    rm -rf "$runtime"
+    mkdir -m 700 "$runtime"
+    local socket="$runtime/pulse/native" fifo="$dir/filemic.fifo"
+    check_socket_path "$socket"
+    # The pipe source makes the fifo itself and refuses one that exists.
+    rm -f "$fifo"
+    # -n skips the user's default.pa; HOME points at the private folder so the server neither
+    # reads nor writes the user's configuration and cookie, and the absent session bus keeps it
+    # off the user's desktop session (and from starting one of its own).
+    spawn env -u DISPLAY -u WAYLAND_DISPLAY XDG_RUNTIME_DIR="$runtime" HOME="$runtime" \
+        XDG_CONFIG_HOME="$runtime/config" DBUS_SESSION_BUS_ADDRESS="unix:path=$runtime/no-session-bus" \
+        pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no \
+        --disallow-exit --log-target=stderr \
+        -L "module-native-protocol-unix socket=$socket auth-anonymous=1 auth-cookie-enabled=0" \
+        -L module-null-sink
+    local server=$spawned
+    # The server asks for no cookie; a client still reads or makes one, so keep it here.
+    local -x PULSE_SERVER="unix:$socket" PULSE_COOKIE="$runtime/cookie"
+    wait_until "$server" "pulseaudio" pactl info
+    pactl load-module module-pipe-source source_name=filemic "file=$fifo" \
+        format=s16le rate=16000 channels=1 >>"$log" 2>&1 || fail "could not load the fifo source"
+    pactl set-default-source filemic >>"$log" 2>&1 || fail "could not make filemic the default source"
+    write_env "PULSE_SERVER=unix:$socket" "PULSE_COOKIE=$runtime/cookie" \
+        "PARLENDO_TEST_MIC_FIFO=$fifo"
+}
+
+cleanup_pulse() {
+    rm -rf "$dir/pulse-runtime" "$dir/filemic.fifo"
+}
+
+# --------------------------------------------------------------------------------------------------
+
+case "$action" in
+start)
+    stop_service  # whatever an interrupted run left behind
+    : >"$log"
+    start_$service
+    echo "services: $service started: $(cat "$envfile" | tr '\n' ' ')"
+    ;;
+stop)
+    stop_service
+    echo "services: $service stopped"
+    ;;
+*) usage ;;
+esac
