@@ -1,26 +1,12 @@
 #include "platform/appidentity/applicationidentity.h"
+#include "writefile.h"
 
-#include <QDir>
 #include <QCoreApplication>
-#include <QFile>
-#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 using namespace parlendo;
-
-namespace {
-
-void writeFile(const QString &path, const QByteArray &content)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(content);
-}
-
-}  // namespace
 
 TEST(ApplicationIdentity, IdentifierAndNameByPrecedence)
 {

@@ -1,8 +1,6 @@
 #include "platform/appidentity/desktopentryindex.h"
+#include "writefile.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -10,14 +8,6 @@
 using namespace parlendo;
 
 namespace {
-
-void writeFile(const QString &path, const QByteArray &content)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(content);
-}
 
 QByteArray entry(const QByteArray &name, const QByteArray &extra = {})
 {

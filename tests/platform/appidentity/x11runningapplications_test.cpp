@@ -1,10 +1,9 @@
 // Opens a small window of its own on the test X server, the way an application's window looks to
 // a window manager (WM_CLASS, _NET_WM_PID), and reads it back through the backend.
 #include "platform/appidentity/linux/x11runningapplications.h"
+#include "writefile.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -74,10 +73,8 @@ TEST(X11RunningApplications, ReadsWindowClassAndDesktopEntry)
     ProbeWindow window("parlendo-probe", "ParlendoProbe");
     ASSERT_TRUE(window.isOpen()) << "no X display";
     QTemporaryDir apps;
-    QFile entry(apps.filePath(QStringLiteral("org.example.ParlendoProbe.desktop")));
-    ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
-    entry.write("[Desktop Entry]\nType=Application\nName=Parlendo Probe\nStartupWMClass=ParlendoProbe\n");
-    entry.close();
+    writeFile(apps.filePath(QStringLiteral("org.example.ParlendoProbe.desktop")),
+              "[Desktop Entry]\nType=Application\nName=Parlendo Probe\nStartupWMClass=ParlendoProbe\n");
 
     const X11RunningApplications withEntry(DesktopEntryIndex({apps.path()}));
     ASSERT_TRUE(withEntry.isConnected());
