@@ -1,0 +1,94 @@
+#pragma once
+
+#include "settings/sharedmodels.h"
+
+#include <QColor>
+#include <QObject>
+
+#include <optional>
+
+namespace parlendo {
+
+class ASRSettings;
+
+// The sixteen named colours every window, page and indicator draws with.
+enum class ThemeColor {
+    green, teal, accent, accentLight, warning, accentSoft, muted, blue,
+    mint, success, failure, link, notice, destructive, border, shadow,
+};
+
+// One colour of one palette: a value for a light and one for a dark appearance (sRGB, opaque).
+struct ThemeColorPair {
+    QColor light;
+    QColor dark;
+
+    QColor resolved(bool darkAppearance) const { return darkAppearance ? dark : light; }
+    bool operator==(const ThemeColorPair &) const = default;
+};
+
+// The colours of the palette the user chose, or, with no palette chosen, of the appearance's own
+// palette (dark: lavenderDream, light: peachCoral). Each colour resolves to its light or dark value
+// by the appearance it is drawn in: by default the appearance setting, which the app's windows
+// follow; a view drawn otherwise sets darkAppearance itself. colorsChanged tells QML bindings to
+// read again whenever the palette, the appearance or darkAppearance changes. GUI thread only.
+class ThemeColors : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool darkAppearance READ darkAppearance WRITE setDarkAppearance NOTIFY colorsChanged)
+    Q_PROPERTY(QColor green READ green NOTIFY colorsChanged)
+    Q_PROPERTY(QColor teal READ teal NOTIFY colorsChanged)
+    Q_PROPERTY(QColor accent READ accent NOTIFY colorsChanged)
+    Q_PROPERTY(QColor accentLight READ accentLight NOTIFY colorsChanged)
+    Q_PROPERTY(QColor warning READ warning NOTIFY colorsChanged)
+    Q_PROPERTY(QColor accentSoft READ accentSoft NOTIFY colorsChanged)
+    Q_PROPERTY(QColor muted READ muted NOTIFY colorsChanged)
+    Q_PROPERTY(QColor blue READ blue NOTIFY colorsChanged)
+    Q_PROPERTY(QColor mint READ mint NOTIFY colorsChanged)
+    Q_PROPERTY(QColor success READ success NOTIFY colorsChanged)
+    Q_PROPERTY(QColor failure READ failure NOTIFY colorsChanged)
+    Q_PROPERTY(QColor link READ link NOTIFY colorsChanged)
+    Q_PROPERTY(QColor notice READ notice NOTIFY colorsChanged)
+    Q_PROPERTY(QColor destructive READ destructive NOTIFY colorsChanged)
+    Q_PROPERTY(QColor border READ border NOTIFY colorsChanged)
+    Q_PROPERTY(QColor shadow READ shadow NOTIFY colorsChanged)
+
+public:
+    static ThemeColorPair pair(ThemeColor color, ThemePalette palette);
+    static ThemePalette effectivePalette(std::optional<ThemePalette> chosen, AppearanceMode appearance);
+
+    // settings must outlive the object.
+    explicit ThemeColors(const ASRSettings &settings, QObject *parent = nullptr);
+
+    // The pair of the palette in force now.
+    ThemeColorPair pair(ThemeColor color) const;
+    QColor color(ThemeColor color) const { return pair(color).resolved(darkAppearance()); }
+
+    bool darkAppearance() const;
+    // From now on colours resolve for this appearance instead of following the setting.
+    void setDarkAppearance(bool dark);
+
+    QColor green() const { return color(ThemeColor::green); }
+    QColor teal() const { return color(ThemeColor::teal); }
+    QColor accent() const { return color(ThemeColor::accent); }
+    QColor accentLight() const { return color(ThemeColor::accentLight); }
+    QColor warning() const { return color(ThemeColor::warning); }
+    QColor accentSoft() const { return color(ThemeColor::accentSoft); }
+    QColor muted() const { return color(ThemeColor::muted); }
+    QColor blue() const { return color(ThemeColor::blue); }
+    QColor mint() const { return color(ThemeColor::mint); }
+    QColor success() const { return color(ThemeColor::success); }
+    QColor failure() const { return color(ThemeColor::failure); }
+    QColor link() const { return color(ThemeColor::link); }
+    QColor notice() const { return color(ThemeColor::notice); }
+    QColor destructive() const { return color(ThemeColor::destructive); }
+    QColor border() const { return color(ThemeColor::border); }
+    QColor shadow() const { return color(ThemeColor::shadow); }
+
+signals:
+    void colorsChanged();
+
+private:
+    const ASRSettings &m_settings;
+    std::optional<bool> m_darkAppearance;  // none: follow the appearance setting
+};
+
+}  // namespace parlendo

@@ -1,0 +1,106 @@
+#include "settings/themecolors.h"
+
+#include "platform/defaults/fake/fakedefaultsstore.h"
+#include "platform/loginitem/fake/fakeloginitem.h"
+#include "settings/asrsettings.h"
+#include "settings/recordingindicators.h"
+#include "settings/usagecountssync.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace parlendo;
+
+namespace {
+
+class ThemeColorsTest : public testing::Test {
+protected:
+    FakeDefaultsStore m_store;
+    FakeLoginItem m_loginItem{LoginItem::Status::enabled};
+    NoRecordingIndicators m_indicators;
+    NoUsageCountsSync m_sync;
+    ASRSettings m_settings{m_store, m_loginItem, m_indicators, m_sync};
+    ThemeColors m_colors{m_settings};
+};
+
+QRgb rgb(const QColor &c) { return c.rgb() & 0xFFFFFF; }
+
+}  // namespace
+
+TEST_F(ThemeColorsTest, ChosenPaletteResolvesByTheDrawingAppearance)
+{
+    m_settings.setThemePalette(ThemePalette::peachCoral);
+    m_colors.setDarkAppearance(false);
+    EXPECT_EQ(rgb(m_colors.accent()), 0xD87858u);
+    m_colors.setDarkAppearance(true);
+    EXPECT_EQ(rgb(m_colors.accent()), 0xF09878u);
+
+    // A chosen palette wins over the appearance's own.
+    m_settings.setThemePalette(ThemePalette::lavenderDream);
+    m_settings.setAppearance(AppearanceMode::light);
+    EXPECT_EQ(m_colors.pair(ThemeColor::accent), ThemeColors::pair(ThemeColor::accent, ThemePalette::lavenderDream));
+}
+
+TEST_F(ThemeColorsTest, WithoutPaletteTheAppearanceChoosesOne)
+{
+    m_settings.setThemePalette(std::nullopt);
+    m_settings.setAppearance(AppearanceMode::dark);
+    EXPECT_EQ(rgb(m_colors.pair(ThemeColor::accent).light), 0x8B72D0u);
+    EXPECT_EQ(rgb(m_colors.pair(ThemeColor::accent).dark), 0xA890E8u);
+    EXPECT_EQ(rgb(m_colors.accent()), 0xA890E8u);  // windows follow the dark setting
+
+    m_settings.setAppearance(AppearanceMode::light);
+    EXPECT_EQ(m_colors.pair(ThemeColor::accent), ThemeColors::pair(ThemeColor::accent, ThemePalette::peachCoral));
+    EXPECT_EQ(rgb(m_colors.accent()), 0xD87858u);
+}
+
+TEST_F(ThemeColorsTest, ValuesAreExactOpaqueSrgbBytes)
+{
+    const QColor accent = ThemeColors::pair(ThemeColor::accent, ThemePalette::peachCoral).light;
+    EXPECT_EQ(accent.spec(), QColor::Rgb);
+    EXPECT_EQ(accent.red(), 216);
+    EXPECT_EQ(accent.green(), 120);
+    EXPECT_EQ(accent.blue(), 88);
+    EXPECT_FLOAT_EQ(accent.redF(), 216 / 255.0f);
+    EXPECT_EQ(accent.alpha(), 255);
+}
+
+TEST_F(ThemeColorsTest, ShadowIsBlackInEveryDarkAppearance)
+{
+    for (ThemePalette palette : kAllThemePalettes) {
+        SCOPED_TRACE(rawValue(palette).toStdString());
+        EXPECT_EQ(rgb(ThemeColors::pair(ThemeColor::shadow, palette).dark), 0u);
+        EXPECT_NE(rgb(ThemeColors::pair(ThemeColor::shadow, palette).light), 0u);
+    }
+}
+
+TEST_F(ThemeColorsTest, DestructiveDiffersFromFailureOnlyInLavender)
+{
+    for (ThemePalette palette : kAllThemePalettes) {
+        SCOPED_TRACE(rawValue(palette).toStdString());
+        const bool same = ThemeColors::pair(ThemeColor::destructive, palette)
+                          == ThemeColors::pair(ThemeColor::failure, palette);
+        EXPECT_EQ(same, palette != ThemePalette::lavenderDream);
+    }
+    EXPECT_EQ(rgb(ThemeColors::pair(ThemeColor::destructive, ThemePalette::lavenderDream).light), 0xD06088u);
+    EXPECT_EQ(rgb(ThemeColors::pair(ThemeColor::destructive, ThemePalette::lavenderDream).dark), 0xF088B0u);
+}
+
+TEST_F(ThemeColorsTest, BindingsAreToldWhenPaletteOrAppearanceChanges)
+{
+    QSignalSpy spy(&m_colors, &ThemeColors::colorsChanged);
+    m_settings.setThemePalette(ThemePalette::peachCoral);
+    m_settings.setAppearance(AppearanceMode::dark);
+    EXPECT_EQ(spy.count(), 2);
+    EXPECT_TRUE(m_colors.darkAppearance());
+
+    m_settings.setAppearance(AppearanceMode::dark);  // unchanged
+    EXPECT_EQ(spy.count(), 2);
+
+    m_colors.setDarkAppearance(false);  // a view drawn light from now on
+    EXPECT_EQ(spy.count(), 3);
+    m_settings.setAppearance(AppearanceMode::light);
+    EXPECT_FALSE(m_colors.darkAppearance());
+    EXPECT_EQ(m_colors.property("accent").value<QColor>(), m_colors.accent());
+}
