@@ -1,5 +1,6 @@
 #pragma once
 
+#include "settings/recordingindicators.h"
 #include "settings/sharedmodels.h"
 
 #include <QRect>
@@ -8,17 +9,15 @@
 
 namespace parlendo {
 
-// The recording indicators as the session drives them. The session asks its indicator rule
-// before every call except hideAll(). GUI thread only.
-class OverlayIndicatorRouter {
+// The recording indicators as the session drives them: the settings' view (hideAll) plus phase,
+// placement and level. The session asks its indicator rule before every call except hideAll().
+// GUI thread only.
+class OverlayIndicatorRouter : public RecordingIndicators {
 public:
-    virtual ~OverlayIndicatorRouter() = default;
-
     virtual void setPhase(FloatingIndicatorPhase phase) = 0;
     // anchor: the focused field's frame on screen; without one the indicator goes near the mouse.
     virtual void show(std::optional<QRect> anchor) = 0;
     virtual void updateLevel(float level) = 0;
-    virtual void hideAll() = 0;
 };
 
 }  // namespace parlendo
