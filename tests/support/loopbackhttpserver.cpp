@@ -64,6 +64,7 @@ struct LoopbackHttpServer::Private {
     std::condition_variable stopCondition;
     bool stopping = false;
 
+    void setRoute(const QString &path, const Route &route);
     void record(const httplib::Request &req);
     void answer(const httplib::Request &req, httplib::Response &res);
     void answerSlow(const Route &route, httplib::Response &res);
@@ -73,6 +74,12 @@ struct LoopbackHttpServer::Private {
     void start();
     void stop();
 };
+
+void LoopbackHttpServer::Private::setRoute(const QString &path, const Route &route)
+{
+    std::lock_guard lock(mutex);
+    routes.insert(path, route);
+}
 
 void LoopbackHttpServer::Private::record(const httplib::Request &req)
 {
@@ -229,8 +236,7 @@ void LoopbackHttpServer::serveBytes(const QString &path, const QByteArray &body,
     route.body = body;
     route.contentType = contentType;
     route.acceptsRanges = true;
-    std::lock_guard lock(d->mutex);
-    d->routes.insert(path, route);
+    d->setRoute(path, route);
 }
 
 void LoopbackHttpServer::serveStatus(const QString &path, int status, const QByteArray &body,
@@ -241,8 +247,7 @@ void LoopbackHttpServer::serveStatus(const QString &path, int status, const QByt
     route.body = body;
     route.headers = headers;
     route.contentType = contentType;
-    std::lock_guard lock(d->mutex);
-    d->routes.insert(path, route);
+    d->setRoute(path, route);
 }
 
 void LoopbackHttpServer::serveRedirect(const QString &path, const QByteArray &location, int status)
@@ -259,8 +264,7 @@ void LoopbackHttpServer::serveSlowBody(const QString &path, const QByteArray &bo
     route.kind = BodyKind::Slow;
     route.chunkSize = chunkSize;
     route.delay = delay;
-    std::lock_guard lock(d->mutex);
-    d->routes.insert(path, route);
+    d->setRoute(path, route);
 }
 
 void LoopbackHttpServer::serveTruncatedBody(const QString &path, const QByteArray &body, qint64 announcedLength,
@@ -271,8 +275,7 @@ void LoopbackHttpServer::serveTruncatedBody(const QString &path, const QByteArra
     route.contentType = contentType;
     route.kind = BodyKind::Truncated;
     route.announcedLength = std::max(announcedLength, qint64(body.size()) + 1);
-    std::lock_guard lock(d->mutex);
-    d->routes.insert(path, route);
+    d->setRoute(path, route);
 }
 
 void LoopbackHttpServer::removeRoute(const QString &path)
