@@ -1,0 +1,76 @@
+#pragma once
+
+#include "platform/audio/audiosystem.h"
+
+#include <memory>
+#include <vector>
+
+struct pa_context;
+struct pa_operation;
+struct pa_stream;
+struct pa_threaded_mainloop;
+
+namespace parlendo {
+
+// The sound system through the PulseAudio client library (which PipeWire desktops serve as well).
+// Sources are identified by their index and, persistently, by their name. The server is reached
+// on a threaded main loop; the capture's handler runs on that loop's thread. A lost server
+// connection is made again at the next call.
+class PulseAudioSystem final : public AudioSystem {
+    Q_OBJECT
+public:
+    explicit PulseAudioSystem(QObject *parent = nullptr);
+    ~PulseAudioSystem() override;
+
+    Result<QList<AudioSourceInfo>> sources() override;
+    quint32 defaultSource() override;
+    std::optional<AudioSourceInfo> source(quint32 id) override;
+    std::optional<float> inputVolume(quint32 id, int element) override;
+    bool setInputVolume(quint32 id, int element, float volume) override;
+    bool hasCaptureUnit() override;
+    int setCaptureDevice(quint32 id) override;
+    std::optional<AudioDeviceFormat> captureDeviceFormat() override;
+    Result<void> startCapture(double sampleRate, BufferHandler onBuffer) override;
+    void stopCapture() override;
+    bool isCapturing() const override;
+
+private:
+    struct MainloopFree {
+        void operator()(pa_threaded_mainloop *loop) const;
+    };
+    struct ContextFree {
+        void operator()(pa_context *context) const;
+    };
+    struct StreamFree {
+        void operator()(pa_stream *stream) const;
+    };
+
+    class Lock;
+    Result<void> connectLocked();
+    void waitLocked(pa_operation *operation);
+    std::optional<AudioSourceInfo> sourceLocked(quint32 id);
+    std::optional<AudioSourceInfo> sourceByNameLocked(const QString &name);
+    quint32 defaultSourceLocked();
+    void readAvailableLocked();
+    void deliverPending(qsizetype frames);
+    void endStreamLocked();
+    void reportInterruption(const QString &reason);
+
+    static void onContextState(pa_context *context, void *self);
+    void onSourceEvent(bool listChanged);
+    static void onStreamState(pa_stream *stream, void *self);
+    static void onStreamRead(pa_stream *stream, size_t bytes, void *self);
+    static void onStreamMoved(pa_stream *stream, void *self);
+    static void onStreamSuspended(pa_stream *stream, void *self);
+
+    std::unique_ptr<pa_threaded_mainloop, MainloopFree> m_loop;
+    std::unique_ptr<pa_context, ContextFree> m_context;
+    std::unique_ptr<pa_stream, StreamFree> m_stream;
+    // Touched under the main loop's lock only.
+    QString m_captureSourceName;  // empty: the server's default
+    BufferHandler m_handler;
+    std::vector<float> m_pending;
+    bool m_capturing = false;
+};
+
+}  // namespace parlendo
