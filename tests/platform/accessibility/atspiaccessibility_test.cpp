@@ -1,5 +1,6 @@
 #include "platform/accessibility/linux/atspiaccessibility.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>

@@ -164,7 +164,8 @@ bool AtspiAccessibility::ensureTracking() const
     if (!accessibilityBusAnswers() || atspi_init() > 1)
         return false;
     atspi_set_timeout(kCallTimeoutMs, -1);  // no longer allowance for applications starting up
-    auto *self = const_cast<AtspiAccessibility *>(this);
+    // The C API wants a mutable pointer; onFocusEvent only uses it as const.
+    void *self = const_cast<void *>(static_cast<const void *>(this));
     std::unique_ptr<AtspiEventListener, ListenerRelease> listener(
         atspi_event_listener_new(&AtspiAccessibility::onFocusEvent, self, nullptr));
     GError *error = nullptr;
@@ -188,11 +189,11 @@ bool AtspiAccessibility::ensureTracking() const
 
 void AtspiAccessibility::onFocusEvent(AtspiEvent *event, void *self)
 {
-    static_cast<AtspiAccessibility *>(self)->noteFocusChange(event->source, event->detail1 != 0);
+    static_cast<const AtspiAccessibility *>(self)->noteFocusChange(event->source, event->detail1 != 0);
     g_boxed_free(ATSPI_TYPE_EVENT, event);
 }
 
-void AtspiAccessibility::noteFocusChange(AtspiAccessible *source, bool focused)
+void AtspiAccessibility::noteFocusChange(AtspiAccessible *source, bool focused) const
 {
     // Only the event's own data is used here: a call back into the source could be a call into
     // our own bridge, on the thread that serves it.

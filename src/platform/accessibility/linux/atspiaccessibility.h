@@ -51,14 +51,15 @@ private:
     };
 
     static void onFocusEvent(_AtspiEvent *event, void *self);
-    void noteFocusChange(_AtspiAccessible *source, bool focused);
+    void noteFocusChange(_AtspiAccessible *source, bool focused) const;
     bool ensureTracking() const;
     bool inputExtensionsPresent() const;
 
     mutable X11ActiveWindow m_activeWindow;
     mutable std::unique_ptr<_AtspiEventListener, ListenerRelease> m_listener;
     mutable std::unique_ptr<QTimer> m_glibPump;
-    std::unique_ptr<_AtspiAccessible, AccessibleRelease> m_lastFocused;
+    // Written by focus events, which the const reads may dispatch while tracking starts.
+    mutable std::unique_ptr<_AtspiAccessible, AccessibleRelease> m_lastFocused;
     mutable bool m_inputExtensions = false;  // once present, they stay
 };
 
