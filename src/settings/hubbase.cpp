@@ -12,6 +12,7 @@ struct HubHosts {
     QString mainSiteOverride;
     QString mirrorOverride;
     QString selected;
+    QString tokenSetting;
 };
 
 HubHosts &hosts()
@@ -76,6 +77,21 @@ void setSelectedHubBaseURL(const QString &url)
 {
     QMutexLocker locker(&hosts().lock);
     hosts().selected = url;
+}
+
+QString hubAccessToken()
+{
+    // Set but empty still wins over the setting: a user who clears it means "no token".
+    if (qEnvironmentVariableIsSet("HF_TOKEN"))
+        return qEnvironmentVariable("HF_TOKEN");
+    QMutexLocker locker(&hosts().lock);
+    return hosts().tokenSetting;
+}
+
+void setHubAccessTokenSetting(const QString &token)
+{
+    QMutexLocker locker(&hosts().lock);
+    hosts().tokenSetting = token;
 }
 
 }  // namespace parlendo

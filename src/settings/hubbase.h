@@ -22,4 +22,9 @@ QString currentHubBaseURL();
 // Records the probe's choice; an empty text returns to "not chosen" (the main site).
 void setSelectedHubBaseURL(const QString &url);
 
+// The optional bearer token of the hub: the environment variable HF_TOKEN when it is set (an empty
+// value then means no token), otherwise the value the app set from its settings. Empty = none.
+QString hubAccessToken();
+void setHubAccessTokenSetting(const QString &token);
+
 }  // namespace parlendo

@@ -1,0 +1,199 @@
+#include "recognition/hubfiletransfer.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+#include <filesystem>
+#include <system_error>
+
+namespace parlendo {
+
+namespace {
+
+constexpr int kMaxRedirects = 10;
+
+bool isRedirect(int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+Error fileError(const QString &detail)
+{
+    return Error::make(HubError::kFile, detail, QStringLiteral("无法写入模型文件：") + detail);
+}
+
+}  // namespace
+
+HubFileTransfer::HubFileTransfer(QNetworkAccessManager &network, QUrl url, QString destination,
+                                 Options options, QObject *parent)
+    : QObject(parent), m_network(network), m_url(std::move(url)),
+      m_destination(std::move(destination)), m_options(std::move(options))
+{
+}
+
+HubFileTransfer::~HubFileTransfer()
+{
+    if (m_reply) {
+        m_reply->disconnect(this);
+        m_reply->abort();
+        m_reply->deleteLater();
+    }
+    if (!m_done) {
+        m_part.close();
+        QFile::remove(partPath());
+    }
+}
+
+QString HubFileTransfer::fileName() const
+{
+    return m_url.fileName();
+}
+
+void HubFileTransfer::start()
+{
+    if (!QDir().mkpath(QFileInfo(m_destination).absolutePath())) {
+        finish(fileError(QFileInfo(m_destination).absolutePath()));
+        return;
+    }
+    m_part.setFileName(partPath());
+    if (!m_part.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        finish(fileError(m_part.errorString()));
+        return;
+    }
+    request(m_url);
+}
+
+void HubFileTransfer::cancel()
+{
+    if (m_done)
+        return;
+    finish(hubCancelledError());
+}
+
+void HubFileTransfer::request(const QUrl &url)
+{
+    if (!isMainSiteURL(url))
+        m_sendToken = false;
+    QNetworkRequest request(url);
+    // Redirects are followed here, hop by hop, so the token never follows one to another host.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    // The bytes as stored; a decompressed body would not match the announced length.
+    request.setRawHeader("Accept-Encoding", "identity");
+    if (m_sendToken && !m_options.bearerToken.isEmpty())
+        request.setRawHeader("Authorization", "Bearer " + m_options.bearerToken.toUtf8());
+    m_bodyWanted = false;
+    m_reply = m_network.get(request);
+    connect(m_reply, &QNetworkReply::metaDataChanged, this, &HubFileTransfer::onMetaData);
+    connect(m_reply, &QNetworkReply::readyRead, this, &HubFileTransfer::onReadyRead);
+    connect(m_reply, &QNetworkReply::finished, this, &HubFileTransfer::onReplyFinished);
+}
+
+void HubFileTransfer::onMetaData()
+{
+    const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    m_bodyWanted = status >= 200 && status <= 299;
+    if (!m_bodyWanted)
+        return;
+    // Qt may send the request again after a cut connection: start the body over.
+    m_part.resize(0);
+    m_part.seek(0);
+    m_received = 0;
+    const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
+    m_total = length.isValid() ? length.toLongLong() : -1;
+}
+
+void HubFileTransfer::onReadyRead()
+{
+    if (!m_bodyWanted || m_writeError) {
+        m_reply->readAll();
+        return;
+    }
+    const QByteArray chunk = m_reply->readAll();
+    if (m_part.write(chunk) != chunk.size()) {
+        m_writeError = fileError(m_part.errorString());
+        m_reply->abort();
+        return;
+    }
+    m_received += chunk.size();
+    emit progress(m_received, m_total);
+}
+
+void HubFileTransfer::onReplyFinished()
+{
+    QNetworkReply *reply = m_reply;
+    reply->deleteLater();
+    m_reply = nullptr;
+    if (m_writeError) {
+        finish(*m_writeError);
+        return;
+    }
+    const QVariant statusValue = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const int status = statusValue.toInt();
+    if (statusValue.isValid() && isRedirect(status)) {
+        const QUrl target = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
+        if (target.isEmpty() || ++m_redirects > kMaxRedirects) {
+            finish(hubHttpError(status, fileName()));
+            return;
+        }
+        request(reply->url().resolved(target));
+        return;
+    }
+    finish(complete(reply));
+}
+
+Result<void> HubFileTransfer::complete(QNetworkReply *reply)
+{
+    const QVariant statusValue = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (statusValue.isValid() && (statusValue.toInt() < 200 || statusValue.toInt() > 299))
+        return hubHttpError(statusValue.toInt(), fileName());
+    if (reply->error() != QNetworkReply::NoError)
+        return Error::make(HubError::kNetwork, reply->errorString(), reply->errorString());
+    if (!statusValue.isValid())
+        return Error::make(HubError::kNetwork, QStringLiteral("not an HTTP answer"),
+                           QStringLiteral("服务器应答无效"));
+    // A model file is never a web page: an error page served as 200 must not become a model.
+    if (reply->header(QNetworkRequest::ContentTypeHeader).toString().startsWith(QLatin1String("text/html")))
+        return Error::make(HubError::kInvalidFile, QStringLiteral("text/html answer for ") + fileName(),
+                           QStringLiteral("服务器返回了网页而不是模型文件：") + fileName());
+    if (m_total >= 0 && m_received != m_total)
+        return Error::make(HubError::kIncomplete,
+                           QStringLiteral("%1 of %2 bytes").arg(m_received).arg(m_total),
+                           QStringLiteral("下载不完整：") + fileName());
+    if (!m_part.flush())
+        return fileError(m_part.errorString());
+    m_part.close();
+    if (m_options.check) {
+        if (Result<void> checked = m_options.check(partPath()); !checked)
+            return checked.error();
+    }
+    // rename() replaces the destination in one step: there is always either the old file or the
+    // complete new one.
+    std::error_code error;
+    std::filesystem::rename(partPath().toStdString(), m_destination.toStdString(), error);
+    if (error)
+        return fileError(QString::fromStdString(error.message()));
+    return {};
+}
+
+void HubFileTransfer::finish(Result<void> result)
+{
+    if (m_done)
+        return;
+    m_done = true;
+    if (m_reply) {
+        m_reply->disconnect(this);
+        m_reply->abort();
+        m_reply->deleteLater();
+        m_reply = nullptr;
+    }
+    if (!result) {
+        m_part.close();
+        QFile::remove(partPath());
+    }
+    emit finished(result);
+}
+
+}  // namespace parlendo

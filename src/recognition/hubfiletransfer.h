@@ -1,0 +1,80 @@
+#pragma once
+
+#include "core/result.h"
+#include "recognition/modelhubclient.h"
+
+#include <QFile>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+namespace parlendo {
+
+// One file fetched from the hub to a destination path. The body goes to "<destination>.part"
+// beside it and is renamed over the destination only once it is complete: redirects followed
+// (at most ten), the final answer 2xx, as many bytes as announced, and the optional content
+// check passed. Any other end removes the part file and leaves an existing destination as it
+// was. A bearer token goes to main-site addresses only, and is dropped for good once a redirect
+// leads to another host.
+//
+// GUI thread (Qt's asynchronous network API). finished() is emitted exactly once, also for
+// cancel(); nothing follows it.
+class HubFileTransfer : public QObject {
+    Q_OBJECT
+public:
+    // Looks at the complete part file before it is moved into place; an error refuses it.
+    using ContentCheck = std::function<Result<void>(const QString &partPath)>;
+
+    struct Options {
+        QString bearerToken;  // empty: none
+        ContentCheck check;
+    };
+
+    HubFileTransfer(QNetworkAccessManager &network, QUrl url, QString destination, Options options,
+                    QObject *parent = nullptr);
+    ~HubFileTransfer() override;
+
+    void start();
+    // Ends with a cancellation error; the part file goes.
+    void cancel();
+
+    QUrl url() const { return m_url; }
+    QString destination() const { return m_destination; }
+    QString partPath() const { return m_destination + QStringLiteral(".part"); }
+
+signals:
+    // Bytes of the final answer's body so far; total is -1 when the server gives no length.
+    void progress(qint64 received, qint64 total);
+    void finished(const parlendo::Result<void> &result);
+
+private:
+    void request(const QUrl &url);
+    void onMetaData();
+    void onReadyRead();
+    void onReplyFinished();
+    Result<void> complete(QNetworkReply *reply);
+    void finish(Result<void> result);
+    QString fileName() const;
+
+    QNetworkAccessManager &m_network;
+    const QUrl m_url;
+    const QString m_destination;
+    const Options m_options;
+    QPointer<QNetworkReply> m_reply;
+    QFile m_part;
+    bool m_sendToken = true;
+    bool m_bodyWanted = false;
+    int m_redirects = 0;
+    qint64 m_received = 0;
+    qint64 m_total = -1;
+    bool m_done = false;
+    std::optional<Error> m_writeError;
+};
+
+}  // namespace parlendo

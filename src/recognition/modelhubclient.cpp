@@ -1,0 +1,54 @@
+#include "recognition/modelhubclient.h"
+
+#include "settings/hubbase.h"
+
+#include <QRegularExpression>
+
+namespace parlendo {
+
+Error hubHttpError(int status, const QString &fileName)
+{
+    return Error::make(HubError::kHttp, QStringLiteral("%1 %2").arg(status).arg(fileName),
+                       QStringLiteral("HTTP 错误：%1 %2").arg(status).arg(fileName));
+}
+
+Error hubCancelledError()
+{
+    return Error::make(HubError::kCancelled, {}, QStringLiteral("下载已取消"));
+}
+
+bool isSafeRelativePath(const QString &name)
+{
+    if (name.isEmpty() || name.startsWith(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))
+        || name.contains(QChar(0)))
+        return false;
+    const QStringList parts = name.split(QLatin1Char('/'));
+    for (const QString &part : parts) {
+        if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String(".."))
+            return false;
+    }
+    return true;
+}
+
+bool matchesHubPattern(const QString &path, const QStringList &patterns)
+{
+    for (const QString &pattern : patterns) {
+        QString expression = QRegularExpression::escape(pattern);
+        expression.replace(QStringLiteral("\\*"), QStringLiteral(".*"));
+        expression.replace(QStringLiteral("\\?"), QStringLiteral("."));
+        const QRegularExpression matcher(QRegularExpression::anchoredPattern(expression));
+        if (matcher.match(path).hasMatch())
+            return true;
+    }
+    return false;
+}
+
+bool isMainSiteURL(const QUrl &url)
+{
+    const QUrl main(hubMainSiteBaseURL());
+    return url.scheme() == main.scheme() && url.host() == main.host()
+           && url.port(url.scheme() == QLatin1String("https") ? 443 : 80)
+                  == main.port(main.scheme() == QLatin1String("https") ? 443 : 80);
+}
+
+}  // namespace parlendo

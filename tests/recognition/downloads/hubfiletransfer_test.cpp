@@ -1,0 +1,143 @@
+#include "hubtestenv.h"
+#include "loopbackhttpserver.h"
+#include "recognition/hubfiletransfer.h"
+
+#include <QNetworkAccessManager>
+#include <QSignalSpy>
+
+namespace parlendo::test {
+namespace {
+
+class HubFileTransferTest : public HubTest {
+protected:
+    void SetUp() override
+    {
+        HubTest::SetUp();
+        ASSERT_TRUE(m_main.isListening());
+        ASSERT_TRUE(m_other.isListening());
+        setHubMainSiteBaseURL(m_main.baseUrl().toString());
+        m_destination = path(QStringLiteral("models/model.onnx"));
+    }
+
+    // Runs one transfer to its end; the progress seen is kept in m_progress.
+    Result<void> fetch(const QUrl &url, HubFileTransfer::Options options = {},
+                       const std::function<void(HubFileTransfer &)> &whileRunning = {})
+    {
+        HubFileTransfer transfer(m_network, url, m_destination, std::move(options));
+        QSignalSpy finished(&transfer, &HubFileTransfer::finished);
+        QObject::connect(&transfer, &HubFileTransfer::progress, [&](qint64 received, qint64 total) {
+            m_progress.append({received, total});
+            if (whileRunning)
+                whileRunning(transfer);
+        });
+        transfer.start();
+        if (finished.isEmpty()) {
+            EXPECT_TRUE(finished.wait(10000));
+        }
+        EXPECT_EQ(finished.size(), 1);
+        return finished.isEmpty() ? Result<void>(Error::make(QStringLiteral("none")))
+                                  : finished.first().first().value<Result<void>>();
+    }
+
+    bool noPartFile() const { return !QFile::exists(m_destination + QStringLiteral(".part")); }
+
+    QNetworkAccessManager m_network;
+    LoopbackHttpServer m_main;
+    LoopbackHttpServer m_other;
+    QString m_destination;
+    QList<QPair<qint64, qint64>> m_progress;
+};
+
+TEST_F(HubFileTransferTest, RedirectToTheContentServerStoresTheFinalBody)
+{
+    const QByteArray body(100'000, 'm');
+    m_other.serveBytes(QStringLiteral("/blob/model.onnx"), body);
+    m_main.serveRedirect(QStringLiteral("/r/resolve/main/model.onnx"),
+                         m_other.url(QStringLiteral("/blob/model.onnx")).toEncoded());
+    const Result<void> result = fetch(m_main.url(QStringLiteral("/r/resolve/main/model.onnx")));
+    ASSERT_TRUE(result.ok()) << result.error().logText().toStdString();
+    EXPECT_EQ(read(m_destination), body);
+    EXPECT_TRUE(noPartFile());
+    ASSERT_FALSE(m_progress.isEmpty());
+    EXPECT_EQ(m_progress.last(), (QPair<qint64, qint64>{body.size(), body.size()}));
+}
+
+TEST_F(HubFileTransferTest, FailedAnswersKeepNothingAndLeaveTheOldModel)
+{
+    write(m_destination, "old model");
+    m_main.serveStatus(QStringLiteral("/404/model.onnx"), 404, "Entry not found");
+    m_main.serveRedirect(QStringLiteral("/redirected/model.onnx"), "/404/model.onnx");
+    m_main.serveStatus(QStringLiteral("/html/model.onnx"), 500, "<html>oops</html>", {}, "text/html");
+    m_main.serveStatus(QStringLiteral("/html200/model.onnx"), 200, "<html>login</html>", {},
+                       "text/html; charset=utf-8");
+    m_main.serveTruncatedBody(QStringLiteral("/cut/model.onnx"), QByteArray(5000, 'x'), 9000);
+    struct Case {
+        const char *path;
+        QString code;
+        QString message;
+    };
+    for (const Case &c : {Case{"/404/model.onnx", HubError::kHttp, QStringLiteral("HTTP 错误：404 model.onnx")},
+                          Case{"/redirected/model.onnx", HubError::kHttp, QStringLiteral("HTTP 错误：404 model.onnx")},
+                          Case{"/html/model.onnx", HubError::kHttp, QStringLiteral("HTTP 错误：500 model.onnx")},
+                          Case{"/html200/model.onnx", HubError::kInvalidFile, {}},
+                          Case{"/cut/model.onnx", {}, {}}}) {
+        SCOPED_TRACE(c.path);
+        const Result<void> result = fetch(m_main.url(QString::fromLatin1(c.path)));
+        ASSERT_FALSE(result.ok());
+        if (!c.code.isEmpty()) {
+            EXPECT_EQ(result.error().code, c.code);
+        }
+        if (!c.message.isEmpty()) {
+            EXPECT_EQ(result.error().message, c.message);
+        }
+        EXPECT_FALSE(result.error().message.isEmpty());
+        EXPECT_EQ(read(m_destination), "old model");
+        EXPECT_TRUE(noPartFile());
+    }
+}
+
+TEST_F(HubFileTransferTest, CancelMidFileKeepsTheOldModel)
+{
+    write(m_destination, "old model");
+    m_main.serveSlowBody(QStringLiteral("/slow/model.onnx"), QByteArray(64 * 1024, 's'), 1024,
+                         std::chrono::milliseconds(20));
+    const Result<void> result = fetch(m_main.url(QStringLiteral("/slow/model.onnx")), {},
+                                      [](HubFileTransfer &transfer) { transfer.cancel(); });
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().code, HubError::kCancelled);
+    EXPECT_EQ(read(m_destination), "old model");
+    EXPECT_TRUE(noPartFile());
+}
+
+TEST_F(HubFileTransferTest, ContentCheckRefusalKeepsNothing)
+{
+    m_main.serveBytes(QStringLiteral("/f/model.onnx"), "not what was expected");
+    HubFileTransfer::Options options;
+    options.check = [](const QString &) { return Result<void>(Error::make(QStringLiteral("bad"))); };
+    EXPECT_FALSE(fetch(m_main.url(QStringLiteral("/f/model.onnx")), options).ok());
+    EXPECT_FALSE(QFile::exists(m_destination));
+    EXPECT_TRUE(noPartFile());
+}
+
+TEST_F(HubFileTransferTest, TokenGoesToTheMainSiteOnly)
+{
+    m_other.serveBytes(QStringLiteral("/blob"), "weights");
+    m_main.serveRedirect(QStringLiteral("/r/resolve/main/a.bin"), m_other.url(QStringLiteral("/blob")).toEncoded());
+    HubFileTransfer::Options options{QStringLiteral("secret"), {}};
+    ASSERT_TRUE(fetch(m_main.url(QStringLiteral("/r/resolve/main/a.bin")), options).ok());
+    for (const auto &request : m_main.requests())
+        EXPECT_EQ(request.header("Authorization"), "Bearer secret");
+    ASSERT_FALSE(m_other.requests().isEmpty());
+    for (const auto &request : m_other.requests())
+        EXPECT_TRUE(request.header("Authorization").isEmpty());
+
+    // The mirror (here: the other server) never sees it either.
+    m_other.clearRequests();
+    setSelectedHubBaseURL(m_other.baseUrl().toString());
+    ASSERT_TRUE(fetch(m_other.url(QStringLiteral("/blob")), options).ok());
+    for (const auto &request : m_other.requests())
+        EXPECT_TRUE(request.header("Authorization").isEmpty());
+}
+
+}  // namespace
+}  // namespace parlendo::test
