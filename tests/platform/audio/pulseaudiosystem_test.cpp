@@ -1,0 +1,168 @@
+#include "platform/audio/linux/pulseaudiosystem.h"
+
+#include <QFile>
+#include <QtEndian>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <mutex>
+
+namespace parlendo {
+namespace {
+
+bool run(const QString &command)
+{
+    QProcess process;
+    process.start(QStringLiteral("sh"), {QStringLiteral("-c"), command});
+    return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+QString pactlOutput(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral("pactl"), arguments);
+    process.waitForFinished(10000);
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+double rms(const std::vector<float> &samples)
+{
+    double sum = 0;
+    for (float s : samples)
+        sum += double(s) * s;
+    return samples.empty() ? 0 : std::sqrt(sum / double(samples.size()));
+}
+
+// Collects captured samples from the capture thread and tells the test thread about each buffer.
+class Collector : public QObject {
+    Q_OBJECT
+public:
+    AudioSystem::BufferHandler handler()
+    {
+        return [this](AudioBuffer buffer) {
+            {
+                std::lock_guard lock(mutex);
+                samples.insert(samples.end(), buffer.channels[0].begin(), buffer.channels[0].end());
+                largest = std::max(largest, buffer.frameLength());
+            }
+            emit received();
+        };
+    }
+    size_t count()
+    {
+        std::lock_guard lock(mutex);
+        return samples.size();
+    }
+
+    std::mutex mutex;
+    std::vector<float> samples;
+    qsizetype largest = 0;
+
+signals:
+    void received();
+};
+
+TEST(PulseAudioSystem, ListsTheFileMicrophoneAsDefaultWithItsFormat)
+{
+    PulseAudioSystem audio;
+    const Result<QList<AudioSourceInfo>> sources = audio.sources();
+    ASSERT_TRUE(sources.ok()) << sources.error().logText().toStdString();
+    const auto mic = std::find_if(sources->begin(), sources->end(),
+                                  [](const AudioSourceInfo &s) { return s.uid == QStringLiteral("filemic"); });
+    ASSERT_NE(mic, sources->end());
+    EXPECT_FALSE(mic->isMonitor);
+    EXPECT_EQ(mic->channelCount, 1);
+    EXPECT_EQ(mic->nominalRate, 16000.0);
+    EXPECT_TRUE(std::any_of(sources->begin(), sources->end(), [](const AudioSourceInfo &s) { return s.isMonitor; }));
+    EXPECT_EQ(audio.defaultSource(), mic->id);
+    EXPECT_EQ(audio.setCaptureDevice(mic->id), 0);
+    EXPECT_NE(audio.setCaptureDevice(kNoAudioDevice), 0);
+}
+
+TEST(PulseAudioSystem, VolumeNudgeIsWrittenAndReadBackWithoutADeviceListEvent)
+{
+    PulseAudioSystem audio;
+    const quint32 mic = audio.defaultSource();
+    ASSERT_NE(mic, kNoAudioDevice);
+    const std::optional<float> before = audio.inputVolume(mic, 0);
+    ASSERT_TRUE(before.has_value());
+    EXPECT_FALSE(audio.inputVolume(mic, 2).has_value());  // one channel only
+
+    QSignalSpy devices(&audio, &AudioSystem::devicesChanged);
+    ASSERT_TRUE(audio.setInputVolume(mic, 1, *before - 0.25f));
+    EXPECT_NEAR(*audio.inputVolume(mic, 0), *before - 0.25f, 1e-4);
+    ASSERT_TRUE(audio.setInputVolume(mic, 0, *before));
+    EXPECT_NEAR(*audio.inputVolume(mic, 0), *before, 1e-4);
+
+    // A source appearing is a device-list change; the volume writes before it were not.
+    ASSERT_TRUE(run(QStringLiteral("pactl load-module module-null-sink sink_name=parlendo_extra > extra.id")));
+    ASSERT_TRUE(devices.wait(5000));
+    EXPECT_EQ(devices.count(), 1);
+    run(QStringLiteral("pactl unload-module $(cat extra.id); rm -f extra.id"));
+}
+
+TEST(PulseAudioSystem, CapturesAFileFedMicrophoneWithItsLengthAndLevel)
+{
+    const QByteArray fifo = qgetenv("PARLENDO_TEST_MIC_FIFO");
+    ASSERT_FALSE(fifo.isEmpty());
+    QTemporaryDir dir;
+    const QString wav = dir.filePath(QStringLiteral("speech.wav"));
+    const QString raw = dir.filePath(QStringLiteral("speech.raw"));
+    ASSERT_TRUE(run(QStringLiteral("espeak-ng -w '%1' 'the quick brown fox jumps over the lazy dog'").arg(wav)));
+    ASSERT_TRUE(run(QStringLiteral("sox '%1' -t raw -r 16000 -c 1 -b 16 -e signed - > '%2'").arg(wav, raw)));
+    QFile rawFile(raw);
+    ASSERT_TRUE(rawFile.open(QIODevice::ReadOnly));
+    const QByteArray bytes = rawFile.readAll();
+    std::vector<float> expected(size_t(bytes.size() / 2));
+    for (size_t i = 0; i < expected.size(); ++i)
+        expected[i] = float(qFromLittleEndian<qint16>(bytes.constData() + 2 * i)) / 32768.0f;
+
+    PulseAudioSystem audio;
+    Collector collector;
+    ASSERT_TRUE(audio.startCapture(16000, collector.handler()).ok());
+    EXPECT_TRUE(audio.isCapturing());
+    // The record stream exists once the capture has started: what is fed now is ours.
+    EXPECT_FALSE(pactlOutput({QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("source-outputs")}).isEmpty());
+    ASSERT_TRUE(run(QStringLiteral("cat '%1' > '%2'").arg(raw, QString::fromLocal8Bit(fifo))));
+
+    QSignalSpy received(&collector, &Collector::received);
+    while (collector.count() + size_t(AudioSystem::kCaptureBufferFrames) < expected.size())
+        ASSERT_TRUE(received.wait(5000)) << "captured " << collector.count() << " of " << expected.size();
+    audio.stopCapture();
+    EXPECT_FALSE(audio.isCapturing());
+
+    std::lock_guard lock(collector.mutex);
+    EXPECT_LE(collector.largest, AudioSystem::kCaptureBufferFrames);
+    EXPECT_NEAR(double(collector.samples.size()), double(expected.size()), double(AudioSystem::kCaptureBufferFrames));
+    EXPECT_NEAR(rms(collector.samples), rms(expected), rms(expected) * 0.01);
+}
+
+TEST(PulseAudioSystem, LosingTheCaptureDeviceInterruptsTheCapture)
+{
+    ASSERT_TRUE(run(QStringLiteral("pactl load-module module-null-sink sink_name=parlendo_lost > lost.id")));
+    PulseAudioSystem audio;
+    const Result<QList<AudioSourceInfo>> sources = audio.sources();
+    ASSERT_TRUE(sources.ok());
+    const auto lost = std::find_if(sources->begin(), sources->end(), [](const AudioSourceInfo &s) {
+        return s.uid == QStringLiteral("parlendo_lost.monitor");
+    });
+    ASSERT_NE(lost, sources->end());
+    ASSERT_EQ(audio.setCaptureDevice(lost->id), 0);
+    Collector collector;
+    ASSERT_TRUE(audio.startCapture(48000, collector.handler()).ok());
+
+    QSignalSpy interrupted(&audio, &AudioSystem::captureInterrupted);
+    ASSERT_TRUE(run(QStringLiteral("pactl unload-module $(cat lost.id); rm -f lost.id")));
+    ASSERT_TRUE(interrupted.wait(5000));
+    audio.stopCapture();
+    EXPECT_FALSE(audio.isCapturing());
+}
+
+}  // namespace
+}  // namespace parlendo
+
+#include "pulseaudiosystem_test.moc"
