@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 
 namespace parlendo {
 
@@ -15,39 +16,47 @@ constexpr double kTargetRate = 16000.0;
 // Room for the resampler's rounding at the end of the signal.
 constexpr double kSpareFrames = 100.0;
 
-}  // namespace
+struct SoxrFree {
+    void operator()(soxr *resampler) const { soxr_delete(resampler); }
+};
 
-std::vector<float> joinFirstChannels(const std::vector<AudioBuffer> &buffers)
-{
-    size_t total = 0;
-    for (const AudioBuffer &buffer : buffers)
-        total += size_t(buffer.frameLength());
-    std::vector<float> joined;
-    joined.reserve(total);
-    for (const AudioBuffer &buffer : buffers) {
-        if (buffer.hasSamples())
-            joined.insert(joined.end(), buffer.channels.front().begin(), buffer.channels.front().end());
-    }
-    return joined;
-}
+}  // namespace
 
 std::optional<std::vector<float>> resampleTo16kMono(const std::vector<AudioBuffer> &buffers, double sampleRate)
 {
     if (buffers.empty() || !std::isfinite(sampleRate) || sampleRate <= 0)
         return std::nullopt;
-    const std::vector<float> joined = joinFirstChannels(buffers);
-    const double capacity = std::floor(kTargetRate / sampleRate * double(joined.size())) + kSpareFrames;
-    if (joined.size() > std::numeric_limits<quint32>::max() || !std::isfinite(capacity)
+    size_t total = 0;
+    for (const AudioBuffer &buffer : buffers)
+        total += buffer.hasSamples() ? buffer.channels.front().size() : 0;
+    const double capacity = std::floor(kTargetRate / sampleRate * double(total)) + kSpareFrames;
+    if (total > std::numeric_limits<quint32>::max() || !std::isfinite(capacity)
         || capacity > double(std::numeric_limits<quint32>::max()))
         return std::nullopt;
-    if (joined.empty())
+    if (total == 0)
         return std::vector<float>();
 
+    // The buffers are fed one after another, as one signal: no joined copy of the recording.
+    soxr_error_t error = nullptr;
+    const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
+    const std::unique_ptr<soxr, SoxrFree> resampler(soxr_create(sampleRate, kTargetRate, 1, &error, &io, nullptr, nullptr));
     std::vector<float> output(static_cast<size_t>(capacity));
     size_t produced = 0;
-    const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
-    const soxr_error_t error = soxr_oneshot(sampleRate, kTargetRate, 1, joined.data(), joined.size(), nullptr,
-                                            output.data(), output.size(), &produced, &io, nullptr, nullptr);
+    for (const AudioBuffer &buffer : buffers) {
+        if (error || !buffer.hasSamples())
+            continue;
+        const std::vector<float> &samples = buffer.channels.front();
+        size_t done = 0;
+        error = soxr_process(resampler.get(), samples.data(), samples.size(), nullptr, output.data() + produced,
+                             output.size() - produced, &done);
+        produced += done;
+    }
+    // The end of input: what the filter still holds comes out.
+    for (size_t done = 1; !error && done > 0 && produced < output.size();) {
+        error = soxr_process(resampler.get(), nullptr, 0, nullptr, output.data() + produced, output.size() - produced,
+                             &done);
+        produced += done;
+    }
     if (error) {
         printLine(QStringLiteral("whisper: resample error: ") + QString::fromUtf8(error));
         return std::nullopt;

@@ -17,7 +17,4 @@ namespace parlendo {
 // thread.
 std::optional<std::vector<float>> resampleTo16kMono(const std::vector<AudioBuffer> &buffers, double sampleRate);
 
-// The first channels of the buffers one after another, skipping buffers without sample data.
-std::vector<float> joinFirstChannels(const std::vector<AudioBuffer> &buffers);
-
 }  // namespace parlendo

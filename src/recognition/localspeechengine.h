@@ -1,0 +1,27 @@
+#pragma once
+
+#include "core/result.h"
+
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+namespace parlendo {
+
+// A local recogniser that takes a whole utterance: 16 kHz mono float samples in, text out.
+class LocalSpeechEngine {
+public:
+    // Runs on the thread that owns the engine, never when the engine is gone first.
+    using Done = std::function<void(Result<QString> text)>;
+
+    virtual ~LocalSpeechEngine() = default;
+
+    // Whether the model files are where the engine loads them from.
+    virtual bool isModelDownloaded() const = 0;
+    // Recognises one utterance off the calling thread, loading the model first when needed. The
+    // text is trimmed and may be empty; a failure carries the text to show as its message.
+    virtual void transcribe(std::vector<float> samples, Done done) = 0;
+};
+
+}  // namespace parlendo
