@@ -50,11 +50,16 @@ public:
         running = false;
     }
     bool isRunning() const override { return running; }
+    LocalRecording takeRecording() override
+    {
+        return {std::exchange(recording.buffers, {}), recording.sampleRate};
+    }
 
     void deliverLevel(float level) { emit levelMeasured(level); }
     void changeConfiguration() { emit configurationChanged(); }
 
     std::optional<Error> startError;
+    LocalRecording recording;
     bool running = false;
     int starts = 0;
     int stops = 0;
