@@ -256,6 +256,10 @@ void SherpaOnnxDestroyOfflineRecognizerResult(const SherpaOnnxOfflineRecognizerR
 const char *SherpaOnnxGetOfflineStreamResultAsJson(const SherpaOnnxOfflineStream *stream);
 void SherpaOnnxDestroyOfflineStreamResultJson(const char *s);
 
+// A per-stream option read at decode time, e.g. "language" of the Qwen3-ASR model.
+void SherpaOnnxOfflineStreamSetOption(const SherpaOnnxOfflineStream *stream, const char *key,
+                                      const char *value);
+
 // ---- Offline punctuation ------------------------------------------------------------------
 
 typedef struct SherpaOnnxOfflinePunctuationModelConfig {

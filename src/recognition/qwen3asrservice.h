@@ -1,0 +1,102 @@
+#pragma once
+
+#include "core/result.h"
+#include "recognition/enginethread.h"
+#include "recognition/sherpa/sherpahandles.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QNetworkAccessManager;
+
+namespace parlendo {
+
+class HubSnapshotDownload;
+
+// The failures of the Qwen3-ASR engine; each Error's code is one of these names and its message
+// the text shown to the user.
+namespace Qwen3ASRError {
+inline const QString kLoadFailed = QStringLiteral("loadFailed");
+inline const QString kInferenceFailed = QStringLiteral("inferenceFailed");
+inline const QString kModelNotDownloaded = QStringLiteral("modelNotDownloaded");
+inline const QString kNotLoaded = QStringLiteral("notLoaded");
+Error make(const QString &code, const QString &message = {});
+}  // namespace Qwen3ASRError
+
+// Qwen3-ASR through sherpa-onnx's offline Qwen3-ASR model: a conv front-end, an encoder and a
+// decoder ONNX file and a "tokenizer" folder, downloaded from one hub repository into
+// "<data>/huggingface/sherpa-onnx/<owner>_<name>". The repository, its file patterns and the
+// model's prompt-plus-audio limit are build settings (see the .cpp).
+//
+// Public calls come from the GUI thread. Loading and generation run on the engine's own worker
+// thread, one after another; answers come back to the GUI thread through the event loop. A long
+// recording is cut into pieces that fit the model's limit (at the quietest moment near each cut)
+// and their texts are joined, so nothing is cut off silently.
+class Qwen3ASRService : public QObject {
+    Q_OBJECT
+public:
+    using Done = std::function<void(Result<QString> text)>;
+    using DownloadProgress = std::function<void(qint64 completedFiles, qint64 totalFiles)>;
+    using DownloadStatus = std::function<void(const QString &text)>;
+    using DownloadDone = std::function<void(const Result<void> &result)>;
+
+    struct Options {
+        QString modelFolder;  // empty: the model folder under the data folder
+        // Longest piece of audio handed to the model at once; 0: derived from its limit.
+        double maxPieceSeconds = 0;
+    };
+
+    explicit Qwen3ASRService(QObject *parent = nullptr);
+    explicit Qwen3ASRService(Options options, QObject *parent = nullptr);
+    ~Qwen3ASRService() override;
+
+    // The hint for a recognition-language identifier ("zh-HK" → "cantonese"); none for others.
+    static std::optional<QString> languageHint(const QString &recognitionLanguageId);
+    // The value of the stream's "language" option for a hint: the model writes language names
+    // capitalised ("language Chinese").
+    static QString streamLanguage(const QString &hint);
+    // The file names in the model folder, in the order the config takes them.
+    static QStringList modelFiles();
+    static QString defaultModelFolder();
+    // Whether every model file is in the folder.
+    bool isModelDownloaded() const;
+
+    // Moves a model from our own older cache folder into the model folder when only the old one
+    // exists. Never touches a folder outside the app's own (a shared hub cache stays as it is).
+    static void migrateModelCache(const QString &oldFolder);
+
+    // Fetches the repository files matching the patterns; progress counts files.
+    void downloadModel(DownloadProgress onProgress, DownloadStatus onStatus, DownloadDone onComplete);
+    void cancelDownload();
+
+    void load(std::function<void(Result<void>)> done);
+    void warmUp();
+    void transcribe(std::vector<float> samples, std::optional<QString> hint, Done done);
+    void unload();
+    bool isLoaded() const { return m_loaded; }
+
+    // Sample counts of the pieces a recording of `total` samples is cut into (worker thread).
+    static std::vector<size_t> pieceEnds(const std::vector<float> &samples, size_t maxPiece);
+
+private:
+    Result<void> ensureLoaded();
+    Result<QString> recognise(const std::vector<float> &samples, const QString &language) const;
+    size_t maxPieceSamples() const;
+
+    const Options m_options;
+    const QString m_folder;
+    std::atomic<bool> m_loaded{false};
+    SherpaRecognizerPtr m_recognizer;  // worker thread only
+    QNetworkAccessManager *m_network;
+    QPointer<HubSnapshotDownload> m_download;
+    EngineThread m_thread;  // last: joined before the recogniser goes
+};
+
+}  // namespace parlendo

@@ -1,0 +1,164 @@
+#include "hubtestenv.h"
+#include "loopbackhttpserver.h"
+#include "qwen3asrmodels.h"
+#include "core/paths.h"
+#include "recognition/qwen3asrservice.h"
+
+#include <QEventLoop>
+#include <QTimer>
+
+#include <cmath>
+
+namespace parlendo::test {
+namespace {
+
+std::vector<float> tone(double seconds)
+{
+    std::vector<float> samples(size_t(seconds * 16000));
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = 0.3f * float(std::sin(double(i) * 0.05));
+    return samples;
+}
+
+class Qwen3ASRServiceTest : public HubTest {
+protected:
+    Result<QString> transcribe(Qwen3ASRService &service, std::vector<float> samples, std::optional<QString> hint = {})
+    {
+        std::optional<Result<QString>> answer;
+        QEventLoop loop;
+        service.transcribe(std::move(samples), hint, [&](Result<QString> text) {
+            answer = std::move(text);
+            loop.quit();
+        });
+        QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+        loop.exec();
+        return answer.value_or(Result<QString>(Error::make(QStringLiteral("no answer"))));
+    }
+};
+
+TEST_F(Qwen3ASRServiceTest, RecognisesWithAndWithoutALanguageAndLoadsOnce)
+{
+    ASSERT_TRUE(generateQwen3ASRModel(Qwen3ASRService::defaultModelFolder()).ok());
+    Qwen3ASRService service;
+    ASSERT_TRUE(service.isModelDownloaded());
+    const Result<QString> plain = transcribe(service, tone(1.0));
+    ASSERT_TRUE(plain.ok()) << plain.error().logText().toStdString();
+    EXPECT_EQ(plain.value(), QStringLiteral("Hello world."));
+    const Result<QString> hinted = transcribe(service, tone(1.0), QStringLiteral("english"));
+    ASSERT_TRUE(hinted.ok());
+    EXPECT_EQ(hinted.value(), QStringLiteral("Hello world."));
+    EXPECT_EQ(lines.count(QStringLiteral("🎙️ [Qwen3ASR] 从本地缓存加载模型")), 1);
+    EXPECT_TRUE(service.isLoaded());
+}
+
+TEST_F(Qwen3ASRServiceTest, LongRecordingIsSplitIntoPiecesAndJoined)
+{
+    ASSERT_TRUE(generateQwen3ASRModel(Qwen3ASRService::defaultModelFolder()).ok());
+    Qwen3ASRService service(Qwen3ASRService::Options{{}, 1.0});
+    const Result<QString> text = transcribe(service, tone(2.5));
+    ASSERT_TRUE(text.ok()) << text.error().logText().toStdString();
+    EXPECT_EQ(text.value(), QStringLiteral("Hello world. Hello world. Hello world."));
+}
+
+TEST_F(Qwen3ASRServiceTest, CutsFallOnTheQuietestMomentAndPiecesFit)
+{
+    std::vector<float> samples = tone(5.0);
+    std::fill(samples.begin() + 15000, samples.begin() + 16600, 0.0f);  // a pause just before 1 s
+    const std::vector<size_t> ends = Qwen3ASRService::pieceEnds(samples, 16000);
+    ASSERT_GE(ends.size(), 5u);  // no piece longer than the limit, so five at least
+    ASSERT_LE(ends.size(), 6u);
+    EXPECT_GE(ends.front(), 15000u);
+    EXPECT_LE(ends.front(), 16600u);
+    size_t start = 0;
+    for (const size_t end : ends) {
+        EXPECT_LE(end - start, 16000u);
+        EXPECT_GT(end - start, 8000u);
+        start = end;
+    }
+    EXPECT_EQ(ends.back(), samples.size());
+}
+
+TEST_F(Qwen3ASRServiceTest, MissingFilesAreModelNotDownloaded)
+{
+    Qwen3ASRService service;
+    const Result<QString> text = transcribe(service, tone(0.5));
+    ASSERT_FALSE(text.ok());
+    EXPECT_EQ(text.error().code, Qwen3ASRError::kModelNotDownloaded);
+    EXPECT_EQ(text.error().message, QStringLiteral("Qwen3-ASR 模型未下载，请在模型管理页下载"));
+}
+
+TEST_F(Qwen3ASRServiceTest, DamagedModelFailsToLoadWithItsText)
+{
+    const QString folder = Qwen3ASRService::defaultModelFolder();
+    ASSERT_TRUE(generateQwen3ASRModel(folder).ok());
+    write(folder + QStringLiteral("/decoder.int8.onnx"), "not an onnx file");
+    Qwen3ASRService service;
+    const Result<QString> text = transcribe(service, tone(0.5));
+    ASSERT_FALSE(text.ok());
+    EXPECT_EQ(text.error().code, Qwen3ASRError::kLoadFailed);
+    EXPECT_TRUE(text.error().message.startsWith(QStringLiteral("Qwen3-ASR 加载失败：")));
+}
+
+TEST(Qwen3ASRLanguageTest, HintsAndTheModelsLetterCase)
+{
+    EXPECT_EQ(Qwen3ASRService::languageHint(QStringLiteral("zh-HK")), QStringLiteral("cantonese"));
+    EXPECT_EQ(Qwen3ASRService::languageHint(QStringLiteral("zh-TW")), QStringLiteral("chinese"));
+    EXPECT_EQ(Qwen3ASRService::languageHint(QStringLiteral("auto")), std::nullopt);
+    EXPECT_EQ(Qwen3ASRService::languageHint(QStringLiteral("pt-BR")), std::nullopt);
+    EXPECT_EQ(Qwen3ASRService::streamLanguage(QStringLiteral("cantonese")), QStringLiteral("Cantonese"));
+}
+
+TEST_F(Qwen3ASRServiceTest, DownloadFetchesTheExportWithTheTokenOnTheMainSite)
+{
+    LoopbackHttpServer hub;
+    ASSERT_TRUE(hub.isListening());
+    setHubMainSiteBaseURL(hub.baseUrl().toString());
+    qputenv("HF_TOKEN", "secret");
+    const QString source = path(QStringLiteral("export"));
+    ASSERT_TRUE(generateQwen3ASRModel(source).ok());
+    QByteArray siblings;
+    const QStringList names = filesIn(source) + QStringList{QStringLiteral("README.md")};
+    const QString repo = QStringLiteral("/") + QFileInfo(Qwen3ASRService::defaultModelFolder()).fileName().replace(
+                                                   QLatin1Char('_'), QLatin1Char('/'));
+    for (const QString &name : names) {
+        siblings += (siblings.isEmpty() ? "" : ",") + QByteArray("{\"rfilename\":\"") + name.toUtf8() + "\"}";
+        hub.serveBytes(repo + QStringLiteral("/resolve/main/") + name, read(source + QLatin1Char('/') + name));
+    }
+    hub.serveBytes(QStringLiteral("/api/models") + repo, "{\"siblings\":[" + siblings + "]}");
+
+    Qwen3ASRService service;
+    QStringList statuses;
+    std::optional<Result<void>> outcome;
+    QEventLoop loop;
+    service.downloadModel({}, [&](const QString &s) { statuses.append(s); }, [&](const Result<void> &r) {
+        outcome = r;
+        loop.quit();
+    });
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    loop.exec();
+    qunsetenv("HF_TOKEN");
+    ASSERT_TRUE(outcome.has_value());
+    ASSERT_TRUE(outcome->ok()) << outcome->error().logText().toStdString();
+    EXPECT_EQ(statuses, (QStringList{QStringLiteral("正在下载模型文件..."), QStringLiteral("下载完成")}));
+    EXPECT_TRUE(service.isModelDownloaded());
+    EXPECT_FALSE(QFile::exists(Qwen3ASRService::defaultModelFolder() + QStringLiteral("/README.md")));
+    for (const auto &request : hub.requests())
+        EXPECT_EQ(request.header("Authorization"), "Bearer secret");
+}
+
+TEST_F(Qwen3ASRServiceTest, MigrationMovesOnlyOurOwnFolder)
+{
+    const QString own = AppPaths::cacheDir() + QStringLiteral("/huggingface/old-model");
+    write(own + QStringLiteral("/conv_frontend.onnx"), "x");
+    const QString shared = path(QStringLiteral("home/.cache/huggingface/hub/model"));
+    write(shared + QStringLiteral("/conv_frontend.onnx"), "y");
+    Qwen3ASRService::migrateModelCache(shared);
+    EXPECT_FALSE(QFile::exists(Qwen3ASRService::defaultModelFolder()));
+    EXPECT_TRUE(QFile::exists(shared + QStringLiteral("/conv_frontend.onnx")));
+    Qwen3ASRService::migrateModelCache(own);
+    EXPECT_EQ(read(Qwen3ASRService::defaultModelFolder() + QStringLiteral("/conv_frontend.onnx")), "x");
+    EXPECT_EQ(lines, QStringList{QStringLiteral("🎙️ [Qwen3ASR] 已迁移模型到 App 内部目录")});
+}
+
+}  // namespace
+}  // namespace parlendo::test
