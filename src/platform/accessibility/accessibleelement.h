@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/result.h"
+
 #include <QRect>
 #include <QString>
 
@@ -27,6 +29,12 @@ public:
     // The accessibility role's name, e.g. "text", "entry", "terminal", "push button"; empty
     // when unknown.
     virtual QString role() const = 0;
+
+    // Replaces the element's whole text. Success says only that the application took the request,
+    // not that the text shows: read it back. Fails with accessibility.not-editable when the element
+    // takes no text this way, accessibility.password for a password field (never written), and
+    // accessibility.write-failed when the application refuses or does not answer.
+    virtual Result<void> setTextValue(const QString &value) = 0;
 };
 
 using AccessibleElementPtr = std::shared_ptr<AccessibleElement>;

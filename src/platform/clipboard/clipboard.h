@@ -40,6 +40,9 @@ public:
 
 signals:
     void changed();
+    // Another application fetched the content we last put there (on X11 a paste asks for it only
+    // when it handles the paste key). Our own reads do not count.
+    void contentServed();
 };
 
 }  // namespace parlendo

@@ -2,6 +2,8 @@
 
 #include "platform/accessibility/accessibility.h"
 
+#include <QStringList>
+
 namespace parlendo {
 
 // An element whose reads return whatever the test put in it.
@@ -12,6 +14,28 @@ public:
     std::optional<QString> textValue() const override { return password ? std::nullopt : text; }
     bool isPassword() const override { return password; }
     QString role() const override { return roleName; }
+    Result<void> setTextValue(const QString &value) override
+    {
+        if (password)
+            return Error::make(QStringLiteral("accessibility.password"));
+        writes << value;
+        switch (writeMode) {
+        case WriteMode::Accept:
+            text = value;
+            return {};
+        case WriteMode::Ignore:
+            return {};
+        case WriteMode::Refuse:
+            break;
+        }
+        return Error::make(QStringLiteral("accessibility.write-failed"));
+    }
+
+    // Accept shows what was written; Ignore reports success and keeps the old text (an application
+    // that drops the write silently); Refuse fails.
+    enum class WriteMode { Accept, Ignore, Refuse };
+    WriteMode writeMode = WriteMode::Accept;
+    QStringList writes;  // every value asked for, refused ones too
 
     std::optional<qint64> pid;
     std::optional<QRect> rect;

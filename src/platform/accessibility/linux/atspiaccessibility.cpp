@@ -35,6 +35,10 @@ public:
     std::optional<QString> textValue() const override { return std::nullopt; }
     bool isPassword() const override { return false; }
     QString role() const override { return {}; }
+    Result<void> setTextValue(const QString &) override
+    {
+        return Error::make(QStringLiteral("accessibility.not-editable"), QStringLiteral("own window"));
+    }
 };
 
 QDBusMessage callBus(const QString &interface, const QString &method, const QVariantList &arguments = {})

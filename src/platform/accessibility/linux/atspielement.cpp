@@ -86,4 +86,22 @@ QString AtspiElement::role() const
     return error || !name ? QString() : QString::fromUtf8(name.get());
 }
 
+Result<void> AtspiElement::setTextValue(const QString &value)
+{
+    if (isPassword())
+        return Error::make(QStringLiteral("accessibility.password"));
+    const GObjectPtr<AtspiEditableText> editable(atspi_accessible_get_editable_text_iface(m_accessible));
+    if (!editable)
+        return Error::make(QStringLiteral("accessibility.not-editable"), role());
+    GError *rawError = nullptr;
+    const gboolean taken =
+        atspi_editable_text_set_text_contents(editable.get(), value.toUtf8().constData(), &rawError);
+    const GErrorPtr error(rawError);
+    if (error)
+        return Error::make(QStringLiteral("accessibility.write-failed"), QString::fromUtf8(error->message));
+    if (!taken)
+        return Error::make(QStringLiteral("accessibility.write-failed"), QStringLiteral("refused"));
+    return {};
+}
+
 }  // namespace parlendo

@@ -26,6 +26,8 @@ public:
     std::optional<QString> textValue() const override;
     bool isPassword() const override;
     QString role() const override;
+    // Through the EditableText interface. Qt Quick fields (6.4) expose none.
+    Result<void> setTextValue(const QString &value) override;
 
 private:
     _AtspiAccessible *m_accessible;

@@ -34,6 +34,13 @@ public:
     void takeOver(const ClipboardSnapshot &content) { put(content, false); }
     void takeOverText(const QString &text) { takeOver({{{QStringLiteral("text/plain"), text.toUtf8()}}}); }
     int writeCount() const { return m_writes; }
+    // Another application pastes: what it gets, and the served signal while the content is ours.
+    std::optional<QString> serve()
+    {
+        if (m_owned)
+            emit contentServed();
+        return text();
+    }
 
 private:
     void put(const ClipboardSnapshot &content, bool owned)

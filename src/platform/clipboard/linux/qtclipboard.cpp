@@ -3,6 +3,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QScopedValueRollback>
 
 namespace parlendo {
 
@@ -18,6 +19,23 @@ QClipboard *clipboard()
 
 }  // namespace
 
+// Our content, telling us when it is read: on X11 that is the moment a paste fetches it.
+class QtClipboard::ServedMimeData final : public QMimeData {
+public:
+    explicit ServedMimeData(QPointer<QtClipboard> owner) : m_owner(std::move(owner)) {}
+
+protected:
+    QVariant retrieveData(const QString &mimeType, QMetaType type) const override
+    {
+        if (m_owner)
+            m_owner->noteServed();
+        return QMimeData::retrieveData(mimeType, type);
+    }
+
+private:
+    QPointer<QtClipboard> m_owner;
+};
+
 QtClipboard::QtClipboard(QObject *parent) : Clipboard(parent)
 {
     connect(clipboard(), &QClipboard::changed, this, [this](QClipboard::Mode mode) {
@@ -30,6 +48,7 @@ QtClipboard::QtClipboard(QObject *parent) : Clipboard(parent)
 
 std::optional<QString> QtClipboard::text() const
 {
+    const QScopedValueRollback reading(m_readingOwn, true);
     const QMimeData *data = clipboard()->mimeData(QClipboard::Clipboard);
     if (!data || !data->hasText())
         return std::nullopt;
@@ -38,13 +57,14 @@ std::optional<QString> QtClipboard::text() const
 
 void QtClipboard::setText(const QString &text)
 {
-    auto *data = new QMimeData;
+    auto *data = new ServedMimeData(this);
     data->setText(text);
     put(data);
 }
 
 ClipboardSnapshot QtClipboard::snapshot() const
 {
+    const QScopedValueRollback reading(m_readingOwn, true);
     ClipboardSnapshot snapshot;
     const QMimeData *data = clipboard()->mimeData(QClipboard::Clipboard);
     if (!data)
@@ -66,7 +86,7 @@ void QtClipboard::restore(const ClipboardSnapshot &snapshot)
         clipboard()->clear(QClipboard::Clipboard);
         return;
     }
-    auto *data = new QMimeData;
+    auto *data = new ServedMimeData(this);
     for (const auto &[format, bytes] : snapshot.formats)
         data->setData(format, bytes);
     put(data);
@@ -77,7 +97,13 @@ bool QtClipboard::ownsContent() const
     return m_written && clipboard()->ownsClipboard() && clipboard()->mimeData(QClipboard::Clipboard) == m_written;
 }
 
-void QtClipboard::put(QMimeData *data)
+void QtClipboard::noteServed()
+{
+    if (!m_readingOwn)
+        emit contentServed();
+}
+
+void QtClipboard::put(ServedMimeData *data)
 {
     // Noted first: receivers of the change signal may already ask whether it is ours.
     // QClipboard takes the data and deletes it once something else replaces it.

@@ -27,10 +27,14 @@ public:
     quint64 changeCount() const override { return m_changeCount; }
 
 private:
-    void put(QMimeData *data);
+    class ServedMimeData;
+
+    void put(ServedMimeData *data);
+    void noteServed();
 
     QPointer<const QMimeData> m_written;
     quint64 m_changeCount = 0;
+    mutable bool m_readingOwn = false;  // our own reads of our content are no paste
 };
 
 }  // namespace parlendo

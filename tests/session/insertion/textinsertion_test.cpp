@@ -1,0 +1,352 @@
+#include "insertionharness.h"
+
+namespace parlendo {
+namespace {
+
+using namespace std::chrono_literals;
+using WriteMode = FakeAccessibleElement::WriteMode;
+
+class TextInsertionTest : public InsertionHarness {
+protected:
+    // Another application's content on the clipboard, in several formats.
+    const ClipboardSnapshot richOld{{{QStringLiteral("text/plain"), QByteArray("old")},
+                                     {QStringLiteral("text/html"), QByteArray("<b>old</b>")},
+                                     {QStringLiteral("image/png"), QByteArray("\x89PNG", 4)}}};
+
+    // A session whose captured field takes no writes, so the commit reaches the keyboard.
+    std::shared_ptr<FakeAccessibleElement> finalizingOnRefusingField(const QString &text = QString())
+    {
+        auto field = focusField(text);
+        field->writeMode = WriteMode::Refuse;
+        startFinalizing();
+        return field;
+    }
+};
+
+TEST_F(TextInsertionTest, InterimWritesAreSpacedAndDroppedNotDeferred)
+{
+    auto field = focusField(QStringLiteral("Hello "));
+    controller.startSession();
+    inserter.injectInterim(QStringLiteral("w"));
+    scheduler.advance(50ms);
+    inserter.injectInterim(QStringLiteral("wo"));
+    scheduler.advance(70ms);
+    inserter.injectInterim(QStringLiteral("wor"));
+    EXPECT_EQ(field->writes, (QStringList{QStringLiteral("Hello w"), QStringLiteral("Hello wor")}));
+
+    const double lastTime = controller.lastInjectTime;
+    scheduler.advance(200ms);
+    inserter.injectInterim(QStringLiteral("wor"));  // already shown: nothing happens
+    EXPECT_EQ(controller.lastInjectTime, lastTime);
+    inserter.injectInterim(QStringLiteral("world"));
+    EXPECT_EQ(field->text, QStringLiteral("Hello world"));
+    EXPECT_EQ(controller.lastInjectedInterim, QStringLiteral("world"));
+}
+
+TEST_F(TextInsertionTest, InterimWriteNotShownStopsRealtimeWritesForTheSession)
+{
+    auto field = focusField(QStringLiteral("x"));
+    field->writeMode = WriteMode::Ignore;
+    controller.startSession();
+    inserter.injectInterim(QStringLiteral("ab"));
+    EXPECT_FALSE(controller.canRealtimeInject());
+    EXPECT_TRUE(logs().contains(QStringLiteral("realtime: AX silent drop (Ghostty-like), fallback to keyboard at commit")));
+    EXPECT_TRUE(controller.lastInjectedInterim.isEmpty());
+}
+
+TEST_F(TextInsertionTest, AccessibilityTypewriterGrowsTheValueTenMillisecondsApart)
+{
+    settings.typewriter = true;
+    auto field = focusField(QStringLiteral("B:"));
+    startFinalizing();
+    inserter.commitFinal(QStringLiteral("abc"), [this] { committed = true; });
+    EXPECT_EQ(field->writes, QStringList{QStringLiteral("B:a")});
+    scheduler.advance(10ms);
+    EXPECT_EQ(field->writes.size(), 2);
+    scheduler.advance(10ms);
+    EXPECT_EQ(field->writes, (QStringList{QStringLiteral("B:a"), QStringLiteral("B:ab"), QStringLiteral("B:abc"),
+                                          QStringLiteral("B:abc")}));
+    EXPECT_TRUE(logs().contains(QStringLiteral("commit: AX typewriter OK chars=3")));
+    scheduler.advance(100ms);
+    EXPECT_TRUE(committed);
+    EXPECT_EQ(states(), QStringList{QStringLiteral("Committed")});
+}
+
+TEST_F(TextInsertionTest, AccessibilityTypewriterInterruptedByStateChangeFallsBackToOneWrite)
+{
+    settings.typewriter = true;
+    auto field = focusField(QString());
+    startFinalizing();
+    inserter.commitFinal(QStringLiteral("abcd"), [this] { committed = true; });
+    scheduler.advance(10ms);
+    controller.setState(VoiceSessionState::idle);
+    scheduler.advance(10ms);
+    EXPECT_EQ(field->writes, (QStringList{QStringLiteral("a"), QStringLiteral("ab"), QStringLiteral("abcd")}));
+    EXPECT_TRUE(printedContains(QStringLiteral("commitFinal 打字机中途失败 → 降级普通 AX")));
+}
+
+TEST_F(TextInsertionTest, AppleProviderOrShownInterimMakeOneDirectWrite)
+{
+    settings.typewriter = true;
+    settings.providerValue = ASRProviderType::apple;
+    auto field = focusField(QStringLiteral("B"));
+    startFinalizing();
+    commit(QStringLiteral("abc"));
+    EXPECT_EQ(field->writes, QStringList{QStringLiteral("Babc")});
+    EXPECT_TRUE(logs().contains(QStringLiteral("commit: AX final OK")));
+}
+
+// A field that never changed but already ended with the text used to pass the check.
+TEST_F(TextInsertionTest, VerifiedWriteRejectsFieldThatNeverChanged)
+{
+    auto field = focusField(QStringLiteral("hello"));
+    field->writeMode = WriteMode::Ignore;
+    startFinalizing();
+    commit(QStringLiteral("hello"));
+
+    EXPECT_TRUE(printedContains(QStringLiteral("commitFinal AX 写入无效（验证失败），降级键盘")));
+    EXPECT_EQ(keyInjector.events, QStringList{QStringLiteral("paste ctrl+v")});
+    EXPECT_TRUE(committed);
+}
+
+TEST_F(TextInsertionTest, AccessibilityTypewriterCheckRejectsFieldThatNeverChanged)
+{
+    settings.typewriter = true;
+    auto field = focusField(QStringLiteral("ok"));
+    field->writeMode = WriteMode::Ignore;
+    startFinalizing();
+    commit(QStringLiteral("ok"));
+    EXPECT_TRUE(logs().contains(QStringLiteral("commit: AX typewriter wrote but content unchanged, fallback to keyboard")));
+    EXPECT_EQ(keyInjector.typed, QStringLiteral("ok"));
+}
+
+TEST_F(TextInsertionTest, RefusedRealtimeWriteGoesToFocusReplacementWithBase)
+{
+    auto field = focusField(QStringLiteral("note: "));
+    controller.startSession();
+    inserter.injectInterim(QStringLiteral("hel"));
+    controller.finishSession();
+    scheduler.advance(1s);
+    // The captured element refuses now; another element with the same text has the focus.
+    field->writeMode = WriteMode::Refuse;
+    auto focused = focusField(QStringLiteral("note: hel"));
+    commit(QStringLiteral("hello"));
+    EXPECT_EQ(focused->text, QStringLiteral("note: hello"));
+    EXPECT_TRUE(keyInjector.events.isEmpty());
+}
+
+TEST_F(TextInsertionTest, FocusReplacementRetriesEightyMillisecondsApartThenPastes)
+{
+    auto field = finalizingOnRefusingField();
+    inserter.commitFinal(QStringLiteral("hi"), [this] { committed = true; });
+    QList<int> attemptTimes;
+    qsizetype seen = field->writes.size();
+    for (int ms = 10; ms <= 500; ms += 10) {
+        scheduler.advance(10ms);
+        if (field->writes.size() != seen) {
+            attemptTimes << ms;
+            seen = field->writes.size();
+        }
+    }
+    // The first attempts (realtime write, focus attempt) happen at once.
+    EXPECT_EQ(field->writes.size(), 7);
+    EXPECT_EQ(attemptTimes, (QList<int>{80, 160, 240, 320, 400}));
+    EXPECT_EQ(keyInjector.events, QStringList{QStringLiteral("paste ctrl+v")});
+    EXPECT_TRUE(printedContains(QStringLiteral("⏱️ [Perf] AX焦点重试总耗时 400.0ms")));
+}
+
+TEST_F(TextInsertionTest, NothingFocusedPastesAtOnce)
+{
+    finalizingOnRefusingField();
+    accessibility.setFocused(nullptr);
+    inserter.commitFinal(QStringLiteral("hi"), [] {});
+    EXPECT_EQ(keyInjector.events, QStringList{QStringLiteral("paste ctrl+v")});
+}
+
+TEST_F(TextInsertionTest, UserTextMatchingTheFinalTextIsNotTakenForOurs)
+{
+    // Nothing was captured; by the commit the user has typed "hello" into a field.
+    startFinalizing();
+    auto field = focusField(QStringLiteral("hello"));
+    commit(QStringLiteral("hello"));
+    EXPECT_TRUE(field->writes.isEmpty());
+    EXPECT_EQ(keyInjector.events, QStringList{QStringLiteral("paste ctrl+v")});
+}
+
+TEST_F(TextInsertionTest, PasswordFieldIsNeitherReadNorWritten)
+{
+    auto field = focusField(QString());
+    startFinalizing();
+    controller.setCanRealtimeInject(false);
+    field->password = true;
+    commit(QStringLiteral("secret words"));
+    EXPECT_TRUE(field->writes.isEmpty());
+    EXPECT_FALSE(printedContains(QStringLiteral("existing=")));
+}
+
+TEST_F(TextInsertionTest, InterimShownAndNoRoadWorkedLeavesTextOnClipboard)
+{
+    auto field = focusField(QString());
+    controller.startSession();
+    inserter.injectInterim(QStringLiteral("hel"));
+    controller.finishSession();
+    scheduler.advance(1s);
+    field->writeMode = WriteMode::Ignore;
+    events.clear();
+    commit(QStringLiteral("hello"));
+    EXPECT_EQ(clipboard.text(), QStringLiteral("hello"));
+    EXPECT_EQ(errors(), QStringList{QStringLiteral("未能定位可写输入框，结果已复制到剪贴板，请手动粘贴。")});
+    EXPECT_TRUE(keyInjector.events.isEmpty());
+    EXPECT_TRUE(indicators.calls.contains(QStringLiteral("setPhase copied")));
+}
+
+TEST_F(TextInsertionTest, FocusInThisApplicationCopiesWithoutKeys)
+{
+    auto field = focusField(QString(), kOwnPid);
+    field->writeMode = WriteMode::Refuse;
+    clipboard.takeOverText(QStringLiteral("old"));
+    startFinalizing();
+    accessibility.setFocused(nullptr);
+    commit(QStringLiteral("mine"), 5s);
+    EXPECT_EQ(clipboard.text(), QStringLiteral("mine"));
+    EXPECT_TRUE(keyInjector.events.isEmpty());
+}
+
+TEST_F(TextInsertionTest, KeyboardTypewriterStopsWhenTheSessionLeavesFinalizing)
+{
+    settings.typewriter = true;
+    finalizingOnRefusingField();
+    accessibility.setFocused(nullptr);
+    inserter.commitFinal(QStringLiteral("你好🙂ab"), [this] { committed = true; });
+    scheduler.advance(10ms);
+    controller.setState(VoiceSessionState::idle);
+    scheduler.advance(200ms);
+    EXPECT_EQ(keyInjector.typed, QStringLiteral("你好"));
+    EXPECT_TRUE(committed);
+    EXPECT_EQ(controller.state(), VoiceSessionState::committed);
+}
+
+TEST_F(TextInsertionTest, KeyboardTypewriterTypesWholeCharacters)
+{
+    settings.typewriter = true;
+    finalizingOnRefusingField();
+    accessibility.setFocused(nullptr);
+    commit(QStringLiteral("e\u0301👍🏽"));
+    EXPECT_EQ(keyInjector.events, (QStringList{QStringLiteral("type e\u0301"), QStringLiteral("type 👍🏽")}));
+    EXPECT_TRUE(clipboard.writeCount() == 0);
+}
+
+TEST_F(TextInsertionTest, PasteRestoresEveryFormatAfterOurTextWasServed)
+{
+    finalizingOnRefusingField();
+    accessibility.setFocused(nullptr);
+    clipboard.takeOver(richOld);
+    std::optional<QString> pasted;
+    inserter.commitFinal(QStringLiteral("dictated"), [] {});
+    scheduler.advance(1s);
+    EXPECT_EQ(clipboard.text(), QStringLiteral("dictated"));  // not served yet: kept
+    pasted = clipboard.serve();
+    scheduler.runDue();
+    EXPECT_EQ(pasted, QStringLiteral("dictated"));
+    EXPECT_EQ(clipboard.snapshot(), richOld);
+}
+
+TEST_F(TextInsertionTest, PasteServedAtOnceRestoresAfterTheWriteBackDelay)
+{
+    finalizingOnRefusingField();
+    accessibility.setFocused(nullptr);
+    clipboard.takeOver(richOld);
+    keyInjector.onPaste = [this] { clipboard.serve(); };
+    inserter.commitFinal(QStringLiteral("dictated"), [] {});
+    scheduler.advance(299ms);
+    EXPECT_EQ(clipboard.text(), QStringLiteral("dictated"));
+    scheduler.advance(1ms);
+    EXPECT_EQ(clipboard.snapshot(), richOld);
+}
+
+TEST_F(TextInsertionTest, PasteNeverServedRestoresAfterTheLimit)
+{
+    finalizingOnRefusingField();
+    accessibility.setFocused(nullptr);
+    clipboard.takeOver(richOld);
+    inserter.commitFinal(QStringLiteral("dictated"), [] {});
+    scheduler.advance(TextInserter::kClipboardServeLimit - 1ms);
+    EXPECT_EQ(clipboard.text(), QStringLiteral("dictated"));
+    scheduler.advance(1ms);
+    EXPECT_EQ(clipboard.snapshot(), richOld);
+}
+
+TEST_F(TextInsertionTest, PasteKeepsWhatWasCopiedInBetween)
+{
+    finalizingOnRefusingField();
+    accessibility.setFocused(nullptr);
+    clipboard.takeOver(richOld);
+    inserter.commitFinal(QStringLiteral("dictated"), [] {});
+    clipboard.serve();
+    clipboard.takeOverText(QStringLiteral("copied meanwhile"));
+    const int writes = clipboard.writeCount();
+    scheduler.advance(5s);
+    EXPECT_EQ(clipboard.text(), QStringLiteral("copied meanwhile"));
+    EXPECT_EQ(clipboard.writeCount(), writes);
+}
+
+TEST_F(TextInsertionTest, PasteOverAnEmptyClipboardLeavesOurText)
+{
+    finalizingOnRefusingField();
+    accessibility.setFocused(nullptr);
+    inserter.commitFinal(QStringLiteral("dictated"), [] {});
+    clipboard.serve();
+    scheduler.advance(5s);
+    EXPECT_EQ(clipboard.text(), QStringLiteral("dictated"));
+    EXPECT_EQ(clipboard.writeCount(), 1);
+}
+
+TEST_F(TextInsertionTest, RoadsThatNeverWroteTheClipboardWriteNothingBack)
+{
+    clipboard.takeOver(richOld);
+    focusField(QString());
+    startFinalizing();
+    commit(QStringLiteral("direct"), 5s);
+    EXPECT_EQ(clipboard.writeCount(), 0);
+    EXPECT_EQ(clipboard.snapshot(), richOld);
+}
+
+TEST_F(TextInsertionTest, TerminalsGetControlShiftV)
+{
+    finalizingOnRefusingField();
+    auto terminal = std::make_shared<FakeAccessibleElement>();
+    terminal->roleName = QStringLiteral("terminal");
+    terminal->pid = kOtherPid;
+    accessibility.setFocused(terminal);
+    inserter.postCommandV();
+    accessibility.setFocused(nullptr);
+    keyInjector.windowClass = QStringLiteral("XTerm");
+    inserter.postCommandV();
+    keyInjector.windowClass = QStringLiteral("Gedit");
+    inserter.postCommandV();
+    EXPECT_EQ(keyInjector.events, (QStringList{QStringLiteral("paste ctrl+shift+v"), QStringLiteral("paste ctrl+shift+v"),
+                                               QStringLiteral("paste ctrl+v")}));
+}
+
+TEST_F(TextInsertionTest, BlankFinalTextEndsIdleWithTheNoSpeechError)
+{
+    focusField(QString());
+    startFinalizing();
+    commit(QStringLiteral(" \n "));
+    EXPECT_EQ(states(), QStringList{QStringLiteral("Idle")});
+    EXPECT_EQ(errors(), QStringList{QStringLiteral("未检测到语音，请靠近麦克风重试")});
+    EXPECT_FALSE(indicators.calls.contains(QStringLiteral("setPhase committing")));
+}
+
+TEST_F(TextInsertionTest, CommitOutsideFinalizingOnlyLogs)
+{
+    focusField(QString());
+    startFinalizing();
+    commit(QStringLiteral("one"));
+    events.clear();
+    commit(QStringLiteral("two"));
+    EXPECT_EQ(withoutDebug(), QStringList{QStringLiteral("log: commit: 忽略非 finalizing 的提交 (state=Committed)")});
+}
+
+}  // namespace
+}  // namespace parlendo
