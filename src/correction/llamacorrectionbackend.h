@@ -1,0 +1,64 @@
+#pragma once
+
+#include "correction/correctionbackendprotocol.h"
+#include "correction/correctionprompts.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QThread;
+
+namespace parlendo {
+
+class LlamaWorker;
+
+// The correction back end on llama.cpp: runs the GGUF model "<id>.gguf" of the correction-models
+// folder. The model and its one context live on a worker thread of their own; every load,
+// generation and unload is a queued call there, so they run one at a time and never on the GUI
+// thread. Results come back to the GUI thread through the event loop.
+//
+// correct() and correctStreaming() cancel the generation a previous one of them started; so do
+// cancelGeneration() and unloadModel(). A cancelled generation stops before its next token or
+// prompt batch and fails with kCancelledErrorCode; its completion arrives only once it no longer
+// uses the context. A classification is cancelled only by unloading or releasing.
+//
+// Releasing the back end cancels what runs and frees the model on the worker thread, after the
+// running job, also a load still in progress; completions still pending are answered then.
+class LlamaCorrectionBackend final : public CorrectionBackendProtocol {
+public:
+    // `promptSettings` is read on the GUI thread before each generation.
+    LlamaCorrectionBackend(QString modelId, std::function<PromptSettings()> promptSettings);
+    ~LlamaCorrectionBackend() override;
+
+    void loadModel(Completion done) override;
+    void correct(const CorrectionRequest &request, TextCompletion done) override;
+    void correctStreaming(const CorrectionRequest &request, ChunkHandler onChunk, TextCompletion done) override;
+    void cancelGeneration() override;
+    void classifyScene(const QString &appName, TextCompletion done) override;
+    void unloadModel() override;
+
+    const QString &modelId() const { return m_modelId; }
+    bool isLoaded() const;
+
+    // Models held by the llama back ends of this process, including those still being freed.
+    static int heldModelCount();
+
+    // The prompt of a correction for the model's chat family (exposed for tests).
+    static PromptText correctionPrompt(const QString &modelId, const CorrectionRequest &request,
+                                       const PromptSettings &settings);
+
+private:
+    struct State;
+
+    void generate(const CorrectionRequest &request, ChunkHandler onChunk, TextCompletion done);
+
+    QString m_modelId;
+    std::function<PromptSettings()> m_promptSettings;
+    std::shared_ptr<State> m_state;
+    QThread *m_thread;
+    LlamaWorker *m_worker;
+};
+
+}  // namespace parlendo

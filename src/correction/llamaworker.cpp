@@ -1,0 +1,241 @@
+#include "correction/llamaworker.h"
+
+#include "core/log.h"
+#include "correction/correctionerror.h"
+#include "correction/graphemes.h"
+#include "correction/streamchunker.h"
+#include "correction/utf8piecedecoder.h"
+
+#include <QRandomGenerator>
+#include <QThread>
+
+#include <algorithm>
+#include <cstdio>
+#include <mutex>
+
+namespace parlendo {
+
+namespace {
+
+constexpr uint32_t kContextLength = 1024;
+constexpr uint32_t kBatchSize = 512;
+constexpr int32_t kGpuLayers = 99;
+constexpr int kCorrectionBudget = 512;
+constexpr int kClassifyBudget = 16;
+constexpr int kClassifyPromptCapacity = 512;
+
+std::atomic<int> g_heldModels{0};
+
+// Loading and decoding chatter would bury our own lines; llama's warnings and errors still show.
+void printWarnings(ggml_log_level level, const char *text, void *)
+{
+    if (level == GGML_LOG_LEVEL_WARN || level == GGML_LOG_LEVEL_ERROR)
+        std::fputs(text, stderr);
+}
+
+// Once per process and never freed: llama_backend_free releases process-wide tables that another
+// back end still loading, or whisper, may be using.
+void initLlamaBackend()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        llama_log_set(printWarnings, nullptr);
+        llama_backend_init();
+    });
+}
+
+int threadCount()
+{
+    const int processors = QThread::idealThreadCount();
+    return processors >= 8 ? processors / 2 : 4;
+}
+
+Error inferenceFailed(const char *reason) { return CorrectionError::inferenceFailed(QString::fromUtf8(reason)).toError(); }
+
+Error cancelled() { return Error::make(QString::fromLatin1(kCancelledErrorCode), QStringLiteral("generation cancelled")); }
+
+// The budget of a streamed translation: 4 tokens per input character plus 64, within [128, 4096].
+int translationBudget(qsizetype inputCharacters)
+{
+    return int(std::clamp<qsizetype>(4 * inputCharacters + 64, 128, 4096));
+}
+
+LlamaSamplerPtr makeSampler(const LlamaGeneration &generation)
+{
+    LlamaSamplerPtr chain(llama_sampler_chain_init(llama_sampler_chain_default_params()));
+    if (generation.kind == LlamaGeneration::Kind::streaming && generation.mode == SessionMode::translate) {
+        llama_sampler_chain_add(chain.get(), llama_sampler_init_penalties(64, 1.15f, 0.0f, 0.0f));
+        llama_sampler_chain_add(chain.get(), llama_sampler_init_top_k(40));
+        llama_sampler_chain_add(chain.get(), llama_sampler_init_top_p(0.9f, 1));
+        llama_sampler_chain_add(chain.get(), llama_sampler_init_temp(0.3f));
+        llama_sampler_chain_add(chain.get(), llama_sampler_init_dist(QRandomGenerator::system()->bounded(0xFFFFFFFFu)));
+    } else {
+        llama_sampler_chain_add(chain.get(), llama_sampler_init_greedy());
+    }
+    return chain;
+}
+
+}  // namespace
+
+LlamaWorker::~LlamaWorker() { unload(); }
+
+int LlamaWorker::heldModelCount() { return g_heldModels.load(); }
+
+bool LlamaWorker::load(const QString &path)
+{
+    initLlamaBackend();
+    unload();
+    llama_model_params modelParams = llama_model_default_params();
+    modelParams.n_gpu_layers = kGpuLayers;
+    LlamaModelPtr model(llama_model_load_from_file(path.toLocal8Bit().constData(), modelParams));
+    if (!model)
+        return false;
+
+    llama_context_params contextParams = llama_context_default_params();
+    contextParams.n_ctx = kContextLength;
+    contextParams.n_batch = kBatchSize;
+    contextParams.n_threads = threadCount();
+    contextParams.n_threads_batch = threadCount();
+    contextParams.type_k = GGML_TYPE_Q8_0;
+    contextParams.type_v = GGML_TYPE_Q8_0;
+    // A quantised value cache works only with flash attention.
+    contextParams.flash_attn_type = LLAMA_FLASH_ATTN_TYPE_ENABLED;
+    LlamaContextPtr context(llama_init_from_model(model.get(), contextParams));
+    if (!context)
+        return false;
+    llama_set_abort_callback(context.get(), &LlamaWorker::shouldAbort, this);
+
+    m_tokenizer = std::make_unique<LlamaPromptTokenizer>(llama_model_get_vocab(model.get()));
+    m_model = std::move(model);
+    m_context = std::move(context);
+    ++g_heldModels;
+    return true;
+}
+
+bool LlamaWorker::unload()
+{
+    if (!m_model)
+        return false;
+    m_tokenizer.reset();
+    m_context.reset();
+    m_model.reset();
+    --g_heldModels;
+    return true;
+}
+
+bool LlamaWorker::shouldAbort(void *worker)
+{
+    const std::atomic<bool> *cancel = static_cast<LlamaWorker *>(worker)->m_activeCancel.load();
+    return cancel && cancel->load();
+}
+
+Result<QString> LlamaWorker::generate(const LlamaGeneration &generation)
+{
+    if (!m_model || !m_context)
+        return CorrectionError::backendUnavailable(QStringLiteral("llama context 未初始化")).toError();
+    if (generation.cancel->load())
+        return cancelled();
+
+    // Nothing of an earlier generation may stay in the context: the prompt starts at position 0.
+    llama_memory_clear(llama_get_memory(m_context.get()), true);
+    const int contextLength = int(llama_n_ctx(m_context.get()));
+    const bool classify = generation.kind == LlamaGeneration::Kind::classify;
+    const std::vector<llama_token> tokens = m_tokenizer->tokenize(generation.prompt);
+    const int capacity = classify ? kClassifyPromptCapacity : contextLength;
+    if (tokens.empty() || int(tokens.size()) > capacity)
+        return inferenceFailed("Tokenize 失败");
+
+    m_activeCancel = generation.cancel.get();
+    struct ClearActive {
+        std::atomic<std::atomic<bool> *> &active;
+        ~ClearActive() { active = nullptr; }
+    } clearActive{m_activeCancel};
+
+    if (Result<void> decoded = decodePrompt(tokens, *generation.cancel); !decoded)
+        return decoded.error();
+
+    const int left = contextLength - int(tokens.size());
+    int budget = kCorrectionBudget;
+    if (classify)
+        budget = kClassifyBudget;
+    else if (generation.kind == LlamaGeneration::Kind::streaming && generation.mode == SessionMode::translate)
+        budget = translationBudget(generation.inputCharacters);
+    budget = std::min(budget, left);
+
+    const LlamaSamplerPtr sampler = makeSampler(generation);
+    return run(generation, sampler.get(), budget);
+}
+
+// In batches of at most the context's batch size: llama refuses (and asserts on) a larger one.
+Result<void> LlamaWorker::decodePrompt(const std::vector<llama_token> &tokens, const std::atomic<bool> &cancel)
+{
+    const size_t batch = llama_n_batch(m_context.get());
+    for (size_t at = 0; at < tokens.size(); at += batch) {
+        if (cancel.load())
+            return cancelled();
+        const int32_t count = int32_t(std::min(batch, tokens.size() - at));
+        const int32_t status = llama_decode(m_context.get(), llama_batch_get_one(const_cast<llama_token *>(tokens.data() + at), count));
+        if (status != 0)
+            return cancel.load() ? cancelled() : inferenceFailed("llama_decode 失败");
+    }
+    return {};
+}
+
+Result<QString> LlamaWorker::run(const LlamaGeneration &generation, llama_sampler *sampler, int budget)
+{
+    const llama_vocab *vocab = llama_model_get_vocab(m_model.get());
+    const std::atomic<bool> &cancel = *generation.cancel;
+    Utf8PieceDecoder decoder;
+    const bool streaming = generation.kind == LlamaGeneration::Kind::streaming;
+    const bool classify = generation.kind == LlamaGeneration::Kind::classify;
+    StreamChunker chunker(generation.mode, generation.handOut);
+    QString output;
+
+    for (int taken = 0; taken < budget; ++taken) {
+        if (cancel.load()) {
+            if (classify)
+                break;
+            return cancelled();  // pending text is dropped: a cancelled stream hands nothing more out
+        }
+        llama_token token = llama_sampler_sample(sampler, m_context.get(), -1);
+        if (llama_vocab_is_eog(vocab, token))
+            break;
+        const QString text = decoder.decode(tokenPiece(vocab, token));
+        bool stop = false;
+        if (streaming) {
+            stop = !text.isEmpty() && !chunker.add(text);
+            if (chunker.looped())
+                printLine(QStringLiteral("🦙 [LlamaCpp][Stream] ⚠️ 检测到循环输出，提前终止"));
+        } else {
+            output += text;
+            if (!classify) {
+                if (const std::optional<QString> cut = cutTrailingStopMarker(output)) {
+                    output = *cut;
+                    stop = true;
+                }
+            }
+        }
+        if (stop)
+            break;
+        if (llama_decode(m_context.get(), llama_batch_get_one(&token, 1)) != 0) {
+            if (classify)
+                break;
+            return cancel.load() ? cancelled() : inferenceFailed("解码后续 token 失败");
+        }
+    }
+
+    if (streaming) {
+        const QString rest = decoder.flush();
+        if (!rest.isEmpty() && !chunker.looped())
+            chunker.add(rest);
+        const QString final = chunker.finish();
+        printLine(QStringLiteral("🦙 [LlamaCpp][Stream] 流式完成，输出 %1 字符").arg(graphemeCount(final)));
+        return final.trimmed();
+    }
+    output += decoder.flush();
+    if (!classify)
+        printLine(QStringLiteral("🦙 [LlamaCpp] 解码完成，原始输出长度: %1 字符").arg(graphemeCount(output)));
+    return output.trimmed();
+}
+
+}  // namespace parlendo
