@@ -44,11 +44,16 @@ bool focusWindowNamed(const QString &title)
 // A fixture window of tests/fixtures run as a child process, ended by its pid when dropped.
 class FixtureWindow {
 public:
-    FixtureWindow(const QString &script, const QStringList &arguments, const QString &title) : m_title(title)
+    FixtureWindow(const QString &script, const QStringList &arguments, const QString &title)
+        : FixtureWindow(QStringLiteral("/usr/bin/python3"),
+                        QStringList{QStringLiteral(PARLENDO_FIXTURES_DIR "/") + script} + arguments, title, true)
+    {
+    }
+    FixtureWindow(const QString &program, const QStringList &arguments, const QString &title, bool)
+        : m_title(title)
     {
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QStringLiteral("/usr/bin/python3"),
-                        QStringList{QStringLiteral(PARLENDO_FIXTURES_DIR "/") + script} + arguments);
+        m_process.start(program, arguments);
     }
     ~FixtureWindow()
     {
@@ -149,6 +154,32 @@ TEST(TextInsertionDesktop, AccessibilityRoadWritesIntoGtkEntry)
     ASSERT_TRUE(session.dictate(QStringLiteral(" 你好 world ")));
     EXPECT_EQ(field->textValue(), QStringLiteral("hello field你好 world"));
     EXPECT_TRUE(session.logs.contains(QStringLiteral("commit: AX final OK")));
+}
+
+TEST(TextInsertionDesktop, PasteRoadFillsQtQuickFieldAndPutsEveryClipboardFormatBack)
+{
+    AtspiAccessibility accessibility;
+    const QString title = QStringLiteral("parlendo-insert-quick");
+    FixtureWindow window(QStringLiteral(PARLENDO_QTQUICK_TEXT_WINDOW), {title}, title, true);
+    ASSERT_TRUE(window.showAndFocus());
+    const AccessibleElementPtr field = awaitFocusedElementOf(accessibility, window.pid());
+    ASSERT_NE(field, nullptr);
+
+    DesktopSession session(accessibility);
+    const ClipboardSnapshot old{{{QStringLiteral("text/plain"), QByteArray("old")},
+                                 {QStringLiteral("text/html"), QByteArray("<b>old</b>")},
+                                 {QStringLiteral("application/x-parlendo-test"), QByteArray("\x01\x02", 2)}}};
+    session.clipboard.restore(old);
+    ASSERT_TRUE(session.dictate(QStringLiteral("dictated")));
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return field->textValue() == QStringLiteral("quick fielddictated"); }, kWaitMs))
+        << field->textValue().value_or(QString()).toStdString();
+    auto hasEveryOldFormat = [&] {
+        const ClipboardSnapshot now = session.clipboard.snapshot();
+        return std::all_of(old.formats.cbegin(), old.formats.cend(),
+                           [&](const auto &format) { return now.formats.contains(format); });
+    };
+    EXPECT_TRUE(QTest::qWaitFor(hasEveryOldFormat, kWaitMs));
 }
 
 TEST(TextInsertionDesktop, KeyboardTypewriterTypesChineseAndEmojiWhenAccessibilityIsUntrusted)
