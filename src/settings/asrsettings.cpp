@@ -56,23 +56,6 @@ const QString kRetiredCorrectionModel = QStringLiteral("gemma-4-e2b-q4");
 
 const QString kDefaultCorrectionModel = QStringLiteral("qwen2.5-1.5b-q4");
 
-bool isInteger(const QVariant &value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-        return true;
-    default:
-        return false;
-    }
-}
-
 void reportLoginItemFailure(const Error &error)
 {
     printLine(QStringLiteral("[ParlendoAi] 开机启动设置失败: ") + error.logText());
@@ -203,7 +186,7 @@ bool ASRSettings::readSwitchDefaultingOn(const QString &key) const
 QMap<QString, qint64> ASRSettings::storedDailyCounts() const
 {
     const std::optional<QVariantMap> stored = m_defaults.dictionary(kUsageDailyCountsKey);
-    if (!stored || !std::all_of(stored->cbegin(), stored->cend(), isInteger))
+    if (!stored || !std::all_of(stored->cbegin(), stored->cend(), DefaultsStore::isInteger))
         return {};
     QMap<QString, qint64> counts;
     for (auto it = stored->cbegin(); it != stored->cend(); ++it)

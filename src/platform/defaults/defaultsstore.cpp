@@ -10,6 +10,7 @@ namespace {
 
 bool isIntegerType(int typeId)
 {
+    // Every integer kind QVariant may carry; the store widens them all to qint64.
     switch (typeId) {
     case QMetaType::Int:
     case QMetaType::UInt:
@@ -32,6 +33,8 @@ bool isNumber(const QVariant &v)
 }
 
 }  // namespace
+
+bool DefaultsStore::isInteger(const QVariant &value) { return isIntegerType(value.typeId()); }
 
 bool DefaultsStore::isStorable(const QVariant &value)
 {

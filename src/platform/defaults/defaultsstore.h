@@ -47,6 +47,8 @@ public:
     void setInteger(const QString &key, qint64 v) { setObject(key, v); }
     void setDouble(const QString &key, double v) { setObject(key, v); }
 
+    // True for every integer kind (the store itself keeps integers as qint64).
+    static bool isInteger(const QVariant &value);
     // True when the value is of a kind the store keeps (recursively for arrays and dictionaries).
     static bool isStorable(const QVariant &value);
     // The value with every integer kind widened to qint64; the form the store keeps.
