@@ -1,0 +1,43 @@
+#pragma once
+
+#include "core/result.h"
+#include "platform/audio/audiobuffer.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace parlendo {
+
+// The local Whisper engine as the engine dispatch reaches it.
+class LocalWhisperTranscriber {
+public:
+    using Log = std::function<void(const QString &line)>;
+    using Done = std::function<void(Result<QString> text)>;
+
+    virtual ~LocalWhisperTranscriber() = default;
+
+    virtual bool isModelDownloaded(const QString &modelId) const = 0;
+    // Recognises the recording (any rate; the engine resamples it). Session-log lines and the
+    // answer arrive on the GUI thread, never from inside the call.
+    virtual void transcribe(std::vector<AudioBuffer> buffers, const QString &modelId, const QString &languageCode,
+                            double sampleRate, Log log, Done done) = 0;
+};
+
+// The local Qwen3-ASR engine as the engine dispatch reaches it. GUI thread.
+class Qwen3ASRTranscriber {
+public:
+    using Done = std::function<void(Result<QString> text)>;
+
+    virtual ~Qwen3ASRTranscriber() = default;
+
+    // The language name to steer the model with, if the recognition language gives one.
+    virtual std::optional<QString> languageHint() const = 0;
+    // 16 kHz mono samples; a missing model is one of its errors. The answer arrives on the GUI
+    // thread, never from inside the call.
+    virtual void transcribe(std::vector<float> samples, std::optional<QString> hint, Done done) = 0;
+};
+
+}  // namespace parlendo

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "session/modelmissingalert.h"
+
+namespace parlendo {
+
+// The alert as a modal warning message box. Needs a QApplication.
+class QtModelMissingAlert final : public ModelMissingAlert {
+public:
+    bool run(const ModelMissingAlertTexts &texts) override;
+};
+
+}  // namespace parlendo
