@@ -1,0 +1,116 @@
+#pragma once
+
+#include "core/result.h"
+#include "platform/audio/audiobuffer.h"
+#include "recognition/enginethread.h"
+#include "recognition/hubfiletransfer.h"
+#include "recognition/whispercontext.h"
+#include "recognition/whispermodelcatalog.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class QNetworkAccessManager;
+
+namespace parlendo {
+
+// The errors handed to transcribe() and downloadModel() callbacks: domain "Whisper", code 0 to 2.
+// Each Error's code is "Whisper.<n>" and its message the text to show.
+namespace WhisperServiceError {
+inline const QString kCode0 = QStringLiteral("Whisper.0");  // model not downloaded, invalid address
+inline const QString kCode1 = QStringLiteral("Whisper.1");  // resampling failed
+inline const QString kCode2 = QStringLiteral("Whisper.2");  // nothing recognised
+Error make(int code, const QString &message);
+}  // namespace WhisperServiceError
+
+// Local speech recognition with Whisper models on whisper.cpp: the catalogue, the models folder
+// ("<data>/models", files "ggml-<id>.bin"; lab models under "lab-<id>"), downloads, one model kept
+// loaded, warm-up, unloading and the transcription of finished recordings.
+//
+// Public calls come from the thread that owns the object (the GUI thread) and never wait for the
+// model: loading and recognition run on the service's worker thread, one after another, so a
+// context is never used by two threads at once. Every callback is called on the owning thread.
+// The loaded context is shared-owned: unloadModel() and a switch to another model return at once,
+// and the context is freed on the worker once the recognition using it lets go.
+class LocalWhisperService : public QObject {
+    Q_OBJECT
+public:
+    using ModelInfo = WhisperModelInfo;
+    using Log = std::function<void(const QString &line)>;
+    using Completion = std::function<void(Result<QString> text)>;
+    using ProgressCallback = std::function<void(double fraction)>;
+    using CompleteCallback = std::function<void(Result<QString> storedPath)>;
+    using ContextCallback = std::function<void(Result<std::shared_ptr<WhisperContext>> context)>;
+
+    explicit LocalWhisperService(WhisperContextFactory factory = defaultWhisperContextFactory(),
+                                 QObject *parent = nullptr);
+    // Aborts a recognition under way (its completion is not called) and joins the worker.
+    ~LocalWhisperService() override;
+
+    static std::vector<ModelInfo> availableModels() { return whisperAvailableModels(); }
+    // Created (with its parents) on every call; a failure to create goes unnoticed.
+    static QString modelsDirectory();
+    static QString modelPath(const QString &modelId);
+    static bool isModelDownloaded(const QString &modelId);
+    // Removes the file; failures are ignored. A loaded copy stays loaded.
+    static void deleteModel(const QString &modelId);
+
+    // Starts the download of one model and returns; progress (only when the size is known) and
+    // the outcome (the stored file's path) arrive later. The file lands by rename once complete
+    // and answered 2xx. An address or id that cannot be used completes at once with code 0. A
+    // download already running is cancelled first, without callbacks.
+    void downloadModel(const QString &modelId, ProgressCallback onProgress, CompleteCallback onComplete);
+    // Stops the running download; neither of its callbacks is called afterwards.
+    void cancelDownload();
+    bool isDownloading() const { return m_download != nullptr; }
+
+    // Loads the model ahead of the first recording when its file exists; the outcome is printed.
+    void warmUpModel(const QString &modelId);
+    // The loaded context of that model, loading it (and releasing another) when needed. A failed
+    // load leaves the cache as it was.
+    void getContext(const QString &modelId, ContextCallback done);
+    void unloadModel();
+
+    // Any thread.
+    QString cachedModelId() const;
+
+    // Recognises a finished recording (any rate; resampled here to 16 kHz mono). `completion` is
+    // called exactly once: before this returns for a missing model file (code 0) or a failed
+    // resampling (code 1); otherwise later, with the text, code 2 for an empty text, or the load
+    // failure. `log` gets the session-log lines ("whisper-local: …").
+    void transcribe(const std::vector<AudioBuffer> &buffers, const QString &modelId, const QString &languageCode,
+                    double sampleRate, Log log, Completion completion);
+
+private:
+    struct Cache {
+        std::shared_ptr<WhisperContext> context;
+        QString modelId;
+    };
+
+    // Worker thread.
+    Result<std::shared_ptr<WhisperContext>> contextFor(const QString &modelId);
+    // Hands the work to the owning thread, unless the service is gone by then.
+    void deliver(std::function<void()> work);
+    void timing(const QElapsedTimer &started, const QString &message) const;
+    void finishDownload();
+
+    const WhisperContextFactory m_factory;
+    mutable std::mutex m_mutex;  // guards m_cache; never held across a library call
+    Cache m_cache;
+    std::atomic<bool> m_abort{false};
+    QNetworkAccessManager *m_network = nullptr;
+    QPointer<HubFileTransfer> m_download;
+    ProgressCallback m_onProgress;
+    CompleteCallback m_onComplete;
+    EngineThread m_thread;  // last: joined before the fields above go
+};
+
+}  // namespace parlendo

@@ -1,0 +1,172 @@
+#include "recognition/whispercontext.h"
+
+#include "core/log.h"
+
+#include <QDateTime>
+#include <QTextBoundaryFinder>
+#include <QThread>
+
+#include <ggml-backend.h>
+#include <whisper.h>
+
+#include <algorithm>
+#include <mutex>
+
+namespace parlendo {
+
+namespace {
+
+// Grapheme clusters, so a cut never splits an emoji or a combined letter.
+qsizetype characterCount(const QString &text)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype count = 0;
+    while (finder.toNextBoundary() > 0)
+        ++count;
+    return count;
+}
+
+QString leftCharacters(const QString &text, qsizetype count)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype end = 0;
+    for (qsizetype i = 0; i < count; ++i) {
+        const qsizetype next = finder.toNextBoundary();
+        if (next < 0)
+            break;
+        end = next;
+    }
+    return text.left(end);
+}
+
+// Where ggml is built with loadable back ends, none is registered until they are loaded; whisper
+// must find the CPU back end before its first context. A static build has them registered already.
+void ensureBackendsLoaded()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (ggml_backend_reg_count() == 0)
+            ggml_backend_load_all();
+    });
+}
+
+bool pollAbort(void *flag)
+{
+    return flag && static_cast<const std::atomic<bool> *>(flag)->load();
+}
+
+}  // namespace
+
+WhisperContextFactory defaultWhisperContextFactory()
+{
+    return [](const QString &path, const whisper_context_params &params) {
+        return whisper_init_from_file_with_params(path.toLocal8Bit().constData(), params);
+    };
+}
+
+Error WhisperError::couldNotInitializeContext(const QString &path)
+{
+    return Error::make(kCouldNotInitializeContext, path,
+                       QStringLiteral("无法加载 Whisper 模型（文件损坏、格式不兼容或路径无效）。路径：") + path);
+}
+
+QString WhisperError::defaultDescription(const Error &error)
+{
+    if (error.code == kCouldNotInitializeContext)
+        return QStringLiteral("couldNotInitializeContext(path: \"") + error.detail + QStringLiteral("\")");
+    return error.logText();
+}
+
+void whisperLog(const QString &message)
+{
+    // The date as a timestamp prints by default: UTC with its offset.
+    const QString now = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss +0000"));
+    printLine(QStringLiteral("[ParlendoAi][Whisper] ") + now + QLatin1Char(' ') + message);
+}
+
+void WhisperContext::Free::operator()(whisper_context *context) const
+{
+    whisper_free(context);
+}
+
+WhisperContext::WhisperContext(whisper_context *context, bool flashAttention)
+    : m_context(context), m_flashAttention(flashAttention)
+{
+}
+
+WhisperContext::~WhisperContext() = default;
+
+Result<std::shared_ptr<WhisperContext>> WhisperContext::createContext(const QString &path,
+                                                                      const WhisperContextFactory &factory)
+{
+    ensureBackendsLoaded();
+    whisperLog(QStringLiteral("createContext 开始 path=") + path);
+    whisper_context_params params = whisper_context_default_params();
+    params.flash_attn = true;
+    if (whisper_context *context = factory(path, params)) {
+        whisperLog(QStringLiteral("createContext 成功 (flash_attn=true)"));
+        return std::shared_ptr<WhisperContext>(new WhisperContext(context, true));
+    }
+    whisperLog(QStringLiteral("createContext flash_attn=true 失败，改用 flash_attn=false 重试"));
+    params.flash_attn = false;
+    if (whisper_context *context = factory(path, params)) {
+        whisperLog(QStringLiteral("createContext 成功 (flash_attn=false)"));
+        return std::shared_ptr<WhisperContext>(new WhisperContext(context, false));
+    }
+    whisperLog(QStringLiteral("createContext 彻底失败，whisper_init 两次均返回 nil"));
+    return WhisperError::couldNotInitializeContext(path);
+}
+
+int WhisperContext::threadCount()
+{
+    return std::clamp(QThread::idealThreadCount() - 2, 1, 8);
+}
+
+void WhisperContext::fullTranscribe(const std::vector<float> &samples, const QString &language,
+                                    const std::atomic<bool> *abort)
+{
+    const int threads = threadCount();
+    const QString seconds = QString::number(double(samples.size()) / 16000.0, 'f', 2);
+    whisperLog(QStringLiteral("fullTranscribe 开始 samples=%1 (~%2s) lang=%3 threads=%4")
+                   .arg(samples.size())
+                   .arg(seconds, language)
+                   .arg(threads));
+
+    const QByteArray languageCode = language.toUtf8();
+    whisper_full_params params = whisper_full_default_params(WHISPER_SAMPLING_GREEDY);
+    params.n_threads = threads;
+    params.language = languageCode.constData();
+    params.offset_ms = 0;
+    params.translate = false;
+    params.no_context = true;
+    params.single_segment = true;
+    params.print_special = false;
+    params.print_progress = false;
+    params.print_realtime = false;
+    params.print_timestamps = false;
+    params.abort_callback = pollAbort;
+    params.abort_callback_user_data = const_cast<std::atomic<bool> *>(abort);
+
+    whisper_reset_timings(m_context.get());
+    const int rc = whisper_full(m_context.get(), params, samples.data(), int(samples.size()));
+    if (rc != 0)
+        whisperLog(QStringLiteral("fullTranscribe whisper_full 返回非零 rc=%1").arg(rc));
+    else
+        whisperLog(QStringLiteral("fullTranscribe whisper_full 完成 rc=0"));
+}
+
+QString WhisperContext::transcription()
+{
+    const int segments = whisper_full_n_segments(m_context.get());
+    whisperLog(QStringLiteral("getTranscription 段数=%1").arg(segments));
+    QString text;
+    for (int i = 0; i < segments; ++i) {
+        if (const char *segment = whisper_full_get_segment_text(m_context.get(), i))
+            text += QString::fromUtf8(segment);
+    }
+    text = text.trimmed();
+    whisperLog(QStringLiteral("getTranscription 文本长度=%1 预览=").arg(characterCount(text)) + leftCharacters(text, 80));
+    return text;
+}
+
+}  // namespace parlendo

@@ -1,0 +1,262 @@
+// The Whisper service on tiny generated models: loading with its fall-back, the model cache, and
+// transcription with its errors and log lines.
+#include "whispertest.h"
+
+#include <whisper.h>
+
+#include <QRegularExpression>
+
+namespace parlendo::test {
+namespace {
+
+class LocalWhisperServiceTest : public WhisperTest {};
+
+// A factory that records each try and refuses the first `failures` of them.
+struct CountingFactory {
+    std::shared_ptr<std::vector<bool>> flashAttention = std::make_shared<std::vector<bool>>();
+    int failures = 0;
+
+    WhisperContextFactory make() const
+    {
+        return [tries = flashAttention, failures = failures](const QString &path, const whisper_context_params &params)
+                   -> whisper_context * {
+            tries->push_back(params.flash_attn);
+            if (int(tries->size()) <= failures)
+                return nullptr;
+            return defaultWhisperContextFactory()(path, params);
+        };
+    }
+};
+
+QStringList messagesOf(const QStringList &printed)
+{
+    // "[ParlendoAi][Whisper] 2026-01-01 12:00:00 +0000 message" → "message"
+    QStringList out;
+    const QRegularExpression dated(QStringLiteral("^\\[ParlendoAi\\]\\[Whisper\\] \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d \\+0000 (.*)$"));
+    for (const QString &line : printed) {
+        const QRegularExpressionMatch match = dated.match(line);
+        if (match.hasMatch())
+            out << match.captured(1);
+    }
+    return out;
+}
+
+TEST_F(LocalWhisperServiceTest, FlashAttentionIsTriedFirstAndDroppedOnlyWhenTheModelDoesNotLoadWithIt)
+{
+    installModel(QStringLiteral("base"));
+    struct Case {
+        const char *name;
+        int failures;
+        std::vector<bool> tries;
+        bool loaded;
+        QStringList log;
+    };
+    const QString path = LocalWhisperService::modelPath(QStringLiteral("base"));
+    const Case cases[] = {
+        {"loads with it", 0, {true}, true,
+         {QStringLiteral("createContext 开始 path=") + path, QStringLiteral("createContext 成功 (flash_attn=true)")}},
+        {"loads without it", 1, {true, false}, true,
+         {QStringLiteral("createContext 开始 path=") + path,
+          QStringLiteral("createContext flash_attn=true 失败，改用 flash_attn=false 重试"),
+          QStringLiteral("createContext 成功 (flash_attn=false)")}},
+        {"loads neither way", 2, {true, false}, false,
+         {QStringLiteral("createContext 开始 path=") + path,
+          QStringLiteral("createContext flash_attn=true 失败，改用 flash_attn=false 重试"),
+          QStringLiteral("createContext 彻底失败，whisper_init 两次均返回 nil")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        lines.clear();
+        CountingFactory factory;
+        factory.failures = c.failures;
+        const auto context = WhisperContext::createContext(path, factory.make());
+        EXPECT_EQ(*factory.flashAttention, c.tries);
+        EXPECT_EQ(messagesOf(lines), c.log);
+        ASSERT_EQ(context.ok(), c.loaded);
+        if (context)
+            EXPECT_EQ(context.value()->usesFlashAttention(), c.failures == 0);
+        else
+            EXPECT_EQ(context.error().message,
+                      QStringLiteral("无法加载 Whisper 模型（文件损坏、格式不兼容或路径无效）。路径：") + path);
+    }
+}
+
+TEST_F(LocalWhisperServiceTest, TranscribesARecordingThroughTheWorkerWithTheSessionLogLines)
+{
+    installModel(QStringLiteral("base"), QStringLiteral(" hello world"));
+    LocalWhisperService service;
+    Answers answers;
+    service.transcribe(oneSecondAt(48000), QStringLiteral("base"), QStringLiteral("en"), 48000, answers.log(),
+                       answers.completion());
+    EXPECT_TRUE(answers.results.empty()) << "the recognition runs later, off the calling thread";
+    ASSERT_TRUE(answers.waitForCompletion());
+
+    ASSERT_EQ(answers.results.size(), 1u);
+    ASSERT_TRUE(answers.results[0].ok()) << answers.results[0].error().logText().toStdString();
+    EXPECT_EQ(answers.results[0].value(), QStringLiteral("hello world"));
+    EXPECT_EQ(answers.logs, (QStringList{QStringLiteral("whisper-local: 重采样 4 buffers (48000Hz → 16kHz)"),
+                                         QStringLiteral("whisper-local: 16000 samples (1.0s), 准备模型..."),
+                                         QStringLiteral("whisper-local: 结果 'hello world'")}));
+    EXPECT_EQ(service.cachedModelId(), QStringLiteral("base"));
+
+    const QStringList messages = messagesOf(lines);
+    EXPECT_TRUE(messages.contains(QStringLiteral("fullTranscribe 开始 samples=16000 (~1.00s) lang=en threads=%1")
+                                      .arg(WhisperContext::threadCount())));
+    EXPECT_TRUE(messages.contains(QStringLiteral("fullTranscribe whisper_full 完成 rc=0")));
+    EXPECT_TRUE(messages.contains(QStringLiteral("getTranscription 段数=1")));
+    EXPECT_TRUE(messages.contains(QStringLiteral("getTranscription 文本长度=11 预览=hello world")));
+    const QStringList timed = lines.filter(QRegularExpression(QStringLiteral("^\\[ParlendoAi\\]\\[Whisper\\] \\+\\d+\\.\\d{3}s ")));
+    ASSERT_EQ(timed.size(), 2);
+    EXPECT_TRUE(timed[0].endsWith(QStringLiteral(" transcribe 入口 modelId=base path=")
+                                  + LocalWhisperService::modelPath(QStringLiteral("base")) + QStringLiteral(" thread=main")));
+    EXPECT_TRUE(timed[1].endsWith(QStringLiteral("s 获取 context 成功，开始 fullTranscribe")));
+}
+
+TEST_F(LocalWhisperServiceTest, FailuresCarryTheirCodeAndText)
+{
+    installModel(QStringLiteral("quiet"), QStringLiteral("   "));
+    installGarbage(QStringLiteral("broken"));
+    struct Case {
+        const char *name;
+        const char *model;
+        std::vector<AudioBuffer> buffers;
+        bool answeredInsideTheCall;
+        QString code;
+        QString message;
+    };
+    const QString brokenPath = LocalWhisperService::modelPath(QStringLiteral("broken"));
+    const Case cases[] = {
+        {"model file missing", "small", oneSecondAt(16000), true, WhisperServiceError::kCode0,
+         QStringLiteral("模型未下载: small")},
+        {"no audio to resample", "quiet", {}, true, WhisperServiceError::kCode1, QStringLiteral("音频重采样失败")},
+        {"only white space recognised", "quiet", oneSecondAt(16000), false, WhisperServiceError::kCode2,
+         QStringLiteral("未识别到语音")},
+        {"model file damaged", "broken", oneSecondAt(16000), false, WhisperError::kCouldNotInitializeContext,
+         QStringLiteral("无法加载 Whisper 模型（文件损坏、格式不兼容或路径无效）。路径：") + brokenPath},
+    };
+    LocalWhisperService service;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Answers answers;
+        service.transcribe(c.buffers, QString::fromUtf8(c.model), QStringLiteral("auto"), 16000, answers.log(),
+                           answers.completion());
+        EXPECT_EQ(answers.results.size(), c.answeredInsideTheCall ? 1u : 0u);
+        ASSERT_TRUE(answers.waitForCompletion());
+        ASSERT_EQ(answers.results.size(), 1u);
+        ASSERT_FALSE(answers.results[0].ok());
+        EXPECT_EQ(answers.results[0].error().code, c.code);
+        EXPECT_EQ(answers.results[0].error().message, c.message);
+    }
+}
+
+TEST_F(LocalWhisperServiceTest, AModelThatCannotLoadLogsItsOwnDescriptionAndKeepsTheCache)
+{
+    installModel(QStringLiteral("base"));
+    installGarbage(QStringLiteral("broken"));
+    LocalWhisperService service;
+    {
+        Answers answers;
+        service.transcribe(oneSecondAt(16000), QStringLiteral("base"), QStringLiteral("en"), 16000, answers.log(),
+                           answers.completion());
+        ASSERT_TRUE(answers.waitForCompletion());
+    }
+    Answers answers;
+    service.transcribe(oneSecondAt(16000), QStringLiteral("broken"), QStringLiteral("en"), 16000, answers.log(),
+                       answers.completion());
+    ASSERT_TRUE(answers.waitForCompletion());
+    EXPECT_EQ(answers.logs.last(), QStringLiteral("whisper-local: 加载模型失败 couldNotInitializeContext(path: \"")
+                                       + LocalWhisperService::modelPath(QStringLiteral("broken")) + QStringLiteral("\")"));
+    EXPECT_EQ(service.cachedModelId(), QStringLiteral("base"));
+}
+
+TEST_F(LocalWhisperServiceTest, SwitchingModelsReleasesTheOldContextAndUnloadingFreesTheLast)
+{
+    installModel(QStringLiteral("a"));
+    installModel(QStringLiteral("b"));
+    CountingFactory factory;
+    LocalWhisperService service(factory.make());
+    const auto load = [&](const QString &id) {
+        std::optional<Result<std::shared_ptr<WhisperContext>>> answer;
+        service.getContext(id, [&](Result<std::shared_ptr<WhisperContext>> context) { answer = std::move(context); });
+        while (!answer)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        return answer->value();
+    };
+
+    std::weak_ptr<WhisperContext> first = load(QStringLiteral("a"));
+    EXPECT_FALSE(first.expired()) << "the cache holds it";
+    EXPECT_EQ(load(QStringLiteral("a")).get(), first.lock().get()) << "asked again, the loaded one serves";
+    EXPECT_EQ(factory.flashAttention->size(), 1u);
+
+    std::weak_ptr<WhisperContext> second = load(QStringLiteral("b"));
+    EXPECT_TRUE(first.expired()) << "released once another model is loaded";
+    EXPECT_EQ(service.cachedModelId(), QStringLiteral("b"));
+    load(QStringLiteral("a"));
+    EXPECT_EQ(factory.flashAttention->size(), 3u) << "a is loaded again";
+    EXPECT_TRUE(second.expired());
+
+    std::weak_ptr<WhisperContext> third = load(QStringLiteral("a"));
+    service.unloadModel();
+    EXPECT_EQ(service.cachedModelId(), QString());
+    EXPECT_TRUE(lines.contains(QStringLiteral("[ParlendoAi][Whisper] 模型已从内存卸载")));
+    // Freed on the worker; a load queued behind the release shows it has happened.
+    load(QStringLiteral("b"));
+    EXPECT_TRUE(third.expired());
+}
+
+TEST_F(LocalWhisperServiceTest, ADeletedModelStaysLoadedButIsNoLongerOfferedOrUsed)
+{
+    installModel(QStringLiteral("base"));
+    LocalWhisperService service;
+    {
+        Answers answers;
+        service.transcribe(oneSecondAt(16000), QStringLiteral("base"), QStringLiteral("en"), 16000, answers.log(),
+                           answers.completion());
+        ASSERT_TRUE(answers.waitForCompletion());
+    }
+    LocalWhisperService::deleteModel(QStringLiteral("base"));
+    LocalWhisperService::deleteModel(QStringLiteral("never-there"));  // nothing to report
+    EXPECT_FALSE(LocalWhisperService::isModelDownloaded(QStringLiteral("base")));
+    EXPECT_EQ(service.cachedModelId(), QStringLiteral("base"));
+
+    Answers answers;
+    service.transcribe(oneSecondAt(16000), QStringLiteral("base"), QStringLiteral("en"), 16000, answers.log(),
+                       answers.completion());
+    ASSERT_EQ(answers.results.size(), 1u);
+    EXPECT_EQ(answers.results[0].error().code, WhisperServiceError::kCode0);
+}
+
+TEST_F(LocalWhisperServiceTest, WarmUpLoadsAPresentModelAndPrintsTheOutcome)
+{
+    installModel(QStringLiteral("base"));
+    installGarbage(QStringLiteral("broken"));
+    LocalWhisperService service;
+    service.warmUpModel(QStringLiteral("missing"));  // nothing happens
+    service.warmUpModel(QStringLiteral("broken"));
+    service.warmUpModel(QStringLiteral("base"));
+    // Jobs run in order: once a context request queued behind them answers, both are done.
+    bool answered = false;
+    service.getContext(QStringLiteral("base"), [&](auto) { answered = true; });
+    while (!answered)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    EXPECT_EQ(lines.filter(QStringLiteral("模型预热")),
+              (QStringList{QStringLiteral("[ParlendoAi][Whisper] 模型预热失败: 无法加载 Whisper 模型（文件损坏、格式不兼容或路径无效）。路径：")
+                               + LocalWhisperService::modelPath(QStringLiteral("broken")),
+                           QStringLiteral("[ParlendoAi][Whisper] 模型预热成功: base")}));
+}
+
+TEST_F(LocalWhisperServiceTest, DeletingTheServiceDuringARecognitionAbortsItWithoutAnAnswer)
+{
+    installModel(QStringLiteral("base"));
+    Answers answers;
+    {
+        LocalWhisperService service;
+        service.transcribe(oneSecondAt(16000, 1), QStringLiteral("base"), QStringLiteral("en"), 16000,
+                           answers.log(), answers.completion());
+    }
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(answers.results.empty());
+}
+
+}  // namespace
+}  // namespace parlendo::test
