@@ -6,10 +6,11 @@
 
 namespace parlendo {
 
-// Tells what kind of application a process is, to shape the correction of its text.
-class SceneDetector {
+// Tells what kind of application a process is, to shape the correction of its text. The session
+// asks it for the focused process; SceneDetector answers it.
+class SceneDetection {
 public:
-    virtual ~SceneDetector() = default;
+    virtual ~SceneDetection() = default;
 
     virtual SceneType detectScene(qint64 processId) = 0;
 };

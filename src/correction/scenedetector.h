@@ -1,6 +1,7 @@
 #pragma once
 
 #include "correction/scenecache.h"
+#include "correction/scenedetection.h"
 #include "correction/sceneclassifier.h"
 #include "platform/appidentity/runningapplications.h"
 #include "settings/sharedmodels.h"
@@ -26,13 +27,13 @@ std::optional<SceneType> sceneForApplicationName(const QString &name);
 // gets general now and, while scene awareness is on, is classified by the model in the
 // background; a useful answer is cached for its next session and never changes the current one.
 // GUI thread; the applications, cache and classifier must outlive the detector.
-class SceneDetector : public QObject {
+class SceneDetector : public QObject, public SceneDetection {
     Q_OBJECT
 public:
     SceneDetector(const RunningApplications &applications, SceneCache &cache, SceneClassifier &classifier,
                   std::function<bool()> sceneAwarenessEnabled, QObject *parent = nullptr);
 
-    SceneType detectScene(qint64 pid);
+    SceneType detectScene(qint64 pid) override;
 
 private:
     void classifyInBackground(const QString &name, const QString &bundleId);

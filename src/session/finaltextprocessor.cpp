@@ -7,7 +7,7 @@
 #include "session/overlayindicatorrouter.h"
 #include "session/punctuationrestorer.h"
 #include "session/sessiondiagnostics.h"
-#include "session/textcorrector.h"
+#include "correction/textcorrector.h"
 #include "session/textinserter.h"
 #include "session/voiceinputsessioncontroller.h"
 
@@ -184,7 +184,7 @@ void FinalTextProcessor::correctAndCommit(const QString &text, SceneType scene, 
     };
     std::weak_ptr<bool> alive = m_alive;
     m_services.corrector.correct(
-        text, c.currentSessionMode(), scene, log, [this, alive, text, done = std::move(done)](QString corrected) {
+        text, c.currentSessionMode(), scene, std::nullopt, log, [this, alive, text, done = std::move(done)](QString corrected) {
             if (alive.expired())
                 return;
             VoiceInputSessionController &c = *m_controller;

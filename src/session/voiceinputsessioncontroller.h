@@ -24,7 +24,7 @@ class ModifierKeySource;
 class OverlayIndicatorRouter;
 class PermissionGrants;
 class RecognitionDispatch;
-class SceneDetector;
+class SceneDetection;
 class SessionSettings;
 class SleepNotifier;
 class SystemSpeechRecognizer;
@@ -41,7 +41,7 @@ struct SessionServices {
     RecognitionDispatch &dispatch;
     FinalTextPipeline &finalText;
     OverlayIndicatorRouter &indicators;
-    SceneDetector &scenes;
+    SceneDetection &scenes;
     PermissionGrants &grants;
     AccessibilityGuide &guide;
     AppNotifier &notifier;

@@ -1,6 +1,6 @@
 // Focus target capture of VoiceInputSessionController: where the session's text will go.
 
-#include "session/scenedetector.h"
+#include "correction/scenedetection.h"
 #include "session/sessiondiagnostics.h"
 #include "session/sessionsettings.h"
 #include "session/voiceinputsessioncontroller.h"

@@ -16,7 +16,7 @@ namespace {
 constexpr qint64 kPid = 4242;
 const QString kCacheKey = QLatin1String(SceneCache::kDefaultsKey);
 
-class SceneDetection : public ::testing::Test {
+class SceneDetectorTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -50,7 +50,7 @@ protected:
 
 }  // namespace
 
-TEST_F(SceneDetection, Tables)
+TEST_F(SceneDetectorTest, Tables)
 {
     struct Case {
         const char *identifier;
@@ -90,13 +90,13 @@ TEST_F(SceneDetection, Tables)
     }
 }
 
-TEST_F(SceneDetection, UnknownProcessIsGeneralWithoutClassification)
+TEST_F(SceneDetectorTest, UnknownProcessIsGeneralWithoutClassification)
 {
     EXPECT_EQ(m_detector->detectScene(99999), SceneType::general);
     EXPECT_TRUE(m_classifier.requests().isEmpty());
 }
 
-TEST_F(SceneDetection, ClassifiedAnswerIsCachedAcrossRestart)
+TEST_F(SceneDetectorTest, ClassifiedAnswerIsCachedAcrossRestart)
 {
     EXPECT_EQ(detect(QStringLiteral("org.example.Palaver"), QStringLiteral("Palaver")), SceneType::general);
     ASSERT_EQ(m_classifier.requests(), QStringList{QStringLiteral("Palaver")});
@@ -111,7 +111,7 @@ TEST_F(SceneDetection, ClassifiedAnswerIsCachedAcrossRestart)
     EXPECT_EQ(m_classifier.requests().size(), 1);
 }
 
-TEST_F(SceneDetection, GeneralAnswerIsNeverCached)
+TEST_F(SceneDetectorTest, GeneralAnswerIsNeverCached)
 {
     detect(QStringLiteral("org.example.Thing"), QStringLiteral("Thing"));
     m_classifier.answer(SceneType::general);
@@ -126,7 +126,7 @@ TEST_F(SceneDetection, GeneralAnswerIsNeverCached)
     EXPECT_EQ(m_classifier.requests().size(), 2);
 }
 
-TEST_F(SceneDetection, NoClassificationWithoutAwarenessNameOrIdentifier)
+TEST_F(SceneDetectorTest, NoClassificationWithoutAwarenessNameOrIdentifier)
 {
     struct Case {
         const char *name;
@@ -147,14 +147,14 @@ TEST_F(SceneDetection, NoClassificationWithoutAwarenessNameOrIdentifier)
     }
 }
 
-TEST_F(SceneDetection, ApplicationWithoutIdentifierNeverReadsCache)
+TEST_F(SceneDetectorTest, ApplicationWithoutIdentifierNeverReadsCache)
 {
     m_defaults.setObject(kCacheKey, QVariantMap{{QString(), QStringLiteral("chat")}});
     restart();
     EXPECT_EQ(detect(QString(), QStringLiteral("Palaver")), SceneType::general);
 }
 
-TEST_F(SceneDetection, StoredGeneralReadsAsNoEntry)
+TEST_F(SceneDetectorTest, StoredGeneralReadsAsNoEntry)
 {
     m_defaults.setObject(kCacheKey, QVariantMap{{QStringLiteral("org.example.A"), QStringLiteral("general")},
                                                 {QStringLiteral("org.example.B"), QStringLiteral("Email client")}});
@@ -165,7 +165,7 @@ TEST_F(SceneDetection, StoredGeneralReadsAsNoEntry)
     EXPECT_EQ(m_classifier.requests().size(), 1);
 }
 
-TEST_F(SceneDetection, StoredDictionaryWithNonTextIsReplacedWhole)
+TEST_F(SceneDetectorTest, StoredDictionaryWithNonTextIsReplacedWhole)
 {
     m_defaults.setObject(kCacheKey, QVariantMap{{QStringLiteral("org.example.A"), QStringLiteral("chat")},
                                                 {QStringLiteral("org.example.B"), qint64(3)}});
@@ -175,7 +175,7 @@ TEST_F(SceneDetection, StoredDictionaryWithNonTextIsReplacedWhole)
     EXPECT_EQ(m_defaults.dictionary(kCacheKey), (QVariantMap{{QStringLiteral("org.example.C"), QStringLiteral("coding")}}));
 }
 
-TEST_F(SceneDetection, AnswerAfterDetectorIsGoneIsDropped)
+TEST_F(SceneDetectorTest, AnswerAfterDetectorIsGoneIsDropped)
 {
     detect(QStringLiteral("org.example.Late"), QStringLiteral("Late"));
     m_detector.reset();

@@ -5,7 +5,7 @@
 
 #include "session/finaltextsettings.h"
 #include "session/punctuationrestorer.h"
-#include "session/textcorrector.h"
+#include "correction/textcorrector.h"
 
 #include <QStringList>
 
@@ -48,8 +48,8 @@ struct FakePunctuationRestorer final : PunctuationRestorer {
 // Answers through `rewrite` (the identity by default), at once unless `holdAnswers` is set; held
 // answers wait in `pending` for release().
 struct FakeTextCorrector final : TextCorrector {
-    void correct(const QString &text, SessionMode mode, SceneType scene, std::function<void(const QString &)> log,
-                 std::function<void(QString)> done) override
+    void correct(const QString &text, SessionMode mode, SceneType scene, const std::optional<QString> &,
+                 Log log, Completion done) override
     {
         asked << text;
         modes.push_back(mode);

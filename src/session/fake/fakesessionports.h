@@ -9,7 +9,7 @@
 #include "session/overlayindicatorrouter.h"
 #include "session/permissiongrants.h"
 #include "session/recognitiondispatch.h"
-#include "session/scenedetector.h"
+#include "correction/scenedetection.h"
 #include "session/sessionsettings.h"
 #include "session/systemspeechrecognizer.h"
 
@@ -106,7 +106,7 @@ struct RecordingIndicatorRouter final : OverlayIndicatorRouter {
     QStringList calls;
 };
 
-struct FakeSceneDetector final : SceneDetector {
+struct FakeSceneDetector final : SceneDetection {
     SceneType detectScene(qint64 processId) override
     {
         asked.push_back(processId);
