@@ -6,7 +6,6 @@
 #include "session/audiotapdiagstats.h"
 #include "session/permissiongrants.h"
 #include "session/sessiondiagnostics.h"
-#include "session/voiceinputsessioncontroller.h"
 
 #include <cmath>
 
@@ -167,16 +166,6 @@ bool LocalAudioRecorder::silenceRuleFires(float level)
         return false;
     m_vadTriggered = true;
     return true;
-}
-
-void connectCaptureToSession(LocalAudioCapture &capture, VoiceInputSessionController &controller)
-{
-    QObject::connect(&capture, &LocalAudioCapture::logLine, &controller,
-                     [&controller](const QString &line) { controller.onLog(line); });
-    QObject::connect(&capture, &LocalAudioCapture::silenceDetected, &controller, [&controller](double seconds) {
-        controller.onLog(QString::asprintf("VAD: 静音 %.1fs，自动停止录音", seconds));
-        controller.finishSession();
-    });
 }
 
 }  // namespace parlendo

@@ -15,7 +15,6 @@ class AudioCaptureSettings;
 class AudioInputManager;
 class AudioTapDiagStats;
 class PermissionGrants;
-class VoiceInputSessionController;
 
 // The microphone recording of the local engines over the sound system: prepares the device,
 // records mono float buffers at the device's nominal rate into memory, reports levels, and ends
@@ -69,9 +68,5 @@ private:
     quint64 m_generation = 0;
     bool m_running = false;
 };
-
-// Routes the capture's log lines to the session log and makes its silence detection finish the
-// session the way a hotkey release does.
-void connectCaptureToSession(LocalAudioCapture &capture, VoiceInputSessionController &controller);
 
 }  // namespace parlendo

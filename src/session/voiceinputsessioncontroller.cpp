@@ -218,6 +218,11 @@ void VoiceInputSessionController::registerSystemObservers()
     });
     connect(&m_services.audio, &LocalAudioCapture::levelMeasured, this,
             &VoiceInputSessionController::handleAudioLevel);
+    connect(&m_services.audio, &LocalAudioCapture::logLine, this, [this](const QString &line) { onLog(line); });
+    connect(&m_services.audio, &LocalAudioCapture::silenceDetected, this, [this](double seconds) {
+        onLog(QString::asprintf("VAD: 静音 %.1fs，自动停止录音", seconds));
+        finishSession();
+    });
 }
 
 void VoiceInputSessionController::stopForSystemEvent(const QString &logLine)

@@ -59,7 +59,6 @@ protected:
         controller.onLog = [this](const QString &s) { events << QStringLiteral("log: ") + s; };
         accessibility.setTrusted(true);
         controller.registerSystemObservers();
-        connectCaptureToSession(recorder, controller);
     }
     ~LocalAudioRecorderTest() override { setPrintSink(nullptr); }
 

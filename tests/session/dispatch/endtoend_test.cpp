@@ -132,7 +132,6 @@ protected:
         controller.onLog = [this](const QString &s) { logs << s; };
         accessibility.setTrusted(true);
         controller.registerSystemObservers();
-        connectCaptureToSession(recorder, controller);
         dispatch.attach(controller);
     }
     ~EndToEnd() override { qputenv("XDG_DATA_HOME", m_previousDataHome); }
