@@ -54,6 +54,30 @@ void deliver(QObject *context, const Listeners &listeners, const Value &value)
     }, Qt::QueuedConnection);
 }
 
+template <typename Run>
+void deliverProgress(QObject *context, const std::shared_ptr<Run> &run, double fraction)
+{
+    QMetaObject::invokeMethod(context, [run, fraction] {
+        for (const auto &listener : run->listeners)
+            if (listener.first)
+                listener.first(fraction);
+    }, Qt::QueuedConnection);
+}
+
+// A download of the model already running takes the new listener along; any other is refused.
+// True when the request was answered that way.
+template <typename Run, typename Progress, typename Complete>
+bool joinOrRefuse(QObject *context, Run *running, const QString &modelId, Progress &onProgress, Complete &onComplete)
+{
+    if (!running)
+        return false;
+    if (running->modelId == modelId)
+        running->listeners.emplace_back(std::move(onProgress), std::move(onComplete));
+    else
+        deliver(context, std::vector{std::pair{Progress(), onComplete}}, Result<QString>(busyError()));
+    return true;
+}
+
 }  // namespace
 
 GGUFModelDownloader::GGUFModelDownloader(QObject *parent)
@@ -72,13 +96,8 @@ GGUFModelDownloader &GGUFModelDownloader::shared()
 void GGUFModelDownloader::start(const CorrectionModelInfo &model, ProgressCallback onProgress,
                                 CompleteCallback onComplete)
 {
-    if (m_run) {
-        if (m_run->modelId == model.id)
-            m_run->listeners.emplace_back(std::move(onProgress), std::move(onComplete));
-        else
-            deliver(this, std::vector{std::pair{ProgressCallback(), onComplete}}, Result<QString>(busyError()));
+    if (joinOrRefuse(this, m_run.get(), model.id, onProgress, onComplete))
         return;
-    }
     const QString destination = ggufModelPath(model.id);
     const std::optional<QUrl> url = model.ggufDownloadURL();
     if (destination.isEmpty() || !url) {
@@ -91,12 +110,7 @@ void GGUFModelDownloader::start(const CorrectionModelInfo &model, ProgressCallba
     connect(m_transfer, &HubFileTransfer::progress, this, [this, run = m_run](qint64 received, qint64 total) {
         if (total < 1)
             return;
-        const double fraction = double(received) / double(total);
-        QMetaObject::invokeMethod(this, [run, fraction] {
-            for (const auto &listener : run->listeners)
-                if (listener.first)
-                    listener.first(fraction);
-        }, Qt::QueuedConnection);
+        deliverProgress(this, run, double(received) / double(total));
     });
     connect(m_transfer, &HubFileTransfer::finished, this, &GGUFModelDownloader::finish);
     m_transfer->start();
@@ -151,13 +165,8 @@ bool MLXModelDownloader::isKeptFile(const QString &name)
 void MLXModelDownloader::download(const CorrectionModelInfo &model, ProgressCallback onProgress,
                                   CompleteCallback onComplete)
 {
-    if (m_run) {
-        if (m_run->modelId == model.id)
-            m_run->listeners.emplace_back(std::move(onProgress), std::move(onComplete));
-        else
-            deliver(this, std::vector{std::pair{ProgressCallback(), onComplete}}, Result<QString>(busyError()));
+    if (joinOrRefuse(this, m_run.get(), model.id, onProgress, onComplete))
         return;
-    }
     const QString folder = mlxModelPath(model.id);
     if (folder.isEmpty()) {
         deliver(this, std::vector{std::pair{ProgressCallback(), onComplete}}, Result<QString>(invalidModelError(model.id)));
@@ -178,11 +187,7 @@ void MLXModelDownloader::download(const CorrectionModelInfo &model, ProgressCall
     connect(m_snapshot, &HubSnapshotDownload::fileStored, this, [this, run = m_run](const QString &, int index, int count) {
         const double fraction = double(index + 1) / double(count);
         setProgress(fraction);
-        QMetaObject::invokeMethod(this, [run, fraction] {
-            for (const auto &listener : run->listeners)
-                if (listener.first)
-                    listener.first(fraction);
-        }, Qt::QueuedConnection);
+        deliverProgress(this, run, fraction);
     });
     connect(m_snapshot, &HubSnapshotDownload::finished, this, &MLXModelDownloader::finish);
     m_snapshot->start();
