@@ -9,13 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <ostream>
-
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-
 namespace parlendo::test {
 
 // Receives a service's answers as signals, so a test can wait for them with QSignalSpy.
