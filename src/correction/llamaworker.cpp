@@ -2,7 +2,7 @@
 
 #include "core/log.h"
 #include "correction/correctionerror.h"
-#include "correction/graphemes.h"
+#include "core/graphemes.h"
 #include "correction/streamchunker.h"
 #include "correction/utf8piecedecoder.h"
 

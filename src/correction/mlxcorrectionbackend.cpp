@@ -3,7 +3,7 @@
 #include "core/log.h"
 #include "correction/correctionerror.h"
 #include "correction/correctionmodelstorage.h"
-#include "correction/graphemes.h"
+#include "core/graphemes.h"
 #include "correction/machineinfo.h"
 #include "correction/streamchunker.h"
 #include "settings/correctionmodelinfo.h"

@@ -1,6 +1,6 @@
 #include "correction/repetitionloop.h"
 
-#include "correction/graphemes.h"
+#include "core/graphemes.h"
 
 namespace parlendo {
 

@@ -1,6 +1,6 @@
 #include "correction/streamchunker.h"
 
-#include "correction/graphemes.h"
+#include "core/graphemes.h"
 #include "correction/repetitionloop.h"
 
 namespace parlendo {

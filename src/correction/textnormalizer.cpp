@@ -1,6 +1,6 @@
 #include "correction/textnormalizer.h"
 
-#include "correction/graphemes.h"
+#include "core/graphemes.h"
 
 #include <QList>
 #include <QPair>

@@ -1,5 +1,6 @@
 #include "recognition/localwhisperservice.h"
 
+#include "core/graphemes.h"
 #include "core/log.h"
 #include "core/paths.h"
 #include "recognition/hubfiletransfer.h"
@@ -10,7 +11,6 @@
 #include <QFile>
 #include <QMetaObject>
 #include <QNetworkAccessManager>
-#include <QTextBoundaryFinder>
 #include <QThread>
 #include <QUrl>
 
@@ -19,19 +19,6 @@ namespace parlendo {
 namespace {
 
 const QString kTag = QStringLiteral("[ParlendoAi][Whisper] ");
-
-QString leftCharacters(const QString &text, qsizetype count)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype end = 0;
-    for (qsizetype i = 0; i < count; ++i) {
-        const qsizetype next = finder.toNextBoundary();
-        if (next < 0)
-            break;
-        end = next;
-    }
-    return text.left(end);
-}
 
 bool onOwningThread()
 {
@@ -199,7 +186,7 @@ void LocalWhisperService::transcribe(const std::vector<AudioBuffer> &buffers, co
             return;  // the service is going away; nobody waits for this text
         const QString text = held->transcription();
         deliver([log, completion, text] {
-            log(QStringLiteral("whisper-local: 结果 '") + leftCharacters(text, 50) + QStringLiteral("'"));
+            log(QStringLiteral("whisper-local: 结果 '") + graphemePrefix(text, 50) + QStringLiteral("'"));
             if (text.isEmpty())
                 completion(WhisperServiceError::make(2, QStringLiteral("未识别到语音")));
             else

@@ -1,9 +1,9 @@
 #include "recognition/whispercontext.h"
 
+#include "core/graphemes.h"
 #include "core/log.h"
 
 #include <QDateTime>
-#include <QTextBoundaryFinder>
 #include <QThread>
 
 #include <ggml-backend.h>
@@ -17,28 +17,6 @@ namespace parlendo {
 namespace {
 
 // Grapheme clusters, so a cut never splits an emoji or a combined letter.
-qsizetype characterCount(const QString &text)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype count = 0;
-    while (finder.toNextBoundary() > 0)
-        ++count;
-    return count;
-}
-
-QString leftCharacters(const QString &text, qsizetype count)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype end = 0;
-    for (qsizetype i = 0; i < count; ++i) {
-        const qsizetype next = finder.toNextBoundary();
-        if (next < 0)
-            break;
-        end = next;
-    }
-    return text.left(end);
-}
-
 // Where ggml is built with loadable back ends, none is registered until they are loaded; whisper
 // must find the CPU back end before its first context. A static build has them registered already.
 void ensureBackendsLoaded()
@@ -165,7 +143,7 @@ QString WhisperContext::transcription()
             text += QString::fromUtf8(segment);
     }
     text = text.trimmed();
-    whisperLog(QStringLiteral("getTranscription 文本长度=%1 预览=").arg(characterCount(text)) + leftCharacters(text, 80));
+    whisperLog(QStringLiteral("getTranscription 文本长度=%1 预览=").arg(graphemeCount(text)) + graphemePrefix(text, 80));
     return text;
 }
 

@@ -22,7 +22,7 @@ QStringList sentencesOf(const QString &text)
 {
     QStringList sentences;
     QString buffer;
-    for (const QString &character : characters(text)) {
+    for (const QString &character : graphemeClusters(text)) {
         buffer += character;
         if (character.size() == 1 && kSentenceEnds.contains(character.at(0))) {
             const QString sentence = buffer.trimmed();
@@ -77,7 +77,7 @@ QString errorDescription(const Error &error)
 QString removeASRRepetition(const QString &text)
 {
     const QString trimmed = text.trimmed();
-    const QStringList chars = characters(trimmed);
+    const QStringList chars = graphemeClusters(trimmed);
     if (chars.size() < 4)
         return text;
     if (chars.size() % 2 == 0) {

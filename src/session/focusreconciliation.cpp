@@ -1,5 +1,7 @@
 #include "session/focusreconciliation.h"
 
+#include "core/graphemes.h"
+
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
@@ -46,18 +48,6 @@ bool endsWithText(const QString &text, const QString &suffix)
     const QString t = canonical(text);
     const QString s = canonical(suffix);
     return t.endsWith(s) && isCharacterBoundary(t, t.size() - s.size());
-}
-
-QStringList characters(const QString &text)
-{
-    QStringList result;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype start = 0;
-    while (finder.toNextBoundary() != -1) {
-        result << text.mid(start, finder.position() - start);
-        start = finder.position();
-    }
-    return result;
 }
 
 std::optional<QString> resolveAXFocusFinalValue(const std::optional<QString> &existing, const QString &base,

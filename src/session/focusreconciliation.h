@@ -13,8 +13,6 @@ namespace parlendo {
 bool sameText(const QString &a, const QString &b);
 bool startsWithText(const QString &text, const QString &prefix);
 bool endsWithText(const QString &text, const QString &suffix);
-// The user-perceived characters of a text, in order.
-QStringList characters(const QString &text);
 
 // The value the focused element should get so that it shows the final text once, keeping the
 // text that was there before the session. `existing` is the element's text (nothing when it

@@ -170,7 +170,7 @@ void LocalEngineDispatch::handleWhisperCompletion(quint64 session, const Result<
         printLine(kWhisperTag + QStringLiteral("completion 到达但 self 已释放"));
         return;
     }
-    const QString summary = result ? QStringLiteral("success 字数=") + QString::number(characterCount(result.value()))
+    const QString summary = result ? QStringLiteral("success 字数=") + QString::number(graphemeCount(result.value()))
                                    : QStringLiteral("failure ") + describe(result.error());
     const QString state = rawValue(m_controller->state());
     printLine(kWhisperTag + QStringLiteral("+") + seconds3(secondsNow() - startTime)
@@ -194,8 +194,8 @@ void LocalEngineDispatch::handleWhisperCompletion(quint64 session, const Result<
     const QString cleaned = removeASRRepetition(result.value());
     if (cleaned != result.value())
         m_controller->onLog(QStringLiteral("session: ASR 去重 本地 %1→%2")
-                                .arg(characterCount(result.value()))
-                                .arg(characterCount(cleaned)));
+                                .arg(graphemeCount(result.value()))
+                                .arg(graphemeCount(cleaned)));
     m_controller->dupTrace(QStringLiteral("本地 Whisper completion success ") + logPreview(cleaned));
     m_controller->onLog(QStringLiteral("whisper-local: FINAL '") + cleaned + QStringLiteral("'"));
     m_controller->onInterim(QStringLiteral("纠错中..."));
@@ -290,7 +290,7 @@ void LocalEngineDispatch::runInference(const Engine &engine, quint64 session, Lo
         const QString head = QStringLiteral("[ParlendoAi][") + engine.printTag + QStringLiteral("] +")
             + seconds3(secondsNow() - startTime) + QStringLiteral("s ");
         if (result) {
-            printLine(head + QStringLiteral("推理完成 字数=") + QString::number(characterCount(result.value())));
+            printLine(head + QStringLiteral("推理完成 字数=") + QString::number(graphemeCount(result.value())));
             handleResult(engine, session, result.value());
         } else {
             printLine(head + QStringLiteral("推理失败 ") + describe(result.error()));

@@ -1,6 +1,5 @@
 #include "session/sessiondiagnostics.h"
 
-#include <QTextBoundaryFinder>
 
 #include <charconv>
 
@@ -21,39 +20,17 @@ QString decimalText(double value)
     return text;
 }
 
-qsizetype characterCount(const QString &text)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype count = 0;
-    while (finder.toNextBoundary() != -1)
-        ++count;
-    return count;
-}
-
-QString leftCharacters(const QString &text, qsizetype count)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype position = 0;
-    for (qsizetype i = 0; i < count; ++i) {
-        const qsizetype next = finder.toNextBoundary();
-        if (next == -1)
-            break;
-        position = next;
-    }
-    return text.left(position);
-}
-
 QString logPreview(const QString &text)
 {
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
         return QStringLiteral("empty");
-    const qsizetype length = characterCount(trimmed);
-    QString preview = leftCharacters(trimmed, 72);
+    const qsizetype length = graphemeCount(trimmed);
+    QString preview = graphemePrefix(trimmed, 72);
     preview.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
     QString line = QStringLiteral("len=%1 preview=%2").arg(length).arg(preview);
     if (length % 2 == 0 && length >= 4) {
-        const QString firstHalf = leftCharacters(trimmed, length / 2);
+        const QString firstHalf = graphemePrefix(trimmed, length / 2);
         if (trimmed.mid(firstHalf.size()) == firstHalf)
             line += QStringLiteral(" | ⚠️整段为两半完全相同(可能 ASR/纠错已重复)");
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/graphemes.h"
+
 #include <QString>
 
 namespace parlendo {
@@ -10,9 +12,6 @@ namespace parlendo {
 QString boolText(bool value);  // "true" / "false"
 // The shortest decimal that reads back to the same value, always with a fraction ("2.0", "0.25").
 QString decimalText(double value);
-
-qsizetype characterCount(const QString &text);
-QString leftCharacters(const QString &text, qsizetype count);
 
 // A trimmed, one-line preview: "empty", or "len=… preview=…" with the first 72 characters,
 // newlines written as \n, and a warning when the text is two identical halves.

@@ -161,7 +161,7 @@ void SystemSpeechSession::handleSpeechFinal(quint64 session, const QString &text
     const QString cleaned = removeASRRepetition(text);
     c.latestFinalText = cleaned;
     if (cleaned != text)
-        c.onLog(QStringLiteral("session: ASR 去重 Apple %1→%2").arg(characterCount(text)).arg(characterCount(cleaned)));
+        c.onLog(QStringLiteral("session: ASR 去重 Apple %1→%2").arg(graphemeCount(text)).arg(graphemeCount(cleaned)));
     c.dupTrace(QStringLiteral("Apple isFinal ") + logPreview(cleaned));
     c.onLog(QStringLiteral("speech: FINAL '") + cleaned + QStringLiteral("'"));
     c.onInterim(QString());

@@ -137,8 +137,8 @@ void TextInserter::injectInterim(const QString &text)
         const QString value = c.baseText() + text;
         switch (verifiedWrite(*target, value, text)) {
         case WriteOutcome::verified:
-            c.dupTrace(QStringLiteral("injectInterim AX ok baseLen=%1 interim=").arg(characterCount(c.baseText()))
-                       + logPreview(text) + QStringLiteral(" newTotalLen=%1").arg(characterCount(value)));
+            c.dupTrace(QStringLiteral("injectInterim AX ok baseLen=%1 interim=").arg(graphemeCount(c.baseText()))
+                       + logPreview(text) + QStringLiteral(" newTotalLen=%1").arg(graphemeCount(value)));
             c.lastInjectedInterim = text;
             c.dupDebug(QStringLiteral("injectInterim/ax-success newValue=") + logPreview(value));
             c.scheduleDupDebugSnapshot(QStringLiteral("injectInterim/after-ax"), text, 120ms);
@@ -168,7 +168,7 @@ void TextInserter::commitFinal(const QString &text, std::function<void()> done)
     forgetOtherSessions();
     const QString state = rawValue(c.state());
     c.dupTrace(QStringLiteral("commitFinal 调用 raw=") + logPreview(text) + QStringLiteral(" state=") + state
-               + QStringLiteral(" baseLen=%1 injected=%2 canAX=").arg(characterCount(c.baseText())).arg(c.injectedCharCount)
+               + QStringLiteral(" baseLen=%1 injected=%2 canAX=").arg(graphemeCount(c.baseText())).arg(c.injectedCharCount)
                + boolText(c.canRealtimeInject()));
     c.dupDebug(QStringLiteral("commitFinal/begin text=") + logPreview(text) + QStringLiteral(" canAX=")
                + boolText(c.canRealtimeInject()) + QStringLiteral(" injected=%1").arg(c.injectedCharCount));
@@ -201,9 +201,9 @@ void TextInserter::realtimeRoad(const QString &finalText, Done done)
 {
     VoiceInputSessionController &c = *m_controller;
     c.dupTrace(QStringLiteral("commitFinal 尝试 AX finalValueLen=%1 (=base%2+trim%3)")
-                   .arg(characterCount(c.baseText() + finalText))
-                   .arg(characterCount(c.baseText()))
-                   .arg(characterCount(finalText)));
+                   .arg(graphemeCount(c.baseText() + finalText))
+                   .arg(graphemeCount(c.baseText()))
+                   .arg(graphemeCount(finalText)));
     if (typewriterApplies() && c.lastInjectedInterim.isEmpty())
         accessibilityTypewriter(finalText, std::move(done));
     else
@@ -213,7 +213,7 @@ void TextInserter::realtimeRoad(const QString &finalText, Done done)
 void TextInserter::accessibilityTypewriter(const QString &finalText, Done done)
 {
     const std::optional<QString> before = m_controller->targetElement()->textValue();
-    typewriterStep(characters(finalText), 0, before, std::move(done));
+    typewriterStep(graphemeClusters(finalText), 0, before, std::move(done));
 }
 
 void TextInserter::typewriterStep(const QStringList &chars, int index, const std::optional<QString> &before,
@@ -384,7 +384,7 @@ bool TextInserter::tryAXFocus(const QString &finalText)
         c.scheduleDupDebugSnapshot(QStringLiteral("tryAXFocus/already-resolved"), finalText, 120ms);
         return true;
     }
-    const qsizetype resolvedLength = characterCount(*resolved);
+    const qsizetype resolvedLength = graphemeCount(*resolved);
     switch (verifiedWrite(*element, *resolved, finalText)) {
     case WriteOutcome::failed:
         c.dupTrace(QStringLiteral("tryAXFocus set 失败 resolvedLen=%1").arg(resolvedLength));
@@ -490,7 +490,7 @@ void TextInserter::pasteRoad(const QString &finalText, Done done)
 
 void TextInserter::typeTextViaKeyboard(const QString &text, std::function<void()> done)
 {
-    typeStep(characters(text), 0, std::move(done));
+    typeStep(graphemeClusters(text), 0, std::move(done));
 }
 
 void TextInserter::typeStep(const QStringList &chars, int index, Done done)

@@ -46,9 +46,9 @@ void VoiceInputSessionController::captureFocusTarget()
     m_targetElement = element;
     m_baseText = *value;
     m_canRealtimeInject = true;
-    dupTrace(QStringLiteral("capture AX baseText len=%1 preview=").arg(characterCount(*value))
-             + leftCharacters(*value, 48));
-    onLog(QStringLiteral("realtime: captured target, baseText='") + leftCharacters(*value, 30) + QStringLiteral("'"));
+    dupTrace(QStringLiteral("capture AX baseText len=%1 preview=").arg(graphemeCount(*value))
+             + graphemePrefix(*value, 48));
+    onLog(QStringLiteral("realtime: captured target, baseText='") + graphemePrefix(*value, 30) + QStringLiteral("'"));
 }
 
 bool VoiceInputSessionController::hasFocusedElement() const

@@ -1,5 +1,5 @@
 #include "correction/correctionerror.h"
-#include "correction/graphemes.h"
+#include "core/graphemes.h"
 #include "correction/repetitionloop.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "correction/graphemes.h"
+#include "core/graphemes.h"
 
 #include <QTextBoundaryFinder>
 
