@@ -1,5 +1,6 @@
 // Resampling of one minute of 48 kHz mono audio in 4096-frame capture buffers: our whole step
 // against a bare libsoxr call on the same samples, and the step's speed in times real time.
+#include "benchtiming.h"
 #include "recognition/resampling.h"
 
 #include <soxr.h>
@@ -13,22 +14,10 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr double kRate = 48000;
 constexpr int kSeconds = 60;
-constexpr int kRuns = 7;
-
-template <typename Work>
-double bestSeconds(Work work)
-{
-    double best = 1e9;
-    for (int run = 0; run < kRuns; ++run) {
-        const auto start = Clock::now();
-        work();
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
-    }
-    return best;
-}
+using parlendo::bench::bestSeconds;
+using parlendo::bench::kRuns;
 
 }  // namespace
 

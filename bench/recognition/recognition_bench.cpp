@@ -2,6 +2,7 @@
 // recognise on the engine's thread and answer on this one) against a bare sherpa-onnx decode of
 // the same audio on the same model. Prints the ratio, our overhead in milliseconds and the
 // real-time factor of both.
+#include "benchtiming.h"
 #include "recognition/resampling.h"
 #include "recognition/sensevoiceservice.h"
 #include "recognition/sherpa/sherpahandles.h"
@@ -22,22 +23,10 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr double kCaptureRate = 48000;
 constexpr int kSeconds = 10;
-constexpr int kRuns = 7;
-
-template <typename Work>
-double bestSeconds(Work work)
-{
-    double best = 1e9;
-    for (int run = 0; run < kRuns; ++run) {
-        const auto start = Clock::now();
-        work();
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
-    }
-    return best;
-}
+using parlendo::bench::bestSeconds;
+using parlendo::bench::kRuns;
 
 std::vector<parlendo::AudioBuffer> captureBuffers()
 {
