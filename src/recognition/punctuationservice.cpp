@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMetaObject>
 
 #include <exception>
@@ -41,6 +42,11 @@ QString PunctuationService::modelDirectory()
 QString PunctuationService::modelFilePath()
 {
     return QDir(modelDirectory()).filePath(QStringLiteral("model.onnx"));
+}
+
+bool PunctuationService::isModelPresent() const
+{
+    return QFileInfo::exists(modelFilePath());
 }
 
 void PunctuationService::deleteModel()

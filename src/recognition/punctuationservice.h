@@ -2,6 +2,7 @@
 
 #include "core/result.h"
 #include "recognition/enginethread.h"
+#include "recognition/punctuationrestorer.h"
 #include "recognition/sherpa/sherpaonnxapi.h"
 
 #include <QObject>
@@ -26,7 +27,7 @@ inline const QString kModelNotDownloaded = QStringLiteral("modelNotDownloaded");
 // Public calls come from the thread that owns the object (the GUI thread); loading and
 // punctuating run on a worker thread of the service, in the order they were asked for, and
 // answers come back to the owning thread. unload() never waits for a text being punctuated.
-class PunctuationService final : public QObject {
+class PunctuationService final : public QObject, public PunctuationRestorer {
     Q_OBJECT
 public:
     explicit PunctuationService(QObject *parent = nullptr);
@@ -39,9 +40,10 @@ public:
     // Removes the model file; the folder and a loaded model stay.
     static void deleteModel();
 
-    void load(std::function<void(Result<void>)> done);
+    bool isModelPresent() const override;
+    void load(std::function<void(Result<void>)> done) override;
     // Never fails: whenever it cannot or need not punctuate, the answer is the text as given.
-    void addPunctuation(const QString &text, std::function<void(QString)> done);
+    void addPunctuation(const QString &text, std::function<void(QString)> done) override;
     // Frees the model; nothing when none is loaded.
     void unload();
 

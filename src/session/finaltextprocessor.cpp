@@ -5,7 +5,7 @@
 #include "session/finaltextsettings.h"
 #include "session/focusreconciliation.h"
 #include "session/overlayindicatorrouter.h"
-#include "session/punctuationrestorer.h"
+#include "recognition/punctuationrestorer.h"
 #include "session/sessiondiagnostics.h"
 #include "correction/textcorrector.h"
 #include "session/textinserter.h"

@@ -4,7 +4,7 @@
 // correction. Answers that come later in the real services come when the test says so.
 
 #include "session/finaltextsettings.h"
-#include "session/punctuationrestorer.h"
+#include "recognition/punctuationrestorer.h"
 #include "correction/textcorrector.h"
 
 #include <QStringList>

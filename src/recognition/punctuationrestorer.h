@@ -8,8 +8,8 @@
 
 namespace parlendo {
 
-// Restores punctuation in a finished text with a local model. Answers come later on the GUI
-// thread, never from inside the call. GUI thread only.
+// What the final-text pipeline needs of the punctuation model: restores punctuation in a finished
+// text. Answers come later on the GUI thread, never from inside the call. GUI thread only.
 class PunctuationRestorer {
 public:
     virtual ~PunctuationRestorer() = default;
