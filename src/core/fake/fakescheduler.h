@@ -22,8 +22,6 @@ public:
     void runDue() { advance(std::chrono::milliseconds(0)); }
     size_t pendingCount() const { return m_tasks.size(); }
 
-    void setWallStart(const QDateTime &start) { m_wallStart = start; }
-
 private:
     using Key = std::pair<Clock::time_point, TaskId>;
     Key keyOf(TaskId id) const;
@@ -31,7 +29,7 @@ private:
     std::map<Key, Task> m_tasks;
     Clock::time_point m_start{};
     Clock::time_point m_now{};
-    QDateTime m_wallStart = QDateTime::fromSecsSinceEpoch(1'800'000'000);
+    const QDateTime m_wallStart = QDateTime::fromSecsSinceEpoch(1'800'000'000);
     TaskId m_nextId = 1;
 };
 
