@@ -2,6 +2,7 @@
 // read back through AT-SPI or from the target's own report of what it pasted.
 
 #include "core/log.h"
+#include "gtktextwindow.h"
 #include "platform/accessibility/fake/fakeaccessibility.h"
 #include "platform/accessibility/linux/atspiaccessibility.h"
 #include "platform/clipboard/linux/qtclipboard.h"
@@ -26,20 +27,7 @@ namespace {
 
 constexpr int kWaitMs = 10000;
 
-bool run(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    QSignalSpy finished(&process, &QProcess::finished);
-    process.start(program, arguments);
-    return finished.wait(kWaitMs) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
-
-// There is no window manager to give a window the focus.
-bool focusWindowNamed(const QString &title)
-{
-    return run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--name"),
-                                           title, QStringLiteral("windowfocus"), QStringLiteral("--sync")});
-}
+using test::focusWindowNamed;
 
 // A fixture window of tests/fixtures run as a child process, ended by its pid when dropped.
 class FixtureWindow {
