@@ -2,9 +2,9 @@
 
 #include "correction/correctionerror.h"
 #include "correction/correctionmodelstorage.h"
-#include "recognition/hubfiletransfer.h"
-#include "recognition/hubsnapshotdownload.h"
-#include "recognition/modelhubclient.h"
+#include "hub/hubfiletransfer.h"
+#include "hub/hubsnapshotdownload.h"
+#include "hub/modelhubclient.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -3,7 +3,7 @@
 #include "core/graphemes.h"
 #include "core/log.h"
 #include "core/paths.h"
-#include "recognition/hubfiletransfer.h"
+#include "hub/hubfiletransfer.h"
 #include "recognition/resampling.h"
 
 #include <QCoreApplication>

@@ -2,8 +2,8 @@
 
 #include "core/log.h"
 #include "core/paths.h"
-#include "recognition/hubsnapshotdownload.h"
-#include "settings/hubbase.h"
+#include "hub/hubbase.h"
+#include "hub/hubsnapshotdownload.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,9 +1,9 @@
 #include "recognition/speechmodeldownloader.h"
 
 #include "core/paths.h"
-#include "recognition/hubfiletransfer.h"
-#include "recognition/modelhubhost.h"
-#include "settings/hubbase.h"
+#include "hub/hubbase.h"
+#include "hub/hubfiletransfer.h"
+#include "hub/modelhubhost.h"
 
 #include <QDir>
 #include <QMetaObject>

@@ -1,7 +1,7 @@
 #include "recognition/whispermodelcatalog.h"
 
-#include "recognition/modelhubhost.h"
-#include "settings/hubbase.h"
+#include "hub/hubbase.h"
+#include "hub/modelhubhost.h"
 
 namespace parlendo {
 

@@ -1,6 +1,6 @@
 #include "correctionmodelinfo.h"
 
-#include "hubbase.h"
+#include "hub/hubbase.h"
 #include "localization.h"
 
 namespace parlendo {

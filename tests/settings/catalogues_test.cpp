@@ -1,5 +1,5 @@
 #include "settings/correctionmodelinfo.h"
-#include "settings/hubbase.h"
+#include "hub/hubbase.h"
 #include "settings/localization.h"
 #include "settings/recognitionlanguage.h"
 

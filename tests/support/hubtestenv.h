@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/log.h"
-#include "settings/hubbase.h"
+#include "hub/hubbase.h"
 
 #include <QDir>
 #include <QFile>

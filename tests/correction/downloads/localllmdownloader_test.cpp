@@ -3,7 +3,7 @@
 #include "correction/localllmdownloader.h"
 #include "hubtestenv.h"
 #include "loopbackhttpserver.h"
-#include "recognition/modelhubclient.h"
+#include "hub/modelhubclient.h"
 
 #include <QEventLoop>
 #include <QTimer>

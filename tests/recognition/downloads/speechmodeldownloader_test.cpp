@@ -1,6 +1,6 @@
 #include "hubtestenv.h"
 #include "loopbackhttpserver.h"
-#include "recognition/modelhubclient.h"
+#include "hub/modelhubclient.h"
 #include "recognition/speechmodeldownloader.h"
 
 #include <QSignalSpy>

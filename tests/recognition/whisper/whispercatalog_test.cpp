@@ -2,7 +2,7 @@
 #include "whispertest.h"
 
 #include "recognition/whispermodelcatalog.h"
-#include "settings/hubbase.h"
+#include "hub/hubbase.h"
 
 namespace parlendo::test {
 namespace {

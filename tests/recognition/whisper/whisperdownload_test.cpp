@@ -3,7 +3,7 @@
 #include "whispertest.h"
 
 #include "loopbackhttpserver.h"
-#include "settings/hubbase.h"
+#include "hub/hubbase.h"
 
 namespace parlendo::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "hubbase.h"
+#include "hub/hubbase.h"
 
 #include <QMutex>
 #include <QMutexLocker>

@@ -1,6 +1,6 @@
-#include "recognition/modelhubclient.h"
+#include "hub/modelhubclient.h"
 
-#include "settings/hubbase.h"
+#include "hub/hubbase.h"
 
 #include <QRegularExpression>
 

@@ -1,6 +1,6 @@
 #include "hubtestenv.h"
 #include "loopbackhttpserver.h"
-#include "recognition/hubfiletransfer.h"
+#include "hub/hubfiletransfer.h"
 
 #include <QNetworkAccessManager>
 #include <QSignalSpy>

@@ -1,8 +1,8 @@
-#include "recognition/hubsnapshotdownload.h"
+#include "hub/hubsnapshotdownload.h"
 
-#include "recognition/hubfiletransfer.h"
-#include "recognition/modelhubhost.h"
-#include "settings/hubbase.h"
+#include "hub/hubbase.h"
+#include "hub/hubfiletransfer.h"
+#include "hub/modelhubhost.h"
 
 #include <QDir>
 #include <QFileInfo>

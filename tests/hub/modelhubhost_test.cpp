@@ -1,6 +1,6 @@
 #include "hubtestenv.h"
 #include "loopbackhttpserver.h"
-#include "recognition/modelhubhost.h"
+#include "hub/modelhubhost.h"
 
 #include <QSignalSpy>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/result.h"
-#include "recognition/modelhubclient.h"
+#include "hub/modelhubclient.h"
 
 #include <QFile>
 #include <QObject>

@@ -1,4 +1,4 @@
-#include "recognition/hubfiletransfer.h"
+#include "hub/hubfiletransfer.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
-#include "recognition/modelhubhost.h"
+#include "hub/modelhubhost.h"
 
 #include "core/log.h"
-#include "settings/hubbase.h"
+#include "hub/hubbase.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>

@@ -1,6 +1,6 @@
 #include "hubtestenv.h"
 #include "loopbackhttpserver.h"
-#include "recognition/hubsnapshotdownload.h"
+#include "hub/hubsnapshotdownload.h"
 
 #include <QNetworkAccessManager>
 #include <QSignalSpy>
