@@ -9,7 +9,6 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QThread>
 
 #include <atomic>
 #include <vector>
@@ -85,14 +84,9 @@ LlamaCorrectionBackend::LlamaCorrectionBackend(QString modelId, std::function<Pr
     : m_modelId(std::move(modelId)),
       m_promptSettings(std::move(promptSettings)),
       m_state(std::make_shared<State>()),
-      m_thread(new QThread),
-      m_worker(new LlamaWorker)
+      m_worker(std::make_unique<LlamaWorker>()),
+      m_thread(QStringLiteral("llama-") + m_modelId, [worker = m_worker.get()] { worker->abortAll(); })
 {
-    m_thread->setObjectName(QStringLiteral("llama-") + m_modelId);
-    m_worker->moveToThread(m_thread);
-    QObject::connect(m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
-    QObject::connect(m_thread, &QThread::finished, m_thread, &QObject::deleteLater);
-    m_thread->start();
 }
 
 LlamaCorrectionBackend::~LlamaCorrectionBackend()
@@ -102,15 +96,10 @@ LlamaCorrectionBackend::~LlamaCorrectionBackend()
     m_state->loaded = false;
     if (m_state->load)
         m_state->load->abandoned = true;
-    // Behind every job already queued: they end early on their cancelled flags and answer.
-    LlamaWorker *worker = m_worker;
-    QMetaObject::invokeMethod(
-        m_worker,
-        [worker] {
-            worker->unload();
-            QThread::currentThread()->quit();
-        },
-        Qt::QueuedConnection);
+    // The running job ends early; the queued ones answer through their onDropped.
+    m_thread.stop();
+    const auto unload = [worker = m_worker.get()] { worker->unload(); };
+    m_thread.post(unload, unload);
 }
 
 int LlamaCorrectionBackend::heldModelCount() { return LlamaWorker::heldModelCount(); }
@@ -138,13 +127,10 @@ void LlamaCorrectionBackend::loadModel(Completion done)
     auto attempt = std::make_shared<State::LoadAttempt>();
     attempt->waiters.append(std::move(done));
     m_state->load = attempt;
-    QMetaObject::invokeMethod(
-        m_worker,
-        [worker = m_worker, state = m_state, attempt, path] {
-            const bool ok = worker->load(path);
-            postToGui([state, attempt, ok] { state->finishLoad(attempt, ok); });
-        },
-        Qt::QueuedConnection);
+    const auto finish = [state = m_state, attempt](bool ok) {
+        postToGui([state, attempt, ok] { state->finishLoad(attempt, ok); });
+    };
+    m_thread.post([worker = m_worker.get(), path, finish] { finish(worker->load(path)); }, [finish] { finish(false); });
 }
 
 void LlamaCorrectionBackend::correct(const CorrectionRequest &request, TextCompletion done)
@@ -173,19 +159,23 @@ void LlamaCorrectionBackend::generate(const CorrectionRequest &request, ChunkHan
         m_state->current->store(true);
     generation.cancel = m_state->newFlag();
     m_state->current = generation.cancel;
+    runWhenLoaded(std::move(generation), std::move(done));
+}
 
-    loadModel([state = m_state, worker = m_worker, generation, done = std::move(done)](Result<void> loaded) {
+void LlamaCorrectionBackend::runWhenLoaded(LlamaGeneration generation, TextCompletion done)
+{
+    // `this` is used only while the back end lives: releasing it sets `released` first.
+    loadModel([this, state = m_state, generation = std::move(generation), done = std::move(done)](Result<void> loaded) {
         if (!loaded)
             return done(loaded.error());
         if (state->released || generation.cancel->load())
             return done(cancelled());
-        QMetaObject::invokeMethod(
-            worker,
-            [worker, state, generation, done] {
-                Result<QString> result = worker->generate(generation);
+        m_thread.post(
+            [worker = m_worker.get(), generation, done] {
+                const Result<QString> result = worker->generate(generation);
                 postToGui([done, result] { done(result); });
             },
-            Qt::QueuedConnection);
+            [done] { postToGui([done] { done(cancelled()); }); });
     });
 }
 
@@ -202,20 +192,7 @@ void LlamaCorrectionBackend::classifyScene(const QString &appName, TextCompletio
     generation.kind = LlamaGeneration::Kind::classify;
     generation.prompt = sceneClassifierPrompt(appName, m_modelId);
     generation.cancel = m_state->newFlag();
-
-    loadModel([state = m_state, worker = m_worker, generation, done = std::move(done)](Result<void> loaded) {
-        if (!loaded)
-            return done(loaded.error());
-        if (state->released || generation.cancel->load())
-            return done(cancelled());
-        QMetaObject::invokeMethod(
-            worker,
-            [worker, generation, done] {
-                Result<QString> result = worker->generate(generation);
-                postToGui([done, result] { done(result); });
-            },
-            Qt::QueuedConnection);
-    });
+    runWhenLoaded(std::move(generation), std::move(done));
 }
 
 void LlamaCorrectionBackend::unloadModel()
@@ -233,13 +210,10 @@ void LlamaCorrectionBackend::unloadModel()
         printLine(QStringLiteral("🦙 [LlamaCpp] 正在卸载模型并释放内存..."));
     m_state->loaded = false;
     // Freed on the worker thread once the cancelled generation has left the context.
-    QMetaObject::invokeMethod(
-        m_worker,
-        [worker = m_worker, wasLoaded] {
-            if (worker->unload() && wasLoaded)
-                printLine(QStringLiteral("🗑️ [LlamaCpp] 卸载完成"));
-        },
-        Qt::QueuedConnection);
+    m_thread.post([worker = m_worker.get(), wasLoaded] {
+        if (worker->unload() && wasLoaded)
+            printLine(QStringLiteral("🗑️ [LlamaCpp] 卸载完成"));
+    });
 }
 
 PromptText LlamaCorrectionBackend::correctionPrompt(const QString &modelId, const CorrectionRequest &request,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/enginethread.h"
 #include "correction/correctionbackendprotocol.h"
 #include "correction/correctionprompts.h"
 
@@ -8,24 +9,24 @@
 #include <functional>
 #include <memory>
 
-class QThread;
-
 namespace parlendo {
 
 class LlamaWorker;
+struct LlamaGeneration;
 
 // The correction back end on llama.cpp: runs the GGUF model "<id>.gguf" of the correction-models
-// folder. The model and its one context live on a worker thread of their own; every load,
-// generation and unload is a queued call there, so they run one at a time and never on the GUI
-// thread. Results come back to the GUI thread through the event loop.
+// folder. The model and its one context live on an EngineThread of their own; every load,
+// generation and unload is a job there, so they run one at a time and never on the GUI thread.
+// Results come back to the GUI thread through the event loop.
 //
 // correct() and correctStreaming() cancel the generation a previous one of them started; so do
 // cancelGeneration() and unloadModel(). A cancelled generation stops before its next token or
 // prompt batch and fails with kCancelledErrorCode; its completion arrives only once it no longer
 // uses the context. A classification is cancelled only by unloading or releasing.
 //
-// Releasing the back end cancels what runs and frees the model on the worker thread, after the
-// running job, also a load still in progress; completions still pending are answered then.
+// Releasing the back end aborts what runs (a generation through llama's abort callback, a load
+// through its progress callback), answers every pending completion with a cancellation, frees the
+// model on the worker thread and joins it (see EngineThread).
 class LlamaCorrectionBackend final : public CorrectionBackendProtocol {
 public:
     // `promptSettings` is read on the GUI thread before each generation.
@@ -53,12 +54,14 @@ private:
     struct State;
 
     void generate(const CorrectionRequest &request, ChunkHandler onChunk, TextCompletion done);
+    // Loads the model if needed, then queues the generation on the worker and posts its answer back.
+    void runWhenLoaded(LlamaGeneration generation, TextCompletion done);
 
     QString m_modelId;
     std::function<PromptSettings()> m_promptSettings;
     std::shared_ptr<State> m_state;
-    QThread *m_thread;
-    LlamaWorker *m_worker;
+    std::unique_ptr<LlamaWorker> m_worker;  // used on m_thread only
+    EngineThread m_thread;                  // last: joined before the worker goes
 };
 
 }  // namespace parlendo

@@ -87,6 +87,8 @@ bool LlamaWorker::load(const QString &path)
     unload();
     llama_model_params modelParams = llama_model_default_params();
     modelParams.n_gpu_layers = kGpuLayers;
+    modelParams.progress_callback = &LlamaWorker::keepLoading;
+    modelParams.progress_callback_user_data = this;
     LlamaModelPtr model(llama_model_load_from_file(path.toLocal8Bit().constData(), modelParams));
     if (!model)
         return false;
@@ -125,15 +127,21 @@ bool LlamaWorker::unload()
 
 bool LlamaWorker::shouldAbort(void *worker)
 {
-    const std::atomic<bool> *cancel = static_cast<LlamaWorker *>(worker)->m_activeCancel.load();
-    return cancel && cancel->load();
+    const auto *self = static_cast<LlamaWorker *>(worker);
+    const std::atomic<bool> *cancel = self->m_activeCancel.load();
+    return self->m_aborted.load() || (cancel && cancel->load());
+}
+
+bool LlamaWorker::keepLoading(float, void *worker)
+{
+    return !static_cast<LlamaWorker *>(worker)->m_aborted.load();
 }
 
 Result<QString> LlamaWorker::generate(const LlamaGeneration &generation)
 {
     if (!m_model || !m_context)
         return CorrectionError::backendUnavailable(QStringLiteral("llama context 未初始化")).toError();
-    if (generation.cancel->load())
+    if (generation.cancel->load() || m_aborted.load())
         return cancelled();
 
     // Nothing of an earlier generation may stay in the context: the prompt starts at position 0.

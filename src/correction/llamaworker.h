@@ -6,7 +6,6 @@
 #include "correction/prompttext.h"
 #include "settings/sharedmodels.h"
 
-#include <QObject>
 #include <QString>
 
 #include <atomic>
@@ -35,11 +34,13 @@ struct LlamaGeneration {
 };
 
 // The thread side of the llama back end: holds one model and its one context, and runs one
-// generation at a time on them. Lives on its own QThread; every method runs there.
-class LlamaWorker : public QObject {
+// generation at a time on them. Every method but abortAll() runs on the back end's EngineThread.
+class LlamaWorker final {
 public:
-    using QObject::QObject;
-    ~LlamaWorker() override;
+    LlamaWorker() = default;
+    ~LlamaWorker();
+    LlamaWorker(const LlamaWorker &) = delete;
+    LlamaWorker &operator=(const LlamaWorker &) = delete;
 
     // Loads the model and makes its context; false when llama refuses either (nothing is kept).
     bool load(const QString &path);
@@ -51,11 +52,16 @@ public:
     // CorrectionError, or with kCancelledErrorCode once `cancel` is seen.
     Result<QString> generate(const LlamaGeneration &generation);
 
+    // The owner is going away: the running load or generation, and every later one, stops at
+    // llama's next check and fails. Unloading still works. Any thread.
+    void abortAll() { m_aborted = true; }
+
     // Models held by all workers of the process (a leak shows here).
     static int heldModelCount();
 
 private:
     static bool shouldAbort(void *worker);
+    static bool keepLoading(float progress, void *worker);
     Result<void> decodePrompt(const std::vector<llama_token> &tokens, const std::atomic<bool> &cancel);
     Result<QString> run(const LlamaGeneration &generation, llama_sampler *sampler, int budget);
 
@@ -64,6 +70,7 @@ private:
     std::unique_ptr<LlamaPromptTokenizer> m_tokenizer;
     // The cancel flag of the running generation, read by llama's abort callback on its compute threads.
     std::atomic<std::atomic<bool> *> m_activeCancel{nullptr};
+    std::atomic<bool> m_aborted{false};
 };
 
 }  // namespace parlendo

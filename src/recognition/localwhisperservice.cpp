@@ -33,14 +33,15 @@ Error WhisperServiceError::make(int code, const QString &message)
 }
 
 LocalWhisperService::LocalWhisperService(WhisperContextFactory factory, QObject *parent)
-    : QObject(parent), m_factory(std::move(factory)), m_thread(QStringLiteral("Whisper"))
+    : QObject(parent),
+      m_factory(std::move(factory)),
+      // A recognition under way stops at its next check instead of holding up the exit.
+      m_thread(QStringLiteral("Whisper"), [this] { m_abort = true; })
 {
 }
 
 LocalWhisperService::~LocalWhisperService()
 {
-    // A recognition under way stops at its next check instead of holding up the exit.
-    m_abort = true;
     cancelDownload();
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "core/enginethread.h"
 #include "core/result.h"
 #include "hub/hubfiletransfer.h"
 #include "platform/audio/audiobuffer.h"
-#include "recognition/enginethread.h"
 #include "recognition/whispercontext.h"
 #include "recognition/whispermodelcatalog.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/enginethread.h"
 #include "core/result.h"
-#include "recognition/enginethread.h"
 #include "recognition/localspeechengine.h"
 #include "recognition/sherpa/sherpaonnxapi.h"
 
