@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/result.h"
+#include "platform/audio/audiobuffer.h"
+#include "recognition/resampling.h"
 
 #include <QString>
 
@@ -22,6 +24,12 @@ public:
     // Recognises one utterance off the calling thread, loading the model first when needed. The
     // text is trimmed and may be empty; a failure carries the text to show as its message.
     virtual void transcribe(std::vector<float> samples, Done done) = 0;
+    // Recognises a whole recording at its capture rate: resampled to 16 kHz mono off the calling
+    // thread, then recognised as transcribe() does. `resampled` hears the outcome of the
+    // resampling first; when it failed, `done` is not called. An engine with a worker resamples
+    // there; this default, for engines without one (test doubles), resamples in the call.
+    virtual void transcribeRecording(std::vector<AudioBuffer> buffers, double sampleRate, ResampledCallback resampled,
+                                     Done done);
 };
 
 }  // namespace parlendo

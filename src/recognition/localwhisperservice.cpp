@@ -146,7 +146,7 @@ void LocalWhisperService::unloadModel()
 
 // ---- Transcription ----
 
-void LocalWhisperService::transcribe(const std::vector<AudioBuffer> &buffers, const QString &modelId,
+void LocalWhisperService::transcribe(std::vector<AudioBuffer> buffers, const QString &modelId,
                                      const QString &languageCode, double sampleRate, Log log, Completion completion)
 {
     QElapsedTimer started;
@@ -160,17 +160,23 @@ void LocalWhisperService::transcribe(const std::vector<AudioBuffer> &buffers, co
     }
 
     log(QStringLiteral("whisper-local: 重采样 %1 buffers (%2Hz → 16kHz)").arg(buffers.size()).arg(qint64(sampleRate)));
-    std::optional<std::vector<float>> samples = resampleTo16kMono(buffers, sampleRate);
-    if (!samples) {
+    if (!canResample(buffers, sampleRate)) {
         completion(WhisperServiceError::make(1, QStringLiteral("音频重采样失败")));
         return;
     }
-    log(QStringLiteral("whisper-local: %1 samples (%2s), 准备模型...")
-            .arg(samples->size())
-            .arg(QString::number(double(samples->size()) / 16000.0, 'f', 1)));
 
-    m_thread.post([this, started, modelId, languageCode, samples = std::move(*samples), log = std::move(log),
+    m_thread.post([this, started, modelId, languageCode, buffers = std::move(buffers), sampleRate, log = std::move(log),
                    completion = std::move(completion)] {
+        const std::optional<std::vector<float>> samples = resampleTo16kMono(buffers, sampleRate);
+        if (!samples) {
+            deliver([completion] { completion(WhisperServiceError::make(1, QStringLiteral("音频重采样失败"))); });
+            return;
+        }
+        deliver([log, count = samples->size()] {
+            log(QStringLiteral("whisper-local: %1 samples (%2s), 准备模型...")
+                    .arg(count)
+                    .arg(QString::number(double(count) / 16000.0, 'f', 1)));
+        });
         const Result<std::shared_ptr<WhisperContext>> context = contextFor(modelId);
         if (!context) {
             deliver([log, completion, error = context.error()] {
@@ -182,7 +188,7 @@ void LocalWhisperService::transcribe(const std::vector<AudioBuffer> &buffers, co
         timing(started, QStringLiteral("获取 context 成功，开始 fullTranscribe"));
         // Held until the recognition ends, whatever the cache does meanwhile.
         const std::shared_ptr<WhisperContext> held = context.value();
-        held->fullTranscribe(samples, languageCode, &m_abort);
+        held->fullTranscribe(*samples, languageCode, &m_abort);
         if (m_abort)
             return;  // the service is going away; nobody waits for this text
         const QString text = held->transcription();

@@ -82,11 +82,12 @@ public:
     // Any thread.
     QString cachedModelId() const;
 
-    // Recognises a finished recording (any rate; resampled here to 16 kHz mono). `completion` is
-    // called exactly once: before this returns for a missing model file (code 0) or a failed
-    // resampling (code 1); otherwise later, with the text, code 2 for an empty text, or the load
-    // failure. `log` gets the session-log lines ("whisper-local: …").
-    void transcribe(const std::vector<AudioBuffer> &buffers, const QString &modelId, const QString &languageCode,
+    // Recognises a finished recording at its capture rate; the worker resamples it to 16 kHz mono.
+    // `completion` is called exactly once: before this returns for a missing model file (code 0)
+    // or a recording that cannot be resampled at all (no buffers, no usable rate: code 1);
+    // otherwise later, with the text, code 2 for an empty text, code 1 for a failed resampling, or
+    // the load failure. `log` gets the session-log lines ("whisper-local: …").
+    void transcribe(std::vector<AudioBuffer> buffers, const QString &modelId, const QString &languageCode,
                     double sampleRate, Log log, Completion completion);
 
 private:

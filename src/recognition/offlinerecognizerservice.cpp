@@ -88,17 +88,34 @@ Error OfflineRecognizerService::error(const QString &code, const QString &payloa
 void OfflineRecognizerService::transcribe(std::vector<float> samples, Done done)
 {
     m_thread.post([this, language = currentLanguage(), samples = std::move(samples), done = std::move(done)]() mutable {
-        Result<QString> text = [&]() -> Result<QString> {
-            const Result<Recognizer> recognizer = ensureLoaded(language);
-            if (!recognizer)
-                return recognizer.error();
-            if (!recognizer.value())
-                return error(OfflineRecognizerError::kNotLoaded);
-            return decode(recognizer.value().get(), std::move(samples));
-        }();
-        QMetaObject::invokeMethod(this, [done = std::move(done), text = std::move(text)] { done(text); },
-                                  Qt::QueuedConnection);
+        recognize(language, std::move(samples), done);
     });
+}
+
+void OfflineRecognizerService::transcribeRecording(std::vector<AudioBuffer> buffers, double sampleRate,
+                                                   ResampledCallback resampled, Done done)
+{
+    m_thread.post([this, language = currentLanguage(), buffers = std::move(buffers), sampleRate,
+                   resampled = std::move(resampled), done = std::move(done)] {
+        std::optional<std::vector<float>> samples = resampleTo16kMono(buffers, sampleRate);
+        const std::optional<size_t> count = samples ? std::optional<size_t>(samples->size()) : std::nullopt;
+        QMetaObject::invokeMethod(this, [resampled, count] { resampled(count); }, Qt::QueuedConnection);
+        if (samples)
+            recognize(language, std::move(*samples), done);
+    });
+}
+
+void OfflineRecognizerService::recognize(const QString &language, std::vector<float> samples, const Done &done)
+{
+    Result<QString> text = [&]() -> Result<QString> {
+        const Result<Recognizer> recognizer = ensureLoaded(language);
+        if (!recognizer)
+            return recognizer.error();
+        if (!recognizer.value())
+            return error(OfflineRecognizerError::kNotLoaded);
+        return decode(recognizer.value().get(), std::move(samples));
+    }();
+    QMetaObject::invokeMethod(this, [done, text = std::move(text)] { done(text); }, Qt::QueuedConnection);
 }
 
 void OfflineRecognizerService::load(std::function<void(Result<void>)> done)

@@ -51,6 +51,8 @@ public:
 
     bool isModelDownloaded() const override;
     void transcribe(std::vector<float> samples, Done done) override;
+    void transcribeRecording(std::vector<AudioBuffer> buffers, double sampleRate, ResampledCallback resampled,
+                             Done done) override;
 
     // Loads for the current language unless that is loaded already.
     void load(std::function<void(Result<void>)> done);
@@ -79,6 +81,8 @@ private:
     Error error(const QString &code, const QString &payload = {}) const;
     Result<Recognizer> ensureLoaded(const QString &language);
     Result<Recognizer> create(const QString &language);
+    // Worker thread: loads when needed and decodes; answers `done` on the owning thread.
+    void recognize(const QString &language, std::vector<float> samples, const Done &done);
     Result<QString> decode(const SherpaOnnxOfflineRecognizer *recognizer, std::vector<float> samples) const;
     void print(const QString &emoji, const QString &message) const;
 

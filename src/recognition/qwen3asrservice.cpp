@@ -267,15 +267,34 @@ void Qwen3ASRService::transcribe(std::vector<float> samples, std::optional<QStri
 {
     const QString language = streamLanguage(hint.value_or(QString()));
     m_thread.post([this, samples = std::move(samples), language, done = std::move(done)] {
-        Result<QString> text = [&]() -> Result<QString> {
-            if (Result<void> loaded = ensureLoaded(); !loaded)
-                return loaded.error();
-            if (!m_recognizer)
-                return Qwen3ASRError::make(Qwen3ASRError::kNotLoaded);
-            return recognise(samples, language);
-        }();
-        QMetaObject::invokeMethod(this, [done, text] { done(text); }, Qt::QueuedConnection);
+        recogniseLoaded(samples, language, done);
     });
+}
+
+void Qwen3ASRService::transcribeRecording(std::vector<AudioBuffer> buffers, double sampleRate,
+                                          std::optional<QString> hint, ResampledCallback resampled, Done done)
+{
+    const QString language = streamLanguage(hint.value_or(QString()));
+    m_thread.post([this, buffers = std::move(buffers), sampleRate, language, resampled = std::move(resampled),
+                   done = std::move(done)] {
+        const std::optional<std::vector<float>> samples = resampleTo16kMono(buffers, sampleRate);
+        const std::optional<size_t> count = samples ? std::optional<size_t>(samples->size()) : std::nullopt;
+        QMetaObject::invokeMethod(this, [resampled, count] { resampled(count); }, Qt::QueuedConnection);
+        if (samples)
+            recogniseLoaded(*samples, language, done);
+    });
+}
+
+void Qwen3ASRService::recogniseLoaded(const std::vector<float> &samples, const QString &language, const Done &done)
+{
+    Result<QString> text = [&]() -> Result<QString> {
+        if (Result<void> loaded = ensureLoaded(); !loaded)
+            return loaded.error();
+        if (!m_recognizer)
+            return Qwen3ASRError::make(Qwen3ASRError::kNotLoaded);
+        return recognise(samples, language);
+    }();
+    QMetaObject::invokeMethod(this, [done, text] { done(text); }, Qt::QueuedConnection);
 }
 
 size_t Qwen3ASRService::maxPieceSamples() const

@@ -2,6 +2,8 @@
 
 #include "core/enginethread.h"
 #include "core/result.h"
+#include "platform/audio/audiobuffer.h"
+#include "recognition/resampling.h"
 #include "recognition/sherpa/sherpahandles.h"
 
 #include <QObject>
@@ -79,6 +81,10 @@ public:
     void load(std::function<void(Result<void>)> done);
     void warmUp();
     void transcribe(std::vector<float> samples, std::optional<QString> hint, Done done);
+    // A whole recording at its capture rate, resampled on the worker first; `resampled` hears the
+    // outcome, and `done` is not called when it failed.
+    void transcribeRecording(std::vector<AudioBuffer> buffers, double sampleRate, std::optional<QString> hint,
+                             ResampledCallback resampled, Done done);
     void unload();
     bool isLoaded() const { return m_loaded; }
 
@@ -88,6 +94,8 @@ public:
 private:
     Result<void> ensureLoaded();
     Result<QString> recognise(const std::vector<float> &samples, const QString &language) const;
+    // Worker thread: loads when needed and recognises; answers `done` on the owning thread.
+    void recogniseLoaded(const std::vector<float> &samples, const QString &language, const Done &done);
     size_t maxPieceSamples() const;
 
     const Options m_options;

@@ -22,9 +22,14 @@ struct SoxrFree {
 
 }  // namespace
 
+bool canResample(const std::vector<AudioBuffer> &buffers, double sampleRate)
+{
+    return !buffers.empty() && std::isfinite(sampleRate) && sampleRate > 0;
+}
+
 std::optional<std::vector<float>> resampleTo16kMono(const std::vector<AudioBuffer> &buffers, double sampleRate)
 {
-    if (buffers.empty() || !std::isfinite(sampleRate) || sampleRate <= 0)
+    if (!canResample(buffers, sampleRate))
         return std::nullopt;
     size_t total = 0;
     for (const AudioBuffer &buffer : buffers)

@@ -2,6 +2,8 @@
 
 #include "platform/audio/audiobuffer.h"
 
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -16,5 +18,13 @@ namespace parlendo {
 // long for a 32-bit frame count, or the resampler fails (that failure is printed). Stateless; any
 // thread.
 std::optional<std::vector<float>> resampleTo16kMono(const std::vector<AudioBuffer> &buffers, double sampleRate);
+
+// Whether resampleTo16kMono() can succeed at all: some buffers and a positive finite rate. Cheap,
+// so a caller can answer a hopeless recording at once and resample the rest on its worker.
+bool canResample(const std::vector<AudioBuffer> &buffers, double sampleRate);
+
+// Hears, on the thread that owns an engine, that the engine's worker resampled a recording: the
+// number of 16 kHz samples, or nothing when the resampling failed.
+using ResampledCallback = std::function<void(std::optional<size_t> sampleCount)>;
 
 }  // namespace parlendo

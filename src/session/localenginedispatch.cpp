@@ -272,18 +272,21 @@ void LocalEngineDispatch::runInference(const Engine &engine, quint64 session, Lo
     // A newer session has taken over: its recording is the one that matters.
     if (!m_controller || !m_controller->isCurrentSession(session))
         return;
-    std::optional<std::vector<float>> samples = resampleTo16kMono(recording.buffers, recording.sampleRate);
-    if (!samples) {
-        m_controller->cancelFinishTimeout();
-        m_controller->failSession(session, {}, engine.name + QStringLiteral(" 音频重采样失败"));
-        return;
-    }
-    if (engine.countsFrames)
-        m_controller->onLog(engine.logPrefix + QStringLiteral("resampled samples=") + QString::number(samples->size())
-                            + QStringLiteral(" (~") + QString::number(double(samples->size()) / 16000.0, 'f', 2)
-                            + QStringLiteral("s)"));
-
     const std::weak_ptr<bool> alive = m_alive;
+    // The engine resamples on its worker; this hears how that went, before any answer.
+    auto resampled = [this, alive, &engine, session](std::optional<size_t> samples) {
+        if (alive.expired() || !m_controller || !m_controller->isCurrentSession(session))
+            return;
+        if (!samples) {
+            m_controller->cancelFinishTimeout();
+            m_controller->failSession(session, {}, engine.name + QStringLiteral(" 音频重采样失败"));
+            return;
+        }
+        if (engine.countsFrames)
+            m_controller->onLog(engine.logPrefix + QStringLiteral("resampled samples=") + QString::number(*samples)
+                                + QStringLiteral(" (~") + QString::number(double(*samples) / 16000.0, 'f', 2)
+                                + QStringLiteral("s)"));
+    };
     auto done = [this, alive, &engine, session, startTime](Result<QString> result) {
         if (alive.expired())
             return;
@@ -298,9 +301,11 @@ void LocalEngineDispatch::runInference(const Engine &engine, quint64 session, Lo
         }
     };
     if (engine.kind == Engine::qwen3)
-        m_services.qwen3.transcribe(std::move(*samples), std::move(hint), std::move(done));
+        m_services.qwen3.transcribeRecording(std::move(recording.buffers), recording.sampleRate, std::move(hint),
+                                             std::move(resampled), std::move(done));
     else
-        engineOf(engine).transcribe(std::move(*samples), std::move(done));
+        engineOf(engine).transcribeRecording(std::move(recording.buffers), recording.sampleRate, std::move(resampled),
+                                             std::move(done));
 }
 
 void LocalEngineDispatch::handleResult(const Engine &engine, quint64 session, const QString &text)

@@ -2,6 +2,7 @@
 
 #include "core/result.h"
 #include "platform/audio/audiobuffer.h"
+#include "recognition/resampling.h"
 
 #include <QString>
 
@@ -38,6 +39,17 @@ public:
     // 16 kHz mono samples; a missing model is one of its errors. The answer arrives on the GUI
     // thread, never from inside the call.
     virtual void transcribe(std::vector<float> samples, std::optional<QString> hint, Done done) = 0;
+    // A whole recording at its capture rate: the engine resamples it on its worker, `resampled`
+    // hears the outcome on the GUI thread, and `done` is not called when it failed. This default,
+    // for doubles without a worker, resamples in the call.
+    virtual void transcribeRecording(std::vector<AudioBuffer> buffers, double sampleRate, std::optional<QString> hint,
+                                     ResampledCallback resampled, Done done)
+    {
+        std::optional<std::vector<float>> samples = resampleTo16kMono(buffers, sampleRate);
+        resampled(samples ? std::optional<size_t>(samples->size()) : std::nullopt);
+        if (samples)
+            transcribe(std::move(*samples), std::move(hint), std::move(done));
+    }
 };
 
 }  // namespace parlendo
