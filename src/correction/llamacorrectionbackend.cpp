@@ -1,9 +1,9 @@
 #include "correction/llamacorrectionbackend.h"
 
+#include "core/graphemes.h"
 #include "core/log.h"
 #include "correction/correctionerror.h"
 #include "correction/correctionmodelstorage.h"
-#include "core/graphemes.h"
 #include "correction/llamaworker.h"
 #include "settings/correctionmodelinfo.h"
 

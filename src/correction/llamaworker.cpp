@@ -1,8 +1,8 @@
 #include "correction/llamaworker.h"
 
+#include "core/graphemes.h"
 #include "core/log.h"
 #include "correction/correctionerror.h"
-#include "core/graphemes.h"
 #include "correction/streamchunker.h"
 #include "correction/utf8piecedecoder.h"
 

@@ -1,9 +1,10 @@
 #include "correction/textcorrectionservice.h"
 
+#include "core/graphemes.h"
 #include "core/log.h"
 #include "correction/correctionerror.h"
 #include "correction/correctionmodelstorage.h"
-#include "core/graphemes.h"
+#include "correction/scenename.h"
 #include "correction/textnormalizer.h"
 #include "settings/asrsettings.h"
 #include "settings/recognitionlanguage.h"
@@ -39,25 +40,6 @@ QString taskWord(SessionMode mode)
         break;
     }
     return QStringLiteral("纠错");
-}
-
-QString sceneName(SceneType scene)
-{
-    switch (scene) {
-    case SceneType::coding:
-        return QStringLiteral("coding");
-    case SceneType::writing:
-        return QStringLiteral("writing");
-    case SceneType::email:
-        return QStringLiteral("email");
-    case SceneType::chat:
-        return QStringLiteral("chat");
-    case SceneType::search:
-        return QStringLiteral("search");
-    case SceneType::general:
-        break;
-    }
-    return QStringLiteral("general");
 }
 
 QString boolText(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
