@@ -3,13 +3,13 @@
 #include "core/log.h"
 #include "platform/keys/modifierkeysource.h"
 #include "platform/sleep/sleepnotifier.h"
-#include "session/finaltextpipeline.h"
-#include "session/localaudiocapture.h"
-#include "session/overlayindicatorrouter.h"
-#include "session/recognitiondispatch.h"
-#include "session/sessiondiagnostics.h"
+#include "session/insertion/finaltextpipeline.h"
+#include "session/capture/localaudiocapture.h"
+#include "session/context/overlayindicatorrouter.h"
+#include "session/dispatch/recognitiondispatch.h"
+#include "session/context/sessiondiagnostics.h"
 #include "session/sessionsettings.h"
-#include "session/systemspeechrecognizer.h"
+#include "session/dispatch/systemspeechrecognizer.h"
 
 #include <QCoreApplication>
 

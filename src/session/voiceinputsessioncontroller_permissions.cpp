@@ -4,8 +4,8 @@
 
 #include "core/log.h"
 #include "session/accessibilityguide.h"
-#include "session/permissiongrants.h"
-#include "session/sessiondiagnostics.h"
+#include "session/context/permissiongrants.h"
+#include "session/context/sessiondiagnostics.h"
 #include "session/sessionsettings.h"
 #include "session/voiceinputsessioncontroller.h"
 #include "settings/localization.h"

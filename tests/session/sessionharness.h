@@ -5,7 +5,7 @@
 #include "platform/accessibility/fake/fakeaccessibility.h"
 #include "platform/keys/fake/fakemodifierkeysource.h"
 #include "platform/sleep/fake/fakesleepnotifier.h"
-#include "session/appnotifier.h"
+#include "session/context/appnotifier.h"
 #include "session/fake/fakesessionports.h"
 #include "session/voiceinputsessioncontroller.h"
 

@@ -4,9 +4,9 @@
 
 #include "../../session/sessionharness.h"
 #include "recognition/localspeechengine.h"
-#include "session/localenginedispatch.h"
-#include "session/modelmissingalert.h"
-#include "session/whispersessiontranscriber.h"
+#include "session/dispatch/localenginedispatch.h"
+#include "session/dispatch/modelmissingalert.h"
+#include "session/dispatch/whispersessiontranscriber.h"
 
 namespace parlendo::test {
 namespace {

@@ -6,11 +6,11 @@
 #include "platform/keys/fake/fakemodifierkeysource.h"
 #include "platform/sleep/fake/fakesleepnotifier.h"
 #include "recognition/localspeechengine.h"
-#include "session/appnotifier.h"
+#include "session/context/appnotifier.h"
 #include "session/fake/fakesessionports.h"
-#include "session/localenginedispatch.h"
-#include "session/localtranscribers.h"
-#include "session/modelmissingalert.h"
+#include "session/dispatch/localenginedispatch.h"
+#include "session/dispatch/localtranscribers.h"
+#include "session/dispatch/modelmissingalert.h"
 #include "session/voiceinputsessioncontroller.h"
 
 #include <QSignalSpy>

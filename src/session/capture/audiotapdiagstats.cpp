@@ -1,4 +1,4 @@
-#include "session/audiotapdiagstats.h"
+#include "session/capture/audiotapdiagstats.h"
 
 #include <cmath>
 

@@ -1,11 +1,11 @@
-#include "session/localaudiorecorder.h"
+#include "session/capture/localaudiorecorder.h"
 
 #include "core/log.h"
-#include "session/audiocapturesettings.h"
-#include "session/audioinputmanager.h"
-#include "session/audiotapdiagstats.h"
-#include "session/permissiongrants.h"
-#include "session/sessiondiagnostics.h"
+#include "session/capture/audiocapturesettings.h"
+#include "session/capture/audioinputmanager.h"
+#include "session/capture/audiotapdiagstats.h"
+#include "session/context/permissiongrants.h"
+#include "session/context/sessiondiagnostics.h"
 
 #include <cmath>
 

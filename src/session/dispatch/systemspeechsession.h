@@ -2,8 +2,9 @@
 
 #include "core/result.h"
 #include "platform/speech/speechrecognition.h"
-#include "session/recognitiondispatch.h"
-#include "session/systemspeechrecognizer.h"
+#include "session/dispatch/recognitiondispatch.h"
+#include "session/voiceinputsessioncontroller.h"
+#include "session/dispatch/systemspeechrecognizer.h"
 
 #include <QObject>
 #include <QPointer>

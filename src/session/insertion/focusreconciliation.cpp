@@ -1,4 +1,4 @@
-#include "session/focusreconciliation.h"
+#include "session/insertion/focusreconciliation.h"
 
 #include "core/graphemes.h"
 

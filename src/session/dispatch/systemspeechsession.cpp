@@ -1,12 +1,12 @@
-#include "session/systemspeechsession.h"
+#include "session/dispatch/systemspeechsession.h"
 
 #include "core/scheduler.h"
 #include "recognition/resampling.h"
-#include "session/audiotapdiagstats.h"
-#include "session/finaltextprocessor.h"
-#include "session/overlayindicatorrouter.h"
-#include "session/sessiondiagnostics.h"
-#include "session/speechaudiotap.h"
+#include "session/capture/audiotapdiagstats.h"
+#include "session/insertion/finaltextprocessor.h"
+#include "session/context/overlayindicatorrouter.h"
+#include "session/context/sessiondiagnostics.h"
+#include "session/capture/speechaudiotap.h"
 #include "session/voiceinputsessioncontroller.h"
 #include "settings/recognitionlanguage.h"
 

@@ -1,4 +1,4 @@
-#include "session/qtmodelmissingalert.h"
+#include "ui/qtmodelmissingalert.h"
 
 #include <QMessageBox>
 #include <QPushButton>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "../sessionharness.h"
+#include "../../sessionharness.h"
 #include "platform/speech/fake/fakespeechplatform.h"
-#include "session/speechaudiotap.h"
-#include "session/systemspeechsession.h"
+#include "session/capture/speechaudiotap.h"
+#include "session/dispatch/systemspeechsession.h"
 
 #include <QRegularExpression>
 

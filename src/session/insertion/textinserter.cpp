@@ -1,13 +1,13 @@
-#include "session/textinserter.h"
+#include "session/insertion/textinserter.h"
 
 #include "core/log.h"
 #include "core/scheduler.h"
 #include "platform/accessibility/accessibility.h"
 #include "platform/keyinjection/keyinjector.h"
-#include "session/finaltextsettings.h"
-#include "session/focusreconciliation.h"
-#include "session/overlayindicatorrouter.h"
-#include "session/sessiondiagnostics.h"
+#include "session/insertion/finaltextsettings.h"
+#include "session/insertion/focusreconciliation.h"
+#include "session/context/overlayindicatorrouter.h"
+#include "session/context/sessiondiagnostics.h"
 #include "session/voiceinputsessioncontroller.h"
 
 namespace parlendo {

@@ -1,4 +1,4 @@
-#include "session/qtaccessibilityguide.h"
+#include "ui/qtaccessibilityguide.h"
 
 #include "platform/accessibility/accessibility.h"
 #include "settings/localization.h"

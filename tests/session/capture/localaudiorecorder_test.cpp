@@ -4,12 +4,12 @@
 #include "platform/audio/fake/fakeaudiosystem.h"
 #include "platform/keys/fake/fakemodifierkeysource.h"
 #include "platform/sleep/fake/fakesleepnotifier.h"
-#include "session/appnotifier.h"
-#include "session/audiocapturesettings.h"
-#include "session/audioinputmanager.h"
-#include "session/audiotapdiagstats.h"
+#include "session/context/appnotifier.h"
+#include "session/capture/audiocapturesettings.h"
+#include "session/capture/audioinputmanager.h"
+#include "session/capture/audiotapdiagstats.h"
 #include "session/fake/fakesessionports.h"
-#include "session/localaudiorecorder.h"
+#include "session/capture/localaudiorecorder.h"
 #include "session/voiceinputsessioncontroller.h"
 
 #include <QCoreApplication>

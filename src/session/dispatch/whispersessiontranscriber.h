@@ -1,6 +1,6 @@
 #pragma once
 
-#include "session/localtranscribers.h"
+#include "session/dispatch/localtranscribers.h"
 
 #include <QObject>
 

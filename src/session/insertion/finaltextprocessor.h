@@ -1,6 +1,6 @@
 #pragma once
 
-#include "session/finaltextpipeline.h"
+#include "session/insertion/finaltextpipeline.h"
 #include "settings/sharedmodels.h"
 
 #include <QString>

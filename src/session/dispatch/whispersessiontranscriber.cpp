@@ -1,4 +1,4 @@
-#include "session/whispersessiontranscriber.h"
+#include "session/dispatch/whispersessiontranscriber.h"
 
 #include "recognition/localwhisperservice.h"
 

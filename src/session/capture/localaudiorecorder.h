@@ -2,7 +2,7 @@
 
 #include "core/scheduler.h"
 #include "platform/audio/audiosystem.h"
-#include "session/localaudiocapture.h"
+#include "session/capture/localaudiocapture.h"
 
 #include <memory>
 #include <mutex>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "session/modelmissingalert.h"
+#include "session/dispatch/modelmissingalert.h"
 
 namespace parlendo {
 

@@ -1,4 +1,4 @@
-#include "session/sessiondiagnostics.h"
+#include "session/context/sessiondiagnostics.h"
 
 
 #include <charconv>

@@ -1,7 +1,7 @@
-#include "session/audioinputmanager.h"
+#include "session/capture/audioinputmanager.h"
 
 #include "core/log.h"
-#include "session/audiocapturesettings.h"
+#include "session/capture/audiocapturesettings.h"
 
 #include <QUuid>
 

@@ -1,7 +1,7 @@
 #include "core/log.h"
 #include "platform/audio/fake/fakeaudiosystem.h"
-#include "session/audiocapturesettings.h"
-#include "session/audioinputmanager.h"
+#include "session/capture/audiocapturesettings.h"
+#include "session/capture/audioinputmanager.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>

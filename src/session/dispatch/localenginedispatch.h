@@ -2,8 +2,9 @@
 
 #include "core/result.h"
 #include "core/scheduler.h"
-#include "session/localaudiocapture.h"
-#include "session/recognitiondispatch.h"
+#include "session/capture/localaudiocapture.h"
+#include "session/dispatch/recognitiondispatch.h"
+#include "session/voiceinputsessioncontroller.h"
 #include "settings/interfacelanguage.h"
 
 #include <QObject>

@@ -1,14 +1,14 @@
-#include "session/finaltextprocessor.h"
+#include "session/insertion/finaltextprocessor.h"
 
 #include <QPointer>
 
-#include "session/finaltextsettings.h"
-#include "session/focusreconciliation.h"
-#include "session/overlayindicatorrouter.h"
+#include "session/insertion/finaltextsettings.h"
+#include "session/insertion/focusreconciliation.h"
+#include "session/context/overlayindicatorrouter.h"
 #include "recognition/punctuationrestorer.h"
-#include "session/sessiondiagnostics.h"
+#include "session/context/sessiondiagnostics.h"
 #include "correction/textcorrector.h"
-#include "session/textinserter.h"
+#include "session/insertion/textinserter.h"
 #include "session/voiceinputsessioncontroller.h"
 
 namespace parlendo {
