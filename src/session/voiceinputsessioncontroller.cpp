@@ -46,7 +46,7 @@ std::chrono::milliseconds wholeMilliseconds(double seconds)
 }  // namespace
 
 VoiceInputSessionController::VoiceInputSessionController(SessionServices services, QObject *parent)
-    : QObject(parent), m_services(services), m_ownProcessId(QCoreApplication::applicationPid())
+    : SessionContext(parent), m_services(services), m_ownProcessId(QCoreApplication::applicationPid())
 {
 }
 
@@ -79,10 +79,13 @@ void VoiceInputSessionController::startSession()
 {
     const ASRProviderType provider = m_services.settings.provider();
     onLog(QStringLiteral("session: start (") + rawValue(provider) + QStringLiteral(")"));
-    ++m_dupTraceSession;
+    ++m_currentSession;
     dupTrace(QStringLiteral("startSession provider=") + rawValue(provider));
     setState(VoiceSessionState::armed);
-    resetPerSessionFields();
+    // The interim throttle's clock runs on across sessions.
+    const double lastInjectTime = m_text.lastInjectTime;
+    m_text = SessionText();
+    m_text.lastInjectTime = lastInjectTime;
     // The clipboard is saved by the paste itself, right before it writes, not here.
     onError(QString());
     cancelFinishTimeout();
@@ -101,15 +104,6 @@ void VoiceInputSessionController::startSession()
         m_services.indicators.hideAll();
         setState(VoiceSessionState::idle);
     }
-}
-
-void VoiceInputSessionController::resetPerSessionFields()
-{
-    latestFinalText.clear();
-    pendingInterimText.clear();
-    lastInjectedInterim.clear();
-    injectedCharCount = 0;
-    isProcessingFinalCommit = false;
 }
 
 void VoiceInputSessionController::showIndicatorForStart()
@@ -158,7 +152,7 @@ void VoiceInputSessionController::finishSession()
     const double elapsedMs = std::chrono::duration<double, std::milli>(m_services.scheduler.now() - t0).count();
     printLine(QString::asprintf("⏱️ [Perf] finishSession: state+floatingUpdate %.1fms", elapsedMs));
 
-    const quint64 session = m_dupTraceSession;
+    const quint64 session = m_currentSession;
     if (provider != ASRProviderType::apple && m_recordingStartTime) {
         // Keep recording a little after the release so the last syllable is not cut, and give
         // very short presses at least 0.3 s of audio in all.
@@ -316,12 +310,12 @@ void VoiceInputSessionController::failSession(quint64 session, const QString &lo
 
 void VoiceInputSessionController::dupTrace(const QString &message) const
 {
-    printLine(QStringLiteral("[ParlendoAi][DupTrace] s=%1 | ").arg(m_dupTraceSession) + message);
+    printLine(QStringLiteral("[ParlendoAi][DupTrace] s=%1 | ").arg(m_currentSession) + message);
 }
 
 void VoiceInputSessionController::dupDebug(const QString &message) const
 {
-    const QString line = QStringLiteral("[DupDebug] s=%1 | ").arg(m_dupTraceSession) + message;
+    const QString line = QStringLiteral("[DupDebug] s=%1 | ").arg(m_currentSession) + message;
     printLine(QStringLiteral("[ParlendoAi]") + line);
     onLog(line);
 }
@@ -329,8 +323,8 @@ void VoiceInputSessionController::dupDebug(const QString &message) const
 void VoiceInputSessionController::dupDebugSnapshot(const QString &label, const std::optional<QString> &finalText) const
 {
     QString message = label + QStringLiteral(" | ") + focusSnapshot() + QStringLiteral(" | base=")
-        + logPreview(m_baseText) + QStringLiteral(" interim=") + logPreview(lastInjectedInterim)
-        + QStringLiteral(" injected=") + QString::number(injectedCharCount);
+        + logPreview(m_baseText) + QStringLiteral(" interim=") + logPreview(m_text.lastInjectedInterim)
+        + QStringLiteral(" injected=") + QString::number(m_text.injectedCharCount);
     if (finalText)
         message += QStringLiteral(" final=") + logPreview(*finalText);
     dupDebug(message);

@@ -9,7 +9,6 @@
 #include "session/dispatch/modelmissingalert.h"
 #include "session/context/overlayindicatorrouter.h"
 #include "session/context/sessiondiagnostics.h"
-#include "session/voiceinputsessioncontroller.h"
 #include "settings/localization.h"
 #include "settings/recognitionlanguage.h"
 
@@ -109,7 +108,7 @@ void LocalEngineDispatch::stopAndRecognize(ASRProviderType provider, quint64 ses
 
 void LocalEngineDispatch::startTranscribing(const QString &interim)
 {
-    m_controller->onInterim(interim);
+    m_controller->reportInterim(interim);
     if (m_controller->shouldShowFloatingIndicator())
         m_services.indicators.setPhase(FloatingIndicatorPhase::transcribing);
 }
@@ -128,7 +127,7 @@ void LocalEngineDispatch::sendToLocalWhisper(quint64 session)
           QStringLiteral("开始本地识别 buffers=") + count + QStringLiteral(" sampleRate=")
               + QString::number(qint64(recording.sampleRate)) + QStringLiteral(" model=") + modelId);
     m_controller->dupTrace(QStringLiteral("sendToLocalWhisper buffers=") + count + QStringLiteral(" model=") + modelId);
-    m_controller->onLog(QStringLiteral("whisper-local: encoding ") + count + QStringLiteral(" buffers (model=") + modelId
+    m_controller->log(QStringLiteral("whisper-local: encoding ") + count + QStringLiteral(" buffers (model=") + modelId
                         + QStringLiteral(")"));
     startTranscribing(QStringLiteral("本地识别中..."));
 
@@ -149,13 +148,13 @@ void LocalEngineDispatch::sendToLocalWhisper(quint64 session)
     });
 
     const QString language = RecognitionLanguage::find(m_services.settings.recognitionLanguage()).whisperCode;
-    const QPointer<VoiceInputSessionController> controller = m_controller;
+    const QPointer<SessionContext> controller = m_controller;
     const std::weak_ptr<bool> alive = m_alive;
     m_services.whisper.transcribe(
         std::move(recording.buffers), modelId, language, recording.sampleRate,
         [controller](const QString &line) {
             if (controller)
-                controller->onLog(line);
+                controller->log(line);
         },
         [this, alive, session, startTime](Result<QString> result) {
             if (alive.expired())
@@ -178,7 +177,7 @@ void LocalEngineDispatch::handleWhisperCompletion(quint64 session, const Result<
 
     if (!m_controller->isCurrentSession(session) || m_controller->state() != VoiceSessionState::finalizing) {
         printLine(kWhisperTag + QStringLiteral("⚠️ completion 已丢弃：state 不是 finalizing（常与超时竞态有关）"));
-        m_controller->onLog(QStringLiteral("whisper-local: 完成回调被忽略 state=") + state + QStringLiteral(" result=")
+        m_controller->log(QStringLiteral("whisper-local: 完成回调被忽略 state=") + state + QStringLiteral(" result=")
                             + summary);
         return;
     }
@@ -193,12 +192,12 @@ void LocalEngineDispatch::handleWhisperCompletion(quint64 session, const Result<
     }
     const QString cleaned = removeASRRepetition(result.value());
     if (cleaned != result.value())
-        m_controller->onLog(QStringLiteral("session: ASR 去重 本地 %1→%2")
+        m_controller->log(QStringLiteral("session: ASR 去重 本地 %1→%2")
                                 .arg(graphemeCount(result.value()))
                                 .arg(graphemeCount(cleaned)));
     m_controller->dupTrace(QStringLiteral("本地 Whisper completion success ") + logPreview(cleaned));
-    m_controller->onLog(QStringLiteral("whisper-local: FINAL '") + cleaned + QStringLiteral("'"));
-    m_controller->onInterim(QStringLiteral("纠错中..."));
+    m_controller->log(QStringLiteral("whisper-local: FINAL '") + cleaned + QStringLiteral("'"));
+    m_controller->reportInterim(QStringLiteral("纠错中..."));
     const std::weak_ptr<bool> alive = m_alive;
     m_services.scheduler.post([this, alive, session, cleaned] {
         if (alive.expired() || !m_controller)
@@ -234,7 +233,7 @@ void LocalEngineDispatch::sendToSampleEngine(const Engine &engine, quint64 sessi
     const QString rate = QString::number(qint64(recording.sampleRate));
     if (engine.countsFrames) {
         const double duration = recording.sampleRate > 0 ? double(frames) / recording.sampleRate : 0.0;
-        m_controller->onLog(engine.logPrefix + QStringLiteral("开始推理 buffers=") + count + QStringLiteral(" frames=")
+        m_controller->log(engine.logPrefix + QStringLiteral("开始推理 buffers=") + count + QStringLiteral(" frames=")
                             + QString::number(frames) + QStringLiteral(" sr=") + rate + QStringLiteral(" rawDur=")
                             + QString::number(duration, 'f', 2) + QStringLiteral("s"));
     } else {
@@ -279,7 +278,7 @@ void LocalEngineDispatch::runInference(const Engine &engine, quint64 session, Lo
         return;
     }
     if (engine.countsFrames)
-        m_controller->onLog(engine.logPrefix + QStringLiteral("resampled samples=") + QString::number(samples->size())
+        m_controller->log(engine.logPrefix + QStringLiteral("resampled samples=") + QString::number(samples->size())
                             + QStringLiteral(" (~") + QString::number(double(samples->size()) / 16000.0, 'f', 2)
                             + QStringLiteral("s)"));
 
@@ -311,8 +310,8 @@ void LocalEngineDispatch::handleResult(const Engine &engine, quint64 session, co
     if (m_controller->state() != VoiceSessionState::finalizing)
         return;
     const QString cleaned = removeASRRepetition(text);
-    m_controller->onLog(engine.logPrefix + QStringLiteral("FINAL '") + cleaned + QStringLiteral("'"));
-    m_controller->onInterim(QStringLiteral("纠错中..."));
+    m_controller->log(engine.logPrefix + QStringLiteral("FINAL '") + cleaned + QStringLiteral("'"));
+    m_controller->reportInterim(QStringLiteral("纠错中..."));
     const std::weak_ptr<bool> alive = m_alive;
     m_services.scheduler.post([this, alive, session, cleaned] {
         if (!alive.expired() && m_controller)

@@ -3,8 +3,8 @@
 #include "core/result.h"
 #include "core/scheduler.h"
 #include "session/capture/localaudiocapture.h"
+#include "session/context/sessioncontext.h"
 #include "session/dispatch/recognitiondispatch.h"
-#include "session/voiceinputsessioncontroller.h"
 #include "settings/interfacelanguage.h"
 
 #include <QObject>
@@ -23,7 +23,6 @@ class LocalWhisperTranscriber;
 class ModelMissingAlert;
 class OverlayIndicatorRouter;
 class Qwen3ASRTranscriber;
-class VoiceInputSessionController;
 
 // The settings the engine dispatch reads, each at the moment it needs it.
 class LocalEngineSettings {
@@ -78,7 +77,7 @@ public:
     ~LocalEngineDispatch() override;
 
     // The controller is built after the dispatch, which it holds.
-    void attach(VoiceInputSessionController &controller) { m_controller = &controller; }
+    void attach(SessionContext &session) { m_controller = &session; }
 
     void stopAndRecognize(ASRProviderType provider, quint64 session) override;
 
@@ -108,7 +107,7 @@ private:
     void trace(const QString &tag, double startTime, const QString &message) const;
 
     LocalEngineServices m_services;
-    QPointer<VoiceInputSessionController> m_controller;
+    QPointer<SessionContext> m_controller;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 

@@ -7,7 +7,6 @@
 #include "session/context/overlayindicatorrouter.h"
 #include "session/context/sessiondiagnostics.h"
 #include "session/capture/speechaudiotap.h"
-#include "session/voiceinputsessioncontroller.h"
 #include "settings/recognitionlanguage.h"
 
 #include <QMetaObject>
@@ -83,17 +82,17 @@ void SystemSpeechSession::handOffLevel(float level)
         return;
     if (m_controller->shouldShowFloatingIndicator())
         m_services.indicators.updateLevel(level);
-    m_controller->onAudioLevel(level);
+    m_controller->reportAudioLevel(level);
 }
 
 // ---- Classic recogniser ----
 
 Result<void> SystemSpeechSession::startClassic()
 {
-    VoiceInputSessionController &c = *m_controller;
+    SessionContext &c = *m_controller;
     const Locale locale = currentLocale();
     m_recognizer = m_services.platform.makeRecognizer(locale.identifier);
-    c.onLog(QStringLiteral("speech: locale=") + locale.identifier + QStringLiteral(" (") + locale.displayName
+    c.log(QStringLiteral("speech: locale=") + locale.identifier + QStringLiteral(" (") + locale.displayName
             + QStringLiteral(")"));
     if (!m_recognizer || !m_recognizer->isAvailable()) {
         const QString text = QStringLiteral("Speech 不可用（") + locale.displayName + QStringLiteral("）");
@@ -113,7 +112,7 @@ Result<void> SystemSpeechSession::startClassic()
     connect(recognizer, &ClassicSpeechRecognizer::partialResult, this, [this, session](const QString &text) {
         if (!isCurrent(session))
             return;
-        m_controller->pendingInterimText = text;
+        m_controller->text().pendingInterimText = text;
         m_services.routes.handleInterim(text);
     });
     connect(recognizer, &ClassicSpeechRecognizer::finalResult, this,
@@ -141,13 +140,13 @@ void SystemSpeechSession::handleSpeechError(quint64 session, const QString &desc
 {
     if (!isCurrent(session))
         return;
-    VoiceInputSessionController &c = *m_controller;
-    c.onLog(QStringLiteral("speech: ERROR ") + description);
+    SessionContext &c = *m_controller;
+    c.log(QStringLiteral("speech: ERROR ") + description);
     // A press too short to hear anything ends in these; it is no error to the user.
     if (description.contains(QLatin1String("Corrupt")) || description.contains(QLatin1String("retry")))
-        c.onLog(QStringLiteral("speech: 忽略短按导致的错误"));
+        c.log(QStringLiteral("speech: 忽略短按导致的错误"));
     else
-        c.onError(QStringLiteral("ASR 出错：") + description);
+        c.reportError(QStringLiteral("ASR 出错：") + description);
     backToIdle();
     c.cleanupRecognition();
 }
@@ -156,16 +155,16 @@ void SystemSpeechSession::handleSpeechFinal(quint64 session, const QString &text
 {
     if (!isCurrent(session))
         return;
-    VoiceInputSessionController &c = *m_controller;
+    SessionContext &c = *m_controller;
     c.cancelFinishTimeout();
     const QString cleaned = removeASRRepetition(text);
-    c.latestFinalText = cleaned;
+    c.text().latestFinalText = cleaned;
     if (cleaned != text)
-        c.onLog(QStringLiteral("session: ASR 去重 Apple %1→%2").arg(graphemeCount(text)).arg(graphemeCount(cleaned)));
+        c.log(QStringLiteral("session: ASR 去重 Apple %1→%2").arg(graphemeCount(text)).arg(graphemeCount(cleaned)));
     c.dupTrace(QStringLiteral("Apple isFinal ") + logPreview(cleaned));
-    c.onLog(QStringLiteral("speech: FINAL '") + cleaned + QStringLiteral("'"));
-    c.onInterim(QString());
-    c.onInterim(QStringLiteral("纠错中..."));
+    c.log(QStringLiteral("speech: FINAL '") + cleaned + QStringLiteral("'"));
+    c.reportInterim(QString());
+    c.reportInterim(QStringLiteral("纠错中..."));
     const std::weak_ptr<bool> alive = m_alive;
     m_services.scheduler.post([this, alive, session, cleaned] {
         if (!alive.expired() && isCurrent(session))
@@ -175,7 +174,7 @@ void SystemSpeechSession::handleSpeechFinal(quint64 session, const QString &text
 
 void SystemSpeechSession::handleSpeechTimeout()
 {
-    m_controller->onError(QStringLiteral("识别超时"));
+    m_controller->reportError(QStringLiteral("识别超时"));
     backToIdle();
     m_controller->cleanupRecognition();
 }
@@ -232,18 +231,18 @@ void SystemSpeechSession::fallBack()
     const Result<void> started = startClassic();
     if (!started) {
         const Error &e = started.error();
-        m_controller->onError(QStringLiteral("识别启动失败：") + (e.message.isEmpty() ? e.logText() : e.message));
+        m_controller->reportError(QStringLiteral("识别启动失败：") + (e.message.isEmpty() ? e.logText() : e.message));
         backToIdle();
     }
 }
 
 void SystemSpeechSession::startAnalyzer()
 {
-    VoiceInputSessionController &c = *m_controller;
+    SessionContext &c = *m_controller;
     const Locale locale = currentLocale();
-    c.onLog(QStringLiteral("speechAnalyzer: start locale=") + locale.identifier);
+    c.log(QStringLiteral("speechAnalyzer: start locale=") + locale.identifier);
     if (m_modelReady == false) {
-        c.onLog(QStringLiteral("speechAnalyzer: model not ready, fallback to SFSpeech"));
+        c.log(QStringLiteral("speechAnalyzer: model not ready, fallback to SFSpeech"));
         fallBack();
         return;
     }
@@ -251,7 +250,7 @@ void SystemSpeechSession::startAnalyzer()
     const double rate = m_services.audio.selectedSampleRate().value_or(kFallbackSampleRate);
     m_services.audio.stop();
     if (!isUsableRate(rate)) {
-        c.onLog(QStringLiteral("speechAnalyzer: failed to create float format"));
+        c.log(QStringLiteral("speechAnalyzer: failed to create float format"));
         fallBack();
         return;
     }
@@ -272,8 +271,8 @@ void SystemSpeechSession::startAnalyzer()
     });
     if (!started) {
         const Error &e = started.error();
-        c.onLog(QStringLiteral("speechAnalyzer: audio engine start FAILED: ") + e.logText());
-        c.onError(QStringLiteral("音频引擎启动失败：") + (e.message.isEmpty() ? e.logText() : e.message));
+        c.log(QStringLiteral("speechAnalyzer: audio engine start FAILED: ") + e.logText());
+        c.reportError(QStringLiteral("音频引擎启动失败：") + (e.message.isEmpty() ? e.logText() : e.message));
         backToIdle();
         return;
     }
@@ -285,7 +284,7 @@ void SystemSpeechSession::startAnalyzer()
         if (!alive.expired())
             runSpeechAnalyzerSession(session, run);
     });
-    c.onLog(QStringLiteral("speechAnalyzer: started (async setup in progress)"));
+    c.log(QStringLiteral("speechAnalyzer: started (async setup in progress)"));
 }
 
 void SystemSpeechSession::runSpeechAnalyzerSession(quint64 session, quint64 run)
@@ -298,10 +297,10 @@ void SystemSpeechSession::runSpeechAnalyzerSession(quint64 session, quint64 run)
         if (alive.expired() || !isCurrent(session) || run != m_analyzerRun)
             return;
         if (reserved)
-            m_controller->onLog(QStringLiteral("speechAnalyzer: reserve locale=") + locale.identifier
+            m_controller->log(QStringLiteral("speechAnalyzer: reserve locale=") + locale.identifier
                                 + QStringLiteral(" result=") + boolText(reserved.value()));
         else
-            m_controller->onLog(QStringLiteral("speechAnalyzer: reserve failed: ") + reserved.error().logText());
+            m_controller->log(QStringLiteral("speechAnalyzer: reserve failed: ") + reserved.error().logText());
         m_services.platform.assetStatus(locale.identifier, [this, alive, session, run](SpeechAssetStatus status) {
             if (!alive.expired())
                 afterModelStatus(session, run, status);
@@ -313,11 +312,11 @@ void SystemSpeechSession::afterModelStatus(quint64 session, quint64 run, SpeechA
 {
     if (!isCurrent(session) || run != m_analyzerRun)
         return;
-    VoiceInputSessionController &c = *m_controller;
-    c.onLog(QStringLiteral("speechAnalyzer: model status=") + rawValue(status));
+    SessionContext &c = *m_controller;
+    c.log(QStringLiteral("speechAnalyzer: model status=") + rawValue(status));
     if (status < SpeechAssetStatus::installed) {
         m_modelReady = false;
-        c.onLog(QStringLiteral("speechAnalyzer: model not installed, fallback to SFSpeech"));
+        c.log(QStringLiteral("speechAnalyzer: model not installed, fallback to SFSpeech"));
         c.stopAudioIfRunning(false);
         c.cleanupRecognition();
         const QString name = currentLocale().displayName;
@@ -335,7 +334,7 @@ void SystemSpeechSession::afterModelStatus(quint64 session, quint64 run, SpeechA
 
     const QStringList words = m_services.settings.customDictionaryWords();
     if (!words.isEmpty())
-        c.onLog(QStringLiteral("speechAnalyzer: contextualStrings set (%1 terms)").arg(words.size()));
+        c.log(QStringLiteral("speechAnalyzer: contextualStrings set (%1 terms)").arg(words.size()));
     const std::shared_ptr<AnalyzerInputStream> input = m_stream ? m_stream : std::make_shared<AnalyzerInputStream>(64);
     if (!m_stream)
         input->finish();  // the release came first: nothing more will be heard
@@ -344,7 +343,7 @@ void SystemSpeechSession::afterModelStatus(quint64 session, quint64 run, SpeechA
         handleResultsError(QStringLiteral("analyzer unavailable"));
         return;
     }
-    c.onLog(QStringLiteral("speechAnalyzer: analyzer created, consuming results..."));
+    c.log(QStringLiteral("speechAnalyzer: analyzer created, consuming results..."));
     connect(m_analyzer.get(), &SpeechAnalyzer::result, this, &SystemSpeechSession::handleAnalyzerResult);
     connect(m_analyzer.get(), &SpeechAnalyzer::finished, this, &SystemSpeechSession::handleResultsEnd);
     connect(m_analyzer.get(), &SpeechAnalyzer::failed, this, &SystemSpeechSession::handleResultsError);
@@ -352,38 +351,38 @@ void SystemSpeechSession::afterModelStatus(quint64 session, quint64 run, SpeechA
 
 void SystemSpeechSession::handleAnalyzerResult(const QString &text, bool isFinal)
 {
-    VoiceInputSessionController &c = *m_controller;
+    SessionContext &c = *m_controller;
     if (isFinal) {
         m_finalized += text;
-        c.latestFinalText = m_finalized;
-        c.onLog(QStringLiteral("speechAnalyzer: final segment '") + text + QStringLiteral("'"));
+        c.text().latestFinalText = m_finalized;
+        c.log(QStringLiteral("speechAnalyzer: final segment '") + text + QStringLiteral("'"));
         return;
     }
     const QString interim = m_finalized + text;
-    c.pendingInterimText = interim;
+    c.text().pendingInterimText = interim;
     m_services.routes.handleInterim(interim);
 }
 
 void SystemSpeechSession::handleResultsEnd()
 {
-    VoiceInputSessionController &c = *m_controller;
+    SessionContext &c = *m_controller;
     m_resultsEnded = true;
     c.cancelFinishTimeout();
-    const QString text = !m_finalized.isEmpty() ? m_finalized : c.pendingInterimText;
+    const QString text = !m_finalized.isEmpty() ? m_finalized : c.text().pendingInterimText;
     if (text.isEmpty()) {
-        c.onLog(QStringLiteral("speechAnalyzer: no text produced"));
-        c.onError(QStringLiteral("未检测到语音，请靠近麦克风重试"));
+        c.log(QStringLiteral("speechAnalyzer: no text produced"));
+        c.reportError(QStringLiteral("未检测到语音，请靠近麦克风重试"));
         backToIdle();
         c.cleanupRecognition();
         return;
     }
     const QString cleaned = removeASRRepetition(text);
-    c.latestFinalText = cleaned;
+    c.text().latestFinalText = cleaned;
     c.dupTrace(QStringLiteral("SpeechAnalyzer final ") + logPreview(cleaned));
-    c.onLog(QStringLiteral("speechAnalyzer: FINAL '") + cleaned + QStringLiteral("'"));
-    c.onInterim(QString());
-    c.onInterim(QStringLiteral("纠错中..."));
-    const QPointer<VoiceInputSessionController> controller = m_controller;
+    c.log(QStringLiteral("speechAnalyzer: FINAL '") + cleaned + QStringLiteral("'"));
+    c.reportInterim(QString());
+    c.reportInterim(QStringLiteral("纠错中..."));
+    const QPointer<SessionContext> controller = m_controller;
     m_services.routes.commitFinalWithCorrection(cleaned, [controller] {
         if (controller)
             controller->cleanupRecognition();
@@ -392,18 +391,18 @@ void SystemSpeechSession::handleResultsEnd()
 
 void SystemSpeechSession::handleResultsError(const QString &description)
 {
-    VoiceInputSessionController &c = *m_controller;
-    c.onLog(QStringLiteral("speechAnalyzer: results error: ") + description);
+    SessionContext &c = *m_controller;
+    c.log(QStringLiteral("speechAnalyzer: results error: ") + description);
     if (!description.contains(QLatin1String("cancelled")))
-        c.onError(QStringLiteral("ASR 出错：") + description);
+        c.reportError(QStringLiteral("ASR 出错：") + description);
     backToIdle();
     c.cleanupRecognition();
 }
 
 void SystemSpeechSession::finishSpeechAnalyzer(quint64 session)
 {
-    VoiceInputSessionController &c = *m_controller;
-    c.onLog(QStringLiteral("speechAnalyzer: finishing"));
+    SessionContext &c = *m_controller;
+    c.log(QStringLiteral("speechAnalyzer: finishing"));
     c.stopAudioIfRunning(false);
     c.cancelFinishTimeout();
     const std::weak_ptr<bool> alive = m_alive;
@@ -412,9 +411,9 @@ void SystemSpeechSession::finishSpeechAnalyzer(quint64 session)
         if (alive.expired() || !isCurrent(session) || run != m_analyzerRun)
             return;
         if (outcome)
-            m_controller->onLog(QStringLiteral("speechAnalyzer: finalized"));
+            m_controller->log(QStringLiteral("speechAnalyzer: finalized"));
         else
-            m_controller->onLog(QStringLiteral("speechAnalyzer: finalize error: ") + outcome.error().logText());
+            m_controller->log(QStringLiteral("speechAnalyzer: finalize error: ") + outcome.error().logText());
         // Results that ended while finalising have settled the session already.
         if (!m_resultsEnded)
             m_controller->scheduleFinishTimeout(session, kAnalyzerFinishTimeout, [this] { handleSpeechAnalyzerTimeout(); });
@@ -423,16 +422,16 @@ void SystemSpeechSession::finishSpeechAnalyzer(quint64 session)
 
 void SystemSpeechSession::handleSpeechAnalyzerTimeout()
 {
-    VoiceInputSessionController &c = *m_controller;
-    c.onLog(QStringLiteral("speechAnalyzer: timeout, using pending interim"));
-    if (c.pendingInterimText.isEmpty()) {
-        c.onError(QStringLiteral("识别超时"));
+    SessionContext &c = *m_controller;
+    c.log(QStringLiteral("speechAnalyzer: timeout, using pending interim"));
+    if (c.text().pendingInterimText.isEmpty()) {
+        c.reportError(QStringLiteral("识别超时"));
         backToIdle();
         c.cleanupRecognition();
         return;
     }
     const QPointer<SystemSpeechSession> self = this;
-    m_services.routes.commitFinalWithCorrection(c.pendingInterimText, [self] {
+    m_services.routes.commitFinalWithCorrection(c.text().pendingInterimText, [self] {
         if (!self || !self->m_controller)
             return;
         self->backToIdle();

@@ -2,8 +2,8 @@
 
 #include "core/result.h"
 #include "platform/speech/speechrecognition.h"
+#include "session/context/sessioncontext.h"
 #include "session/dispatch/recognitiondispatch.h"
-#include "session/voiceinputsessioncontroller.h"
 #include "session/dispatch/systemspeechrecognizer.h"
 
 #include <QObject>
@@ -21,7 +21,6 @@ namespace parlendo {
 class OverlayIndicatorRouter;
 class Scheduler;
 class SpeechAudioTap;
-class VoiceInputSessionController;
 
 // The settings the system recogniser reads at each start.
 class SystemSpeechSettings {
@@ -83,7 +82,7 @@ public:
     ~SystemSpeechSession() override;
 
     // The controller is built after this object, which it holds.
-    void attach(VoiceInputSessionController &controller) { m_controller = &controller; }
+    void attach(SessionContext &session) { m_controller = &session; }
 
     // SystemSpeechRecognizer
     bool hasAnalyzer() const override;
@@ -122,7 +121,7 @@ private:
     bool isCurrent(quint64 session) const;
 
     SystemSpeechServices m_services;
-    QPointer<VoiceInputSessionController> m_controller;
+    QPointer<SessionContext> m_controller;
     std::unique_ptr<ClassicSpeechRecognizer> m_recognizer;
     std::unique_ptr<SpeechAnalyzer> m_analyzer;
     std::shared_ptr<AnalyzerInputStream> m_stream;

@@ -9,7 +9,6 @@
 #include "session/context/sessiondiagnostics.h"
 #include "correction/textcorrector.h"
 #include "session/insertion/textinserter.h"
-#include "session/voiceinputsessioncontroller.h"
 
 namespace parlendo {
 
@@ -105,7 +104,7 @@ void FinalTextProcessor::process(quint64, const QString &text)
 
 void FinalTextProcessor::commitSpeechFinal(const QString &text)
 {
-    QPointer<VoiceInputSessionController> controller = m_controller;
+    QPointer<SessionContext> controller = m_controller;
     commitFinalWithCorrection(text, m_controller->currentScene(), [controller] {
         if (controller)
             controller->cleanupRecognition();
@@ -116,25 +115,25 @@ void FinalTextProcessor::commitFinalWithCorrection(const QString &text, SceneTyp
 {
     if (!done)
         done = [] {};
-    VoiceInputSessionController &c = *m_controller;
+    SessionContext &c = *m_controller;
     const QString deduped = removeASRRepetition(text);
     c.dupTrace(QStringLiteral("commitFinalWithCorrection 进入 raw=") + logPreview(text) + QStringLiteral(" isProc=")
-               + boolText(c.isProcessingFinalCommit) + QStringLiteral(" state=") + rawValue(c.state()));
+               + boolText(c.text().isProcessingFinalCommit) + QStringLiteral(" state=") + rawValue(c.state()));
     c.dupDebug(QStringLiteral("commitFinalWithCorrection/raw=") + logPreview(text) + QStringLiteral(" deduped=")
                + logPreview(deduped));
     if (c.state() != VoiceSessionState::finalizing) {
         c.dupTrace(QStringLiteral("commitFinalWithCorrection 跳过 state≠finalizing"));
-        c.onLog(QStringLiteral("commit: 跳过重复的终稿回调 (state=") + rawValue(c.state()) + QStringLiteral(")"));
+        c.log(QStringLiteral("commit: 跳过重复的终稿回调 (state=") + rawValue(c.state()) + QStringLiteral(")"));
         done();
         return;
     }
-    if (c.isProcessingFinalCommit) {
+    if (c.text().isProcessingFinalCommit) {
         c.dupTrace(QStringLiteral("commitFinalWithCorrection 跳过 已在处理中"));
-        c.onLog(QStringLiteral("commit: 已有终稿在处理中，忽略并发回调"));
+        c.log(QStringLiteral("commit: 已有终稿在处理中，忽略并发回调"));
         done();
         return;
     }
-    c.isProcessingFinalCommit = true;
+    c.text().isProcessingFinalCommit = true;
     punctuate(deduped, [this, scene, done = std::move(done)](const QString &punctuated) mutable {
         correctAndCommit(punctuated, scene, std::move(done));
     });
@@ -142,30 +141,30 @@ void FinalTextProcessor::commitFinalWithCorrection(const QString &text, SceneTyp
 
 void FinalTextProcessor::punctuate(const QString &deduped, std::function<void(QString)> next)
 {
-    VoiceInputSessionController &c = *m_controller;
+    SessionContext &c = *m_controller;
     const bool enabled = m_services.settings.punctuationEnabled();
     const bool modelReady = m_services.punctuation.isModelPresent();
-    c.onLog(QStringLiteral("punct: enabled=") + boolText(enabled) + QStringLiteral(" modelReady=")
+    c.log(QStringLiteral("punct: enabled=") + boolText(enabled) + QStringLiteral(" modelReady=")
             + boolText(modelReady) + QStringLiteral(" provider=") + caseName(m_services.settings.provider()));
     if (!enabled || !modelReady) {
-        c.onLog(QStringLiteral("punct: 跳过标点恢复"));
+        c.log(QStringLiteral("punct: 跳过标点恢复"));
         next(deduped);
         return;
     }
-    c.onLog(QStringLiteral("punct: 开始标点恢复, 输入: '") + deduped + QStringLiteral("'"));
+    c.log(QStringLiteral("punct: 开始标点恢复, 输入: '") + deduped + QStringLiteral("'"));
     std::weak_ptr<bool> alive = m_alive;
     m_services.punctuation.load([this, alive, deduped, next = std::move(next)](Result<void> loaded) mutable {
         if (alive.expired())
             return;
         if (!loaded) {
-            m_controller->onLog(QStringLiteral("punct: 加载失败 ") + errorDescription(loaded.error()));
+            m_controller->log(QStringLiteral("punct: 加载失败 ") + errorDescription(loaded.error()));
             next(deduped);
             return;
         }
         m_services.punctuation.addPunctuation(deduped, [this, alive, deduped, next = std::move(next)](QString p) {
             if (alive.expired())
                 return;
-            m_controller->onLog(QStringLiteral("punct: 结果: '") + p + QStringLiteral("' (changed=")
+            m_controller->log(QStringLiteral("punct: 结果: '") + p + QStringLiteral("' (changed=")
                                 + boolText(p != deduped) + QStringLiteral(")"));
             next(p);
         });
@@ -174,33 +173,33 @@ void FinalTextProcessor::punctuate(const QString &deduped, std::function<void(QS
 
 void FinalTextProcessor::correctAndCommit(const QString &text, SceneType scene, std::function<void()> done)
 {
-    VoiceInputSessionController &c = *m_controller;
+    SessionContext &c = *m_controller;
     if (c.shouldShowFloatingIndicator())
         m_services.indicators.setPhase(FloatingIndicatorPhase::optimizing);
-    QPointer<VoiceInputSessionController> controller = m_controller;
+    QPointer<SessionContext> controller = m_controller;
     auto log = [controller](const QString &line) {
         if (controller)
-            controller->onLog(line);
+            controller->log(line);
     };
     std::weak_ptr<bool> alive = m_alive;
     m_services.corrector.correct(
         text, c.currentSessionMode(), scene, std::nullopt, log, [this, alive, text, done = std::move(done)](QString corrected) {
             if (alive.expired())
                 return;
-            VoiceInputSessionController &c = *m_controller;
+            SessionContext &c = *m_controller;
             const bool changed = corrected != text;
             c.dupTrace(QStringLiteral("commitFinalWithCorrection 纠错返回 ") + logPreview(corrected)
                        + QStringLiteral(" changed=") + boolText(changed));
             if (changed)
-                c.onLog(QStringLiteral("correction: '") + text + QStringLiteral("' → '") + corrected
+                c.log(QStringLiteral("correction: '") + text + QStringLiteral("' → '") + corrected
                         + QStringLiteral("'"));
-            c.onFinal(corrected);
-            c.onInterim(QString());
-            QPointer<VoiceInputSessionController> controller = m_controller;
+            c.reportFinal(corrected);
+            c.reportInterim(QString());
+            QPointer<SessionContext> controller = m_controller;
             m_services.inserter.commitFinal(corrected, [controller, done] {
                 if (controller) {
                     controller->dupTrace(QStringLiteral("commitFinalWithCorrection 结束（已调 commitFinal）"));
-                    controller->isProcessingFinalCommit = false;
+                    controller->text().isProcessingFinalCommit = false;
                 }
                 done();
             });
@@ -209,8 +208,8 @@ void FinalTextProcessor::correctAndCommit(const QString &text, SceneType scene, 
 
 void FinalTextProcessor::handleInterim(const QString &text)
 {
-    VoiceInputSessionController &c = *m_controller;
-    c.onInterim(text);
+    SessionContext &c = *m_controller;
+    c.reportInterim(text);
     if (c.state() == VoiceSessionState::armed)
         c.setState(VoiceSessionState::recording);
     if (c.shouldShowFloatingIndicator())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "session/insertion/finaltextpipeline.h"
+#include "session/context/sessioncontext.h"
 #include "settings/sharedmodels.h"
 
 #include <QString>
@@ -15,7 +16,6 @@ class OverlayIndicatorRouter;
 class PunctuationRestorer;
 class TextCorrector;
 class TextInserter;
-class VoiceInputSessionController;
 
 // Undoes a recogniser's doubling of the whole utterance: two identical halves, or two sentences
 // that differ at most in their end marks. Anything else comes back unchanged.
@@ -33,14 +33,14 @@ struct FinalTextServices {
 // From a recognised text to the committed text of its session, in a fixed order: repetition
 // removal, the guards (the session must be finalizing, one final text at a time), punctuation,
 // correction, the final-text callback, the insertion. Also the handler of interim texts.
-// Reports through the controller's callbacks. GUI thread only.
+// Reports through the session. GUI thread only.
 class FinalTextProcessor final : public FinalTextPipeline {
 public:
     explicit FinalTextProcessor(FinalTextServices services);
     ~FinalTextProcessor() override;
 
     // The controller is constructed after the pipeline, which it holds.
-    void attach(VoiceInputSessionController &controller) { m_controller = &controller; }
+    void attach(SessionContext &session) { m_controller = &session; }
 
     // The controller has already dropped texts of older sessions.
     void process(quint64 session, const QString &text) override;
@@ -56,7 +56,7 @@ private:
     void correctAndCommit(const QString &text, SceneType scene, std::function<void()> done);
 
     FinalTextServices m_services;
-    VoiceInputSessionController *m_controller = nullptr;
+    SessionContext *m_controller = nullptr;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 

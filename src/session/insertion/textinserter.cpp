@@ -8,7 +8,6 @@
 #include "session/insertion/focusreconciliation.h"
 #include "session/context/overlayindicatorrouter.h"
 #include "session/context/sessiondiagnostics.h"
-#include "session/voiceinputsessioncontroller.h"
 
 namespace parlendo {
 
@@ -119,8 +118,8 @@ TextInserter::WriteOutcome TextInserter::verifiedWrite(AccessibleElement &elemen
 
 void TextInserter::injectInterim(const QString &text)
 {
-    VoiceInputSessionController &c = *m_controller;
-    if (text.isEmpty() || text == c.lastInjectedInterim)
+    SessionContext &c = *m_controller;
+    if (text.isEmpty() || text == c.text().lastInjectedInterim)
         return;
     c.dupDebug(QStringLiteral("injectInterim/begin text=") + logPreview(text) + QStringLiteral(" canAX=")
                + boolText(c.canRealtimeInject()));
@@ -128,9 +127,9 @@ void TextInserter::injectInterim(const QString &text)
 
     // Dropped, not deferred: the next interim text or the final text carries the newest words.
     const double now = secondsNow();
-    if (c.lastInjectTime > 0 && now - c.lastInjectTime < VoiceInputSessionController::kInjectThrottleInterval)
+    if (c.text().lastInjectTime > 0 && now - c.text().lastInjectTime < kInjectThrottleInterval)
         return;
-    c.lastInjectTime = now;
+    c.text().lastInjectTime = now;
 
     const AccessibleElementPtr target = c.targetElement();
     if (c.canRealtimeInject() && target) {
@@ -139,7 +138,7 @@ void TextInserter::injectInterim(const QString &text)
         case WriteOutcome::verified:
             c.dupTrace(QStringLiteral("injectInterim AX ok baseLen=%1 interim=").arg(graphemeCount(c.baseText()))
                        + logPreview(text) + QStringLiteral(" newTotalLen=%1").arg(graphemeCount(value)));
-            c.lastInjectedInterim = text;
+            c.text().lastInjectedInterim = text;
             c.dupDebug(QStringLiteral("injectInterim/ax-success newValue=") + logPreview(value));
             c.scheduleDupDebugSnapshot(QStringLiteral("injectInterim/after-ax"), text, 120ms);
             return;
@@ -147,10 +146,10 @@ void TextInserter::injectInterim(const QString &text)
             c.setCanRealtimeInject(false);
             c.dupTrace(QStringLiteral("injectInterim AX 写入无效（验证失败），本会话禁用 AX"));
             c.dupDebug(QStringLiteral("injectInterim/ax-silent-drop text=") + logPreview(text));
-            c.onLog(QStringLiteral("realtime: AX silent drop (Ghostty-like), fallback to keyboard at commit"));
+            c.log(QStringLiteral("realtime: AX silent drop (Ghostty-like), fallback to keyboard at commit"));
             return;
         case WriteOutcome::failed:
-            c.onLog(QStringLiteral("realtime: AX failed, switching to keyboard fallback"));
+            c.log(QStringLiteral("realtime: AX failed, switching to keyboard fallback"));
             c.dupDebug(QStringLiteral("injectInterim/ax-failed text=") + logPreview(text));
             c.setCanRealtimeInject(false);
             break;
@@ -164,24 +163,24 @@ void TextInserter::injectInterim(const QString &text)
 
 void TextInserter::commitFinal(const QString &text, std::function<void()> done)
 {
-    VoiceInputSessionController &c = *m_controller;
+    SessionContext &c = *m_controller;
     forgetOtherSessions();
     const QString state = rawValue(c.state());
     c.dupTrace(QStringLiteral("commitFinal 调用 raw=") + logPreview(text) + QStringLiteral(" state=") + state
-               + QStringLiteral(" baseLen=%1 injected=%2 canAX=").arg(graphemeCount(c.baseText())).arg(c.injectedCharCount)
+               + QStringLiteral(" baseLen=%1 injected=%2 canAX=").arg(graphemeCount(c.baseText())).arg(c.text().injectedCharCount)
                + boolText(c.canRealtimeInject()));
     c.dupDebug(QStringLiteral("commitFinal/begin text=") + logPreview(text) + QStringLiteral(" canAX=")
-               + boolText(c.canRealtimeInject()) + QStringLiteral(" injected=%1").arg(c.injectedCharCount));
+               + boolText(c.canRealtimeInject()) + QStringLiteral(" injected=%1").arg(c.text().injectedCharCount));
     if (!isFinalizing()) {
         c.dupTrace(QStringLiteral("commitFinal 放弃 state≠finalizing"));
-        c.onLog(QStringLiteral("commit: 忽略非 finalizing 的提交 (state=") + state + QStringLiteral(")"));
+        c.log(QStringLiteral("commit: 忽略非 finalizing 的提交 (state=") + state + QStringLiteral(")"));
         done();
         return;
     }
     const QString finalText = text.trimmed();
     if (finalText.isEmpty()) {
         c.dupTrace(QStringLiteral("commitFinal 空文本 → idle"));
-        c.onError(QStringLiteral("未检测到语音，请靠近麦克风重试"));
+        c.reportError(QStringLiteral("未检测到语音，请靠近麦克风重试"));
         cleanupAfterCommit();
         m_services.indicators.hideAll();
         c.setState(VoiceSessionState::idle);
@@ -199,12 +198,12 @@ void TextInserter::commitFinal(const QString &text, std::function<void()> done)
 
 void TextInserter::realtimeRoad(const QString &finalText, Done done)
 {
-    VoiceInputSessionController &c = *m_controller;
+    SessionContext &c = *m_controller;
     c.dupTrace(QStringLiteral("commitFinal 尝试 AX finalValueLen=%1 (=base%2+trim%3)")
                    .arg(graphemeCount(c.baseText() + finalText))
                    .arg(graphemeCount(c.baseText()))
                    .arg(graphemeCount(finalText)));
-    if (typewriterApplies() && c.lastInjectedInterim.isEmpty())
+    if (typewriterApplies() && c.text().lastInjectedInterim.isEmpty())
         accessibilityTypewriter(finalText, std::move(done));
     else
         directWrite(finalText, std::move(done));
@@ -219,7 +218,7 @@ void TextInserter::accessibilityTypewriter(const QString &finalText, Done done)
 void TextInserter::typewriterStep(const QStringList &chars, int index, const std::optional<QString> &before,
                                   Done done)
 {
-    VoiceInputSessionController &c = *m_controller;
+    SessionContext &c = *m_controller;
     const AccessibleElementPtr target = c.targetElement();
     const QString finalText = chars.join(QString());
     const bool written = isFinalizing() && target
@@ -241,7 +240,7 @@ void TextInserter::typewriterStep(const QStringList &chars, int index, const std
 
 void TextInserter::typewriterFinish(const QStringList &chars, const std::optional<QString> &before, Done done)
 {
-    VoiceInputSessionController &c = *m_controller;
+    SessionContext &c = *m_controller;
     const QString finalText = chars.join(QString());
     if (!isFinalizing()) {
         c.dupTrace(QStringLiteral("commitFinal 打字机中途失败 → 降级普通 AX"));
@@ -253,25 +252,25 @@ void TextInserter::typewriterFinish(const QStringList &chars, const std::optiona
     (void)target->setTextValue(value);  // a last full write; only the read-back decides
     if (showsWrittenText(before, target->textValue(), value, finalText)) {
         c.dupTrace(QStringLiteral("commitFinal 打字机 AX 完成（已验证） → committed"));
-        c.onLog(QStringLiteral("commit: AX typewriter OK chars=%1").arg(chars.size()));
+        c.log(QStringLiteral("commit: AX typewriter OK chars=%1").arg(chars.size()));
         cleanupAfterCommit();
         completeCommit(FloatingIndicatorPhase::committing, std::move(done));
         return;
     }
     c.dupTrace(QStringLiteral("commitFinal 打字机 AX 写入无效（验证失败），跳过所有 AX 直接走键盘"));
-    c.onLog(QStringLiteral("commit: AX typewriter wrote but content unchanged, fallback to keyboard"));
+    c.log(QStringLiteral("commit: AX typewriter wrote but content unchanged, fallback to keyboard"));
     keyboardRoad(finalText, true, std::move(done));
 }
 
 void TextInserter::directWrite(const QString &finalText, Done done)
 {
-    VoiceInputSessionController &c = *m_controller;
+    SessionContext &c = *m_controller;
     const QString value = c.baseText() + finalText;
     const AccessibleElementPtr target = c.targetElement();
     const WriteOutcome outcome = target ? verifiedWrite(*target, value, finalText) : WriteOutcome::failed;
     if (outcome == WriteOutcome::verified) {
         c.dupTrace(QStringLiteral("commitFinal AX 成功（已验证） → committed"));
-        c.onLog(QStringLiteral("commit: AX final OK"));
+        c.log(QStringLiteral("commit: AX final OK"));
         c.dupDebug(QStringLiteral("commitFinal/direct-ax-success finalValue=") + logPreview(value));
         c.scheduleDupDebugSnapshot(QStringLiteral("commitFinal/direct-ax-fast"), finalText, 50ms);
         c.scheduleDupDebugSnapshot(QStringLiteral("commitFinal/direct-ax-slow"), finalText, 250ms);
@@ -295,7 +294,7 @@ void TextInserter::focusRoad(const QString &finalText, Done done)
     const auto t0 = m_services.scheduler.now();
     tryAXFocusWithRetries(finalText, [this, finalText, t0, done = std::move(done)](bool shown) mutable {
         if (shown) {
-            m_controller->onLog(QStringLiteral("commit: AX 焦点终稿 OK（避免重复拼接与 Cmd+V 双插）"));
+            m_controller->log(QStringLiteral("commit: AX 焦点终稿 OK（避免重复拼接与 Cmd+V 双插）"));
             cleanupAfterCommit();
             completeCommit(FloatingIndicatorPhase::committing, std::move(done), {}, [this] {
                 m_controller->dupTrace(QStringLiteral("commitFinal AX焦点路径完成 → committed"));
@@ -331,7 +330,7 @@ void TextInserter::retryFocus(const QString &finalText, int attempt, std::functi
 {
     m_controller->dupDebug(QStringLiteral("tryAXFocus/retry attempt=%1 final=").arg(attempt) + logPreview(finalText));
     later(kFocusRetryDelay, [this, finalText, attempt, done = std::move(done)]() mutable {
-        VoiceInputSessionController &c = *m_controller;
+        SessionContext &c = *m_controller;
         if (!isFinalizing()) {
             c.dupDebug(QStringLiteral("tryAXFocus/retry-abort state=") + rawValue(c.state()));
             done(false);
@@ -353,7 +352,7 @@ void TextInserter::retryFocus(const QString &finalText, int attempt, std::functi
 
 bool TextInserter::tryAXFocus(const QString &finalText)
 {
-    VoiceInputSessionController &c = *m_controller;
+    SessionContext &c = *m_controller;
     if (!m_services.accessibility.isTrusted() || finalText.isEmpty())
         return false;
     c.dupDebug(QStringLiteral("tryAXFocus/begin final=") + logPreview(finalText));
@@ -369,7 +368,7 @@ bool TextInserter::tryAXFocus(const QString &finalText)
     forgetOtherSessions();
     const std::optional<QString> existing = element->textValue();
     const std::optional<QString> resolved =
-        resolveAXFocusFinalValue(existing, c.baseText(), c.lastInjectedInterim, finalText, m_ownWrites);
+        resolveAXFocusFinalValue(existing, c.baseText(), c.text().lastInjectedInterim, finalText, m_ownWrites);
     const QString existingPreview = logPreview(existing.value_or(QString()));
     if (!resolved) {
         // The field holds text no rule places; writing the final text as its whole value would
@@ -407,7 +406,7 @@ bool TextInserter::tryAXFocus(const QString &finalText)
 
 void TextInserter::keyboardRoad(const QString &finalText, bool afterFailedVerification, Done done)
 {
-    VoiceInputSessionController &c = *m_controller;
+    SessionContext &c = *m_controller;
     if (afterFailedVerification)
         c.dupTrace(QStringLiteral("commitFinal 跳过 AX 焦点路径（验证已失败），直接走键盘"));
 
@@ -415,12 +414,12 @@ void TextInserter::keyboardRoad(const QString &finalText, bool afterFailedVerifi
     if (pid && *pid == m_services.ownProcessId) {
         c.dupTrace(QStringLiteral("commitFinal 焦点在本 app，跳过 Cmd+V 盲粘贴，走剪贴板"));
         m_services.clipboard.setText(finalText);
-        c.injectedCharCount = 0;
-        c.lastInjectedInterim.clear();
+        c.text().injectedCharCount = 0;
+        c.text().lastInjectedInterim.clear();
         completeCommit(FloatingIndicatorPhase::copied, std::move(done));
         return;
     }
-    if (!c.lastInjectedInterim.isEmpty()) {
+    if (!c.text().lastInjectedInterim.isEmpty()) {
         commitViaClipboard(finalText);
         completeCommit(FloatingIndicatorPhase::copied, std::move(done), [this] {
             m_controller->dupTrace(QStringLiteral("commitFinal 剪贴板兜底完成 → committed"));
@@ -521,13 +520,13 @@ void TextInserter::postCommandV()
 
 void TextInserter::commitViaClipboard(const QString &text)
 {
-    VoiceInputSessionController &c = *m_controller;
+    SessionContext &c = *m_controller;
     c.dupDebug(QStringLiteral("commitFinal/clipboard-fallback text=") + logPreview(text));
     m_services.clipboard.setText(text);
-    c.injectedCharCount = 0;
-    c.lastInjectedInterim.clear();
-    c.onError(QStringLiteral("未能定位可写输入框，结果已复制到剪贴板，请手动粘贴。"));
-    c.onLog(QStringLiteral("commit: clipboard fallback, manual paste required"));
+    c.text().injectedCharCount = 0;
+    c.text().lastInjectedInterim.clear();
+    c.reportError(QStringLiteral("未能定位可写输入框，结果已复制到剪贴板，请手动粘贴。"));
+    c.log(QStringLiteral("commit: clipboard fallback, manual paste required"));
 }
 
 // ---- Completion and clean-up ----
@@ -557,7 +556,7 @@ void TextInserter::cleanupAfterCommit()
             scheduleClipboardWriteBack(std::move(pending));
     }
     m_controller->clearTargetElement();
-    m_controller->injectedCharCount = 0;
+    m_controller->text().injectedCharCount = 0;
 }
 
 // The old content goes back once the paste has fetched ours (or it plainly never will), and only

@@ -2,6 +2,7 @@
 
 #include "platform/accessibility/accessibleelement.h"
 #include "platform/clipboard/clipboard.h"
+#include "session/context/sessioncontext.h"
 #include "settings/sharedmodels.h"
 
 #include <QCoreApplication>
@@ -20,7 +21,6 @@ class FinalTextSettings;
 class KeyInjector;
 class OverlayIndicatorRouter;
 class Scheduler;
-class VoiceInputSessionController;
 
 // What the insertion reaches outside the session; all must outlive the inserter.
 struct InsertionServices {
@@ -39,7 +39,7 @@ struct InsertionServices {
 // clipboard and a paste chord, or typing). Every write into a field is read back; a write that
 // does not show counts as failed. Password fields are never read or written.
 //
-// Works on the controller's session fields and reports through its callbacks. Waits run on the
+// Works on the session's text and reports through the session. Waits run on the
 // scheduler, so the GUI thread stays free; the session stays finalizing until the commit is done.
 // GUI thread only.
 class TextInserter {
@@ -51,14 +51,16 @@ public:
     static constexpr std::chrono::milliseconds kClipboardWriteBackDelay{300};
     // A paste target that never fetches our text gets the clipboard back after this long.
     static constexpr std::chrono::milliseconds kClipboardServeLimit{3000};
+    // Interim texts closer together than this (seconds) are dropped.
+    static constexpr double kInjectThrottleInterval = 0.1;
 
     explicit TextInserter(InsertionServices services);
     ~TextInserter();
     TextInserter(const TextInserter &) = delete;
     TextInserter &operator=(const TextInserter &) = delete;
 
-    // The controller is constructed after the inserter (it holds the pipeline that holds us).
-    void attach(VoiceInputSessionController &controller) { m_controller = &controller; }
+    // The session's controller is constructed after the inserter (it holds the pipeline that holds us).
+    void attach(SessionContext &session) { m_controller = &session; }
 
     void injectInterim(const QString &text);
     // Inserts the final text and takes a finalizing session to committed (idle for an empty text);
@@ -106,7 +108,7 @@ private:
     void forgetOtherSessions();
 
     InsertionServices m_services;
-    VoiceInputSessionController *m_controller = nullptr;
+    SessionContext *m_controller = nullptr;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 
     quint64 m_session = 0;

@@ -32,7 +32,7 @@ TEST_F(ClassicSpeechTest, InterimTextsMoveTheSessionToRecordingAndTheFinalTextIs
 
     platform.recognizer->partial(QStringLiteral("你好"));
     EXPECT_EQ(speechController.state(), VoiceSessionState::recording);
-    EXPECT_EQ(speechController.pendingInterimText, QStringLiteral("你好"));
+    EXPECT_EQ(speechController.text().pendingInterimText, QStringLiteral("你好"));
     finish();
     EXPECT_EQ(platform.recognizer->audioEnds, 1);
     takeEvents();
