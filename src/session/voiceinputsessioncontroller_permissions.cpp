@@ -153,8 +153,11 @@ void VoiceInputSessionController::showAccessibilityGuideAlert()
         localizedText(QStringLiteral("accessibility_guide.open_settings"), locale),
         localizedText(QStringLiteral("accessibility_guide.later"), locale),
     };
-    if (m_services.guide.runAlert(texts))
-        showAccessibilityPermissionPanel(rawValue(locale));
+    QPointer<VoiceInputSessionController> self(this);
+    m_services.guide.openAlert(texts, [self, locale](bool openSettings) {
+        if (self && openSettings)
+            self->showAccessibilityPermissionPanel(rawValue(locale));
+    });
 }
 
 void VoiceInputSessionController::showAccessibilityPermissionPanel(const std::optional<QString> &localeIdentifier)

@@ -2,6 +2,7 @@
 
 #include "platform/accessibility/accessibility.h"
 #include "settings/localization.h"
+#include "ui/messageboxes.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -16,18 +17,16 @@ QtAccessibilityGuide::QtAccessibilityGuide(Accessibility &accessibility) : m_acc
 
 QtAccessibilityGuide::~QtAccessibilityGuide()
 {
+    discardMessageBox(m_alert);
     delete m_panel;
 }
 
-bool QtAccessibilityGuide::runAlert(const AccessibilityGuideTexts &texts)
+void QtAccessibilityGuide::openAlert(const AccessibilityGuideTexts &texts, std::function<void(bool)> answered)
 {
     m_texts = texts;
-    QMessageBox box(QMessageBox::Warning, texts.title, texts.title);
-    box.setInformativeText(texts.message);
-    QPushButton *open = box.addButton(texts.openSettings, QMessageBox::AcceptRole);
-    box.addButton(texts.later, QMessageBox::RejectRole);
-    box.exec();
-    return box.clickedButton() == open;
+    // A second alert replaces one still open; the first gets no answer.
+    discardMessageBox(m_alert);
+    m_alert = openTwoButtonWarning({texts.title, texts.message, texts.openSettings, texts.later}, std::move(answered));
 }
 
 void QtAccessibilityGuide::showPanel(const QRect &launch)

@@ -1,19 +1,22 @@
 #include "ui/qtmodelmissingalert.h"
 
+#include "ui/messageboxes.h"
+
 #include <QMessageBox>
-#include <QPushButton>
 
 namespace parlendo {
 
-bool QtModelMissingAlert::run(const ModelMissingAlertTexts &texts)
+QtModelMissingAlert::~QtModelMissingAlert()
 {
-    QMessageBox box(QMessageBox::Warning, texts.title, texts.title);
-    box.setInformativeText(texts.message);
-    QPushButton *download = box.addButton(texts.downloadNow, QMessageBox::AcceptRole);
-    box.addButton(texts.later, QMessageBox::RejectRole);
-    box.setDefaultButton(download);
-    box.exec();
-    return box.clickedButton() == download;
+    discardMessageBox(m_box);
+}
+
+void QtModelMissingAlert::open(const ModelMissingAlertTexts &texts, std::function<void(bool)> answered)
+{
+    // A second alert replaces one still open; the first gets no answer.
+    discardMessageBox(m_box);
+    m_box = openTwoButtonWarning({texts.title, texts.message, texts.downloadNow, texts.later},
+                                 std::move(answered));
 }
 
 }  // namespace parlendo

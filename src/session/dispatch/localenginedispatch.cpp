@@ -367,8 +367,11 @@ void LocalEngineDispatch::showModelMissingAlert(AppSupportedLocale locale, const
     };
     const ModelMissingAlertTexts texts{text("model_alert.title"), text("model_alert.message"),
                                        text("model_alert.download_now"), text("model_alert.later")};
-    if (m_services.alert.run(texts))
-        downloadAction();
+    const std::weak_ptr<bool> alive = m_alive;
+    m_services.alert.open(texts, [alive, downloadAction](bool download) {
+        if (download && !alive.expired())
+            downloadAction();
+    });
 }
 
 void LocalEngineDispatch::postNavigateToModelManager()

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace parlendo {
 
 // The texts of the model-missing alert, already in the interface language.
@@ -12,13 +14,15 @@ struct ModelMissingAlertTexts {
     QString later;
 };
 
-// The warning that a recogniser's model is not downloaded, offering the download. GUI thread.
+// The warning that a recogniser's model is not downloaded, offering the download. Does not block
+// the caller. GUI thread.
 class ModelMissingAlert {
 public:
     virtual ~ModelMissingAlert() = default;
 
-    // Runs the alert modally; true when the user chose the download.
-    virtual bool run(const ModelMissingAlertTexts &texts) = 0;
+    // Opens the alert and returns; `answered` runs once it is dismissed, with true when the user
+    // chose the download.
+    virtual void open(const ModelMissingAlertTexts &texts, std::function<void(bool download)> answered) = 0;
 };
 
 }  // namespace parlendo

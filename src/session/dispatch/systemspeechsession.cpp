@@ -320,13 +320,16 @@ void SystemSpeechSession::afterModelStatus(quint64 session, quint64 run, SpeechA
         c.stopAudioIfRunning(false);
         c.cleanupRecognition();
         const QString name = currentLocale().displayName;
-        m_services.alert.run({QStringLiteral("需要下载 Apple 语音模型"),
-                              QStringLiteral("新版语音识别引擎需要先下载「") + name + QStringLiteral("」语音模型。\n\n")
-                                  + QStringLiteral("请前往：系统设置 → 通用 → 键盘 → 听写 → 语言，添加「") + name
-                                  + QStringLiteral("」。\n\n") + QStringLiteral("下载完成后重新使用即可。当前将使用旧版引擎。"),
-                              QStringLiteral("好的")});
-        if (isCurrent(session))
-            fallBack();
+        const std::weak_ptr<bool> alive = m_alive;
+        m_services.alert.open({QStringLiteral("需要下载 Apple 语音模型"),
+                               QStringLiteral("新版语音识别引擎需要先下载「") + name + QStringLiteral("」语音模型。\n\n")
+                                   + QStringLiteral("请前往：系统设置 → 通用 → 键盘 → 听写 → 语言，添加「") + name
+                                   + QStringLiteral("」。\n\n") + QStringLiteral("下载完成后重新使用即可。当前将使用旧版引擎。"),
+                               QStringLiteral("好的")},
+                              [this, alive, session] {
+                                  if (!alive.expired() && isCurrent(session))
+                                      fallBack();
+                              });
         return;
     }
     m_modelReady = true;

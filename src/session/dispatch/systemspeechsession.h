@@ -31,7 +31,8 @@ public:
     virtual QStringList customDictionaryWords() const = 0;
 };
 
-// The informational alert shown when the analyzer's model is not installed; returns once dismissed.
+// The informational alert shown when the analyzer's model is not installed. Does not block the
+// caller: `dismissed` runs once the user has closed it.
 struct SpeechModelAlertTexts {
     QString message;
     QString informativeText;
@@ -40,7 +41,7 @@ struct SpeechModelAlertTexts {
 class SpeechModelAlert {
 public:
     virtual ~SpeechModelAlert() = default;
-    virtual void run(const SpeechModelAlertTexts &texts) = 0;
+    virtual void open(const SpeechModelAlertTexts &texts, std::function<void()> dismissed) = 0;
 };
 
 // Where recognised text goes: the final-text pipeline's interim handler and its two commits.

@@ -128,10 +128,11 @@ struct FakePermissionGrants final : PermissionGrants {
 };
 
 struct FakeAccessibilityGuide final : AccessibilityGuide {
-    bool runAlert(const AccessibilityGuideTexts &texts) override
+    // Answers at once.
+    void openAlert(const AccessibilityGuideTexts &texts, std::function<void(bool)> answered) override
     {
         alerts.push_back(texts);
-        return chooseOpenSettings;
+        answered(chooseOpenSettings);
     }
     void setLocaleIdentifier(const QString &identifier) override { calls << QStringLiteral("locale ") + identifier; }
     void showPanel(const QRect &launch) override

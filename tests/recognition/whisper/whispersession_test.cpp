@@ -22,7 +22,7 @@ struct NoQwen3 final : Qwen3ASRTranscriber {
     void transcribe(std::vector<float>, std::optional<QString>, Done) override {}
 };
 struct NoAlert final : ModelMissingAlert {
-    bool run(const ModelMissingAlertTexts &) override { return false; }
+    void open(const ModelMissingAlertTexts &, std::function<void(bool)> answered) override { answered(false); }
 };
 struct EngineSettings final : LocalEngineSettings {
     QString recognitionLanguage() const override { return QStringLiteral("en-US"); }

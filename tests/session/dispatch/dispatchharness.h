@@ -74,11 +74,11 @@ struct FakeQwen3Transcriber final : Qwen3ASRTranscriber {
 };
 
 struct FakeModelMissingAlert final : ModelMissingAlert {
-    bool run(const ModelMissingAlertTexts &texts) override
+    void open(const ModelMissingAlertTexts &texts, std::function<void(bool)> answered) override
     {
         shown.push_back(texts);
         statesWhenShown.push_back(controller ? controller->state() : VoiceSessionState::idle);
-        return chooseDownload;
+        answered(chooseDownload);
     }
     bool chooseDownload = false;
     std::vector<ModelMissingAlertTexts> shown;

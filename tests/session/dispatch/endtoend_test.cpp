@@ -55,7 +55,7 @@ struct NoQwen3 final : Qwen3ASRTranscriber {
     }
 };
 struct NeverAlert final : ModelMissingAlert {
-    bool run(const ModelMissingAlertTexts &) override { return false; }
+    void open(const ModelMissingAlertTexts &, std::function<void(bool)> answered) override { answered(false); }
 };
 
 // Emits each final text so the test can wait for it.

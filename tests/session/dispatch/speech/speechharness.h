@@ -39,7 +39,11 @@ struct FakeSpeechSettings final : SystemSpeechSettings {
 };
 
 struct FakeSpeechModelAlert final : SpeechModelAlert {
-    void run(const SpeechModelAlertTexts &texts) override { shown.push_back(texts); }
+    void open(const SpeechModelAlertTexts &texts, std::function<void()> dismissed) override
+    {
+        shown.push_back(texts);
+        dismissed();
+    }
     std::vector<SpeechModelAlertTexts> shown;
 };
 
