@@ -60,11 +60,7 @@ double VoiceInputSessionController::secondsNow() const
 
 Scheduler::TaskId VoiceInputSessionController::later(std::chrono::milliseconds delay, std::function<void()> work)
 {
-    std::weak_ptr<bool> alive = m_alive;
-    return m_services.scheduler.postAfter(delay, [alive, work = std::move(work)] {
-        if (!alive.expired())
-            work();
-    });
+    return m_services.scheduler.postAfter(delay, m_lifetime.guarded(std::move(work)));
 }
 
 // ---- Session lifecycle ----

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/lifetimeguard.h"
 #include "core/scheduler.h"
 #include "platform/accessibility/accessibility.h"
 #include "session/context/sessioncontext.h"
@@ -166,7 +167,6 @@ private:
     void scheduleTrustPollTick(std::function<bool()> check, Scheduler::Clock::time_point started);
 
     SessionServices m_services;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 
     VoiceSessionState m_state = VoiceSessionState::idle;
     VoiceInputCGBridge m_bridge;
@@ -193,6 +193,7 @@ private:
 
     std::optional<Scheduler::TaskId> m_accessibilityPollTimer;
     std::optional<Scheduler::TaskId> m_trustPollTimer;
+    LifetimeGuard m_lifetime;
 };
 
 }  // namespace parlendo

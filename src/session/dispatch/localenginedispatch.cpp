@@ -149,7 +149,7 @@ void LocalEngineDispatch::sendToLocalWhisper(quint64 session)
 
     const QString language = RecognitionLanguage::find(m_services.settings.recognitionLanguage()).whisperCode;
     const QPointer<SessionContext> controller = m_controller;
-    const std::weak_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Watch alive = m_lifetime.watch();
     m_services.whisper.transcribe(
         std::move(recording.buffers), modelId, language, recording.sampleRate,
         [controller](const QString &line) {
@@ -198,7 +198,7 @@ void LocalEngineDispatch::handleWhisperCompletion(quint64 session, const Result<
     m_controller->dupTrace(QStringLiteral("本地 Whisper completion success ") + logPreview(cleaned));
     m_controller->log(QStringLiteral("whisper-local: FINAL '") + cleaned + QStringLiteral("'"));
     m_controller->reportInterim(QStringLiteral("纠错中..."));
-    const std::weak_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Watch alive = m_lifetime.watch();
     m_services.scheduler.post([this, alive, session, cleaned] {
         if (alive.expired() || !m_controller)
             return;
@@ -258,7 +258,7 @@ void LocalEngineDispatch::sendToSampleEngine(const Engine &engine, quint64 sessi
     if (engine.kind == Engine::qwen3)
         hint = m_services.qwen3.languageHint();
 
-    const std::weak_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Watch alive = m_lifetime.watch();
     m_services.scheduler.post([this, alive, &engine, session, recording = std::move(recording), startTime, hint]() mutable {
         if (!alive.expired())
             runInference(engine, session, std::move(recording), startTime, std::move(hint));
@@ -282,7 +282,7 @@ void LocalEngineDispatch::runInference(const Engine &engine, quint64 session, Lo
                             + QStringLiteral(" (~") + QString::number(double(samples->size()) / 16000.0, 'f', 2)
                             + QStringLiteral("s)"));
 
-    const std::weak_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Watch alive = m_lifetime.watch();
     auto done = [this, alive, &engine, session, startTime](Result<QString> result) {
         if (alive.expired())
             return;
@@ -312,7 +312,7 @@ void LocalEngineDispatch::handleResult(const Engine &engine, quint64 session, co
     const QString cleaned = removeASRRepetition(text);
     m_controller->log(engine.logPrefix + QStringLiteral("FINAL '") + cleaned + QStringLiteral("'"));
     m_controller->reportInterim(QStringLiteral("纠错中..."));
-    const std::weak_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Watch alive = m_lifetime.watch();
     m_services.scheduler.post([this, alive, session, cleaned] {
         if (!alive.expired() && m_controller)
             m_controller->deliverFinalText(session, cleaned);
@@ -351,7 +351,7 @@ std::function<void()> LocalEngineDispatch::downloadAction(const QString &provide
 void LocalEngineDispatch::presentModelMissingFlow(const QString &providerName, std::function<void()> downloadAction)
 {
     const AppSupportedLocale locale = resolvedLocale(m_services.settings.interfaceLanguage());
-    const std::weak_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Watch alive = m_lifetime.watch();
     // After the session has ended, not inside it.
     m_services.scheduler.post([this, alive, locale, providerName, downloadAction = std::move(downloadAction)] {
         if (!alive.expired())
@@ -367,7 +367,7 @@ void LocalEngineDispatch::showModelMissingAlert(AppSupportedLocale locale, const
     };
     const ModelMissingAlertTexts texts{text("model_alert.title"), text("model_alert.message"),
                                        text("model_alert.download_now"), text("model_alert.later")};
-    const std::weak_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Watch alive = m_lifetime.watch();
     m_services.alert.open(texts, [alive, downloadAction](bool download) {
         if (download && !alive.expired())
             downloadAction();

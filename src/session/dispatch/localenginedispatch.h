@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/lifetimeguard.h"
 #include "core/result.h"
 #include "core/scheduler.h"
 #include "session/capture/localaudiocapture.h"
@@ -108,7 +109,7 @@ private:
 
     LocalEngineServices m_services;
     QPointer<SessionContext> m_controller;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    LifetimeGuard m_lifetime;
 };
 
 }  // namespace parlendo

@@ -165,7 +165,7 @@ void SystemSpeechSession::handleSpeechFinal(quint64 session, const QString &text
     c.log(QStringLiteral("speech: FINAL '") + cleaned + QStringLiteral("'"));
     c.reportInterim(QString());
     c.reportInterim(QStringLiteral("纠错中..."));
-    const std::weak_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Watch alive = m_lifetime.watch();
     m_services.scheduler.post([this, alive, session, cleaned] {
         if (!alive.expired() && isCurrent(session))
             m_services.routes.commitSpeechFinal(cleaned);
@@ -279,7 +279,7 @@ void SystemSpeechSession::startAnalyzer()
     // The set-up runs while the user already speaks; audio waits in the stream meanwhile.
     const quint64 session = c.currentSession();
     const quint64 run = m_analyzerRun;
-    const std::weak_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Watch alive = m_lifetime.watch();
     m_services.scheduler.post([this, alive, session, run] {
         if (!alive.expired())
             runSpeechAnalyzerSession(session, run);
@@ -292,7 +292,7 @@ void SystemSpeechSession::runSpeechAnalyzerSession(quint64 session, quint64 run)
     if (!isCurrent(session) || run != m_analyzerRun)
         return;
     const Locale locale = currentLocale();
-    const std::weak_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Watch alive = m_lifetime.watch();
     m_services.platform.reserveLocale(locale.identifier, [this, alive, session, run, locale](Result<bool> reserved) {
         if (alive.expired() || !isCurrent(session) || run != m_analyzerRun)
             return;
@@ -320,7 +320,7 @@ void SystemSpeechSession::afterModelStatus(quint64 session, quint64 run, SpeechA
         c.stopAudioIfRunning(false);
         c.cleanupRecognition();
         const QString name = currentLocale().displayName;
-        const std::weak_ptr<bool> alive = m_alive;
+        const LifetimeGuard::Watch alive = m_lifetime.watch();
         m_services.alert.open({QStringLiteral("需要下载 Apple 语音模型"),
                                QStringLiteral("新版语音识别引擎需要先下载「") + name + QStringLiteral("」语音模型。\n\n")
                                    + QStringLiteral("请前往：系统设置 → 通用 → 键盘 → 听写 → 语言，添加「") + name
@@ -408,7 +408,7 @@ void SystemSpeechSession::finishSpeechAnalyzer(quint64 session)
     c.log(QStringLiteral("speechAnalyzer: finishing"));
     c.stopAudioIfRunning(false);
     c.cancelFinishTimeout();
-    const std::weak_ptr<bool> alive = m_alive;
+    const LifetimeGuard::Watch alive = m_lifetime.watch();
     const quint64 run = m_analyzerRun;
     m_analyzer->finalizeThroughEndOfInput([this, alive, session, run](Result<void> outcome) {
         if (alive.expired() || !isCurrent(session) || run != m_analyzerRun)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/lifetimeguard.h"
 #include "core/result.h"
 #include "platform/speech/speechrecognition.h"
 #include "session/context/sessioncontext.h"
@@ -131,7 +132,7 @@ private:
     QString m_finalized;
     quint64 m_analyzerRun = 0;  // raised by every clean-up: set-up answers of an older run are dropped
     std::optional<bool> m_modelReady;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    LifetimeGuard m_lifetime;
 };
 
 }  // namespace parlendo

@@ -152,7 +152,7 @@ void FinalTextProcessor::punctuate(const QString &deduped, std::function<void(QS
         return;
     }
     c.log(QStringLiteral("punct: 开始标点恢复, 输入: '") + deduped + QStringLiteral("'"));
-    std::weak_ptr<bool> alive = m_alive;
+    LifetimeGuard::Watch alive = m_lifetime.watch();
     m_services.punctuation.load([this, alive, deduped, next = std::move(next)](Result<void> loaded) mutable {
         if (alive.expired())
             return;
@@ -181,7 +181,7 @@ void FinalTextProcessor::correctAndCommit(const QString &text, SceneType scene, 
         if (controller)
             controller->log(line);
     };
-    std::weak_ptr<bool> alive = m_alive;
+    LifetimeGuard::Watch alive = m_lifetime.watch();
     m_services.corrector.correct(
         text, c.currentSessionMode(), scene, std::nullopt, log, [this, alive, text, done = std::move(done)](QString corrected) {
             if (alive.expired())

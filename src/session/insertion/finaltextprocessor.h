@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/lifetimeguard.h"
 #include "session/insertion/finaltextpipeline.h"
 #include "session/context/sessioncontext.h"
 #include "settings/sharedmodels.h"
@@ -57,7 +58,7 @@ private:
 
     FinalTextServices m_services;
     SessionContext *m_controller = nullptr;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    LifetimeGuard m_lifetime;
 };
 
 }  // namespace parlendo

@@ -43,11 +43,7 @@ TextInserter::~TextInserter()
 
 void TextInserter::later(std::chrono::milliseconds delay, std::function<void()> work)
 {
-    std::weak_ptr<bool> alive = m_alive;
-    m_services.scheduler.postAfter(delay, [alive, work = std::move(work)] {
-        if (!alive.expired())
-            work();
-    });
+    m_services.scheduler.postAfter(delay, m_lifetime.guarded(std::move(work)));
 }
 
 double TextInserter::secondsNow() const
@@ -296,7 +292,7 @@ void TextInserter::focusRoad(const QString &finalText, Done done)
         if (shown) {
             m_controller->log(QStringLiteral("commit: AX 焦点终稿 OK（避免重复拼接与 Cmd+V 双插）"));
             cleanupAfterCommit();
-            completeCommit(FloatingIndicatorPhase::committing, std::move(done), {}, [this] {
+            completeCommit(FloatingIndicatorPhase::committing, std::move(done), [this] {
                 m_controller->dupTrace(QStringLiteral("commitFinal AX焦点路径完成 → committed"));
             });
             return;
@@ -443,9 +439,7 @@ void TextInserter::keyboardTypewriter(const QString &finalText, Done done)
             return;
         printPerf(QStringLiteral("⏱️ [Perf] 键盘注入+hide %1ms (typewriter=true)"), t1);
         m_controller->dupTrace(QStringLiteral("commitFinal 键盘路径完成(typewriter=true) → committed"));
-        m_controller->setState(VoiceSessionState::committed);
-        m_controller->clearTargetElement();
-        done();
+        markCommitted(done);
     };
     setPhase(FloatingIndicatorPhase::committing);
     later(kCompletionHold, [this, finishOne] {
@@ -462,7 +456,7 @@ void TextInserter::pasteRoad(const QString &finalText, Done done)
     m_writeBack = std::make_shared<PendingWriteBack>();
     m_writeBack->snapshot = m_services.clipboard.snapshot();
     std::weak_ptr<PendingWriteBack> weak = m_writeBack;
-    std::weak_ptr<bool> alive = m_alive;
+    LifetimeGuard::Watch alive = m_lifetime.watch();
     m_writeBack->servedConnection =
         QObject::connect(&m_services.clipboard, &Clipboard::contentServed, [this, weak, alive] {
             const std::shared_ptr<PendingWriteBack> pending = weak.lock();
@@ -476,14 +470,9 @@ void TextInserter::pasteRoad(const QString &finalText, Done done)
     m_services.clipboard.setText(finalText);
     postCommandV();
     cleanupAfterCommit();
-    setPhase(FloatingIndicatorPhase::committing);
-    later(kCompletionHold, [this, t1, done = std::move(done)] {
-        m_services.indicators.hideAll();
+    completeCommit(FloatingIndicatorPhase::committing, std::move(done), [this, t1] {
         printPerf(QStringLiteral("⏱️ [Perf] 键盘注入+hide %1ms (typewriter=false)"), t1);
         m_controller->dupTrace(QStringLiteral("commitFinal 键盘路径完成(typewriter=false) → committed"));
-        m_controller->setState(VoiceSessionState::committed);
-        m_controller->clearTargetElement();
-        done();
     });
 }
 
@@ -531,20 +520,24 @@ void TextInserter::commitViaClipboard(const QString &text)
 
 // ---- Completion and clean-up ----
 
-void TextInserter::completeCommit(FloatingIndicatorPhase phase, Done done, Done beforeState, Done afterState)
+// Every road ends here: `phase` shows for the completion hold, then the indicators go and the
+// session is committed.
+void TextInserter::completeCommit(FloatingIndicatorPhase phase, Done done, Done beforeCommit)
 {
     setPhase(phase);
-    later(kCompletionHold, [this, done = std::move(done), beforeState = std::move(beforeState),
-                            afterState = std::move(afterState)] {
+    later(kCompletionHold, [this, done = std::move(done), beforeCommit = std::move(beforeCommit)] {
         m_services.indicators.hideAll();
-        if (beforeState)
-            beforeState();
-        m_controller->setState(VoiceSessionState::committed);
-        m_controller->clearTargetElement();
-        if (afterState)
-            afterState();
-        done();
+        if (beforeCommit)
+            beforeCommit();
+        markCommitted(done);
     });
+}
+
+void TextInserter::markCommitted(const Done &done)
+{
+    m_controller->setState(VoiceSessionState::committed);
+    m_controller->clearTargetElement();
+    done();
 }
 
 void TextInserter::cleanupAfterCommit()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/lifetimeguard.h"
 #include "platform/accessibility/accessibleelement.h"
 #include "platform/clipboard/clipboard.h"
 #include "session/context/sessioncontext.h"
@@ -94,7 +95,8 @@ private:
     void keyboardTypewriter(const QString &finalText, Done done);
     void pasteRoad(const QString &finalText, Done done);
     void typeStep(const QStringList &chars, int index, Done done);
-    void completeCommit(FloatingIndicatorPhase phase, Done done, Done beforeState = {}, Done afterState = {});
+    void completeCommit(FloatingIndicatorPhase phase, Done done, Done beforeCommit = {});
+    void markCommitted(const Done &done);
     struct PendingWriteBack;
     void scheduleClipboardWriteBack(std::shared_ptr<PendingWriteBack> pending);
     void finishClipboardWriteBack(const std::shared_ptr<PendingWriteBack> &pending);
@@ -109,12 +111,12 @@ private:
 
     InsertionServices m_services;
     SessionContext *m_controller = nullptr;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 
     quint64 m_session = 0;
     QStringList m_ownWrites;  // values this session wrote into a field
     // The clipboard as it was right before the paste road wrote it; the clean-up writes it back.
     std::shared_ptr<PendingWriteBack> m_writeBack;
+    LifetimeGuard m_lifetime;
 };
 
 }  // namespace parlendo

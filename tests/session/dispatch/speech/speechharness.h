@@ -85,9 +85,7 @@ protected:
                 events << QStringLiteral("route commit: ") + t;
                 commitsDone.push_back(std::move(done));
             }}}};
-    VoiceInputSessionController speechController{SessionServices{settings, scheduler, keys, accessibility, sleep, audio,
-                                                                 speech, speech, finalText, indicators, scenes, grants,
-                                                                 guide, notifier}};
+    VoiceInputSessionController speechController{services({.systemSpeech = &speech, .dispatch = &speech})};
 };
 
 }  // namespace parlendo
