@@ -46,7 +46,6 @@ MLXCorrectionBackend::MLXCorrectionBackend(QString modelId, MLXRuntime &runtime,
 
 MLXCorrectionBackend::~MLXCorrectionBackend()
 {
-    *m_alive = false;
     m_cancelFlag->store(true);
 }
 
@@ -59,8 +58,8 @@ void MLXCorrectionBackend::loadModel(Completion done)
     m_loadWaiters.append(std::move(done));
     if (m_loadWaiters.size() > 1)
         return;  // a load is under way; it answers every waiter
-    auto answer = [this, alive = std::weak_ptr<bool>(m_alive)](const Result<void> &result) {
-        if (alive.expired() || !*alive.lock())
+    auto answer = [this, alive = m_lifetime.watch()](const Result<void> &result) {
+        if (alive.expired())
             return;
         const QList<Completion> waiters = std::exchange(m_loadWaiters, {});
         for (const Completion &waiter : waiters)
@@ -84,7 +83,7 @@ void MLXCorrectionBackend::loadModel(Completion done)
         const Error error = CorrectionError::modelNotDownloaded(m_modelId).toError();
         return postToGui([answer, error] { answer(error); });
     }
-    m_runtime.load(folder, [this, answer, alive = std::weak_ptr<bool>(m_alive)](
+    m_runtime.load(folder, [this, answer, alive = m_lifetime.watch()](
                                Result<std::shared_ptr<MLXModelContainer>> loaded) {
         if (alive.expired())
             return;
@@ -99,7 +98,7 @@ void MLXCorrectionBackend::loadModel(Completion done)
 void MLXCorrectionBackend::withContainer(std::function<void(std::shared_ptr<MLXModelContainer>)> work,
                                          std::function<void(Error)> fail)
 {
-    loadModel([this, alive = std::weak_ptr<bool>(m_alive), work = std::move(work), fail](Result<void> loaded) {
+    loadModel([this, alive = m_lifetime.watch(), work = std::move(work), fail](Result<void> loaded) {
         if (!loaded)
             return fail(loaded.error());
         if (alive.expired() || !m_container)
@@ -169,7 +168,7 @@ void MLXCorrectionBackend::correctStreaming(const CorrectionRequest &request, Ch
     const SessionMode mode = request.mode;
     MLXRuntime &runtime = m_runtime;
     withContainer(
-        [this, alive = std::weak_ptr<bool>(m_alive), messages, parameters, mode, onChunk, done,
+        [this, alive = m_lifetime.watch(), messages, parameters, mode, onChunk, done,
          &runtime](std::shared_ptr<MLXModelContainer> container) {
             std::shared_ptr<std::atomic<bool>> cancel = m_cancelFlag;
             cancel->store(false);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/lifetimeguard.h"
 #include "correction/correctionbackendprotocol.h"
 #include "correction/correctionprompts.h"
 #include "correction/mlxruntime.h"
@@ -54,7 +55,7 @@ private:
     std::shared_ptr<MLXModelContainer> m_container;
     QList<Completion> m_loadWaiters;
     std::shared_ptr<std::atomic<bool>> m_cancelFlag = std::make_shared<std::atomic<bool>>(false);
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    LifetimeGuard m_lifetime;
 };
 
 }  // namespace parlendo

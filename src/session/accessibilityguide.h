@@ -4,6 +4,8 @@
 #include <QRect>
 #include <QString>
 
+#include <functional>
+
 namespace parlendo {
 
 // The texts of the guide alert, already in the interface language.
@@ -14,14 +16,15 @@ struct AccessibilityGuideTexts {
     QString later;
 };
 
-// The windows that walk the user through switching accessibility on: a modal alert, and a small
-// panel that explains the step and offers to switch it on. GUI thread only.
+// The windows that walk the user through switching accessibility on: an alert, and a small panel
+// that explains the step and offers to switch it on. Neither blocks the caller. GUI thread only.
 class AccessibilityGuide {
 public:
     virtual ~AccessibilityGuide() = default;
 
-    // Runs the alert modally; true when the user chose to open the settings.
-    virtual bool runAlert(const AccessibilityGuideTexts &texts) = 0;
+    // Opens the alert and returns; `answered` runs once it is dismissed, with true when the user
+    // chose to open the settings.
+    virtual void openAlert(const AccessibilityGuideTexts &texts, std::function<void(bool openSettings)> answered) = 0;
     // The panel's language, by locale identifier ("zh-Hans", "en", …).
     virtual void setLocaleIdentifier(const QString &identifier) = 0;
     // Shows the panel, growing out of the launch rectangle (global coordinates, y down).

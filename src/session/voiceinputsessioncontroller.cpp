@@ -3,13 +3,13 @@
 #include "core/log.h"
 #include "platform/keys/modifierkeysource.h"
 #include "platform/sleep/sleepnotifier.h"
-#include "session/finaltextpipeline.h"
-#include "session/localaudiocapture.h"
-#include "session/overlayindicatorrouter.h"
-#include "session/recognitiondispatch.h"
-#include "session/sessiondiagnostics.h"
+#include "session/insertion/finaltextpipeline.h"
+#include "session/capture/localaudiocapture.h"
+#include "session/context/overlayindicatorrouter.h"
+#include "session/dispatch/recognitiondispatch.h"
+#include "session/context/sessiondiagnostics.h"
 #include "session/sessionsettings.h"
-#include "session/systemspeechrecognizer.h"
+#include "session/dispatch/systemspeechrecognizer.h"
 
 #include <QCoreApplication>
 
@@ -46,7 +46,7 @@ std::chrono::milliseconds wholeMilliseconds(double seconds)
 }  // namespace
 
 VoiceInputSessionController::VoiceInputSessionController(SessionServices services, QObject *parent)
-    : QObject(parent), m_services(services), m_ownProcessId(QCoreApplication::applicationPid())
+    : SessionContext(parent), m_services(services), m_ownProcessId(QCoreApplication::applicationPid())
 {
 }
 
@@ -60,11 +60,7 @@ double VoiceInputSessionController::secondsNow() const
 
 Scheduler::TaskId VoiceInputSessionController::later(std::chrono::milliseconds delay, std::function<void()> work)
 {
-    std::weak_ptr<bool> alive = m_alive;
-    return m_services.scheduler.postAfter(delay, [alive, work = std::move(work)] {
-        if (!alive.expired())
-            work();
-    });
+    return m_services.scheduler.postAfter(delay, m_lifetime.guarded(std::move(work)));
 }
 
 // ---- Session lifecycle ----
@@ -79,10 +75,13 @@ void VoiceInputSessionController::startSession()
 {
     const ASRProviderType provider = m_services.settings.provider();
     onLog(QStringLiteral("session: start (") + rawValue(provider) + QStringLiteral(")"));
-    ++m_dupTraceSession;
+    ++m_currentSession;
     dupTrace(QStringLiteral("startSession provider=") + rawValue(provider));
     setState(VoiceSessionState::armed);
-    resetPerSessionFields();
+    // The interim throttle's clock runs on across sessions.
+    const double lastInjectTime = m_text.lastInjectTime;
+    m_text = SessionText();
+    m_text.lastInjectTime = lastInjectTime;
     // The clipboard is saved by the paste itself, right before it writes, not here.
     onError(QString());
     cancelFinishTimeout();
@@ -101,15 +100,6 @@ void VoiceInputSessionController::startSession()
         m_services.indicators.hideAll();
         setState(VoiceSessionState::idle);
     }
-}
-
-void VoiceInputSessionController::resetPerSessionFields()
-{
-    latestFinalText.clear();
-    pendingInterimText.clear();
-    lastInjectedInterim.clear();
-    injectedCharCount = 0;
-    isProcessingFinalCommit = false;
 }
 
 void VoiceInputSessionController::showIndicatorForStart()
@@ -158,7 +148,7 @@ void VoiceInputSessionController::finishSession()
     const double elapsedMs = std::chrono::duration<double, std::milli>(m_services.scheduler.now() - t0).count();
     printLine(QString::asprintf("⏱️ [Perf] finishSession: state+floatingUpdate %.1fms", elapsedMs));
 
-    const quint64 session = m_dupTraceSession;
+    const quint64 session = m_currentSession;
     if (provider != ASRProviderType::apple && m_recordingStartTime) {
         // Keep recording a little after the release so the last syllable is not cut, and give
         // very short presses at least 0.3 s of audio in all.
@@ -316,12 +306,12 @@ void VoiceInputSessionController::failSession(quint64 session, const QString &lo
 
 void VoiceInputSessionController::dupTrace(const QString &message) const
 {
-    printLine(QStringLiteral("[ParlendoAi][DupTrace] s=%1 | ").arg(m_dupTraceSession) + message);
+    printLine(QStringLiteral("[ParlendoAi][DupTrace] s=%1 | ").arg(m_currentSession) + message);
 }
 
 void VoiceInputSessionController::dupDebug(const QString &message) const
 {
-    const QString line = QStringLiteral("[DupDebug] s=%1 | ").arg(m_dupTraceSession) + message;
+    const QString line = QStringLiteral("[DupDebug] s=%1 | ").arg(m_currentSession) + message;
     printLine(QStringLiteral("[ParlendoAi]") + line);
     onLog(line);
 }
@@ -329,8 +319,8 @@ void VoiceInputSessionController::dupDebug(const QString &message) const
 void VoiceInputSessionController::dupDebugSnapshot(const QString &label, const std::optional<QString> &finalText) const
 {
     QString message = label + QStringLiteral(" | ") + focusSnapshot() + QStringLiteral(" | base=")
-        + logPreview(m_baseText) + QStringLiteral(" interim=") + logPreview(lastInjectedInterim)
-        + QStringLiteral(" injected=") + QString::number(injectedCharCount);
+        + logPreview(m_baseText) + QStringLiteral(" interim=") + logPreview(m_text.lastInjectedInterim)
+        + QStringLiteral(" injected=") + QString::number(m_text.injectedCharCount);
     if (finalText)
         message += QStringLiteral(" final=") + logPreview(*finalText);
     dupDebug(message);

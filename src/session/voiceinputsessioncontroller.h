@@ -1,7 +1,9 @@
 #pragma once
 
+#include "core/lifetimeguard.h"
 #include "core/scheduler.h"
 #include "platform/accessibility/accessibility.h"
+#include "session/context/sessioncontext.h"
 #include "session/voiceinputcgbridge.h"
 #include "settings/sharedmodels.h"
 
@@ -53,8 +55,8 @@ struct SessionServices {
 //
 // Sessions are numbered (the number also appears in trace lines as s=…); delayed work and
 // recognition answers carry that number, and whatever names an older session than the current one
-// is dropped.
-class VoiceInputSessionController final : public QObject {
+// is dropped. The steps after capture reach the session through SessionContext only.
+class VoiceInputSessionController final : public SessionContext {
     Q_OBJECT
 public:
     explicit VoiceInputSessionController(SessionServices services, QObject *parent = nullptr);
@@ -79,24 +81,26 @@ public:
     void manualStart();
     void manualStop();
     void registerSystemObservers();
-    void stopAudioIfRunning(bool cleanup);
-    void cleanupRecognition();
-    bool shouldShowFloatingIndicator() const;
+    void stopAudioIfRunning(bool cleanup) override;
+    void cleanupRecognition() override;
+    bool shouldShowFloatingIndicator() const override;
     void handleAudioLevel(float level);
 
-    // What later steps of a session use: the session number, the one pending recognition
-    // time-out, delivery of answers, and the common failure ending. Each drops work whose session
-    // is no longer the current one.
-    quint64 currentSession() const { return m_dupTraceSession; }
-    bool isCurrentSession(quint64 session) const { return session == m_dupTraceSession; }
-    void setState(VoiceSessionState state);
-    // Replaces the pending time-out; it acts only if its session is current and still finalizing.
-    void scheduleFinishTimeout(quint64 session, std::chrono::milliseconds limit, std::function<void()> onTimeout);
-    void cancelFinishTimeout();
-    void deliverFinalText(quint64 session, const QString &text);
-    // Ends a failed session: the log line (if any), the error (if any), the interim text cleared,
-    // indicators hidden, idle.
-    void failSession(quint64 session, const QString &logLine, const QString &error);
+    // SessionContext: what the steps after capture use.
+    quint64 currentSession() const override { return m_currentSession; }
+    void setState(VoiceSessionState state) override;
+    SessionText &text() override { return m_text; }
+    const SessionText &text() const { return m_text; }
+    void log(const QString &line) override { onLog(line); }
+    void reportError(const QString &error) override { onError(error); }
+    void reportInterim(const QString &text) override { onInterim(text); }
+    void reportFinal(const QString &text) override { onFinal(text); }
+    void reportAudioLevel(float level) override { onAudioLevel(level); }
+    void scheduleFinishTimeout(quint64 session, std::chrono::milliseconds limit,
+                               std::function<void()> onTimeout) override;
+    void cancelFinishTimeout() override;
+    void deliverFinalText(quint64 session, const QString &text) override;
+    void failSession(quint64 session, const QString &logLine, const QString &error) override;
 
     // Hotkeys.
     void installHotkeyMonitors();
@@ -117,19 +121,19 @@ public:
 
     // Focus.
     void captureFocusTarget();
-    bool hasFocusedElement() const;
+    bool hasFocusedElement() const override;
 
     // Diagnostics.
-    void dupTrace(const QString &message) const;
-    void dupDebug(const QString &message) const;
-    void dupDebugSnapshot(const QString &label, const std::optional<QString> &finalText) const;
+    void dupTrace(const QString &message) const override;
+    void dupDebug(const QString &message) const override;
+    void dupDebugSnapshot(const QString &label, const std::optional<QString> &finalText) const override;
     void scheduleDupDebugSnapshot(const QString &label, const std::optional<QString> &finalText,
-                                  std::chrono::milliseconds delay);
+                                  std::chrono::milliseconds delay) override;
     QString focusSnapshot() const;
 
-    VoiceSessionState state() const { return m_state; }
-    SessionMode currentSessionMode() const { return m_currentSessionMode; }
-    SceneType currentScene() const { return m_currentScene; }
+    VoiceSessionState state() const override { return m_state; }
+    SessionMode currentSessionMode() const override { return m_currentSessionMode; }
+    SceneType currentScene() const override { return m_currentScene; }
     bool hotkeyDown() const { return m_hotkeyDown; }
     void setHotkeyDown(bool down) { m_hotkeyDown = down; }
     bool isEventTapInstalled() const { return m_hotkeyEventTap; }
@@ -138,23 +142,13 @@ public:
     bool isTrustPolling() const { return m_trustPollTimer.has_value(); }
 
     // The captured focus target.
-    AccessibleElementPtr targetElement() const { return m_targetElement; }
-    void clearTargetElement() { m_targetElement.reset(); }
+    AccessibleElementPtr targetElement() const override { return m_targetElement; }
+    void clearTargetElement() override { m_targetElement.reset(); }
     std::optional<QRect> capturedElementFrame() const { return m_capturedElementFrame; }
-    std::optional<qint64> capturedFocusPID() const { return m_capturedFocusPID; }
-    QString baseText() const { return m_baseText; }
-    bool canRealtimeInject() const { return m_canRealtimeInject; }
-    void setCanRealtimeInject(bool can) { m_canRealtimeInject = can; }
-
-    // Per-session text state written by the recognisers and the insertion.
-    QString latestFinalText;
-    QString pendingInterimText;
-    QString lastInjectedInterim;
-    int injectedCharCount = 0;
-    bool isProcessingFinalCommit = false;
-    double lastInjectTime = 0;
-    static constexpr double kInjectThrottleInterval = 0.1;
-    static constexpr quint64 kFloatingCompletionHoldNanoseconds = 100'000'000;
+    std::optional<qint64> capturedFocusPID() const override { return m_capturedFocusPID; }
+    QString baseText() const override { return m_baseText; }
+    bool canRealtimeInject() const override { return m_canRealtimeInject; }
+    void setCanRealtimeInject(bool can) override { m_canRealtimeInject = can; }
 
     // The process that counts as "this application" for the indicator rule.
     void setOwnProcessId(qint64 pid) { m_ownProcessId = pid; }
@@ -164,7 +158,6 @@ private:
     void afterTailBuffer(ASRProviderType provider, quint64 session);
     Result<void> startCapture(ASRProviderType provider);
     void stopForSystemEvent(const QString &logLine);
-    void resetPerSessionFields();
     void showIndicatorForStart();
     void scheduleEventTapRetry(int attempt);
     void connectEventTap();
@@ -174,7 +167,6 @@ private:
     void scheduleTrustPollTick(std::function<bool()> check, Scheduler::Clock::time_point started);
 
     SessionServices m_services;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 
     VoiceSessionState m_state = VoiceSessionState::idle;
     VoiceInputCGBridge m_bridge;
@@ -194,12 +186,14 @@ private:
     std::optional<Scheduler::Clock::time_point> m_recordingStartTime;
     SessionMode m_currentSessionMode = SessionMode::transcribe;
     SceneType m_currentScene = SceneType::general;
-    quint64 m_dupTraceSession = 0;
+    quint64 m_currentSession = 0;  // the number of the running (or last) session
+    SessionText m_text;
     qint64 m_ownProcessId;
     bool m_observersRegistered = false;
 
     std::optional<Scheduler::TaskId> m_accessibilityPollTimer;
     std::optional<Scheduler::TaskId> m_trustPollTimer;
+    LifetimeGuard m_lifetime;
 };
 
 }  // namespace parlendo

@@ -1,7 +1,7 @@
 // Focus target capture of VoiceInputSessionController: where the session's text will go.
 
 #include "correction/scenedetection.h"
-#include "session/sessiondiagnostics.h"
+#include "session/context/sessiondiagnostics.h"
 #include "session/sessionsettings.h"
 #include "session/voiceinputsessioncontroller.h"
 

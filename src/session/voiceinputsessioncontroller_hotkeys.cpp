@@ -9,7 +9,7 @@
 #include "core/log.h"
 #include "platform/keys/modifierkeysource.h"
 #include "session/hotkeytable.h"
-#include "session/sessiondiagnostics.h"
+#include "session/context/sessiondiagnostics.h"
 #include "session/sessionsettings.h"
 #include "session/voiceinputsessioncontroller.h"
 

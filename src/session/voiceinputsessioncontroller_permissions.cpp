@@ -4,8 +4,8 @@
 
 #include "core/log.h"
 #include "session/accessibilityguide.h"
-#include "session/permissiongrants.h"
-#include "session/sessiondiagnostics.h"
+#include "session/context/permissiongrants.h"
+#include "session/context/sessiondiagnostics.h"
 #include "session/sessionsettings.h"
 #include "session/voiceinputsessioncontroller.h"
 #include "settings/localization.h"
@@ -153,8 +153,11 @@ void VoiceInputSessionController::showAccessibilityGuideAlert()
         localizedText(QStringLiteral("accessibility_guide.open_settings"), locale),
         localizedText(QStringLiteral("accessibility_guide.later"), locale),
     };
-    if (m_services.guide.runAlert(texts))
-        showAccessibilityPermissionPanel(rawValue(locale));
+    QPointer<VoiceInputSessionController> self(this);
+    m_services.guide.openAlert(texts, [self, locale](bool openSettings) {
+        if (self && openSettings)
+            self->showAccessibilityPermissionPanel(rawValue(locale));
+    });
 }
 
 void VoiceInputSessionController::showAccessibilityPermissionPanel(const std::optional<QString> &localeIdentifier)

@@ -1,6 +1,6 @@
 #include "sessionharness.h"
 
-#include "session/sessiondiagnostics.h"
+#include "session/context/sessiondiagnostics.h"
 
 namespace parlendo {
 namespace {

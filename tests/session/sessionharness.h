@@ -1,13 +1,7 @@
 #pragma once
 
-#include "core/fake/fakescheduler.h"
 #include "core/log.h"
-#include "platform/accessibility/fake/fakeaccessibility.h"
-#include "platform/keys/fake/fakemodifierkeysource.h"
-#include "platform/sleep/fake/fakesleepnotifier.h"
-#include "session/appnotifier.h"
-#include "session/fake/fakesessionports.h"
-#include "session/voiceinputsessioncontroller.h"
+#include "sessiondoubles.h"
 
 #include <QStringList>
 
@@ -25,7 +19,7 @@ namespace parlendo {
 // A controller wired to doubles on a virtual clock. Every callback lands in `events` in call
 // order ("state: Armed", "log: …", "error: …", "interim: …", "final: …", "level: …"); standard
 // output lands in `printed`.
-class SessionHarness : public ::testing::Test {
+class SessionHarness : public ::testing::Test, protected SessionDoubles {
 protected:
     SessionHarness()
     {
@@ -68,23 +62,7 @@ protected:
         return element;
     }
 
-    FakeScheduler scheduler;
-    FakeSessionSettings settings;
-    FakeModifierKeySource keys;
-    FakeAccessibility accessibility;
-    FakeSleepNotifier sleep;
-    FakeLocalAudioCapture audio;
-    FakeSystemSpeechRecognizer systemSpeech;
-    RecordingRecognitionDispatch dispatch;
-    RecordingFinalTextPipeline finalText;
-    RecordingIndicatorRouter indicators;
-    FakeSceneDetector scenes;
-    FakePermissionGrants grants;
-    FakeAccessibilityGuide guide;
-    AppNotifier notifier;
-    VoiceInputSessionController controller{SessionServices{settings, scheduler, keys, accessibility, sleep, audio,
-                                                           systemSpeech, dispatch, finalText, indicators, scenes,
-                                                           grants, guide, notifier}};
+    VoiceInputSessionController controller{services()};
     QStringList events;
     QStringList printed;
 };

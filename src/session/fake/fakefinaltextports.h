@@ -3,7 +3,7 @@
 // Doubles of what the final-text pipeline reaches: its settings, the punctuation model and the
 // correction. Answers that come later in the real services come when the test says so.
 
-#include "session/finaltextsettings.h"
+#include "session/insertion/finaltextsettings.h"
 #include "recognition/punctuationrestorer.h"
 #include "correction/textcorrector.h"
 

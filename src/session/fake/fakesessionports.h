@@ -4,14 +4,14 @@
 // indicators, scenes, grants and the accessibility guide. Each records what it was asked, in order.
 
 #include "session/accessibilityguide.h"
-#include "session/finaltextpipeline.h"
-#include "session/localaudiocapture.h"
-#include "session/overlayindicatorrouter.h"
-#include "session/permissiongrants.h"
-#include "session/recognitiondispatch.h"
+#include "session/insertion/finaltextpipeline.h"
+#include "session/capture/localaudiocapture.h"
+#include "session/context/overlayindicatorrouter.h"
+#include "session/context/permissiongrants.h"
+#include "session/dispatch/recognitiondispatch.h"
 #include "correction/scenedetection.h"
 #include "session/sessionsettings.h"
-#include "session/systemspeechrecognizer.h"
+#include "session/dispatch/systemspeechrecognizer.h"
 
 #include <QStringList>
 
@@ -128,10 +128,11 @@ struct FakePermissionGrants final : PermissionGrants {
 };
 
 struct FakeAccessibilityGuide final : AccessibilityGuide {
-    bool runAlert(const AccessibilityGuideTexts &texts) override
+    // Answers at once.
+    void openAlert(const AccessibilityGuideTexts &texts, std::function<void(bool)> answered) override
     {
         alerts.push_back(texts);
-        return chooseOpenSettings;
+        answered(chooseOpenSettings);
     }
     void setLocaleIdentifier(const QString &identifier) override { calls << QStringLiteral("locale ") + identifier; }
     void showPanel(const QRect &launch) override

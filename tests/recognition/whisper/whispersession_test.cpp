@@ -4,9 +4,9 @@
 
 #include "../../session/sessionharness.h"
 #include "recognition/localspeechengine.h"
-#include "session/localenginedispatch.h"
-#include "session/modelmissingalert.h"
-#include "session/whispersessiontranscriber.h"
+#include "session/dispatch/localenginedispatch.h"
+#include "session/dispatch/modelmissingalert.h"
+#include "session/dispatch/whispersessiontranscriber.h"
 
 namespace parlendo::test {
 namespace {
@@ -22,7 +22,7 @@ struct NoQwen3 final : Qwen3ASRTranscriber {
     void transcribe(std::vector<float>, std::optional<QString>, Done) override {}
 };
 struct NoAlert final : ModelMissingAlert {
-    bool run(const ModelMissingAlertTexts &) override { return false; }
+    void open(const ModelMissingAlertTexts &, std::function<void(bool)> answered) override { answered(false); }
 };
 struct EngineSettings final : LocalEngineSettings {
     QString recognitionLanguage() const override { return QStringLiteral("en-US"); }

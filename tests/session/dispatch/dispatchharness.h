@@ -1,17 +1,11 @@
 #pragma once
 
-#include "core/fake/fakescheduler.h"
+#include "../sessiondoubles.h"
 #include "core/log.h"
-#include "platform/accessibility/fake/fakeaccessibility.h"
-#include "platform/keys/fake/fakemodifierkeysource.h"
-#include "platform/sleep/fake/fakesleepnotifier.h"
 #include "recognition/localspeechengine.h"
-#include "session/appnotifier.h"
-#include "session/fake/fakesessionports.h"
-#include "session/localenginedispatch.h"
-#include "session/localtranscribers.h"
-#include "session/modelmissingalert.h"
-#include "session/voiceinputsessioncontroller.h"
+#include "session/dispatch/localenginedispatch.h"
+#include "session/dispatch/localtranscribers.h"
+#include "session/dispatch/modelmissingalert.h"
 
 #include <QSignalSpy>
 #include <QStringList>
@@ -74,11 +68,11 @@ struct FakeQwen3Transcriber final : Qwen3ASRTranscriber {
 };
 
 struct FakeModelMissingAlert final : ModelMissingAlert {
-    bool run(const ModelMissingAlertTexts &texts) override
+    void open(const ModelMissingAlertTexts &texts, std::function<void(bool)> answered) override
     {
         shown.push_back(texts);
         statesWhenShown.push_back(controller ? controller->state() : VoiceSessionState::idle);
-        return chooseDownload;
+        answered(chooseDownload);
     }
     bool chooseDownload = false;
     std::vector<ModelMissingAlertTexts> shown;
@@ -99,7 +93,7 @@ struct FakeEngineSettings final : LocalEngineSettings {
 // The dispatch wired to a controller on doubles and the virtual clock. Callbacks land in `events`
 // in call order ("state: …", "log: …", "error: …", "interim: …"), indicator calls among them as
 // "indicator: …"; standard output in `printed`.
-class DispatchHarness : public ::testing::Test {
+class DispatchHarness : public ::testing::Test, protected SessionDoubles {
 protected:
     DispatchHarness()
     {
@@ -150,20 +144,7 @@ protected:
         return recording;
     }
 
-    FakeScheduler scheduler;
-    FakeSessionSettings settings;
-    FakeModifierKeySource keys;
-    FakeAccessibility accessibility;
-    FakeSleepNotifier sleep;
-    FakeLocalAudioCapture audio;
-    FakeSystemSpeechRecognizer systemSpeech;
     RecordingRecognitionDispatch systemRecognizer;
-    RecordingFinalTextPipeline finalText;
-    RecordingIndicatorRouter indicators;
-    FakeSceneDetector scenes;
-    FakePermissionGrants grants;
-    FakeAccessibilityGuide guide;
-    AppNotifier notifier;
     FakeEngineSettings engineSettings;
     FakeModelMissingAlert alert;
     FakeWhisperTranscriber whisper;
@@ -173,6 +154,7 @@ protected:
     QStringList downloadsStarted;
     std::function<void(double)> downloadProgress;
     std::function<void(const Result<void> &)> downloadComplete;
+    // The real dispatch, in place of the double of the same name.
     LocalEngineDispatch dispatch{LocalEngineServices{
         engineSettings, scheduler, audio, indicators, alert, notifier, systemRecognizer, whisper, senseVoice,
         paraformer, qwen3,
@@ -186,9 +168,7 @@ protected:
             downloadProgress = progress;
             downloadComplete = complete;
         }}};
-    VoiceInputSessionController controller{SessionServices{settings, scheduler, keys, accessibility, sleep, audio,
-                                                           systemSpeech, dispatch, finalText, indicators, scenes,
-                                                           grants, guide, notifier}};
+    VoiceInputSessionController controller{services({.dispatch = &dispatch})};
     QStringList events;
     QStringList printed;
 };

@@ -9,14 +9,14 @@
 #include "recognition/paraformerservice.h"
 #include "recognition/punctuationservice.h"
 #include "recognition/sensevoiceservice.h"
-#include "session/appnotifier.h"
-#include "session/audiocapturesettings.h"
-#include "session/audioinputmanager.h"
+#include "session/context/appnotifier.h"
+#include "session/capture/audiocapturesettings.h"
+#include "session/capture/audioinputmanager.h"
 #include "session/fake/fakesessionports.h"
-#include "session/localaudiorecorder.h"
-#include "session/localenginedispatch.h"
-#include "session/localtranscribers.h"
-#include "session/modelmissingalert.h"
+#include "session/capture/localaudiorecorder.h"
+#include "session/dispatch/localenginedispatch.h"
+#include "session/dispatch/localtranscribers.h"
+#include "session/dispatch/modelmissingalert.h"
 #include "session/voiceinputsessioncontroller.h"
 #include "sherpamodels.h"
 
@@ -55,7 +55,7 @@ struct NoQwen3 final : Qwen3ASRTranscriber {
     }
 };
 struct NeverAlert final : ModelMissingAlert {
-    bool run(const ModelMissingAlertTexts &) override { return false; }
+    void open(const ModelMissingAlertTexts &, std::function<void(bool)> answered) override { answered(false); }
 };
 
 // Emits each final text so the test can wait for it.

@@ -31,7 +31,7 @@ TEST_F(FinalTextPipelineTest, StagesRunInOrderAndTheTextLandsInTheField)
                           QStringLiteral("interim: "),
                       }));
     EXPECT_EQ(states(), QStringList{QStringLiteral("Committed")});
-    EXPECT_FALSE(controller.isProcessingFinalCommit);
+    EXPECT_FALSE(controller.text().isProcessingFinalCommit);
     EXPECT_TRUE(indicators.calls.contains(QStringLiteral("setPhase optimizing")));
 }
 

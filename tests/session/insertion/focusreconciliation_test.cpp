@@ -1,5 +1,5 @@
-#include "session/finaltextprocessor.h"
-#include "session/focusreconciliation.h"
+#include "session/insertion/finaltextprocessor.h"
+#include "session/insertion/focusreconciliation.h"
 
 #include <gtest/gtest.h>
 

@@ -1,18 +1,12 @@
 #pragma once
 
-#include "core/fake/fakescheduler.h"
+#include "../sessiondoubles.h"
 #include "core/log.h"
-#include "platform/accessibility/fake/fakeaccessibility.h"
 #include "platform/clipboard/fake/fakeclipboard.h"
 #include "platform/keyinjection/fake/fakekeyinjector.h"
-#include "platform/keys/fake/fakemodifierkeysource.h"
-#include "platform/sleep/fake/fakesleepnotifier.h"
-#include "session/appnotifier.h"
 #include "session/fake/fakefinaltextports.h"
-#include "session/fake/fakesessionports.h"
-#include "session/finaltextprocessor.h"
-#include "session/textinserter.h"
-#include "session/voiceinputsessioncontroller.h"
+#include "session/insertion/finaltextprocessor.h"
+#include "session/insertion/textinserter.h"
 
 #include <QStringList>
 
@@ -31,7 +25,7 @@ namespace parlendo {
 // clock. Callbacks land in `events` ("state: …", "log: …", "debug: …" for the diagnostic lines,
 // "error: …", "interim: …", "final: …");
 // standard output in `printed`.
-class InsertionHarness : public ::testing::Test {
+class InsertionHarness : public ::testing::Test, protected SessionDoubles {
 protected:
     static constexpr qint64 kOtherPid = 4242;
     static constexpr qint64 kOwnPid = 777;
@@ -109,29 +103,15 @@ protected:
         return std::any_of(printed.cbegin(), printed.cend(), [&](const QString &l) { return l.contains(piece); });
     }
 
-    FakeScheduler scheduler;
-    FakeSessionSettings sessionSettings;
+    // The pipeline's settings, in place of the session's of the same name.
     FakeFinalTextSettings settings;
-    FakeModifierKeySource keys;
-    FakeAccessibility accessibility;
-    FakeSleepNotifier sleep;
-    FakeLocalAudioCapture audio;
-    FakeSystemSpeechRecognizer systemSpeech;
-    RecordingRecognitionDispatch dispatch;
     FakeClipboard clipboard;
     FakeKeyInjector keyInjector;
-    RecordingIndicatorRouter indicators;
-    FakeSceneDetector scenes;
-    FakePermissionGrants grants;
-    FakeAccessibilityGuide guide;
-    AppNotifier notifier;
     FakePunctuationRestorer punctuation;
     FakeTextCorrector corrector;
     TextInserter inserter{InsertionServices{settings, scheduler, accessibility, clipboard, keyInjector, indicators, kOwnPid}};
     FinalTextProcessor processor{FinalTextServices{settings, punctuation, corrector, inserter, indicators}};
-    VoiceInputSessionController controller{SessionServices{sessionSettings, scheduler, keys, accessibility, sleep,
-                                                           audio, systemSpeech, dispatch, processor, indicators,
-                                                           scenes, grants, guide, notifier}};
+    VoiceInputSessionController controller{services({.finalText = &processor})};
     QStringList events;
     QStringList printed;
     bool committed = false;

@@ -9,11 +9,11 @@
 #include "platform/keyinjection/linux/xtestkeyinjector.h"
 #include "platform/keys/fake/fakemodifierkeysource.h"
 #include "platform/sleep/fake/fakesleepnotifier.h"
-#include "session/appnotifier.h"
+#include "session/context/appnotifier.h"
 #include "session/fake/fakefinaltextports.h"
 #include "session/fake/fakesessionports.h"
-#include "session/finaltextprocessor.h"
-#include "session/textinserter.h"
+#include "session/insertion/finaltextprocessor.h"
+#include "session/insertion/textinserter.h"
 #include "session/voiceinputsessioncontroller.h"
 
 #include <QProcess>

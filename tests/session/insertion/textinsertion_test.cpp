@@ -34,13 +34,13 @@ TEST_F(TextInsertionTest, InterimWritesAreSpacedAndDroppedNotDeferred)
     inserter.injectInterim(QStringLiteral("wor"));
     EXPECT_EQ(field->writes, (QStringList{QStringLiteral("Hello w"), QStringLiteral("Hello wor")}));
 
-    const double lastTime = controller.lastInjectTime;
+    const double lastTime = controller.text().lastInjectTime;
     scheduler.advance(200ms);
     inserter.injectInterim(QStringLiteral("wor"));  // already shown: nothing happens
-    EXPECT_EQ(controller.lastInjectTime, lastTime);
+    EXPECT_EQ(controller.text().lastInjectTime, lastTime);
     inserter.injectInterim(QStringLiteral("world"));
     EXPECT_EQ(field->text, QStringLiteral("Hello world"));
-    EXPECT_EQ(controller.lastInjectedInterim, QStringLiteral("world"));
+    EXPECT_EQ(controller.text().lastInjectedInterim, QStringLiteral("world"));
 }
 
 TEST_F(TextInsertionTest, InterimWriteNotShownStopsRealtimeWritesForTheSession)
@@ -51,7 +51,7 @@ TEST_F(TextInsertionTest, InterimWriteNotShownStopsRealtimeWritesForTheSession)
     inserter.injectInterim(QStringLiteral("ab"));
     EXPECT_FALSE(controller.canRealtimeInject());
     EXPECT_TRUE(logs().contains(QStringLiteral("realtime: AX silent drop (Ghostty-like), fallback to keyboard at commit")));
-    EXPECT_TRUE(controller.lastInjectedInterim.isEmpty());
+    EXPECT_TRUE(controller.text().lastInjectedInterim.isEmpty());
 }
 
 TEST_F(TextInsertionTest, AccessibilityTypewriterGrowsTheValueTenMillisecondsApart)

@@ -5,7 +5,7 @@
 #include "platform/accessibility/linux/atspiaccessibility.h"
 #include "platform/keys/linux/xinput2modifierkeysource.h"
 #include "platform/sleep/fake/fakesleepnotifier.h"
-#include "session/appnotifier.h"
+#include "session/context/appnotifier.h"
 #include "session/fake/fakesessionports.h"
 #include "session/voiceinputsessioncontroller.h"
 

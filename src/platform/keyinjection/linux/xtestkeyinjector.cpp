@@ -185,13 +185,10 @@ void XTestKeyInjector::scheduleRestore()
 {
     if (m_restoreTask)
         m_scheduler.cancel(*m_restoreTask);
-    std::weak_ptr<bool> alive = m_alive;
-    m_restoreTask = m_scheduler.postAfter(kKeymapRestoreDelay, [this, alive] {
-        if (alive.expired())
-            return;
+    m_restoreTask = m_scheduler.postAfter(kKeymapRestoreDelay, m_lifetime.guarded([this] {
         m_restoreTask.reset();
         restoreKeymap();
-    });
+    }));
 }
 
 void XTestKeyInjector::restoreKeymap()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/lifetimeguard.h"
 #include "core/scheduler.h"
 #include "platform/keyinjection/keyinjector.h"
 
@@ -57,7 +58,7 @@ private:
     std::map<unsigned, unsigned long> m_mapped;   // spare keycode → keysym put there
     size_t m_nextSpare = 0;
     std::optional<Scheduler::TaskId> m_restoreTask;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    LifetimeGuard m_lifetime;
 };
 
 }  // namespace parlendo

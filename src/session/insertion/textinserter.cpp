@@ -1,0 +1,577 @@
+#include "session/insertion/textinserter.h"
+
+#include "core/log.h"
+#include "core/scheduler.h"
+#include "platform/accessibility/accessibility.h"
+#include "platform/keyinjection/keyinjector.h"
+#include "session/insertion/finaltextsettings.h"
+#include "session/insertion/focusreconciliation.h"
+#include "session/context/overlayindicatorrouter.h"
+#include "session/context/sessiondiagnostics.h"
+
+namespace parlendo {
+
+using namespace std::chrono_literals;
+
+namespace {
+
+QString elapsedMs(std::chrono::steady_clock::time_point since, std::chrono::steady_clock::time_point now)
+{
+    return QString::number(std::chrono::duration<double, std::milli>(now - since).count(), 'f', 1);
+}
+
+}  // namespace
+
+// The clipboard content the paste replaced, and what decides when it goes back.
+struct TextInserter::PendingWriteBack {
+    ClipboardSnapshot snapshot;
+    bool served = false;    // the target fetched our text
+    bool due = false;       // the write-back delay has passed
+    bool finished = false;
+    QMetaObject::Connection servedConnection;
+};
+
+TextInserter::TextInserter(InsertionServices services) : m_services(services) {}
+
+TextInserter::~TextInserter()
+{
+    if (m_writeBack)
+        QObject::disconnect(m_writeBack->servedConnection);
+}
+
+// ---- Helpers ----
+
+void TextInserter::later(std::chrono::milliseconds delay, std::function<void()> work)
+{
+    m_services.scheduler.postAfter(delay, m_lifetime.guarded(std::move(work)));
+}
+
+double TextInserter::secondsNow() const
+{
+    return std::chrono::duration<double>(m_services.scheduler.now().time_since_epoch()).count();
+}
+
+void TextInserter::printPerf(const QString &format, std::chrono::steady_clock::time_point since) const
+{
+    printLine(format.arg(elapsedMs(since, m_services.scheduler.now())));
+}
+
+void TextInserter::setPhase(FloatingIndicatorPhase phase)
+{
+    if (m_controller->shouldShowFloatingIndicator())
+        m_services.indicators.setPhase(phase);
+}
+
+bool TextInserter::isFinalizing() const
+{
+    return m_controller->state() == VoiceSessionState::finalizing;
+}
+
+bool TextInserter::typewriterApplies() const
+{
+    return m_services.settings.typewriterOutputEnabled() && m_services.settings.provider() != ASRProviderType::apple;
+}
+
+void TextInserter::forgetOtherSessions()
+{
+    if (m_controller->currentSession() == m_session)
+        return;
+    m_session = m_controller->currentSession();
+    m_ownWrites.clear();
+}
+
+void TextInserter::noteOwnWrite(const QString &value)
+{
+    forgetOtherSessions();
+    m_ownWrites << value;
+}
+
+// A write counts when the field shows exactly what was written, or shows the text at its end
+// where it did not before. Matching the end alone would pass a field that never changed but
+// already ended with the text.
+bool TextInserter::showsWrittenText(const std::optional<QString> &before, const std::optional<QString> &after,
+                                    const QString &value, const QString &shown) const
+{
+    if (!after)
+        return false;
+    if (sameText(*after, value))
+        return true;
+    return endsWithText(*after, shown) && !(before && endsWithText(*before, shown));
+}
+
+TextInserter::WriteOutcome TextInserter::verifiedWrite(AccessibleElement &element, const QString &value,
+                                                       const QString &shown)
+{
+    const std::optional<QString> before = element.textValue();
+    if (!element.setTextValue(value))
+        return WriteOutcome::failed;
+    noteOwnWrite(value);
+    return showsWrittenText(before, element.textValue(), value, shown) ? WriteOutcome::verified
+                                                                         : WriteOutcome::unverified;
+}
+
+// ---- Interim text ----
+
+void TextInserter::injectInterim(const QString &text)
+{
+    SessionContext &c = *m_controller;
+    if (text.isEmpty() || text == c.text().lastInjectedInterim)
+        return;
+    c.dupDebug(QStringLiteral("injectInterim/begin text=") + logPreview(text) + QStringLiteral(" canAX=")
+               + boolText(c.canRealtimeInject()));
+    c.dupDebugSnapshot(QStringLiteral("injectInterim/before"), text);
+
+    // Dropped, not deferred: the next interim text or the final text carries the newest words.
+    const double now = secondsNow();
+    if (c.text().lastInjectTime > 0 && now - c.text().lastInjectTime < kInjectThrottleInterval)
+        return;
+    c.text().lastInjectTime = now;
+
+    const AccessibleElementPtr target = c.targetElement();
+    if (c.canRealtimeInject() && target) {
+        const QString value = c.baseText() + text;
+        switch (verifiedWrite(*target, value, text)) {
+        case WriteOutcome::verified:
+            c.dupTrace(QStringLiteral("injectInterim AX ok baseLen=%1 interim=").arg(graphemeCount(c.baseText()))
+                       + logPreview(text) + QStringLiteral(" newTotalLen=%1").arg(graphemeCount(value)));
+            c.text().lastInjectedInterim = text;
+            c.dupDebug(QStringLiteral("injectInterim/ax-success newValue=") + logPreview(value));
+            c.scheduleDupDebugSnapshot(QStringLiteral("injectInterim/after-ax"), text, 120ms);
+            return;
+        case WriteOutcome::unverified:
+            c.setCanRealtimeInject(false);
+            c.dupTrace(QStringLiteral("injectInterim AX 写入无效（验证失败），本会话禁用 AX"));
+            c.dupDebug(QStringLiteral("injectInterim/ax-silent-drop text=") + logPreview(text));
+            c.log(QStringLiteral("realtime: AX silent drop (Ghostty-like), fallback to keyboard at commit"));
+            return;
+        case WriteOutcome::failed:
+            c.log(QStringLiteral("realtime: AX failed, switching to keyboard fallback"));
+            c.dupDebug(QStringLiteral("injectInterim/ax-failed text=") + logPreview(text));
+            c.setCanRealtimeInject(false);
+            break;
+        }
+    }
+    c.dupTrace(QStringLiteral("injectInterim 放弃键盘 fallback（AX-only 模式）"));
+    c.dupDebug(QStringLiteral("injectInterim/skip-non-ax text=") + logPreview(text));
+}
+
+// ---- Final text ----
+
+void TextInserter::commitFinal(const QString &text, std::function<void()> done)
+{
+    SessionContext &c = *m_controller;
+    forgetOtherSessions();
+    const QString state = rawValue(c.state());
+    c.dupTrace(QStringLiteral("commitFinal 调用 raw=") + logPreview(text) + QStringLiteral(" state=") + state
+               + QStringLiteral(" baseLen=%1 injected=%2 canAX=").arg(graphemeCount(c.baseText())).arg(c.text().injectedCharCount)
+               + boolText(c.canRealtimeInject()));
+    c.dupDebug(QStringLiteral("commitFinal/begin text=") + logPreview(text) + QStringLiteral(" canAX=")
+               + boolText(c.canRealtimeInject()) + QStringLiteral(" injected=%1").arg(c.text().injectedCharCount));
+    if (!isFinalizing()) {
+        c.dupTrace(QStringLiteral("commitFinal 放弃 state≠finalizing"));
+        c.log(QStringLiteral("commit: 忽略非 finalizing 的提交 (state=") + state + QStringLiteral(")"));
+        done();
+        return;
+    }
+    const QString finalText = text.trimmed();
+    if (finalText.isEmpty()) {
+        c.dupTrace(QStringLiteral("commitFinal 空文本 → idle"));
+        c.reportError(QStringLiteral("未检测到语音，请靠近麦克风重试"));
+        cleanupAfterCommit();
+        m_services.indicators.hideAll();
+        c.setState(VoiceSessionState::idle);
+        done();
+        return;
+    }
+    c.dupTrace(QStringLiteral("commitFinal trimmed=") + logPreview(finalText));
+    c.dupDebugSnapshot(QStringLiteral("commitFinal/before"), finalText);
+    setPhase(FloatingIndicatorPhase::committing);
+    if (c.canRealtimeInject() && c.targetElement())
+        realtimeRoad(finalText, std::move(done));
+    else
+        focusRoad(finalText, std::move(done));
+}
+
+void TextInserter::realtimeRoad(const QString &finalText, Done done)
+{
+    SessionContext &c = *m_controller;
+    c.dupTrace(QStringLiteral("commitFinal 尝试 AX finalValueLen=%1 (=base%2+trim%3)")
+                   .arg(graphemeCount(c.baseText() + finalText))
+                   .arg(graphemeCount(c.baseText()))
+                   .arg(graphemeCount(finalText)));
+    if (typewriterApplies() && c.text().lastInjectedInterim.isEmpty())
+        accessibilityTypewriter(finalText, std::move(done));
+    else
+        directWrite(finalText, std::move(done));
+}
+
+void TextInserter::accessibilityTypewriter(const QString &finalText, Done done)
+{
+    const std::optional<QString> before = m_controller->targetElement()->textValue();
+    typewriterStep(graphemeClusters(finalText), 0, before, std::move(done));
+}
+
+void TextInserter::typewriterStep(const QStringList &chars, int index, const std::optional<QString> &before,
+                                  Done done)
+{
+    SessionContext &c = *m_controller;
+    const AccessibleElementPtr target = c.targetElement();
+    const QString finalText = chars.join(QString());
+    const bool written = isFinalizing() && target
+        && target->setTextValue(c.baseText() + QStringList(chars.mid(0, index + 1)).join(QString()));
+    if (!written) {
+        c.dupTrace(QStringLiteral("commitFinal 打字机中途失败 → 降级普通 AX"));
+        directWrite(finalText, std::move(done));
+        return;
+    }
+    noteOwnWrite(c.baseText() + QStringList(chars.mid(0, index + 1)).join(QString()));
+    if (index + 1 < chars.size()) {
+        later(kTypewriterDelay, [this, chars, index, before, done = std::move(done)]() mutable {
+            typewriterStep(chars, index + 1, before, std::move(done));
+        });
+        return;
+    }
+    typewriterFinish(chars, before, std::move(done));
+}
+
+void TextInserter::typewriterFinish(const QStringList &chars, const std::optional<QString> &before, Done done)
+{
+    SessionContext &c = *m_controller;
+    const QString finalText = chars.join(QString());
+    if (!isFinalizing()) {
+        c.dupTrace(QStringLiteral("commitFinal 打字机中途失败 → 降级普通 AX"));
+        directWrite(finalText, std::move(done));
+        return;
+    }
+    const AccessibleElementPtr target = c.targetElement();
+    const QString value = c.baseText() + finalText;
+    (void)target->setTextValue(value);  // a last full write; only the read-back decides
+    if (showsWrittenText(before, target->textValue(), value, finalText)) {
+        c.dupTrace(QStringLiteral("commitFinal 打字机 AX 完成（已验证） → committed"));
+        c.log(QStringLiteral("commit: AX typewriter OK chars=%1").arg(chars.size()));
+        cleanupAfterCommit();
+        completeCommit(FloatingIndicatorPhase::committing, std::move(done));
+        return;
+    }
+    c.dupTrace(QStringLiteral("commitFinal 打字机 AX 写入无效（验证失败），跳过所有 AX 直接走键盘"));
+    c.log(QStringLiteral("commit: AX typewriter wrote but content unchanged, fallback to keyboard"));
+    keyboardRoad(finalText, true, std::move(done));
+}
+
+void TextInserter::directWrite(const QString &finalText, Done done)
+{
+    SessionContext &c = *m_controller;
+    const QString value = c.baseText() + finalText;
+    const AccessibleElementPtr target = c.targetElement();
+    const WriteOutcome outcome = target ? verifiedWrite(*target, value, finalText) : WriteOutcome::failed;
+    if (outcome == WriteOutcome::verified) {
+        c.dupTrace(QStringLiteral("commitFinal AX 成功（已验证） → committed"));
+        c.log(QStringLiteral("commit: AX final OK"));
+        c.dupDebug(QStringLiteral("commitFinal/direct-ax-success finalValue=") + logPreview(value));
+        c.scheduleDupDebugSnapshot(QStringLiteral("commitFinal/direct-ax-fast"), finalText, 50ms);
+        c.scheduleDupDebugSnapshot(QStringLiteral("commitFinal/direct-ax-slow"), finalText, 250ms);
+        cleanupAfterCommit();
+        completeCommit(FloatingIndicatorPhase::committing, std::move(done));
+        return;
+    }
+    if (outcome == WriteOutcome::unverified)
+        c.dupTrace(QStringLiteral("commitFinal AX 写入无效（验证失败），降级键盘"));
+    c.dupTrace(QStringLiteral("commitFinal AX 失败 → 走键盘"));
+    c.dupDebug(QStringLiteral("commitFinal/direct-ax-failed finalValue=") + logPreview(value));
+    if (outcome == WriteOutcome::unverified)
+        keyboardRoad(finalText, true, std::move(done));
+    else
+        focusRoad(finalText, std::move(done));
+}
+
+void TextInserter::focusRoad(const QString &finalText, Done done)
+{
+    m_controller->dupTrace(QStringLiteral("commitFinal 尝试 AX 焦点替换（含重试），失败再走键盘"));
+    const auto t0 = m_services.scheduler.now();
+    tryAXFocusWithRetries(finalText, [this, finalText, t0, done = std::move(done)](bool shown) mutable {
+        if (shown) {
+            m_controller->log(QStringLiteral("commit: AX 焦点终稿 OK（避免重复拼接与 Cmd+V 双插）"));
+            cleanupAfterCommit();
+            completeCommit(FloatingIndicatorPhase::committing, std::move(done), [this] {
+                m_controller->dupTrace(QStringLiteral("commitFinal AX焦点路径完成 → committed"));
+            });
+            return;
+        }
+        printPerf(QStringLiteral("⏱️ [Perf] AX焦点重试总耗时 %1ms"), t0);
+        keyboardRoad(finalText, false, std::move(done));
+    });
+}
+
+// ---- Focus replacement ----
+
+void TextInserter::tryAXFocusWithRetries(const QString &finalText, std::function<void(bool)> done)
+{
+    const auto t0 = m_services.scheduler.now();
+    if (!m_controller->hasFocusedElement()) {
+        printPerf(QStringLiteral("⏱️ [Perf] AX无焦点元素，跳过重试 %1ms"), t0);
+        m_controller->dupDebug(QStringLiteral("tryAXFocus/skip-no-focus final=") + logPreview(finalText));
+        done(false);
+        return;
+    }
+    if (tryAXFocus(finalText)) {
+        printPerf(QStringLiteral("⏱️ [Perf] AX首次尝试成功 %1ms"), t0);
+        done(true);
+        return;
+    }
+    printPerf(QStringLiteral("⏱️ [Perf] AX首次尝试失败 %1ms"), t0);
+    retryFocus(finalText, 1, std::move(done));
+}
+
+void TextInserter::retryFocus(const QString &finalText, int attempt, std::function<void(bool)> done)
+{
+    m_controller->dupDebug(QStringLiteral("tryAXFocus/retry attempt=%1 final=").arg(attempt) + logPreview(finalText));
+    later(kFocusRetryDelay, [this, finalText, attempt, done = std::move(done)]() mutable {
+        SessionContext &c = *m_controller;
+        if (!isFinalizing()) {
+            c.dupDebug(QStringLiteral("tryAXFocus/retry-abort state=") + rawValue(c.state()));
+            done(false);
+            return;
+        }
+        if (tryAXFocus(finalText)) {
+            c.dupDebug(QStringLiteral("tryAXFocus/retry-success attempt=%1").arg(attempt));
+            done(true);
+            return;
+        }
+        if (attempt == kFocusRetries) {
+            c.dupDebug(QStringLiteral("tryAXFocus/retry-exhausted final=") + logPreview(finalText));
+            done(false);
+            return;
+        }
+        retryFocus(finalText, attempt + 1, std::move(done));
+    });
+}
+
+bool TextInserter::tryAXFocus(const QString &finalText)
+{
+    SessionContext &c = *m_controller;
+    if (!m_services.accessibility.isTrusted() || finalText.isEmpty())
+        return false;
+    c.dupDebug(QStringLiteral("tryAXFocus/begin final=") + logPreview(finalText));
+    const AccessibleElementPtr element = m_services.accessibility.focusedElement();
+    if (!element) {
+        c.dupTrace(QStringLiteral("tryAXFocus 无焦点元素"));
+        return false;
+    }
+    if (element->isPassword()) {
+        c.dupDebug(QStringLiteral("tryAXFocus/skip-password"));
+        return false;
+    }
+    forgetOtherSessions();
+    const std::optional<QString> existing = element->textValue();
+    const std::optional<QString> resolved =
+        resolveAXFocusFinalValue(existing, c.baseText(), c.text().lastInjectedInterim, finalText, m_ownWrites);
+    const QString existingPreview = logPreview(existing.value_or(QString()));
+    if (!resolved) {
+        // The field holds text no rule places; writing the final text as its whole value would
+        // wipe it, so the keyboard inserts at the caret instead.
+        c.dupDebug(QStringLiteral("tryAXFocus/no-resolved-path existing=") + existingPreview);
+        return false;
+    }
+    c.dupDebug(QStringLiteral("tryAXFocus/resolved existing=") + existingPreview + QStringLiteral(" resolved=")
+               + logPreview(*resolved));
+    if (existing && sameText(*existing, *resolved)) {
+        c.dupTrace(QStringLiteral("tryAXFocus 读值已是目标终稿，跳过后续提交"));
+        c.scheduleDupDebugSnapshot(QStringLiteral("tryAXFocus/already-resolved"), finalText, 120ms);
+        return true;
+    }
+    const qsizetype resolvedLength = graphemeCount(*resolved);
+    switch (verifiedWrite(*element, *resolved, finalText)) {
+    case WriteOutcome::failed:
+        c.dupTrace(QStringLiteral("tryAXFocus set 失败 resolvedLen=%1").arg(resolvedLength));
+        c.dupDebug(QStringLiteral("tryAXFocus/set-failed resolved=") + logPreview(*resolved));
+        return false;
+    case WriteOutcome::verified:
+        c.dupTrace(QStringLiteral("tryAXFocus set 成功 resolvedLen=%1").arg(resolvedLength));
+        c.scheduleDupDebugSnapshot(QStringLiteral("tryAXFocus/after-set-fast"), finalText, 50ms);
+        c.scheduleDupDebugSnapshot(QStringLiteral("tryAXFocus/after-set-slow"), finalText, 250ms);
+        return true;
+    case WriteOutcome::unverified:
+        break;
+    }
+    c.dupTrace(QStringLiteral("tryAXFocus set 返回 success 但验证失败（Ghostty-like），回退键盘"));
+    c.dupDebug(QStringLiteral("tryAXFocus/set-verify-failed resolved=") + logPreview(*resolved));
+    return false;
+}
+
+// ---- Keyboard ----
+
+void TextInserter::keyboardRoad(const QString &finalText, bool afterFailedVerification, Done done)
+{
+    SessionContext &c = *m_controller;
+    if (afterFailedVerification)
+        c.dupTrace(QStringLiteral("commitFinal 跳过 AX 焦点路径（验证已失败），直接走键盘"));
+
+    const std::optional<qint64> pid = c.capturedFocusPID();
+    if (pid && *pid == m_services.ownProcessId) {
+        c.dupTrace(QStringLiteral("commitFinal 焦点在本 app，跳过 Cmd+V 盲粘贴，走剪贴板"));
+        m_services.clipboard.setText(finalText);
+        c.text().injectedCharCount = 0;
+        c.text().lastInjectedInterim.clear();
+        completeCommit(FloatingIndicatorPhase::copied, std::move(done));
+        return;
+    }
+    if (!c.text().lastInjectedInterim.isEmpty()) {
+        commitViaClipboard(finalText);
+        completeCommit(FloatingIndicatorPhase::copied, std::move(done), [this] {
+            m_controller->dupTrace(QStringLiteral("commitFinal 剪贴板兜底完成 → committed"));
+        });
+        return;
+    }
+    if (typewriterApplies())
+        keyboardTypewriter(finalText, std::move(done));
+    else
+        pasteRoad(finalText, std::move(done));
+}
+
+void TextInserter::keyboardTypewriter(const QString &finalText, Done done)
+{
+    const auto t1 = m_services.scheduler.now();
+    setPhase(FloatingIndicatorPhase::committing);
+    // The indicator goes 100 ms after the typing starts; the commit waits for both.
+    auto pending = std::make_shared<int>(2);
+    auto finishOne = [this, t1, pending, done = std::move(done)] {
+        if (--*pending > 0)
+            return;
+        printPerf(QStringLiteral("⏱️ [Perf] 键盘注入+hide %1ms (typewriter=true)"), t1);
+        m_controller->dupTrace(QStringLiteral("commitFinal 键盘路径完成(typewriter=true) → committed"));
+        markCommitted(done);
+    };
+    setPhase(FloatingIndicatorPhase::committing);
+    later(kCompletionHold, [this, finishOne] {
+        m_services.indicators.hideAll();
+        finishOne();
+    });
+    typeTextViaKeyboard(finalText, finishOne);
+}
+
+void TextInserter::pasteRoad(const QString &finalText, Done done)
+{
+    const auto t1 = m_services.scheduler.now();
+    // Taken right before our write, so whatever was copied during the dictation comes back too.
+    m_writeBack = std::make_shared<PendingWriteBack>();
+    m_writeBack->snapshot = m_services.clipboard.snapshot();
+    std::weak_ptr<PendingWriteBack> weak = m_writeBack;
+    LifetimeGuard::Watch alive = m_lifetime.watch();
+    m_writeBack->servedConnection =
+        QObject::connect(&m_services.clipboard, &Clipboard::contentServed, [this, weak, alive] {
+            const std::shared_ptr<PendingWriteBack> pending = weak.lock();
+            if (alive.expired() || !pending || pending->served)
+                return;
+            pending->served = true;
+            // Written back on the next turn: the target is still being served right now.
+            if (pending->due)
+                later(0ms, [this, pending] { finishClipboardWriteBack(pending); });
+        });
+    m_services.clipboard.setText(finalText);
+    postCommandV();
+    cleanupAfterCommit();
+    completeCommit(FloatingIndicatorPhase::committing, std::move(done), [this, t1] {
+        printPerf(QStringLiteral("⏱️ [Perf] 键盘注入+hide %1ms (typewriter=false)"), t1);
+        m_controller->dupTrace(QStringLiteral("commitFinal 键盘路径完成(typewriter=false) → committed"));
+    });
+}
+
+void TextInserter::typeTextViaKeyboard(const QString &text, std::function<void()> done)
+{
+    typeStep(graphemeClusters(text), 0, std::move(done));
+}
+
+void TextInserter::typeStep(const QStringList &chars, int index, Done done)
+{
+    const VoiceSessionState state = m_controller->state();
+    if (index >= chars.size()
+        || (state != VoiceSessionState::finalizing && state != VoiceSessionState::committed)) {
+        done();
+        return;
+    }
+    (void)m_services.keys.typeCharacter(chars.at(index));  // a character that cannot be typed is skipped
+    if (index + 1 == chars.size()) {
+        done();
+        return;
+    }
+    later(kTypewriterDelay, [this, chars, index, done = std::move(done)]() mutable {
+        typeStep(chars, index + 1, std::move(done));
+    });
+}
+
+void TextInserter::postCommandV()
+{
+    const AccessibleElementPtr focused = m_services.accessibility.focusedElement();
+    const bool terminal = (focused && focused->role() == QLatin1String("terminal"))
+        || isKnownTerminalClass(m_services.keys.focusedWindowClass().value_or(QString()));
+    (void)m_services.keys.postPaste(terminal ? PasteChord::controlShift : PasteChord::control);
+}
+
+void TextInserter::commitViaClipboard(const QString &text)
+{
+    SessionContext &c = *m_controller;
+    c.dupDebug(QStringLiteral("commitFinal/clipboard-fallback text=") + logPreview(text));
+    m_services.clipboard.setText(text);
+    c.text().injectedCharCount = 0;
+    c.text().lastInjectedInterim.clear();
+    c.reportError(QStringLiteral("未能定位可写输入框，结果已复制到剪贴板，请手动粘贴。"));
+    c.log(QStringLiteral("commit: clipboard fallback, manual paste required"));
+}
+
+// ---- Completion and clean-up ----
+
+// Every road ends here: `phase` shows for the completion hold, then the indicators go and the
+// session is committed.
+void TextInserter::completeCommit(FloatingIndicatorPhase phase, Done done, Done beforeCommit)
+{
+    setPhase(phase);
+    later(kCompletionHold, [this, done = std::move(done), beforeCommit = std::move(beforeCommit)] {
+        m_services.indicators.hideAll();
+        if (beforeCommit)
+            beforeCommit();
+        markCommitted(done);
+    });
+}
+
+void TextInserter::markCommitted(const Done &done)
+{
+    m_controller->setState(VoiceSessionState::committed);
+    m_controller->clearTargetElement();
+    done();
+}
+
+void TextInserter::cleanupAfterCommit()
+{
+    if (std::shared_ptr<PendingWriteBack> pending = std::exchange(m_writeBack, nullptr)) {
+        if (pending->snapshot.isEmpty())
+            QObject::disconnect(pending->servedConnection);  // nothing was there: our text stays
+        else
+            scheduleClipboardWriteBack(std::move(pending));
+    }
+    m_controller->clearTargetElement();
+    m_controller->text().injectedCharCount = 0;
+}
+
+// The old content goes back once the paste has fetched ours (or it plainly never will), and only
+// while the clipboard still holds ours: anything copied meanwhile wins.
+void TextInserter::scheduleClipboardWriteBack(std::shared_ptr<PendingWriteBack> pending)
+{
+    later(kClipboardWriteBackDelay, [this, pending] {
+        pending->due = true;
+        if (pending->served)
+            finishClipboardWriteBack(pending);
+    });
+    later(kClipboardServeLimit, [this, pending] { finishClipboardWriteBack(pending); });
+}
+
+void TextInserter::finishClipboardWriteBack(const std::shared_ptr<PendingWriteBack> &pending)
+{
+    if (pending->finished)
+        return;
+    pending->finished = true;
+    QObject::disconnect(pending->servedConnection);
+    if (m_services.clipboard.ownsContent())
+        m_services.clipboard.restore(pending->snapshot);
+}
+
+}  // namespace parlendo

@@ -1,0 +1,122 @@
+#pragma once
+
+#include "core/lifetimeguard.h"
+#include "platform/accessibility/accessibleelement.h"
+#include "platform/clipboard/clipboard.h"
+#include "session/context/sessioncontext.h"
+#include "settings/sharedmodels.h"
+
+#include <QCoreApplication>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace parlendo {
+
+class Accessibility;
+class FinalTextSettings;
+class KeyInjector;
+class OverlayIndicatorRouter;
+class Scheduler;
+
+// What the insertion reaches outside the session; all must outlive the inserter.
+struct InsertionServices {
+    FinalTextSettings &settings;
+    Scheduler &scheduler;
+    Accessibility &accessibility;
+    Clipboard &clipboard;
+    KeyInjector &keys;
+    OverlayIndicatorRouter &indicators;
+    qint64 ownProcessId = QCoreApplication::applicationPid();
+};
+
+// Puts a session's text into the application that had the focus: interim text straight into the
+// captured field, and the final text once, through the first road that works: the captured field,
+// the focused element (reconciled with what it shows, with retries), then the keyboard (the
+// clipboard and a paste chord, or typing). Every write into a field is read back; a write that
+// does not show counts as failed. Password fields are never read or written.
+//
+// Works on the session's text and reports through the session. Waits run on the
+// scheduler, so the GUI thread stays free; the session stays finalizing until the commit is done.
+// GUI thread only.
+class TextInserter {
+public:
+    static constexpr std::chrono::milliseconds kTypewriterDelay{10};
+    static constexpr std::chrono::milliseconds kFocusRetryDelay{80};
+    static constexpr int kFocusRetries = 5;
+    static constexpr std::chrono::milliseconds kCompletionHold{100};
+    static constexpr std::chrono::milliseconds kClipboardWriteBackDelay{300};
+    // A paste target that never fetches our text gets the clipboard back after this long.
+    static constexpr std::chrono::milliseconds kClipboardServeLimit{3000};
+    // Interim texts closer together than this (seconds) are dropped.
+    static constexpr double kInjectThrottleInterval = 0.1;
+
+    explicit TextInserter(InsertionServices services);
+    ~TextInserter();
+    TextInserter(const TextInserter &) = delete;
+    TextInserter &operator=(const TextInserter &) = delete;
+
+    // The session's controller is constructed after the inserter (it holds the pipeline that holds us).
+    void attach(SessionContext &session) { m_controller = &session; }
+
+    void injectInterim(const QString &text);
+    // Inserts the final text and takes a finalizing session to committed (idle for an empty text);
+    // `done` runs once it has, or at once when the session was not finalizing.
+    void commitFinal(const QString &text, std::function<void()> done);
+
+    void tryAXFocusWithRetries(const QString &finalText, std::function<void(bool)> done);
+    bool tryAXFocus(const QString &finalText);
+    void typeTextViaKeyboard(const QString &text, std::function<void()> done);
+    void commitViaClipboard(const QString &text);
+    void cleanupAfterCommit();
+    void postCommandV();
+
+private:
+    enum class WriteOutcome { verified, unverified, failed };
+    using Done = std::function<void()>;
+
+    WriteOutcome verifiedWrite(AccessibleElement &element, const QString &value, const QString &shown);
+    bool showsWrittenText(const std::optional<QString> &before, const std::optional<QString> &after,
+                          const QString &value, const QString &shown) const;
+    void noteOwnWrite(const QString &value);
+
+    void realtimeRoad(const QString &finalText, Done done);
+    void accessibilityTypewriter(const QString &finalText, Done done);
+    void typewriterStep(const QStringList &chars, int index, const std::optional<QString> &before, Done done);
+    void typewriterFinish(const QStringList &chars, const std::optional<QString> &before, Done done);
+    void directWrite(const QString &finalText, Done done);
+    void focusRoad(const QString &finalText, Done done);
+    void retryFocus(const QString &finalText, int attempt, std::function<void(bool)> done);
+    void keyboardRoad(const QString &finalText, bool afterFailedVerification, Done done);
+    void keyboardTypewriter(const QString &finalText, Done done);
+    void pasteRoad(const QString &finalText, Done done);
+    void typeStep(const QStringList &chars, int index, Done done);
+    void completeCommit(FloatingIndicatorPhase phase, Done done, Done beforeCommit = {});
+    void markCommitted(const Done &done);
+    struct PendingWriteBack;
+    void scheduleClipboardWriteBack(std::shared_ptr<PendingWriteBack> pending);
+    void finishClipboardWriteBack(const std::shared_ptr<PendingWriteBack> &pending);
+
+    void setPhase(FloatingIndicatorPhase phase);
+    double secondsNow() const;
+    void printPerf(const QString &format, std::chrono::steady_clock::time_point since) const;
+    void later(std::chrono::milliseconds delay, std::function<void()> work);
+    bool isFinalizing() const;
+    bool typewriterApplies() const;
+    void forgetOtherSessions();
+
+    InsertionServices m_services;
+    SessionContext *m_controller = nullptr;
+
+    quint64 m_session = 0;
+    QStringList m_ownWrites;  // values this session wrote into a field
+    // The clipboard as it was right before the paste road wrote it; the clean-up writes it back.
+    std::shared_ptr<PendingWriteBack> m_writeBack;
+    LifetimeGuard m_lifetime;
+};
+
+}  // namespace parlendo

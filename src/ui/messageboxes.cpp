@@ -1,0 +1,31 @@
+#include "ui/messageboxes.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace parlendo {
+
+QMessageBox *openTwoButtonWarning(const TwoButtonWarningTexts &texts, std::function<void(bool)> answered)
+{
+    auto *box = new QMessageBox(QMessageBox::Warning, texts.title, texts.title);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setInformativeText(texts.informativeText);
+    QPushButton *accept = box->addButton(texts.accept, QMessageBox::AcceptRole);
+    box->addButton(texts.reject, QMessageBox::RejectRole);
+    box->setDefaultButton(accept);
+    QObject::connect(box, &QMessageBox::finished, box, [box, accept, answered = std::move(answered)] {
+        answered(box->clickedButton() == accept);
+    });
+    box->open();
+    return box;
+}
+
+void discardMessageBox(QMessageBox *box)
+{
+    if (!box)
+        return;
+    box->disconnect();
+    delete box;
+}
+
+}  // namespace parlendo

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class QMessageBox;
+
+namespace parlendo {
+
+struct TwoButtonWarningTexts {
+    QString title;           // also the box's main text
+    QString informativeText;
+    QString accept;          // the default button
+    QString reject;
+};
+
+// Opens a warning box with an accepting and a rejecting button and returns at once; `answered`
+// runs once the box closes, with true for the accepting button. The box deletes itself after
+// closing. Needs a QApplication.
+QMessageBox *openTwoButtonWarning(const TwoButtonWarningTexts &texts, std::function<void(bool accepted)> answered);
+
+// Deletes a box that is still open without answering it.
+void discardMessageBox(QMessageBox *box);
+
+}  // namespace parlendo
