@@ -140,7 +140,11 @@ void QuickOverlayWindow::applyMask()
     m_window->setMask(m_compositor ? QRegion() : m_mask);
 }
 
-QuickOverlayWindows::QuickOverlayWindows() : m_engine(std::make_unique<QQmlEngine>()) {}
+QuickOverlayWindows::QuickOverlayWindows() : m_engine(std::make_unique<QQmlEngine>())
+{
+    // The app's QML modules live in its resources, each under its URI's path.
+    m_engine->addImportPath(QStringLiteral("qrc:/"));
+}
 
 QuickOverlayWindows::~QuickOverlayWindows() = default;
 
