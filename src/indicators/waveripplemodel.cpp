@@ -7,7 +7,7 @@ namespace parlendo {
 
 namespace {
 
-struct WaveSpec {
+struct WaveShape {
     qreal speed;
     qreal cycles;
     qreal phaseOffset;
@@ -16,7 +16,7 @@ struct WaveSpec {
     qreal opacity;
 };
 
-constexpr std::array<WaveSpec, WaveRippleModel::kWaveCount> kWaves{{
+constexpr std::array<WaveShape, WaveRippleModel::kWaveCount> kWaves{{
     {1.2, 1.4, 0.0, 4.0, 36.0, 0.8},
     {1.9, 2.1, 1.4, 5.0, 42.0, 0.6},
     {1.5, 2.5, 2.8, 3.0, 30.0, 0.5},
@@ -84,7 +84,7 @@ void WaveRippleModel::advance()
     const qreal hueDrift = 0.08 * t;
 
     for (int g = 0; g < kWaveCount; ++g) {
-        const WaveSpec &spec = kWaves.at(g);
+        const WaveShape &spec = kWaves.at(g);
         const qreal breathing = 0.88 + 0.12 * std::sin(t * (0.3 + 0.1 * g) + spec.phaseOffset * 0.5);
         const qreal amplitude = (spec.baseAmplitude + spec.levelGain * m_energy) * breathing;
         QList<QPointF> upper;
