@@ -1,0 +1,6 @@
+import QtQuick
+import ParlendoAi.Indicators
+
+WaveRippleItem {
+    anchors.fill: parent
+}

@@ -1,0 +1,60 @@
+#include "indicators/waverippleitem.h"
+
+#include "indicators/waverippleindicator.h"
+#include "indicators/waveripplemodel.h"
+
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace parlendo {
+
+WaveRippleItem::WaveRippleItem(QQuickItem *parent) : QQuickPaintedItem(parent)
+{
+    setAntialiasing(true);
+}
+
+QObject *WaveRippleItem::model() const
+{
+    return m_model;
+}
+
+void WaveRippleItem::setModel(QObject *model)
+{
+    auto *ripple = qobject_cast<WaveRippleModel *>(model);
+    if (ripple == m_model)
+        return;
+    if (m_model)
+        disconnect(m_model, nullptr, this, nullptr);
+    m_model = ripple;
+    if (m_model)
+        connect(m_model, &WaveRippleModel::frameChanged, this, [this] { update(); });
+    emit modelChanged();
+    update();
+}
+
+void WaveRippleItem::paint(QPainter *painter)
+{
+    if (!m_model)
+        return;
+    painter->setRenderHint(QPainter::Antialiasing);
+    QPainterPath strip;
+    const qreal radius = WaveRippleIndicator::kCornerRadius;
+    strip.addRoundedRect(QRectF(0, 0, width(), height()), radius, radius);
+    painter->setClipPath(strip);
+    painter->translate(0, height());
+    painter->scale(1, -1);
+    painter->setPen(Qt::NoPen);
+    const qreal width = m_model->size().width();
+    for (const WaveRippleModel::Wave &wave : m_model->waves()) {
+        if (wave.opacity <= 0)
+            continue;
+        QLinearGradient gradient(0, 0, width, 0);
+        for (int k = 0; k < WaveRippleModel::kColourCount; ++k)
+            gradient.setColorAt(qreal(k) / (WaveRippleModel::kColourCount - 1), wave.colours.at(k));
+        painter->setOpacity(wave.opacity);
+        painter->fillPath(wave.path, gradient);
+    }
+}
+
+}  // namespace parlendo

@@ -1,0 +1,156 @@
+#include "platform/overlay/linux/quickoverlaywindows.h"
+
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSurfaceFormat>
+
+#include <xcb/xcb.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace parlendo {
+
+namespace {
+
+// The screen number of the display name (":0.1" is screen 1); 0 when it names none.
+int defaultScreenNumber()
+{
+    const QByteArray display = qgetenv("DISPLAY");
+    const qsizetype colon = display.lastIndexOf(':');
+    const qsizetype dot = display.indexOf('.', colon < 0 ? 0 : colon);
+    return dot < 0 ? 0 : display.mid(dot + 1).toInt();
+}
+
+Qt::WindowFlags flagsFor(OverlayInput input)
+{
+    Qt::WindowFlags flags = Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
+                            | Qt::WindowDoesNotAcceptFocus | Qt::X11BypassWindowManagerHint;
+    if (input == OverlayInput::clickThrough)
+        flags |= Qt::WindowTransparentForInput;
+    return flags;
+}
+
+}  // namespace
+
+bool isCompositorRunning()
+{
+    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
+    if (!connection)
+        return false;
+    const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(defaultScreenNumber());
+    xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 0, uint16_t(name.size()), name.constData()), nullptr);
+    if (!atom)
+        return false;
+    const xcb_atom_t selection = atom->atom;
+    std::free(atom);
+    xcb_get_selection_owner_reply_t *owner =
+            xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, selection), nullptr);
+    const bool owned = owner && owner->owner != XCB_WINDOW_NONE;
+    std::free(owner);
+    return owned;
+}
+
+QuickOverlayWindow::QuickOverlayWindow(QQmlEngine &engine, OverlayInput input)
+    : m_engine(engine), m_window(std::make_unique<QQuickWindow>())
+{
+    m_window->setFlags(flagsFor(input));
+    QSurfaceFormat format = m_window->format();
+    format.setAlphaBufferSize(8);
+    m_window->setFormat(format);
+    m_window->setColor(Qt::transparent);
+    m_window->create();
+}
+
+QuickOverlayWindow::~QuickOverlayWindow() = default;
+
+void QuickOverlayWindow::setContent(const QUrl &source, const QVariantMap &properties)
+{
+    delete m_content;
+    m_content = nullptr;
+    QQmlComponent component(&m_engine, source);
+    QObject *object = component.createWithInitialProperties(properties);
+    m_content = qobject_cast<QQuickItem *>(object);
+    if (!m_content) {
+        delete object;
+        std::fprintf(stderr, "overlay: %s did not load: %s\n", qPrintable(source.toString()),
+                     qPrintable(component.errorString()));
+        return;
+    }
+    QQuickItem *root = m_window->contentItem();
+    m_content->setParentItem(root);
+    m_content->setSize(root->size());
+    QObject::connect(root, &QQuickItem::widthChanged, m_content, [this, root] { m_content->setWidth(root->width()); });
+    QObject::connect(root, &QQuickItem::heightChanged, m_content,
+                     [this, root] { m_content->setHeight(root->height()); });
+}
+
+void QuickOverlayWindow::setGeometry(const QRect &geometry)
+{
+    m_window->setGeometry(geometry);
+}
+
+QRect QuickOverlayWindow::geometry() const
+{
+    return m_window->geometry();
+}
+
+void QuickOverlayWindow::setContentOpacity(qreal opacity)
+{
+    m_window->contentItem()->setOpacity(opacity);
+}
+
+qreal QuickOverlayWindow::contentOpacity() const
+{
+    return m_window->contentItem()->opacity();
+}
+
+void QuickOverlayWindow::setMask(const QRegion &region)
+{
+    m_mask = region;
+    applyMask();
+}
+
+void QuickOverlayWindow::showAndRaise()
+{
+    // A compositing manager may have started or stopped since the last show.
+    m_compositor = isCompositorRunning();
+    applyMask();
+    m_window->show();
+    m_window->raise();
+}
+
+void QuickOverlayWindow::hide()
+{
+    m_window->hide();
+}
+
+bool QuickOverlayWindow::isVisible() const
+{
+    return m_window->isVisible();
+}
+
+void QuickOverlayWindow::applyMask()
+{
+    m_window->setMask(m_compositor ? QRegion() : m_mask);
+}
+
+QuickOverlayWindows::QuickOverlayWindows() : m_engine(std::make_unique<QQmlEngine>())
+{
+    // The app's QML modules live in its resources, each under its URI's path.
+    m_engine->addImportPath(QStringLiteral("qrc:/"));
+}
+
+QuickOverlayWindows::~QuickOverlayWindows() = default;
+
+std::unique_ptr<OverlayWindow> QuickOverlayWindows::create(OverlayInput input)
+{
+    return std::make_unique<QuickOverlayWindow>(*m_engine, input);
+}
+
+}  // namespace parlendo
