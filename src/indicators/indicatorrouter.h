@@ -1,7 +1,7 @@
 #pragma once
 
 #include "indicators/indicatorviews.h"
-#include "session/overlayindicatorrouter.h"
+#include "session/context/overlayindicatorrouter.h"
 
 namespace parlendo {
 
