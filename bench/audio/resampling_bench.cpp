@@ -42,8 +42,8 @@ int main()
     const double bareSeconds = bestSeconds([&] {
         std::vector<float> output(samples.size() / 3 + 100);
         const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
-        soxr_oneshot(kRate, 16000, 1, samples.data(), samples.size(), nullptr, output.data(), output.size(), &bare,
-                     &io, nullptr, nullptr);
+        soxr_oneshot(kRate, 16000, 1, samples.data(), samples.size(), nullptr, output.data(), output.size(), &bare, &io,
+                     nullptr, nullptr);
     });
 
     std::printf("resampling %d s of 48 kHz mono (%zu buffers), best of %d runs\n", kSeconds, buffers.size(), kRuns);

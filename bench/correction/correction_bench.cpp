@@ -114,7 +114,8 @@ int main(int argc, char **argv)
 
     llama_model_params modelParams = llama_model_default_params();
     modelParams.n_gpu_layers = 99;
-    const LlamaModelPtr model(llama_model_load_from_file(ggufModelPath(kModelId).toLocal8Bit().constData(), modelParams));
+    const LlamaModelPtr model(
+        llama_model_load_from_file(ggufModelPath(kModelId).toLocal8Bit().constData(), modelParams));
     llama_context_params contextParams = llama_context_default_params();
     const int threads = QThread::idealThreadCount() >= 8 ? QThread::idealThreadCount() / 2 : 4;
     contextParams.n_ctx = 1024;

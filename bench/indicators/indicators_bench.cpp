@@ -59,8 +59,8 @@ void report(const char *style, double interval, std::vector<double> shares)
         sum += share;
     const double p99 = shares.at(std::min(shares.size() - 1, size_t(std::ceil(shares.size() * 0.99)) - 1));
     std::printf("%-13s interval %5.1f ms  frames %zu  mean %.3f  p50 %.3f  p99 %.3f  max %.3f  %s\n", style,
-                interval * 1000, shares.size(), sum / shares.size(), shares.at(shares.size() / 2), p99,
-                shares.back(), sum / shares.size() <= 0.10 && p99 <= 0.25 ? "ok" : "OVER TARGET");
+                interval * 1000, shares.size(), sum / shares.size(), shares.at(shares.size() / 2), p99, shares.back(),
+                sum / shares.size() <= 0.10 && p99 <= 0.25 ? "ok" : "OVER TARGET");
 }
 
 // Runs the frames of one indicator: `setLevel` feeds the level, the scheduler's advance ticks the
@@ -94,7 +94,8 @@ int main(int argc, char **argv)
     QSurfaceFormat::setDefaultFormat(format);
     QGuiApplication app(argc, argv);
     if (QGuiApplication::platformName() != QLatin1String("xcb")) {
-        std::fprintf(stderr, "bench: needs an X display (platform is %s)\n", qPrintable(QGuiApplication::platformName()));
+        std::fprintf(stderr, "bench: needs an X display (platform is %s)\n",
+                     qPrintable(QGuiApplication::platformName()));
         return 1;
     }
 

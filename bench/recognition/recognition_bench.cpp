@@ -37,7 +37,8 @@ std::vector<parlendo::AudioBuffer> captureBuffers()
     for (size_t at = 0; at < total; at += 4096) {
         std::vector<float> block(std::min<size_t>(4096, total - at));
         for (size_t i = 0; i < block.size(); ++i)
-            block[i] = 0.3f * float(std::sin(2 * std::numbers::pi * 220 * double(at + i) / kCaptureRate)) + noise(random);
+            block[i] =
+                0.3f * float(std::sin(2 * std::numbers::pi * 220 * double(at + i) / kCaptureRate)) + noise(random);
         buffers.push_back(parlendo::AudioBuffer::mono(std::move(block)));
     }
     return buffers;

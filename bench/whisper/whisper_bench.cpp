@@ -99,8 +99,9 @@ int main(int argc, char **argv)
         QElapsedTimer timer;
         timer.start();
         bool done = false;
-        service.transcribe(buffers, QStringLiteral("base"), QStringLiteral("en"), rate, [](const QString &) {},
-                           [&](Result<QString>) { done = true; });
+        service.transcribe(
+            buffers, QStringLiteral("base"), QStringLiteral("en"), rate, [](const QString &) {},
+            [&](Result<QString>) { done = true; });
         while (!done)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         return double(timer.nsecsElapsed()) / 1e9;

@@ -8,7 +8,8 @@
 namespace parlendo {
 
 EngineThread::EngineThread(const QString &name, std::function<void()> abortRunningJob)
-    : m_context(new QObject), m_abortRunningJob(std::move(abortRunningJob))
+    : m_context(new QObject),
+      m_abortRunningJob(std::move(abortRunningJob))
 {
     m_thread.setObjectName(name);
     m_context->moveToThread(&m_thread);
@@ -20,7 +21,8 @@ EngineThread::~EngineThread()
 {
     stop();
     // Behind every job still queued, so each of them is dropped through its onDropped first.
-    QMetaObject::invokeMethod(m_context, [thread = &m_thread] { thread->quit(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        m_context, [thread = &m_thread] { thread->quit(); }, Qt::QueuedConnection);
     if (m_thread.wait(QDeadlineTimer(kJoinBoundMs)))
         return;
     printLine(QStringLiteral("⚠️ [EngineThread] %1 退出时任务仍在运行（超过 %2 ms），等待其结束")

@@ -41,14 +41,12 @@ qint64 wholeSeconds(double seconds)
 }  // namespace
 
 CorrectionError::CorrectionError(Kind kind, double seconds, QString payload)
-    : m_kind(kind), m_seconds(seconds), m_payload(std::move(payload))
-{
-}
+    : m_kind(kind),
+      m_seconds(seconds),
+      m_payload(std::move(payload))
+{}
 
-CorrectionError CorrectionError::timeout(double seconds)
-{
-    return CorrectionError(Kind::timeout, seconds, {});
-}
+CorrectionError CorrectionError::timeout(double seconds) { return CorrectionError(Kind::timeout, seconds, {}); }
 
 CorrectionError CorrectionError::modelNotDownloaded(const QString &model)
 {

@@ -22,7 +22,7 @@ public:
     static CorrectionError inferenceFailed(const QString &reason);
 
     Kind kind() const { return m_kind; }
-    double seconds() const { return m_seconds; }  // timeout only; 0 otherwise
+    double seconds() const { return m_seconds; }   // timeout only; 0 otherwise
     QString payload() const { return m_payload; }  // empty for timeout
 
     // "推理超时（5 秒）", "模型未下载：<model>", "后端不可用：<reason>", "推理失败：<reason>".

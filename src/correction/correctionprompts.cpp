@@ -168,20 +168,11 @@ constexpr char16_t kTranslateJaSuffix[] = u"に翻訳してください。翻訳
 
 constexpr char16_t kDictionarySeparator[] = u"、";
 
-QString text(const char16_t *literal)
-{
-    return QString::fromUtf16(literal);
-}
+QString text(const char16_t *literal) { return QString::fromUtf16(literal); }
 
-QString normalizedCode(const QString &languageCode)
-{
-    return languageCode.toLower();
-}
+QString normalizedCode(const QString &languageCode) { return languageCode.toLower(); }
 
-bool isEuropeanFocus(const QString &focus)
-{
-    return focus == u"英/欧语" || focus == u"欧洲语";
-}
+bool isEuropeanFocus(const QString &focus) { return focus == u"英/欧语" || focus == u"欧洲语"; }
 
 struct FocusPrompt {
     const char16_t *base;

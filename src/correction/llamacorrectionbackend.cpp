@@ -24,7 +24,10 @@ void postToGui(std::function<void()> work)
     QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(work), Qt::QueuedConnection);
 }
 
-Error cancelled() { return Error::make(QString::fromLatin1(kCancelledErrorCode), QStringLiteral("generation cancelled")); }
+Error cancelled()
+{
+    return Error::make(QString::fromLatin1(kCancelledErrorCode), QStringLiteral("generation cancelled"));
+}
 
 }  // namespace
 
@@ -41,7 +44,7 @@ struct LlamaCorrectionBackend::State {
     bool loaded = false;
     bool released = false;
     std::shared_ptr<LoadAttempt> load;
-    CancelFlag current;               // the latest correct or correctStreaming
+    CancelFlag current;                                     // the latest correct or correctStreaming
     std::vector<std::weak_ptr<std::atomic<bool>>> running;  // every generation not answered yet
 
     CancelFlag newFlag()
@@ -86,8 +89,7 @@ LlamaCorrectionBackend::LlamaCorrectionBackend(QString modelId, std::function<Pr
       m_state(std::make_shared<State>()),
       m_worker(std::make_unique<LlamaWorker>()),
       m_thread(QStringLiteral("llama-") + m_modelId, [worker = m_worker.get()] { worker->abortAll(); })
-{
-}
+{}
 
 LlamaCorrectionBackend::~LlamaCorrectionBackend()
 {
@@ -141,7 +143,8 @@ void LlamaCorrectionBackend::correct(const CorrectionRequest &request, TextCompl
 void LlamaCorrectionBackend::correctStreaming(const CorrectionRequest &request, ChunkHandler onChunk,
                                               TextCompletion done)
 {
-    generate(request, onChunk ? std::move(onChunk) : [](const QString &) {}, std::move(done));
+    generate(
+        request, onChunk ? std::move(onChunk) : [](const QString &) {}, std::move(done));
 }
 
 void LlamaCorrectionBackend::generate(const CorrectionRequest &request, ChunkHandler onChunk, TextCompletion done)

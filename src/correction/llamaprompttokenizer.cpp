@@ -78,8 +78,7 @@ bool appendTokens(const llama_vocab *vocab, const QByteArray &text, std::vector<
 }  // namespace
 
 LlamaPromptTokenizer::LlamaPromptTokenizer(const llama_vocab *vocab) : m_vocab(vocab), m_controls(controlTokens(vocab))
-{
-}
+{}
 
 std::vector<llama_token> LlamaPromptTokenizer::tokenize(const PromptText &prompt) const
 {

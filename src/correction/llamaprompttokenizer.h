@@ -2,9 +2,9 @@
 
 #include "correction/prompttext.h"
 
-#include <llama.h>
-
 #include <QByteArray>
+
+#include <llama.h>
 
 #include <vector>
 

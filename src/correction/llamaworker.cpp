@@ -50,9 +50,15 @@ int threadCount()
     return processors >= 8 ? processors / 2 : 4;
 }
 
-Error inferenceFailed(const char *reason) { return CorrectionError::inferenceFailed(QString::fromUtf8(reason)).toError(); }
+Error inferenceFailed(const char *reason)
+{
+    return CorrectionError::inferenceFailed(QString::fromUtf8(reason)).toError();
+}
 
-Error cancelled() { return Error::make(QString::fromLatin1(kCancelledErrorCode), QStringLiteral("generation cancelled")); }
+Error cancelled()
+{
+    return Error::make(QString::fromLatin1(kCancelledErrorCode), QStringLiteral("generation cancelled"));
+}
 
 // The budget of a streamed translation: 4 tokens per input character plus 64, within [128, 4096].
 int translationBudget(qsizetype inputCharacters)
@@ -132,10 +138,7 @@ bool LlamaWorker::shouldAbort(void *worker)
     return self->m_aborted.load() || (cancel && cancel->load());
 }
 
-bool LlamaWorker::keepLoading(float, void *worker)
-{
-    return !static_cast<LlamaWorker *>(worker)->m_aborted.load();
-}
+bool LlamaWorker::keepLoading(float, void *worker) { return !static_cast<LlamaWorker *>(worker)->m_aborted.load(); }
 
 Result<QString> LlamaWorker::generate(const LlamaGeneration &generation)
 {
@@ -182,7 +185,8 @@ Result<void> LlamaWorker::decodePrompt(const std::vector<llama_token> &tokens, c
         if (cancel.load())
             return cancelled();
         const int32_t count = int32_t(std::min(batch, tokens.size() - at));
-        const int32_t status = llama_decode(m_context.get(), llama_batch_get_one(const_cast<llama_token *>(tokens.data() + at), count));
+        const int32_t status =
+            llama_decode(m_context.get(), llama_batch_get_one(const_cast<llama_token *>(tokens.data() + at), count));
         if (status != 0)
             return cancel.load() ? cancelled() : inferenceFailed("llama_decode 失败");
     }
@@ -242,7 +246,8 @@ Result<QString> LlamaWorker::run(const LlamaGeneration &generation, llama_sample
     }
     output += decoder.flush();
     if (!classify)
-        printLine(QStringLiteral("🦙 [LlamaCpp] 解码完成，原始输出长度: %1 字符").arg(graphemeCount(output)));
+        printLine(
+            QStringLiteral("🦙 [LlamaCpp] 解码完成，原始输出长度: %1 字符").arg(graphemeCount(output)));
     return output.trimmed();
 }
 

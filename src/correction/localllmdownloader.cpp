@@ -47,21 +47,27 @@ Error mlxError(const Error &error)
 template <typename Listeners, typename Value>
 void deliver(QObject *context, const Listeners &listeners, const Value &value)
 {
-    QMetaObject::invokeMethod(context, [listeners, value] {
-        for (const auto &listener : listeners)
-            if (listener.second)
-                listener.second(value);
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        context,
+        [listeners, value] {
+            for (const auto &listener : listeners)
+                if (listener.second)
+                    listener.second(value);
+        },
+        Qt::QueuedConnection);
 }
 
 template <typename Run>
 void deliverProgress(QObject *context, const std::shared_ptr<Run> &run, double fraction)
 {
-    QMetaObject::invokeMethod(context, [run, fraction] {
-        for (const auto &listener : run->listeners)
-            if (listener.first)
-                listener.first(fraction);
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        context,
+        [run, fraction] {
+            for (const auto &listener : run->listeners)
+                if (listener.first)
+                    listener.first(fraction);
+        },
+        Qt::QueuedConnection);
 }
 
 // A download of the model already running takes the new listener along; any other is refused.
@@ -80,10 +86,8 @@ bool joinOrRefuse(QObject *context, Run *running, const QString &modelId, Progre
 
 }  // namespace
 
-GGUFModelDownloader::GGUFModelDownloader(QObject *parent)
-    : QObject(parent), m_network(new QNetworkAccessManager(this))
-{
-}
+GGUFModelDownloader::GGUFModelDownloader(QObject *parent) : QObject(parent), m_network(new QNetworkAccessManager(this))
+{}
 
 GGUFModelDownloader::~GGUFModelDownloader() = default;
 
@@ -101,7 +105,8 @@ void GGUFModelDownloader::start(const CorrectionModelInfo &model, ProgressCallba
     const QString destination = ggufModelPath(model.id);
     const std::optional<QUrl> url = model.ggufDownloadURL();
     if (destination.isEmpty() || !url) {
-        deliver(this, std::vector{std::pair{ProgressCallback(), onComplete}}, Result<QString>(invalidModelError(model.id)));
+        deliver(this, std::vector{std::pair{ProgressCallback(), onComplete}},
+                Result<QString>(invalidModelError(model.id)));
         return;
     }
     m_run = std::make_shared<Run>(Run{model.id, destination, {}});
@@ -139,10 +144,7 @@ void GGUFModelDownloader::cancel()
     }
 }
 
-MLXModelDownloader::MLXModelDownloader(QObject *parent)
-    : QObject(parent), m_network(new QNetworkAccessManager(this))
-{
-}
+MLXModelDownloader::MLXModelDownloader(QObject *parent) : QObject(parent), m_network(new QNetworkAccessManager(this)) {}
 
 MLXModelDownloader::~MLXModelDownloader() = default;
 
@@ -169,7 +171,8 @@ void MLXModelDownloader::download(const CorrectionModelInfo &model, ProgressCall
         return;
     const QString folder = mlxModelPath(model.id);
     if (folder.isEmpty()) {
-        deliver(this, std::vector{std::pair{ProgressCallback(), onComplete}}, Result<QString>(invalidModelError(model.id)));
+        deliver(this, std::vector{std::pair{ProgressCallback(), onComplete}},
+                Result<QString>(invalidModelError(model.id)));
         return;
     }
     m_run = std::make_shared<Run>(Run{model.id, folder, {}});
@@ -178,17 +181,18 @@ void MLXModelDownloader::download(const CorrectionModelInfo &model, ProgressCall
     setProgress(0);
     setStatusText(QStringLiteral("获取文件列表..."));
 
-    m_snapshot = new HubSnapshotDownload(*m_network, {model.mlxRepoId(), folder, &MLXModelDownloader::isKeptFile,
-                                                       QStringLiteral("config.json"), {}},
-                                         this);
+    m_snapshot = new HubSnapshotDownload(
+        *m_network, {model.mlxRepoId(), folder, &MLXModelDownloader::isKeptFile, QStringLiteral("config.json"), {}},
+        this);
     connect(m_snapshot, &HubSnapshotDownload::fileStarted, this, [this](const QString &name, int, int) {
         setStatusText(QStringLiteral("下载 ") + name + QStringLiteral("..."));
     });
-    connect(m_snapshot, &HubSnapshotDownload::fileStored, this, [this, run = m_run](const QString &, int index, int count) {
-        const double fraction = double(index + 1) / double(count);
-        setProgress(fraction);
-        deliverProgress(this, run, fraction);
-    });
+    connect(m_snapshot, &HubSnapshotDownload::fileStored, this,
+            [this, run = m_run](const QString &, int index, int count) {
+                const double fraction = double(index + 1) / double(count);
+                setProgress(fraction);
+                deliverProgress(this, run, fraction);
+            });
     connect(m_snapshot, &HubSnapshotDownload::finished, this, &MLXModelDownloader::finish);
     m_snapshot->start();
 }

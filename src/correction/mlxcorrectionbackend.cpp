@@ -1,9 +1,9 @@
 #include "correction/mlxcorrectionbackend.h"
 
+#include "core/graphemes.h"
 #include "core/log.h"
 #include "correction/correctionerror.h"
 #include "correction/correctionmodelstorage.h"
-#include "core/graphemes.h"
 #include "correction/machineinfo.h"
 #include "correction/streamchunker.h"
 #include "settings/correctionmodelinfo.h"
@@ -40,14 +40,13 @@ MLXGenerateParameters classifyParameters() { return {16, 0.0, 1.0, std::nullopt,
 
 MLXCorrectionBackend::MLXCorrectionBackend(QString modelId, MLXRuntime &runtime, const MachineInfo &machine,
                                            std::function<PromptSettings()> promptSettings)
-    : m_modelId(std::move(modelId)), m_runtime(runtime), m_machine(machine), m_promptSettings(std::move(promptSettings))
-{
-}
+    : m_modelId(std::move(modelId)),
+      m_runtime(runtime),
+      m_machine(machine),
+      m_promptSettings(std::move(promptSettings))
+{}
 
-MLXCorrectionBackend::~MLXCorrectionBackend()
-{
-    m_cancelFlag->store(true);
-}
+MLXCorrectionBackend::~MLXCorrectionBackend() { m_cancelFlag->store(true); }
 
 void MLXCorrectionBackend::loadModel(Completion done)
 {
@@ -74,7 +73,8 @@ void MLXCorrectionBackend::loadModel(Completion done)
     printLine(QStringLiteral("🍏 [AppleMLX] 准备加载模型: ") + m_modelId);
     if (!m_machine.hardwareName().startsWith(QLatin1String("arm"))) {
         printLine(QStringLiteral("❌ [AppleMLX] 仅支持 Apple Silicon 设备"));
-        const Error error = CorrectionError::backendUnavailable(QStringLiteral("Apple MLX 仅支持 Apple Silicon 设备")).toError();
+        const Error error =
+            CorrectionError::backendUnavailable(QStringLiteral("Apple MLX 仅支持 Apple Silicon 设备")).toError();
         return postToGui([answer, error] { answer(error); });
     }
     const QString folder = mlxModelPath(m_modelId);
@@ -83,16 +83,16 @@ void MLXCorrectionBackend::loadModel(Completion done)
         const Error error = CorrectionError::modelNotDownloaded(m_modelId).toError();
         return postToGui([answer, error] { answer(error); });
     }
-    m_runtime.load(folder, [this, answer, alive = m_lifetime.watch()](
-                               Result<std::shared_ptr<MLXModelContainer>> loaded) {
-        if (alive.expired())
-            return;
-        if (!loaded)
-            return answer(loaded.error());
-        m_container = loaded.value();
-        printLine(QStringLiteral("✅ [AppleMLX] 模型加载成功"));
-        answer({});
-    });
+    m_runtime.load(folder,
+                   [this, answer, alive = m_lifetime.watch()](Result<std::shared_ptr<MLXModelContainer>> loaded) {
+                       if (alive.expired())
+                           return;
+                       if (!loaded)
+                           return answer(loaded.error());
+                       m_container = loaded.value();
+                       printLine(QStringLiteral("✅ [AppleMLX] 模型加载成功"));
+                       answer({});
+                   });
 }
 
 void MLXCorrectionBackend::withContainer(std::function<void(std::shared_ptr<MLXModelContainer>)> work,
@@ -119,9 +119,9 @@ QList<MLXChatMessage> MLXCorrectionBackend::correctionMessages(const QString &sy
 std::pair<QString, QString> MLXCorrectionBackend::promptPair(const CorrectionRequest &request) const
 {
     const CorrectionModelInfo entry = CorrectionModelInfo::find(m_modelId);
-    QString system = buildSystemPrompt(entry.languageFocus, request.languageCode, request.mode, request.scene,
-                                       m_promptSettings())
-                         .toString();
+    QString system =
+        buildSystemPrompt(entry.languageFocus, request.languageCode, request.mode, request.scene, m_promptSettings())
+            .toString();
     QString user = buildUserMessage(request.text, request.mode, request.sourceText).toString();
     if (entry.id == kGemmaFoldId) {
         user = system + kGemmaSeparator + user;
@@ -151,7 +151,8 @@ void MLXCorrectionBackend::correct(const CorrectionRequest &request, TextComplet
                 [output, done](Result<void> finished) {
                     if (!finished)
                         return done(finished.error());
-                    printLine(QStringLiteral("🍏 [AppleMLX] 解码完成，原始输出长度: %1 字符").arg(graphemeCount(*output)));
+                    printLine(
+                        QStringLiteral("🍏 [AppleMLX] 解码完成，原始输出长度: %1 字符").arg(graphemeCount(*output)));
                     done(output->trimmed());
                 });
         },
@@ -172,9 +173,8 @@ void MLXCorrectionBackend::correctStreaming(const CorrectionRequest &request, Ch
          &runtime](std::shared_ptr<MLXModelContainer> container) {
             std::shared_ptr<std::atomic<bool>> cancel = m_cancelFlag;
             cancel->store(false);
-            auto chunker = std::make_shared<StreamChunker>(mode, [onChunk](const QString &text) {
-                postToGui([onChunk, text] { onChunk(text); });
-            });
+            auto chunker = std::make_shared<StreamChunker>(
+                mode, [onChunk](const QString &text) { postToGui([onChunk, text] { onChunk(text); }); });
             container->generate(
                 messages, parameters,
                 [cancel, chunker](const QString &chunk) {
@@ -187,7 +187,8 @@ void MLXCorrectionBackend::correctStreaming(const CorrectionRequest &request, Ch
                     if (chunker->add(chunk))
                         return true;
                     if (chunker->looped())
-                        printLine(QStringLiteral("🍏 [AppleMLX][Stream] ⚠️ 检测到循环输出，提前终止"));
+                        printLine(
+                            QStringLiteral("🍏 [AppleMLX][Stream] ⚠️ 检测到循环输出，提前终止"));
                     return false;
                 },
                 [chunker, done, alive, &runtime](Result<void> finished) {

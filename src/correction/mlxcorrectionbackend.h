@@ -44,8 +44,7 @@ public:
     static QList<MLXChatMessage> correctionMessages(const QString &system, const QString &user);
 
 private:
-    void withContainer(std::function<void(std::shared_ptr<MLXModelContainer>)> work,
-                       std::function<void(Error)> fail);
+    void withContainer(std::function<void(std::shared_ptr<MLXModelContainer>)> work, std::function<void(Error)> fail);
     std::pair<QString, QString> promptPair(const CorrectionRequest &request) const;
 
     QString m_modelId;

@@ -9,9 +9,11 @@ namespace parlendo {
 
 ModelWarmupManager::ModelWarmupManager(const ASRSettings &settings, TextCorrectionService &correction,
                                        Scheduler &scheduler, RecognizerWarmups recognizers)
-    : m_settings(settings), m_correction(correction), m_scheduler(scheduler), m_recognizers(std::move(recognizers))
-{
-}
+    : m_settings(settings),
+      m_correction(correction),
+      m_scheduler(scheduler),
+      m_recognizers(std::move(recognizers))
+{}
 
 void ModelWarmupManager::warmupASR(const ASRSettings &settings)
 {

@@ -4,15 +4,9 @@
 
 namespace parlendo {
 
-PromptText PromptText::fixed(const QString &text)
-{
-    return PromptText().appendFixed(text);
-}
+PromptText PromptText::fixed(const QString &text) { return PromptText().appendFixed(text); }
 
-PromptText PromptText::user(const QString &text)
-{
-    return PromptText().appendUser(text);
-}
+PromptText PromptText::user(const QString &text) { return PromptText().appendUser(text); }
 
 PromptText &PromptText::appendFixed(const QString &text)
 {

@@ -133,8 +133,7 @@ SceneDetector::SceneDetector(const RunningApplications &applications, SceneCache
       m_cache(cache),
       m_classifier(classifier),
       m_sceneAwarenessEnabled(std::move(sceneAwarenessEnabled))
-{
-}
+{}
 
 SceneType SceneDetector::detectScene(qint64 pid)
 {
@@ -162,8 +161,8 @@ void SceneDetector::classifyInBackground(const QString &name, const QString &bun
         if (!self || scene == SceneType::general)
             return;
         self->m_cache.storeScene(bundleId, scene);
-        printLine(QStringLiteral("💾 [场景缓存] '") + name + QStringLiteral("' (") + bundleId
-                  + QStringLiteral(") → ") + sceneName(scene));
+        printLine(QStringLiteral("💾 [场景缓存] '") + name + QStringLiteral("' (") + bundleId + QStringLiteral(") → ")
+                  + sceneName(scene));
     });
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "correction/scenecache.h"
-#include "correction/scenedetection.h"
 #include "correction/sceneclassifier.h"
+#include "correction/scenedetection.h"
 #include "platform/appidentity/runningapplications.h"
 #include "settings/sharedmodels.h"
 

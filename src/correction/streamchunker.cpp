@@ -24,9 +24,11 @@ std::optional<QString> cutTrailingStopMarker(const QString &text)
 }
 
 StreamChunker::StreamChunker(SessionMode mode, HandOut handOut, Now now)
-    : m_mode(mode), m_handOut(std::move(handOut)), m_now(std::move(now)), m_lastHandOut(m_now())
-{
-}
+    : m_mode(mode),
+      m_handOut(std::move(handOut)),
+      m_now(std::move(now)),
+      m_lastHandOut(m_now())
+{}
 
 bool StreamChunker::add(const QString &piece)
 {

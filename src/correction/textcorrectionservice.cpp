@@ -80,8 +80,7 @@ TextCorrectionService::TextCorrectionService(const ASRSettings &settings, Schedu
       m_scheduler(scheduler),
       m_factory(std::move(factory)),
       m_presence(std::move(presence))
-{
-}
+{}
 
 TextCorrectionService::~TextCorrectionService()
 {
@@ -92,20 +91,47 @@ TextCorrectionService::~TextCorrectionService()
 const QStringList &TextCorrectionService::chattyPrefixes()
 {
     static const QStringList prefixes{
-        QStringLiteral("好的，"),       QStringLiteral("好的,"),     QStringLiteral("当然，"),
-        QStringLiteral("当然,"),        QStringLiteral("以下是"),    QStringLiteral("请提供"),
-        QStringLiteral("我将"),         QStringLiteral("我来"),      QStringLiteral("没问题"),
-        QStringLiteral("Sure,"),        QStringLiteral("Sure!"),     QStringLiteral("Of course"),
-        QStringLiteral("Here is"),      QStringLiteral("Here's"),    QStringLiteral("I will"),
-        QStringLiteral("I'll"),         QStringLiteral("I can"),     QStringLiteral("Let me"),
-        QStringLiteral("Certainly"),    QStringLiteral("No problem"), QStringLiteral("Absolutely"),
-        QStringLiteral("はい、"),       QStringLiteral("もちろん"),  QStringLiteral("承知しました"),
-        QStringLiteral("かしこまりました"), QStringLiteral("了解しました"), QStringLiteral("네,"),
-        QStringLiteral("물론"),         QStringLiteral("알겠습니다"), QStringLiteral("Bien sûr"),
-        QStringLiteral("Bien sur"),     QStringLiteral("D'accord"),  QStringLiteral("Voici"),
-        QStringLiteral("Natürlich"),    QStringLiteral("Naturlich"), QStringLiteral("Selbstverständlich"),
-        QStringLiteral("Hier ist"),     QStringLiteral("Por supuesto"), QStringLiteral("Claro,"),
-        QStringLiteral("Aquí está"),    QStringLiteral("Aqui esta"),
+        QStringLiteral("好的，"),
+        QStringLiteral("好的,"),
+        QStringLiteral("当然，"),
+        QStringLiteral("当然,"),
+        QStringLiteral("以下是"),
+        QStringLiteral("请提供"),
+        QStringLiteral("我将"),
+        QStringLiteral("我来"),
+        QStringLiteral("没问题"),
+        QStringLiteral("Sure,"),
+        QStringLiteral("Sure!"),
+        QStringLiteral("Of course"),
+        QStringLiteral("Here is"),
+        QStringLiteral("Here's"),
+        QStringLiteral("I will"),
+        QStringLiteral("I'll"),
+        QStringLiteral("I can"),
+        QStringLiteral("Let me"),
+        QStringLiteral("Certainly"),
+        QStringLiteral("No problem"),
+        QStringLiteral("Absolutely"),
+        QStringLiteral("はい、"),
+        QStringLiteral("もちろん"),
+        QStringLiteral("承知しました"),
+        QStringLiteral("かしこまりました"),
+        QStringLiteral("了解しました"),
+        QStringLiteral("네,"),
+        QStringLiteral("물론"),
+        QStringLiteral("알겠습니다"),
+        QStringLiteral("Bien sûr"),
+        QStringLiteral("Bien sur"),
+        QStringLiteral("D'accord"),
+        QStringLiteral("Voici"),
+        QStringLiteral("Natürlich"),
+        QStringLiteral("Naturlich"),
+        QStringLiteral("Selbstverständlich"),
+        QStringLiteral("Hier ist"),
+        QStringLiteral("Por supuesto"),
+        QStringLiteral("Claro,"),
+        QStringLiteral("Aquí está"),
+        QStringLiteral("Aqui esta"),
     };
     return prefixes;
 }
@@ -133,11 +159,13 @@ TextCorrectionService::Choice TextCorrectionService::chooseBackend(CorrectionBac
     switch (configured) {
     case CorrectionBackend::appleMlx:
         if (!mlx && gguf)
-            return {CorrectionBackend::llamaCpp, QStringLiteral("⚠️ MLX 模型不存在，自动切换到 llama.cpp")};
+            return {CorrectionBackend::llamaCpp,
+                    QStringLiteral("⚠️ MLX 模型不存在，自动切换到 llama.cpp")};
         return {configured, {}};
     case CorrectionBackend::llamaCpp:
         if (!gguf && mlx)
-            return {CorrectionBackend::appleMlx, QStringLiteral("⚠️ GGUF 模型不存在，自动切换到 Apple MLX")};
+            return {CorrectionBackend::appleMlx,
+                    QStringLiteral("⚠️ GGUF 模型不存在，自动切换到 Apple MLX")};
         return {configured, {}};
     case CorrectionBackend::disabled:
         break;
@@ -183,8 +211,8 @@ void TextCorrectionService::withTimeout(double seconds, bool cancelOnTimeout,
     };
     auto race = std::make_shared<Race>();
     const quint64 serial = m_backendSerial;
-    race->timer = m_scheduler.postAfter(
-        std::chrono::milliseconds(qint64(seconds * 1000)), [this, race, serial, cancelOnTimeout] {
+    race->timer =
+        m_scheduler.postAfter(std::chrono::milliseconds(qint64(seconds * 1000)), [this, race, serial, cancelOnTimeout] {
             if (race->finished)
                 return;
             race->timedOut = true;
@@ -228,21 +256,24 @@ void TextCorrectionService::correct(const QString &text, SessionMode mode, Scene
     }
     if (mode == SessionMode::transcribe && m_settings.sceneAwarenessEnabled()
         && (scene == SceneType::chat || scene == SceneType::coding)) {
-        say(scene == SceneType::chat ? QStringLiteral("⏭️ [纠错] chat 场景跳过 LLM（保留口语原文）")
-                                     : QStringLiteral("⏭️ [纠错] coding 场景跳过 LLM（避免干扰代码）"));
+        say(scene == SceneType::chat
+                ? QStringLiteral("⏭️ [纠错] chat 场景跳过 LLM（保留口语原文）")
+                : QStringLiteral("⏭️ [纠错] coding 场景跳过 LLM（避免干扰代码）"));
         return answer(normalizeCorrectedText(text, text));
     }
 
     const QString modelId = m_settings.correctionModelId();
     CorrectionRequest request{text, languageCode(), mode, scene, sourceText};
-    logOnly(QStringLiteral("🔍 [模型探测] modelId=%1 gguf=%2 mlx=%3 configured=%4")
-                .arg(modelId, boolText(m_presence.gguf(modelId)), boolText(m_presence.mlx(modelId)),
-                     rawValue(configured)));
+    logOnly(
+        QStringLiteral("🔍 [模型探测] modelId=%1 gguf=%2 mlx=%3 configured=%4")
+            .arg(modelId, boolText(m_presence.gguf(modelId)), boolText(m_presence.mlx(modelId)), rawValue(configured)));
     const Choice choice = chooseBackend(configured, modelId);
     if (!choice.switchLine.isEmpty())
         logOnly(choice.switchLine);
     if (!choice.type) {
-        say(QStringLiteral("⚠️ [%1] 需要下载优化模型才能使用。请在「模型管理」中下载一个优化模型。").arg(taskWord(mode)));
+        say(QStringLiteral("⚠️ [%1] "
+                           "需要下载优化模型才能使用。请在「模型管理」中下载一个优化模型。")
+                .arg(taskWord(mode)));
         return answer(text);
     }
     hold(*choice.type, modelId);
@@ -257,29 +288,32 @@ void TextCorrectionService::correct(const QString &text, SessionMode mode, Scene
     CorrectionBackendProtocol *backend = m_backend.get();
 
     if (mode == SessionMode::translate) {
-        backend->correct(request, tracked([this, text, started, say, done](Result<QString> result) {
-            const QString elapsed = QString::number(secondsSince(started), 'f', 2);
-            if (!result) {
-                say(QStringLiteral("❌ [翻译] 失败 (耗时 %1s): %2").arg(elapsed, describe(result.error())));
-                return done(text);
-            }
-            QString translated = result.value().trimmed();
-            if (translated.isEmpty())
-                translated = text;
-            say(QStringLiteral("✅ [翻译] 完成 (耗时 %1s) -> '%2'").arg(elapsed, translated));
-            touch();
-            done(translated);
-        }));
+        backend->correct(
+            request, tracked([this, text, started, say, done](Result<QString> result) {
+                const QString elapsed = QString::number(secondsSince(started), 'f', 2);
+                if (!result) {
+                    say(QStringLiteral("❌ [翻译] 失败 (耗时 %1s): %2").arg(elapsed, describe(result.error())));
+                    return done(text);
+                }
+                QString translated = result.value().trimmed();
+                if (translated.isEmpty())
+                    translated = text;
+                say(QStringLiteral("✅ [翻译] 完成 (耗时 %1s) -> '%2'").arg(elapsed, translated));
+                touch();
+                done(translated);
+            }));
         return;
     }
 
     const double limit = mode == SessionMode::rewrite ? kRewriteLimit : kTranscribeLimit;
     withTimeout(
-        limit, true, [backend, request, this](auto finished) { backend->correct(request, tracked(std::move(finished))); },
+        limit, true,
+        [backend, request, this](auto finished) { backend->correct(request, tracked(std::move(finished))); },
         [this, text, mode, started, say, done](Result<QString> result) {
             const QString elapsed = QString::number(secondsSince(started), 'f', 2);
             if (!result) {
-                say(QStringLiteral("❌ [纠错] 失败 (耗时 %1s): %2, 降级使用原文").arg(elapsed, describe(result.error())));
+                say(QStringLiteral("❌ [纠错] 失败 (耗时 %1s): %2, 降级使用原文")
+                        .arg(elapsed, describe(result.error())));
                 const QString fallback = normalizeCorrectedText(text, text);
                 if (fallback != text)
                     say(QStringLiteral("🧩 [纠错后处理] '%1' -> '%2'").arg(text, fallback));
@@ -312,7 +346,10 @@ QString TextCorrectionService::accept(const QString &text, const QString &answer
             }
         }
         if (out < in && double(out) / double(std::max<qsizetype>(in, 1)) < 0.7) {
-            say(QStringLiteral("⚠️ [纠错] 可能内容丢失：输出(%1字)比输入(%2字)短超过30%，保留原文").arg(out).arg(in));
+            say(QStringLiteral(
+                    "⚠️ [纠错] 可能内容丢失：输出(%1字)比输入(%2字)短超过30%，保留原文")
+                    .arg(out)
+                    .arg(in));
             touch();
             return normalizeCorrectedText(text, text);
         }
@@ -340,19 +377,20 @@ void TextCorrectionService::translateStream(const QString &text, ChunkHandler on
         return answerLater([done, text] { done(text); });
 
     const CorrectionRequest request{text, languageCode(), SessionMode::translate, SceneType::general, std::nullopt};
-    m_backend->correctStreaming(request, std::move(onChunk), tracked([this, text, started, done](Result<QString> result) {
-        const QString elapsed = QString::number(secondsSince(started), 'f', 2);
-        if (!result) {
-            printLine(QStringLiteral("❌ [翻译/流式] 失败 (耗时 %1s): %2").arg(elapsed, describe(result.error())));
-            return done(text);
-        }
-        QString translated = result.value().trimmed();
-        if (translated.isEmpty())
-            translated = text;
-        printLine(QStringLiteral("✅ [翻译/流式] 完成 (耗时 %1s)").arg(elapsed));
-        touch();
-        done(translated);
-    }));
+    m_backend->correctStreaming(
+        request, std::move(onChunk), tracked([this, text, started, done](Result<QString> result) {
+            const QString elapsed = QString::number(secondsSince(started), 'f', 2);
+            if (!result) {
+                printLine(QStringLiteral("❌ [翻译/流式] 失败 (耗时 %1s): %2").arg(elapsed, describe(result.error())));
+                return done(text);
+            }
+            QString translated = result.value().trimmed();
+            if (translated.isEmpty())
+                translated = text;
+            printLine(QStringLiteral("✅ [翻译/流式] 完成 (耗时 %1s)").arg(elapsed));
+            touch();
+            done(translated);
+        }));
 }
 
 void TextCorrectionService::classifyScene(const QString &appName, SceneClassifier::Completion done)
@@ -368,14 +406,17 @@ void TextCorrectionService::classifyScene(const QString &appName, SceneClassifie
     // A classification is at most 16 tokens and cannot be told apart from the correction that
     // cancelGeneration() would stop, so its time-out only waits for it.
     withTimeout(
-        kClassifyLimit, false, [this, backend, appName](auto finished) { backend->classifyScene(appName, tracked(std::move(finished))); },
+        kClassifyLimit, false,
+        [this, backend, appName](auto finished) { backend->classifyScene(appName, tracked(std::move(finished))); },
         [this, appName, done](Result<QString> result) {
             if (!result) {
-                printLine(QStringLiteral("⚠️ [场景分类] 失败 '%1': %2").arg(appName, describe(result.error())));
+                printLine(
+                    QStringLiteral("⚠️ [场景分类] 失败 '%1': %2").arg(appName, describe(result.error())));
                 return done(SceneType::general);
             }
             const SceneType scene = parseSceneType(result.value());
-            printLine(QStringLiteral("🔍 [场景分类] '%1' → %2 (raw: '%3')").arg(appName, sceneName(scene), result.value()));
+            printLine(
+                QStringLiteral("🔍 [场景分类] '%1' → %2 (raw: '%3')").arg(appName, sceneName(scene), result.value()));
             touch();
             done(scene);
         });

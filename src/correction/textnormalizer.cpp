@@ -26,9 +26,8 @@ const QList<Pair> &builtInTermFixes()
             {QStringLiteral("历史纪绿"), QStringLiteral("历史记录")},
             {QStringLiteral("剪切板"), QStringLiteral("剪贴板")},
         };
-        std::stable_sort(stored.begin(), stored.end(), [](const Pair &a, const Pair &b) {
-            return graphemeCount(a.first) > graphemeCount(b.first);
-        });
+        std::stable_sort(stored.begin(), stored.end(),
+                         [](const Pair &a, const Pair &b) { return graphemeCount(a.first) > graphemeCount(b.first); });
         return stored;
     }();
     return fixes;

@@ -27,12 +27,14 @@ Error fileError(const QString &detail)
 
 }  // namespace
 
-HubFileTransfer::HubFileTransfer(QNetworkAccessManager &network, QUrl url, QString destination,
-                                 Options options, QObject *parent)
-    : QObject(parent), m_network(network), m_url(std::move(url)),
-      m_destination(std::move(destination)), m_options(std::move(options))
-{
-}
+HubFileTransfer::HubFileTransfer(QNetworkAccessManager &network, QUrl url, QString destination, Options options,
+                                 QObject *parent)
+    : QObject(parent),
+      m_network(network),
+      m_url(std::move(url)),
+      m_destination(std::move(destination)),
+      m_options(std::move(options))
+{}
 
 HubFileTransfer::~HubFileTransfer()
 {
@@ -47,10 +49,7 @@ HubFileTransfer::~HubFileTransfer()
     }
 }
 
-QString HubFileTransfer::fileName() const
-{
-    return m_url.fileName();
-}
+QString HubFileTransfer::fileName() const { return m_url.fileName(); }
 
 void HubFileTransfer::start()
 {
@@ -152,15 +151,13 @@ Result<void> HubFileTransfer::complete(QNetworkReply *reply)
     if (reply->error() != QNetworkReply::NoError)
         return Error::make(HubError::kNetwork, reply->errorString(), reply->errorString());
     if (!statusValue.isValid())
-        return Error::make(HubError::kNetwork, QStringLiteral("not an HTTP answer"),
-                           QStringLiteral("服务器应答无效"));
+        return Error::make(HubError::kNetwork, QStringLiteral("not an HTTP answer"), QStringLiteral("服务器应答无效"));
     // A model file is never a web page: an error page served as 200 must not become a model.
     if (reply->header(QNetworkRequest::ContentTypeHeader).toString().startsWith(QLatin1String("text/html")))
         return Error::make(HubError::kInvalidFile, QStringLiteral("text/html answer for ") + fileName(),
                            QStringLiteral("服务器返回了网页而不是模型文件：") + fileName());
     if (m_total >= 0 && m_received != m_total)
-        return Error::make(HubError::kIncomplete,
-                           QStringLiteral("%1 of %2 bytes").arg(m_received).arg(m_total),
+        return Error::make(HubError::kIncomplete, QStringLiteral("%1 of %2 bytes").arg(m_received).arg(m_total),
                            QStringLiteral("下载不完整：") + fileName());
     if (!m_part.flush())
         return fileError(m_part.errorString());

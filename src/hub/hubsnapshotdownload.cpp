@@ -26,9 +26,10 @@ Error listingError(const QString &detail)
 }  // namespace
 
 HubSnapshotDownload::HubSnapshotDownload(QNetworkAccessManager &network, Request request, QObject *parent)
-    : QObject(parent), m_network(network), m_request(std::move(request))
-{
-}
+    : QObject(parent),
+      m_network(network),
+      m_request(std::move(request))
+{}
 
 HubSnapshotDownload::~HubSnapshotDownload()
 {
@@ -41,8 +42,7 @@ HubSnapshotDownload::~HubSnapshotDownload()
 
 bool HubSnapshotDownload::isValidRepoId(const QString &repoId)
 {
-    static const QRegularExpression pattern(
-        QStringLiteral("^[A-Za-z0-9][A-Za-z0-9._-]*/[A-Za-z0-9][A-Za-z0-9._-]*$"));
+    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9][A-Za-z0-9._-]*/[A-Za-z0-9][A-Za-z0-9._-]*$"));
     return pattern.match(repoId).hasMatch() && !repoId.contains(QLatin1String(".."));
 }
 
@@ -156,10 +156,7 @@ void HubSnapshotDownload::next()
         m_transfer->start();
 }
 
-void HubSnapshotDownload::cancel()
-{
-    finish(hubCancelledError());
-}
+void HubSnapshotDownload::cancel() { finish(hubCancelledError()); }
 
 void HubSnapshotDownload::finish(Result<void> result)
 {

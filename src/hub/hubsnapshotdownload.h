@@ -53,8 +53,7 @@ public:
     // Whether `repoId` is "namespace/name" of letters, digits, ".", "_" and "-" (no "..").
     static bool isValidRepoId(const QString &repoId);
     // The kept names of a file-list answer in fetch order, or the reason it is unreadable.
-    static Result<QStringList> parseListing(const QByteArray &body,
-                                            const std::function<bool(const QString &)> &keep,
+    static Result<QStringList> parseListing(const QByteArray &body, const std::function<bool(const QString &)> &keep,
                                             const QString &markerFile);
 
 signals:

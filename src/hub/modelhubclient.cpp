@@ -12,10 +12,7 @@ Error hubHttpError(int status, const QString &fileName)
                        QStringLiteral("HTTP 错误：%1 %2").arg(status).arg(fileName));
 }
 
-Error hubCancelledError()
-{
-    return Error::make(HubError::kCancelled, {}, QStringLiteral("下载已取消"));
-}
+Error hubCancelledError() { return Error::make(HubError::kCancelled, {}, QStringLiteral("下载已取消")); }
 
 bool isSafeRelativePath(const QString &name)
 {

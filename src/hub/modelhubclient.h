@@ -18,7 +18,7 @@ inline const QString kNetwork = QStringLiteral("hub.network");        // transpo
 inline const QString kIncomplete = QStringLiteral("hub.incomplete");  // body shorter than announced
 inline const QString kFile = QStringLiteral("hub.file");              // writing or moving into place
 inline const QString kInvalidPath = QStringLiteral("hub.invalidPath");
-inline const QString kListing = QStringLiteral("hub.listing");        // unreadable file list
+inline const QString kListing = QStringLiteral("hub.listing");          // unreadable file list
 inline const QString kInvalidFile = QStringLiteral("hub.invalidFile");  // content check refused
 inline const QString kCancelled = QStringLiteral("cancelled");
 }  // namespace HubError

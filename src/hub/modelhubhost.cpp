@@ -17,13 +17,12 @@ QString rewriteHubURL(const QString &address)
     return rewritten.replace(hubMainSiteBaseURL(), currentHubBaseURL(), Qt::CaseSensitive);
 }
 
-QString hubURL(const QString &path)
-{
-    return currentHubBaseURL() + path;
-}
+QString hubURL(const QString &path) { return currentHubBaseURL() + path; }
 
 ModelHubHostProbe::ModelHubHostProbe(int timeoutMs, QObject *parent)
-    : QObject(parent), m_timeoutMs(timeoutMs), m_network(new QNetworkAccessManager(this))
+    : QObject(parent),
+      m_timeoutMs(timeoutMs),
+      m_network(new QNetworkAccessManager(this))
 {
     // Nothing of the probe is kept: no cookies, no cache, no stored credentials.
     m_network->setCookieJar(nullptr);

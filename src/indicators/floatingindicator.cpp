@@ -24,8 +24,7 @@ FloatingIndicator::FloatingIndicator(OverlayWindows &windows, const Screens &scr
       m_random(random),
       m_ticker(scheduler, FloatingRingModel::kFrameInterval, [this] { onFrame(); }),
       m_fade(scheduler)
-{
-}
+{}
 
 FloatingIndicator::~FloatingIndicator() = default;
 

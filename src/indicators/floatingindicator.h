@@ -24,8 +24,7 @@ class FloatingIndicator final : public RingIndicator {
 public:
     static constexpr QSize kPanelSize{110, 134};
 
-    FloatingIndicator(OverlayWindows &windows, const Screens &screens, Scheduler &scheduler,
-                      QRandomGenerator &random);
+    FloatingIndicator(OverlayWindows &windows, const Screens &screens, Scheduler &scheduler, QRandomGenerator &random);
     ~FloatingIndicator() override;
 
     // Places the panel, restarts the ring's frames and fades the panel in from transparent, also

@@ -49,15 +49,9 @@ void fillGlow(QPainter *painter, QPointF centre, qreal innerRadius, qreal outerR
 
 }  // namespace
 
-FloatingRingItem::FloatingRingItem(QQuickItem *parent) : QQuickPaintedItem(parent)
-{
-    setAntialiasing(true);
-}
+FloatingRingItem::FloatingRingItem(QQuickItem *parent) : QQuickPaintedItem(parent) { setAntialiasing(true); }
 
-QObject *FloatingRingItem::model() const
-{
-    return m_model;
-}
+QObject *FloatingRingItem::model() const { return m_model; }
 
 void FloatingRingItem::setModel(QObject *model)
 {
@@ -130,8 +124,7 @@ void FloatingRingItem::paintRing(QPainter *painter) const
              0.12 + 0.3 * m.glowShadowOpacity());
     painter->setBrush(m.glowFill());
     painter->drawEllipse(c, m.glowRadius(), m.glowRadius());
-    fillGlow(painter, c, m.orbRadius(), m.orbRadius() + m.orbShadowRadius(), m.orbColor(),
-             0.5 * m.orbShadowOpacity());
+    fillGlow(painter, c, m.orbRadius(), m.orbRadius() + m.orbShadowRadius(), m.orbColor(), 0.5 * m.orbShadowOpacity());
     painter->setBrush(m.orbColor());
     painter->drawEllipse(c, m.orbRadius(), m.orbRadius());
 }

@@ -16,15 +16,9 @@ constexpr qreal kStatusHeight = 24;
 constexpr double kPaletteSeconds = 0.45;
 constexpr double kPillSeconds = 0.3;
 
-int framesFor(double seconds)
-{
-    return int(std::lround(seconds / FloatingRingModel::kFrameInterval));
-}
+int framesFor(double seconds) { return int(std::lround(seconds / FloatingRingModel::kFrameInterval)); }
 
-QColor rgba(qreal r, qreal g, qreal b, qreal a)
-{
-    return QColor::fromRgbF(float(r), float(g), float(b), float(a));
-}
+QColor rgba(qreal r, qreal g, qreal b, qreal a) { return QColor::fromRgbF(float(r), float(g), float(b), float(a)); }
 
 QColor mix(const QColor &from, const QColor &to, qreal t)
 {
@@ -61,29 +55,43 @@ RingPalette ringPalette(FloatingIndicatorPhase phase)
     case FloatingIndicatorPhase::idle:
         return {{rgba(0.18, 0.28, 0.52, 0.12), rgba(0.2, 0.3, 0.6, 0.28), rgba(0.22, 0.34, 0.65, 0.42),
                  rgba(0.28, 0.4, 0.7, 0.55)},
-                rgba(0.28, 0.4, 0.7, 0.75), rgba(0.25, 0.38, 0.68, 0.14), rgba(0.2, 0.32, 0.65, 1)};
+                rgba(0.28, 0.4, 0.7, 0.75),
+                rgba(0.25, 0.38, 0.68, 0.14),
+                rgba(0.2, 0.32, 0.65, 1)};
     case FloatingIndicatorPhase::recording:
         return {{rgba(0, 0.72, 1, 0.18), rgba(0, 0.58, 1, 0.58), rgba(0.05, 0.84, 1, 0.8), rgba(0.5, 0.94, 1, 1)},
-                rgba(0.35, 0.9, 1, 1), rgba(0.15, 0.8, 1, 0.22), rgba(0, 0.65, 1, 1)};
+                rgba(0.35, 0.9, 1, 1),
+                rgba(0.15, 0.8, 1, 0.22),
+                rgba(0, 0.65, 1, 1)};
     case FloatingIndicatorPhase::transcribing:
         return {{rgba(1, 0.68, 0, 0.18), rgba(1, 0.52, 0.05, 0.58), rgba(1, 0.74, 0.1, 0.8), rgba(1, 0.9, 0.4, 1)},
-                rgba(1, 0.84, 0.3, 1), rgba(1, 0.72, 0.1, 0.22), rgba(1, 0.6, 0, 1)};
+                rgba(1, 0.84, 0.3, 1),
+                rgba(1, 0.72, 0.1, 0.22),
+                rgba(1, 0.6, 0, 1)};
     case FloatingIndicatorPhase::optimizing:
-        return {{rgba(0.62, 0.32, 1, 0.18), rgba(0.52, 0.26, 0.94, 0.58), rgba(0.7, 0.46, 1, 0.8),
-                 rgba(0.84, 0.64, 1, 1)},
-                rgba(0.74, 0.54, 1, 1), rgba(0.62, 0.42, 1, 0.22), rgba(0.55, 0.28, 1, 1)};
+        return {
+            {rgba(0.62, 0.32, 1, 0.18), rgba(0.52, 0.26, 0.94, 0.58), rgba(0.7, 0.46, 1, 0.8), rgba(0.84, 0.64, 1, 1)},
+            rgba(0.74, 0.54, 1, 1),
+            rgba(0.62, 0.42, 1, 0.22),
+            rgba(0.55, 0.28, 1, 1)};
     case FloatingIndicatorPhase::committing:
         return {{rgba(0.1, 0.82, 0.44, 0.18), rgba(0.05, 0.72, 0.34, 0.58), rgba(0.15, 0.88, 0.5, 0.8),
                  rgba(0.48, 1, 0.68, 1)},
-                rgba(0.28, 0.94, 0.54, 1), rgba(0.1, 0.84, 0.44, 0.22), rgba(0.05, 0.75, 0.35, 1)};
+                rgba(0.28, 0.94, 0.54, 1),
+                rgba(0.1, 0.84, 0.44, 0.22),
+                rgba(0.05, 0.75, 0.35, 1)};
     case FloatingIndicatorPhase::copied:
-        return {{rgba(1, 0.52, 0.1, 0.18), rgba(0.95, 0.38, 0.05, 0.58), rgba(1, 0.58, 0.15, 0.8),
-                 rgba(1, 0.74, 0.38, 1)},
-                rgba(1, 0.64, 0.22, 1), rgba(1, 0.52, 0.1, 0.22), rgba(0.95, 0.4, 0.05, 1)};
+        return {
+            {rgba(1, 0.52, 0.1, 0.18), rgba(0.95, 0.38, 0.05, 0.58), rgba(1, 0.58, 0.15, 0.8), rgba(1, 0.74, 0.38, 1)},
+            rgba(1, 0.64, 0.22, 1),
+            rgba(1, 0.52, 0.1, 0.22),
+            rgba(0.95, 0.4, 0.05, 1)};
     case FloatingIndicatorPhase::error:
-        return {{rgba(1, 0.18, 0.18, 0.18), rgba(0.94, 0.14, 0.14, 0.58), rgba(1, 0.24, 0.24, 0.8),
-                 rgba(1, 0.54, 0.54, 1)},
-                rgba(1, 0.38, 0.38, 1), rgba(1, 0.18, 0.18, 0.22), rgba(1, 0.15, 0.15, 1)};
+        return {
+            {rgba(1, 0.18, 0.18, 0.18), rgba(0.94, 0.14, 0.14, 0.58), rgba(1, 0.24, 0.24, 0.8), rgba(1, 0.54, 0.54, 1)},
+            rgba(1, 0.38, 0.38, 1),
+            rgba(1, 0.18, 0.18, 0.22),
+            rgba(1, 0.15, 0.15, 1)};
     }
     return ringPalette(FloatingIndicatorPhase::idle);
 }
@@ -91,13 +99,20 @@ RingPalette ringPalette(FloatingIndicatorPhase phase)
 qreal phaseIntensity(FloatingIndicatorPhase phase)
 {
     switch (phase) {
-    case FloatingIndicatorPhase::idle: return 0.18;
-    case FloatingIndicatorPhase::recording: return 1.0;
-    case FloatingIndicatorPhase::transcribing: return 0.56;
-    case FloatingIndicatorPhase::optimizing: return 0.44;
-    case FloatingIndicatorPhase::committing: return 0.72;
-    case FloatingIndicatorPhase::copied: return 0.5;
-    case FloatingIndicatorPhase::error: return 0.62;
+    case FloatingIndicatorPhase::idle:
+        return 0.18;
+    case FloatingIndicatorPhase::recording:
+        return 1.0;
+    case FloatingIndicatorPhase::transcribing:
+        return 0.56;
+    case FloatingIndicatorPhase::optimizing:
+        return 0.44;
+    case FloatingIndicatorPhase::committing:
+        return 0.72;
+    case FloatingIndicatorPhase::copied:
+        return 0.5;
+    case FloatingIndicatorPhase::error:
+        return 0.62;
     }
     return 0.18;
 }
@@ -132,7 +147,8 @@ qreal FloatingRingModel::ringSize(std::optional<qreal> size, QSizeF viewSize)
 }
 
 FloatingRingModel::FloatingRingModel(qreal size, QRandomGenerator &random, QObject *parent)
-    : QObject(parent), m_size(size)
+    : QObject(parent),
+      m_size(size)
 {
     for (qreal &rotation : m_rotations)
         rotation = randomAngle(random);
@@ -144,10 +160,7 @@ FloatingRingModel::FloatingRingModel(qreal size, QRandomGenerator &random, QObje
     applyPalette(false);
 }
 
-QPointF FloatingRingModel::centre() const
-{
-    return QPointF(m_size / 2, m_size / 2 + 22 * scale());
-}
+QPointF FloatingRingModel::centre() const { return QPointF(m_size / 2, m_size / 2 + 22 * scale()); }
 
 QRectF FloatingRingModel::pillRect() const
 {
@@ -206,25 +219,13 @@ QColor FloatingRingModel::blobColor(int blob) const
     return shown(m_fromPalette.blobColors.at(blob), m_palette.blobColors.at(blob));
 }
 
-QColor FloatingRingModel::accentColor() const
-{
-    return shown(m_fromPalette.accentColor, m_palette.accentColor);
-}
+QColor FloatingRingModel::accentColor() const { return shown(m_fromPalette.accentColor, m_palette.accentColor); }
 
-QColor FloatingRingModel::glowFill() const
-{
-    return withAlpha(glowShadowColor(), 0.12);
-}
+QColor FloatingRingModel::glowFill() const { return withAlpha(glowShadowColor(), 0.12); }
 
-QColor FloatingRingModel::glowShadowColor() const
-{
-    return shown(m_fromPalette.glowColor, m_palette.glowColor);
-}
+QColor FloatingRingModel::glowShadowColor() const { return shown(m_fromPalette.glowColor, m_palette.glowColor); }
 
-QColor FloatingRingModel::orbColor() const
-{
-    return shown(m_fromPalette.orbColor, m_palette.orbColor);
-}
+QColor FloatingRingModel::orbColor() const { return shown(m_fromPalette.orbColor, m_palette.orbColor); }
 
 qreal FloatingRingModel::pillOpacity() const
 {

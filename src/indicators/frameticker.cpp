@@ -5,14 +5,12 @@
 namespace parlendo {
 
 FrameTicker::FrameTicker(Scheduler &scheduler, double interval, std::function<void()> onFrame)
-    : m_scheduler(scheduler), m_interval(interval), m_onFrame(std::move(onFrame))
-{
-}
+    : m_scheduler(scheduler),
+      m_interval(interval),
+      m_onFrame(std::move(onFrame))
+{}
 
-FrameTicker::~FrameTicker()
-{
-    stop();
-}
+FrameTicker::~FrameTicker() { stop(); }
 
 void FrameTicker::start()
 {

@@ -9,9 +9,12 @@ namespace parlendo {
 
 IndicatorRouter::IndicatorRouter(RingIndicator &ring, GlowIndicator &glow, NotchIndicator &notch,
                                  BubbleIndicator &bubble, RippleIndicator &ripple)
-    : m_ring(ring), m_glow(glow), m_notch(notch), m_bubble(bubble), m_ripple(ripple)
-{
-}
+    : m_ring(ring),
+      m_glow(glow),
+      m_notch(notch),
+      m_bubble(bubble),
+      m_ripple(ripple)
+{}
 
 OverlayIndicatorStyle IndicatorRouter::style() const
 {
@@ -21,12 +24,22 @@ OverlayIndicatorStyle IndicatorRouter::style() const
 void IndicatorRouter::show(std::optional<QRect> anchor)
 {
     switch (style()) {
-    case OverlayIndicatorStyle::floatingRing: m_ring.show(anchor); break;
-    case OverlayIndicatorStyle::screenEdgeGlow: m_glow.show(anchor); break;
-    case OverlayIndicatorStyle::notchPill: m_notch.show(anchor); break;
+    case OverlayIndicatorStyle::floatingRing:
+        m_ring.show(anchor);
+        break;
+    case OverlayIndicatorStyle::screenEdgeGlow:
+        m_glow.show(anchor);
+        break;
+    case OverlayIndicatorStyle::notchPill:
+        m_notch.show(anchor);
+        break;
     case OverlayIndicatorStyle::spatialBubble:
-    case OverlayIndicatorStyle::threeBody: m_bubble.show(anchor); break;
-    case OverlayIndicatorStyle::waveRipple: m_ripple.show(); break;
+    case OverlayIndicatorStyle::threeBody:
+        m_bubble.show(anchor);
+        break;
+    case OverlayIndicatorStyle::waveRipple:
+        m_ripple.show();
+        break;
     }
 }
 
@@ -37,14 +50,19 @@ void IndicatorRouter::setPhase(FloatingIndicatorPhase phase)
         if (m_ring.hasRingView())
             m_ring.setPhase(phase);
         break;
-    case OverlayIndicatorStyle::screenEdgeGlow: m_glow.setPhase(phase); break;
-    case OverlayIndicatorStyle::notchPill: m_notch.setPhase(phase); break;
+    case OverlayIndicatorStyle::screenEdgeGlow:
+        m_glow.setPhase(phase);
+        break;
+    case OverlayIndicatorStyle::notchPill:
+        m_notch.setPhase(phase);
+        break;
     case OverlayIndicatorStyle::spatialBubble:
     case OverlayIndicatorStyle::threeBody:
         m_bubble.setPhase(phase);
         m_bubble.setStyle(style());  // read again: the phase change may have run code that changed it
         break;
-    case OverlayIndicatorStyle::waveRipple: break;  // the ripple shows no phase
+    case OverlayIndicatorStyle::waveRipple:
+        break;  // the ripple shows no phase
     }
 }
 
@@ -57,13 +75,17 @@ void IndicatorRouter::updateLevel(float rms)
         if (m_ring.hasRingView())
             m_ring.setTargetLevel(std::min(qreal(rms) * 6, 1.0));
         break;
-    case OverlayIndicatorStyle::screenEdgeGlow: m_glow.updateLevel(rms); break;
+    case OverlayIndicatorStyle::screenEdgeGlow:
+        m_glow.updateLevel(rms);
+        break;
     case OverlayIndicatorStyle::notchPill:
         if (m_notch.hasPillView())
             m_notch.setTargetLevel(std::min(qreal(rms) * 1.5, 1.0));
         break;
     case OverlayIndicatorStyle::spatialBubble:
-    case OverlayIndicatorStyle::threeBody: m_bubble.setRms(rms); break;
+    case OverlayIndicatorStyle::threeBody:
+        m_bubble.setRms(rms);
+        break;
     case OverlayIndicatorStyle::waveRipple:
         // Keeps a peak: a quieter buffer lowers the target by at most a tenth.
         if (m_ripple.hasWaveView())

@@ -18,15 +18,9 @@ QEasingCurve bezier(QPointF c1, QPointF c2)
 }
 }  // namespace
 
-QEasingCurve defaultTiming()
-{
-    return bezier(QPointF(0.25, 0.1), QPointF(0.25, 1));
-}
+QEasingCurve defaultTiming() { return bezier(QPointF(0.25, 0.1), QPointF(0.25, 1)); }
 
-QEasingCurve easeInEaseOut()
-{
-    return bezier(QPointF(0.42, 0), QPointF(0.58, 1));
-}
+QEasingCurve easeInEaseOut() { return bezier(QPointF(0.42, 0), QPointF(0.58, 1)); }
 
 OpacityFade::OpacityFade(Scheduler &scheduler) : m_ticker(scheduler, kStep, [this] { step(); }) {}
 

@@ -14,10 +14,7 @@ bool holds(const QRectF &frame, QPointF point)
 }
 
 // QRectF's top() is the minimum y, which in up coordinates is the bottom edge.
-qreal maxY(const QRectF &frame)
-{
-    return frame.top() + frame.height();
-}
+qreal maxY(const QRectF &frame) { return frame.top() + frame.height(); }
 
 qreal overlapArea(const QRectF &a, const QRectF &b)
 {
@@ -56,10 +53,10 @@ int nearestScreenIndex(QPointF point, const QList<QRectF> &frames)
     if (frames.size() <= 1)
         return 0;
     auto distance = [point](const QRectF &frame) {
-        const qreal dx = point.x() < frame.left() ? frame.left() - point.x()
+        const qreal dx = point.x() < frame.left()    ? frame.left() - point.x()
                          : point.x() > frame.right() ? point.x() - frame.right()
                                                      : 0;
-        const qreal dy = point.y() < frame.top() ? frame.top() - point.y()
+        const qreal dy = point.y() < frame.top()   ? frame.top() - point.y()
                          : point.y() > maxY(frame) ? point.y() - maxY(frame)
                                                    : 0;
         return dx * dx + dy * dy;
@@ -75,8 +72,7 @@ int nearestScreenIndex(QPointF point, const QList<QRectF> &frames)
     return best;
 }
 
-int indicatorScreenIndex(const std::optional<QRectF> &anchor, const QList<QRectF> &frames, int fallback,
-                         QPointF mouse)
+int indicatorScreenIndex(const std::optional<QRectF> &anchor, const QList<QRectF> &frames, int fallback, QPointF mouse)
 {
     if (frames.isEmpty())
         return 0;
@@ -147,10 +143,7 @@ UpLayout upLayout(const QList<ScreenInfo> &screens)
 
 // The pointer's pixel row y covers [y, y + 1) downwards, that is [top - y - 1, top - y) upwards:
 // taking its lower edge keeps the topmost row on its display under half-open containment.
-QPointF upMouse(const UpLayout &layout, QPoint mouse)
-{
-    return QPointF(mouse.x(), layout.top - mouse.y() - 1);
-}
+QPointF upMouse(const UpLayout &layout, QPoint mouse) { return QPointF(mouse.x(), layout.top - mouse.y() - 1); }
 
 std::optional<QRectF> logicalAnchor(const QList<ScreenInfo> &screens, const std::optional<QRect> &anchor)
 {
@@ -168,7 +161,8 @@ std::optional<ScreenInfo> ScreenLocator::indicatorScreen(const std::optional<QRe
         return std::nullopt;
     const UpLayout layout = upLayout(screens);
     const QPointF mouse = upMouse(layout, m_screens.cursorPosition());
-    if (const std::optional<int> index = parlendo::indicatorScreen(logicalAnchor(screens, anchor), layout.frames, mouse))
+    if (const std::optional<int> index =
+            parlendo::indicatorScreen(logicalAnchor(screens, anchor), layout.frames, mouse))
         return screens.at(*index);
     const std::optional<int> main = m_screens.mainScreenIndex();
     return main && *main >= 0 && *main < screens.size() ? screens.at(*main) : screens.first();

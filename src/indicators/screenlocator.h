@@ -24,8 +24,7 @@ int nearestScreenIndex(QPointF point, const QList<QRectF> &frames);
 // The frame holding the anchor's centre, else the one it overlaps most, else the one nearest to
 // its centre. Without an anchor, the frame holding the mouse, else `fallback` clamped to the list.
 // 0 for an empty list.
-int indicatorScreenIndex(const std::optional<QRectF> &anchor, const QList<QRectF> &frames, int fallback,
-                         QPointF mouse);
+int indicatorScreenIndex(const std::optional<QRectF> &anchor, const QList<QRectF> &frames, int fallback, QPointF mouse);
 
 // indicatorScreenIndex with fallback 0; nothing for an empty list.
 std::optional<int> indicatorScreen(const std::optional<QRectF> &anchor, const QList<QRectF> &frames, QPointF mouse);

@@ -17,8 +17,7 @@ WaveRippleIndicator::WaveRippleIndicator(OverlayWindows &windows, const Screens 
       m_screens(screens),
       m_ticker(scheduler, WaveRippleModel::kFrameInterval, [this] { m_model->advance(); }),
       m_fade(scheduler)
-{
-}
+{}
 
 WaveRippleIndicator::~WaveRippleIndicator() = default;
 
@@ -44,9 +43,9 @@ void WaveRippleIndicator::show()
     if (main && *main >= 0 && *main < screens.size()) {
         const QRect usable = screens.at(*main).usableArea;
         const int bottom = usable.y() + usable.height();
-        m_window->setGeometry(QRect(QPoint(usable.x() + usable.width() / 2 - kPanelSize.width() / 2,
-                                           bottom - 40 - kPanelSize.height()),
-                                    kPanelSize));
+        m_window->setGeometry(
+            QRect(QPoint(usable.x() + usable.width() / 2 - kPanelSize.width() / 2, bottom - 40 - kPanelSize.height()),
+                  kPanelSize));
     }
     m_window->setContentOpacity(0);
     m_window->showAndRaise();
@@ -64,10 +63,7 @@ void WaveRippleIndicator::hide()
     });
 }
 
-float WaveRippleIndicator::targetLevel() const
-{
-    return m_model ? m_model->targetLevel() : 0;
-}
+float WaveRippleIndicator::targetLevel() const { return m_model ? m_model->targetLevel() : 0; }
 
 void WaveRippleIndicator::setTargetLevel(float level)
 {

@@ -9,15 +9,9 @@
 
 namespace parlendo {
 
-WaveRippleItem::WaveRippleItem(QQuickItem *parent) : QQuickPaintedItem(parent)
-{
-    setAntialiasing(true);
-}
+WaveRippleItem::WaveRippleItem(QQuickItem *parent) : QQuickPaintedItem(parent) { setAntialiasing(true); }
 
-QObject *WaveRippleItem::model() const
-{
-    return m_model;
-}
+QObject *WaveRippleItem::model() const { return m_model; }
 
 void WaveRippleItem::setModel(QObject *model)
 {

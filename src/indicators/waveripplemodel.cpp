@@ -29,7 +29,7 @@ const std::array<QColor, WaveRippleModel::kColourCount> &palette()
 {
     static const std::array<QColor, WaveRippleModel::kColourCount> colours = [] {
         const qreal hsb[WaveRippleModel::kColourCount][3] = {
-            {0, 0.75, 1}, {0.08, 0.8, 1}, {0.15, 0.8, 1}, {0.35, 0.7, 0.9},
+            {0, 0.75, 1},   {0.08, 0.8, 1},  {0.15, 0.8, 1}, {0.35, 0.7, 0.9},
             {0.55, 0.7, 1}, {0.75, 0.65, 1}, {0.9, 0.7, 1},
         };
         std::array<QColor, WaveRippleModel::kColourCount> result;
@@ -51,10 +51,7 @@ const std::array<qreal, WaveRippleModel::kSamples> &envelope()
     return values;
 }
 
-qreal fraction(qreal value)
-{
-    return value - std::floor(value);
-}
+qreal fraction(qreal value) { return value - std::floor(value); }
 
 }  // namespace
 

@@ -37,13 +37,9 @@ LocalWhisperService::LocalWhisperService(WhisperContextFactory factory, QObject 
       m_factory(std::move(factory)),
       // A recognition under way stops at its next check instead of holding up the exit.
       m_thread(QStringLiteral("Whisper"), [this] { m_abort = true; })
-{
-}
+{}
 
-LocalWhisperService::~LocalWhisperService()
-{
-    cancelDownload();
-}
+LocalWhisperService::~LocalWhisperService() { cancelDownload(); }
 
 QString LocalWhisperService::modelsDirectory()
 {
@@ -153,7 +149,8 @@ void LocalWhisperService::transcribe(std::vector<AudioBuffer> buffers, const QSt
     started.start();
     const QString path = modelPath(modelId);
     timing(started, QStringLiteral("transcribe 入口 modelId=") + modelId + QStringLiteral(" path=") + path
-                        + QStringLiteral(" thread=") + (onOwningThread() ? QStringLiteral("main") : QStringLiteral("bg")));
+                        + QStringLiteral(" thread=")
+                        + (onOwningThread() ? QStringLiteral("main") : QStringLiteral("bg")));
     if (!isModelDownloaded(modelId)) {
         completion(WhisperServiceError::make(0, QStringLiteral("模型未下载: ") + modelId));
         return;

@@ -22,9 +22,10 @@ const QString kTokensFile = QStringLiteral("tokens.txt");
 }  // namespace
 
 OfflineRecognizerService::OfflineRecognizerService(OfflineRecognizerProfile profile, QObject *parent)
-    : QObject(parent), m_profile(std::move(profile)), m_thread(m_profile.name)
-{
-}
+    : QObject(parent),
+      m_profile(std::move(profile)),
+      m_thread(m_profile.name)
+{}
 
 OfflineRecognizerService::~OfflineRecognizerService() = default;
 
@@ -48,10 +49,7 @@ void OfflineRecognizerService::deleteModelFiles(const QString &folder)
     QFile::remove(dir.filePath(kTokensFile));
 }
 
-bool OfflineRecognizerService::isModelDownloaded() const
-{
-    return hasModelFiles(m_profile.folder);
-}
+bool OfflineRecognizerService::isModelDownloaded() const { return hasModelFiles(m_profile.folder); }
 
 bool OfflineRecognizerService::isLoaded() const
 {
@@ -99,7 +97,8 @@ void OfflineRecognizerService::transcribeRecording(std::vector<AudioBuffer> buff
                    resampled = std::move(resampled), done = std::move(done)] {
         std::optional<std::vector<float>> samples = resampleTo16kMono(buffers, sampleRate);
         const std::optional<size_t> count = samples ? std::optional<size_t>(samples->size()) : std::nullopt;
-        QMetaObject::invokeMethod(this, [resampled, count] { resampled(count); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [resampled, count] { resampled(count); }, Qt::QueuedConnection);
         if (samples)
             recognize(language, std::move(*samples), done);
     });
@@ -115,7 +114,8 @@ void OfflineRecognizerService::recognize(const QString &language, std::vector<fl
             return error(OfflineRecognizerError::kNotLoaded);
         return decode(recognizer.value().get(), std::move(samples));
     }();
-    QMetaObject::invokeMethod(this, [done, text = std::move(text)] { done(text); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [done, text = std::move(text)] { done(text); }, Qt::QueuedConnection);
 }
 
 void OfflineRecognizerService::load(std::function<void(Result<void>)> done)
@@ -123,7 +123,8 @@ void OfflineRecognizerService::load(std::function<void(Result<void>)> done)
     m_thread.post([this, language = currentLanguage(), done = std::move(done)] {
         const Result<Recognizer> recognizer = ensureLoaded(language);
         const Result<void> outcome = recognizer ? Result<void>() : Result<void>(recognizer.error());
-        QMetaObject::invokeMethod(this, [done, outcome] { done(outcome); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [done, outcome] { done(outcome); }, Qt::QueuedConnection);
     });
 }
 

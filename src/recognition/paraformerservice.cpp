@@ -15,17 +15,10 @@ void configureParaformer(SherpaOnnxOfflineModelConfig &config, const char *model
 
 ParaformerService::ParaformerService(QObject *parent)
     : OfflineRecognizerService({QStringLiteral("Paraformer"), kFolder, false, &configureParaformer}, parent)
-{
-}
+{}
 
-QString ParaformerService::modelDirectory()
-{
-    return OfflineRecognizerService::modelDirectory(kFolder);
-}
+QString ParaformerService::modelDirectory() { return OfflineRecognizerService::modelDirectory(kFolder); }
 
-void ParaformerService::deleteModel()
-{
-    deleteModelFiles(kFolder);
-}
+void ParaformerService::deleteModel() { deleteModelFiles(kFolder); }
 
 }  // namespace parlendo

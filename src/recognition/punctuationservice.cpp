@@ -16,15 +16,9 @@ namespace parlendo {
 
 namespace {
 
-QString flag(bool value)
-{
-    return value ? QStringLiteral("true") : QStringLiteral("false");
-}
+QString flag(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
 
-bool isTerminalMark(QChar c)
-{
-    return QStringView(u"。？！.?!").contains(c);
-}
+bool isTerminalMark(QChar c) { return QStringView(u"。？！.?!").contains(c); }
 
 }  // namespace
 
@@ -39,25 +33,13 @@ QString PunctuationService::modelDirectory()
     return path;
 }
 
-QString PunctuationService::modelFilePath()
-{
-    return QDir(modelDirectory()).filePath(QStringLiteral("model.onnx"));
-}
+QString PunctuationService::modelFilePath() { return QDir(modelDirectory()).filePath(QStringLiteral("model.onnx")); }
 
-bool PunctuationService::isModelPresent() const
-{
-    return QFileInfo::exists(modelFilePath());
-}
+bool PunctuationService::isModelPresent() const { return QFileInfo::exists(modelFilePath()); }
 
-void PunctuationService::deleteModel()
-{
-    QFile::remove(modelFilePath());
-}
+void PunctuationService::deleteModel() { QFile::remove(modelFilePath()); }
 
-bool PunctuationService::isLoaded() const
-{
-    return current() != nullptr;
-}
+bool PunctuationService::isLoaded() const { return current() != nullptr; }
 
 auto PunctuationService::current() const -> Punctuation
 {
@@ -69,7 +51,8 @@ void PunctuationService::load(std::function<void(Result<void>)> done)
 {
     m_thread.post([this, done = std::move(done)] {
         const Result<void> outcome = loadNow();
-        QMetaObject::invokeMethod(this, [done, outcome] { done(outcome); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [done, outcome] { done(outcome); }, Qt::QueuedConnection);
     });
 }
 
@@ -77,7 +60,8 @@ void PunctuationService::addPunctuation(const QString &text, std::function<void(
 {
     m_thread.post([this, text, done = std::move(done)] {
         QString result = punctuateNow(text);
-        QMetaObject::invokeMethod(this, [done, result = std::move(result)] { done(result); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [done, result = std::move(result)] { done(result); }, Qt::QueuedConnection);
     });
 }
 
@@ -100,7 +84,8 @@ Result<void> PunctuationService::loadNow()
         return {};
     const QString path = modelFilePath();
     if (!QFile::exists(path))
-        return Error::make(PunctuationError::kModelNotDownloaded, {}, QStringLiteral("标点恢复模型未下载，请在模型管理页下载"));
+        return Error::make(PunctuationError::kModelNotDownloaded, {},
+                           QStringLiteral("标点恢复模型未下载，请在模型管理页下载"));
     printLine(QStringLiteral("🔤 [Punctuation] 加载模型"));
 
     const std::string modelPath = path.toStdString();
@@ -111,7 +96,8 @@ Result<void> PunctuationService::loadNow()
     config.model.provider = "cpu";
 
     const QString nullAnswer = QStringLiteral("SherpaOnnxCreateOfflinePunctuation 返回 nil");
-    const Error failed = Error::make(PunctuationError::kLoadFailed, nullAnswer, QStringLiteral("标点模型加载失败：") + nullAnswer);
+    const Error failed =
+        Error::make(PunctuationError::kLoadFailed, nullAnswer, QStringLiteral("标点模型加载失败：") + nullAnswer);
     Punctuation punct;
     try {
         // A damaged model file makes the library throw through its C interface.

@@ -45,15 +45,9 @@ constexpr size_t kMinimumSamples = kSampleRate / 10;
 
 const QString kRepoId = QStringLiteral(PARLENDO_QWEN3_ASR_REPO);
 
-void print(const QString &line)
-{
-    printLine(QStringLiteral("🎙️ [Qwen3ASR] ") + line);
-}
+void print(const QString &line) { printLine(QStringLiteral("🎙️ [Qwen3ASR] ") + line); }
 
-QString modelFolderName()
-{
-    return QString(kRepoId).replace(QLatin1Char('/'), QLatin1Char('_'));
-}
+QString modelFolderName() { return QString(kRepoId).replace(QLatin1Char('/'), QLatin1Char('_')); }
 
 // Texts of neighbouring pieces: a space between two Latin-script ends, nothing between CJK.
 QString joinPieces(const QStringList &texts)
@@ -85,11 +79,12 @@ Error Qwen3ASRError::make(const QString &code, const QString &message)
 }
 
 Qwen3ASRService::Qwen3ASRService(Options options, QObject *parent)
-    : QObject(parent), m_options(std::move(options)),
+    : QObject(parent),
+      m_options(std::move(options)),
       m_folder(m_options.modelFolder.isEmpty() ? defaultModelFolder() : m_options.modelFolder),
-      m_network(new QNetworkAccessManager(this)), m_thread(QStringLiteral("Qwen3ASR"))
-{
-}
+      m_network(new QNetworkAccessManager(this)),
+      m_thread(QStringLiteral("Qwen3ASR"))
+{}
 
 Qwen3ASRService::Qwen3ASRService(QObject *parent) : Qwen3ASRService(Options{}, parent) {}
 
@@ -103,10 +98,11 @@ std::optional<QString> Qwen3ASRService::languageHint(const QString &id)
         return QStringLiteral("cantonese");
     if (id == QLatin1String("en-US") || id == QLatin1String("en-GB"))
         return QStringLiteral("english");
-    static const QList<QPair<QString, QString>> others{
-        {QStringLiteral("ja-JP"), QStringLiteral("japanese")}, {QStringLiteral("ko-KR"), QStringLiteral("korean")},
-        {QStringLiteral("fr-FR"), QStringLiteral("french")},   {QStringLiteral("de-DE"), QStringLiteral("german")},
-        {QStringLiteral("es-ES"), QStringLiteral("spanish")}};
+    static const QList<QPair<QString, QString>> others{{QStringLiteral("ja-JP"), QStringLiteral("japanese")},
+                                                       {QStringLiteral("ko-KR"), QStringLiteral("korean")},
+                                                       {QStringLiteral("fr-FR"), QStringLiteral("french")},
+                                                       {QStringLiteral("de-DE"), QStringLiteral("german")},
+                                                       {QStringLiteral("es-ES"), QStringLiteral("spanish")}};
     for (const auto &[identifier, hint] : others) {
         if (id == identifier)
             return hint;
@@ -121,8 +117,8 @@ QString Qwen3ASRService::streamLanguage(const QString &hint)
 
 QStringList Qwen3ASRService::modelFiles()
 {
-    return {QStringLiteral("conv_frontend.onnx"), QStringLiteral("encoder.int8.onnx"),
-            QStringLiteral("decoder.int8.onnx"), QStringLiteral("tokenizer/vocab.json"),
+    return {QStringLiteral("conv_frontend.onnx"),   QStringLiteral("encoder.int8.onnx"),
+            QStringLiteral("decoder.int8.onnx"),    QStringLiteral("tokenizer/vocab.json"),
             QStringLiteral("tokenizer/merges.txt"), QStringLiteral("tokenizer/tokenizer_config.json")};
 }
 
@@ -135,7 +131,8 @@ bool Qwen3ASRService::isModelDownloaded() const
 {
     const QDir dir(m_folder);
     const QStringList files = modelFiles();
-    return std::all_of(files.begin(), files.end(), [&](const QString &f) { return QFileInfo(dir.filePath(f)).isFile(); });
+    return std::all_of(files.begin(), files.end(),
+                       [&](const QString &f) { return QFileInfo(dir.filePath(f)).isFile(); });
 }
 
 void Qwen3ASRService::migrateModelCache(const QString &oldFolder)
@@ -160,20 +157,27 @@ void Qwen3ASRService::downloadModel(DownloadProgress onProgress, DownloadStatus 
         QMetaObject::invokeMethod(this, std::move(report), Qt::QueuedConnection);
     };
     if (m_download) {
-        post([onComplete] { onComplete(Error::make(QStringLiteral("download.busy"), {}, QStringLiteral("模型正在下载"))); });
+        post([onComplete] {
+            onComplete(Error::make(QStringLiteral("download.busy"), {}, QStringLiteral("模型正在下载")));
+        });
         return;
     }
     if (!HubSnapshotDownload::isValidRepoId(kRepoId)) {
         post([onComplete] {
-            onComplete(Qwen3ASRError::make(Qwen3ASRError::kLoadFailed, QStringLiteral("Invalid repository ID: ") + kRepoId));
+            onComplete(
+                Qwen3ASRError::make(Qwen3ASRError::kLoadFailed, QStringLiteral("Invalid repository ID: ") + kRepoId));
         });
         return;
     }
-    const QStringList patterns = QStringLiteral(PARLENDO_QWEN3_ASR_PATTERNS).split(QLatin1Char(';'), Qt::SkipEmptyParts);
-    m_download = new HubSnapshotDownload(
-        *m_network,
-        {kRepoId, m_folder, [patterns](const QString &name) { return matchesHubPattern(name, patterns); }, {}, hubAccessToken()},
-        this);
+    const QStringList patterns =
+        QStringLiteral(PARLENDO_QWEN3_ASR_PATTERNS).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    m_download = new HubSnapshotDownload(*m_network,
+                                         {kRepoId,
+                                          m_folder,
+                                          [patterns](const QString &name) { return matchesHubPattern(name, patterns); },
+                                          {},
+                                          hubAccessToken()},
+                                         this);
     connect(m_download, &HubSnapshotDownload::fileStored, this, [onProgress](const QString &, int index, int count) {
         if (onProgress)
             onProgress(index + 1, count);
@@ -242,7 +246,8 @@ void Qwen3ASRService::load(std::function<void(Result<void>)> done)
 {
     m_thread.post([this, done = std::move(done)] {
         const Result<void> outcome = ensureLoaded();
-        QMetaObject::invokeMethod(this, [done, outcome] { done(outcome); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [done, outcome] { done(outcome); }, Qt::QueuedConnection);
     });
 }
 
@@ -279,7 +284,8 @@ void Qwen3ASRService::transcribeRecording(std::vector<AudioBuffer> buffers, doub
                    done = std::move(done)] {
         const std::optional<std::vector<float>> samples = resampleTo16kMono(buffers, sampleRate);
         const std::optional<size_t> count = samples ? std::optional<size_t>(samples->size()) : std::nullopt;
-        QMetaObject::invokeMethod(this, [resampled, count] { resampled(count); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [resampled, count] { resampled(count); }, Qt::QueuedConnection);
         if (samples)
             recogniseLoaded(*samples, language, done);
     });
@@ -294,14 +300,16 @@ void Qwen3ASRService::recogniseLoaded(const std::vector<float> &samples, const Q
             return Qwen3ASRError::make(Qwen3ASRError::kNotLoaded);
         return recognise(samples, language);
     }();
-    QMetaObject::invokeMethod(this, [done, text] { done(text); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [done, text] { done(text); }, Qt::QueuedConnection);
 }
 
 size_t Qwen3ASRService::maxPieceSamples() const
 {
     double seconds = m_options.maxPieceSeconds;
     if (seconds <= 0)
-        seconds = double(PARLENDO_QWEN3_ASR_MAX_TOTAL_LEN - kPromptTokens) / (kAudioTokensPerSecond + kTextTokensPerSecond);
+        seconds =
+            double(PARLENDO_QWEN3_ASR_MAX_TOTAL_LEN - kPromptTokens) / (kAudioTokensPerSecond + kTextTokensPerSecond);
     return std::max<size_t>(kMinimumSamples, size_t(seconds * kSampleRate));
 }
 

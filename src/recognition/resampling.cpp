@@ -44,7 +44,8 @@ std::optional<std::vector<float>> resampleTo16kMono(const std::vector<AudioBuffe
     // The buffers are fed one after another, as one signal: no joined copy of the recording.
     soxr_error_t error = nullptr;
     const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
-    const std::unique_ptr<soxr, SoxrFree> resampler(soxr_create(sampleRate, kTargetRate, 1, &error, &io, nullptr, nullptr));
+    const std::unique_ptr<soxr, SoxrFree> resampler(
+        soxr_create(sampleRate, kTargetRate, 1, &error, &io, nullptr, nullptr));
     std::vector<float> output(static_cast<size_t>(capacity));
     size_t produced = 0;
     for (const AudioBuffer &buffer : buffers) {

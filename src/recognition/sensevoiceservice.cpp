@@ -20,34 +20,24 @@ void configureSenseVoice(SherpaOnnxOfflineModelConfig &config, const char *model
 SenseVoiceService::SenseVoiceService(std::function<QString()> recognitionLanguage, QObject *parent)
     : OfflineRecognizerService({QStringLiteral("SenseVoice"), kFolder, true, &configureSenseVoice}, parent),
       m_recognitionLanguage(std::move(recognitionLanguage))
-{
-}
+{}
 
-QString SenseVoiceService::modelDirectory()
-{
-    return OfflineRecognizerService::modelDirectory(kFolder);
-}
+QString SenseVoiceService::modelDirectory() { return OfflineRecognizerService::modelDirectory(kFolder); }
 
-void SenseVoiceService::deleteModel()
-{
-    deleteModelFiles(kFolder);
-}
+void SenseVoiceService::deleteModel() { deleteModelFiles(kFolder); }
 
 QString SenseVoiceService::languageCode(const QString &recognitionLanguageId)
 {
     // Hong Kong is Cantonese to this model, unlike the catalogue's engine code.
     static const QHash<QString, QString> codes{
-        {QStringLiteral("zh-CN"), QStringLiteral("zh")}, {QStringLiteral("zh-TW"), QStringLiteral("zh")},
+        {QStringLiteral("zh-CN"), QStringLiteral("zh")},  {QStringLiteral("zh-TW"), QStringLiteral("zh")},
         {QStringLiteral("zh-HK"), QStringLiteral("yue")}, {QStringLiteral("en-US"), QStringLiteral("en")},
-        {QStringLiteral("en-GB"), QStringLiteral("en")}, {QStringLiteral("ja-JP"), QStringLiteral("ja")},
+        {QStringLiteral("en-GB"), QStringLiteral("en")},  {QStringLiteral("ja-JP"), QStringLiteral("ja")},
         {QStringLiteral("ko-KR"), QStringLiteral("ko")},
     };
     return codes.value(recognitionLanguageId, QStringLiteral("auto"));
 }
 
-QString SenseVoiceService::currentLanguage() const
-{
-    return languageCode(m_recognitionLanguage());
-}
+QString SenseVoiceService::currentLanguage() const { return languageCode(m_recognitionLanguage()); }
 
 }  // namespace parlendo

@@ -18,9 +18,10 @@ constexpr double kEarlierFilesShare = 0.01;
 }  // namespace
 
 SpeechModelDownloader::SpeechModelDownloader(SpeechModelProfile profile, QObject *parent)
-    : QObject(parent), m_profile(std::move(profile)), m_network(new QNetworkAccessManager(this))
-{
-}
+    : QObject(parent),
+      m_profile(std::move(profile)),
+      m_network(new QNetworkAccessManager(this))
+{}
 
 SpeechModelDownloader::~SpeechModelDownloader() = default;
 
@@ -29,8 +30,7 @@ QString SpeechModelDownloader::modelDirectory() const
     return AppPaths::dataDir() + QLatin1Char('/') + m_profile.folder;
 }
 
-void SpeechModelDownloader::start(ProgressCallback onProgress, StatusCallback onStatus,
-                                  CompleteCallback onComplete)
+void SpeechModelDownloader::start(ProgressCallback onProgress, StatusCallback onStatus, CompleteCallback onComplete)
 {
     Listener listener{std::move(onProgress), std::move(onStatus), std::move(onComplete)};
     if (m_run) {
@@ -71,8 +71,7 @@ void SpeechModelDownloader::onFileProgress(qint64 received, qint64 total)
     if (!lastFile || total < 1)
         return;
     const double fraction = double(received) / double(total);
-    reportProgress(m_profile.offsetProgress ? kEarlierFilesShare + (1.0 - kEarlierFilesShare) * fraction
-                                            : fraction);
+    reportProgress(m_profile.offsetProgress ? kEarlierFilesShare + (1.0 - kEarlierFilesShare) * fraction : fraction);
 }
 
 void SpeechModelDownloader::onFileFinished(const Result<void> &result)
@@ -97,20 +96,26 @@ void SpeechModelDownloader::onFileFinished(const Result<void> &result)
 // carry the run they belong to, never whatever run is current when they arrive.
 void SpeechModelDownloader::reportProgress(double fraction)
 {
-    QMetaObject::invokeMethod(this, [run = m_run, fraction] {
-        for (const Listener &listener : run->listeners)
-            if (listener.onProgress)
-                listener.onProgress(fraction);
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [run = m_run, fraction] {
+            for (const Listener &listener : run->listeners)
+                if (listener.onProgress)
+                    listener.onProgress(fraction);
+        },
+        Qt::QueuedConnection);
 }
 
 void SpeechModelDownloader::reportStatus(const QString &text)
 {
-    QMetaObject::invokeMethod(this, [run = m_run, text] {
-        for (const Listener &listener : run->listeners)
-            if (listener.onStatus)
-                listener.onStatus(text);
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [run = m_run, text] {
+            for (const Listener &listener : run->listeners)
+                if (listener.onStatus)
+                    listener.onStatus(text);
+        },
+        Qt::QueuedConnection);
 }
 
 void SpeechModelDownloader::complete(const Result<void> &result)
@@ -121,11 +126,14 @@ void SpeechModelDownloader::complete(const Result<void> &result)
         m_transfer->deleteLater();
         m_transfer = nullptr;
     }
-    QMetaObject::invokeMethod(this, [run, result] {
-        for (const Listener &listener : run->listeners)
-            if (listener.onComplete)
-                listener.onComplete(result);
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [run, result] {
+            for (const Listener &listener : run->listeners)
+                if (listener.onComplete)
+                    listener.onComplete(result);
+        },
+        Qt::QueuedConnection);
 }
 
 SpeechModelProfile SenseVoiceDownloader::profile()

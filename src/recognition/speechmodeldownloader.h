@@ -19,9 +19,9 @@ class HubFileTransfer;
 
 // What sets one sherpa-onnx model download apart from another.
 struct SpeechModelProfile {
-    QString repositoryPath;  // after the hub base: "/owner/repo/resolve/main"
-    QString folder;          // model folder under the data folder
-    QStringList files;       // fetched in this order; the last one carries the progress
+    QString repositoryPath;   // after the hub base: "/owner/repo/resolve/main"
+    QString folder;           // model folder under the data folder
+    QStringList files;        // fetched in this order; the last one carries the progress
     QStringList statusTexts;  // one per file, or none
     // Progress of the last file: 0.01 + 0.99 × fraction once the earlier files are stored, or
     // the plain fraction.

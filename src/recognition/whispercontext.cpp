@@ -28,10 +28,7 @@ void ensureBackendsLoaded()
     });
 }
 
-bool pollAbort(void *flag)
-{
-    return flag && static_cast<const std::atomic<bool> *>(flag)->load();
-}
+bool pollAbort(void *flag) { return flag && static_cast<const std::atomic<bool> *>(flag)->load(); }
 
 }  // namespace
 
@@ -62,15 +59,12 @@ void whisperLog(const QString &message)
     printLine(QStringLiteral("[ParlendoAi][Whisper] ") + now + QLatin1Char(' ') + message);
 }
 
-void WhisperContext::Free::operator()(whisper_context *context) const
-{
-    whisper_free(context);
-}
+void WhisperContext::Free::operator()(whisper_context *context) const { whisper_free(context); }
 
 WhisperContext::WhisperContext(whisper_context *context, bool flashAttention)
-    : m_context(context), m_flashAttention(flashAttention)
-{
-}
+    : m_context(context),
+      m_flashAttention(flashAttention)
+{}
 
 WhisperContext::~WhisperContext() = default;
 
@@ -95,10 +89,7 @@ Result<std::shared_ptr<WhisperContext>> WhisperContext::createContext(const QStr
     return WhisperError::couldNotInitializeContext(path);
 }
 
-int WhisperContext::threadCount()
-{
-    return std::clamp(QThread::idealThreadCount() - 2, 1, 8);
-}
+int WhisperContext::threadCount() { return std::clamp(QThread::idealThreadCount() - 2, 1, 8); }
 
 void WhisperContext::fullTranscribe(const std::vector<float> &samples, const QString &language,
                                     const std::atomic<bool> *abort)
@@ -143,7 +134,8 @@ QString WhisperContext::transcription()
             text += QString::fromUtf8(segment);
     }
     text = text.trimmed();
-    whisperLog(QStringLiteral("getTranscription 文本长度=%1 预览=").arg(graphemeCount(text)) + graphemePrefix(text, 80));
+    whisperLog(QStringLiteral("getTranscription 文本长度=%1 预览=").arg(graphemeCount(text))
+               + graphemePrefix(text, 80));
     return text;
 }
 

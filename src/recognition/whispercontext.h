@@ -16,7 +16,8 @@ namespace parlendo {
 
 // How a context is made from a model file; replaced in tests to exercise the fall-back. Answers
 // null when the file cannot be loaded with these parameters.
-using WhisperContextFactory = std::function<whisper_context *(const QString &path, const whisper_context_params &params)>;
+using WhisperContextFactory =
+    std::function<whisper_context *(const QString &path, const whisper_context_params &params)>;
 // whisper_init_from_file_with_params.
 WhisperContextFactory defaultWhisperContextFactory();
 

@@ -2,8 +2,8 @@
 
 #include "core/log.h"
 #include "platform/keys/modifierkeysource.h"
-#include "session/hotkeytable.h"
 #include "session/context/sessiondiagnostics.h"
+#include "session/hotkeytable.h"
 
 namespace parlendo {
 

@@ -3,13 +3,13 @@
 #include "core/log.h"
 #include "platform/keys/modifierkeysource.h"
 #include "platform/sleep/sleepnotifier.h"
-#include "session/insertion/finaltextpipeline.h"
 #include "session/capture/localaudiocapture.h"
 #include "session/context/overlayindicatorrouter.h"
-#include "session/dispatch/recognitiondispatch.h"
 #include "session/context/sessiondiagnostics.h"
-#include "session/sessionsettings.h"
+#include "session/dispatch/recognitiondispatch.h"
 #include "session/dispatch/systemspeechrecognizer.h"
+#include "session/insertion/finaltextpipeline.h"
+#include "session/sessionsettings.h"
 
 #include <QCoreApplication>
 
@@ -25,7 +25,7 @@ namespace {
 bool canStartFrom(VoiceSessionState state)
 {
     return state == VoiceSessionState::idle || state == VoiceSessionState::committed
-        || state == VoiceSessionState::cancelled;
+           || state == VoiceSessionState::cancelled;
 }
 
 bool isCapturing(VoiceSessionState state)
@@ -46,9 +46,10 @@ std::chrono::milliseconds wholeMilliseconds(double seconds)
 }  // namespace
 
 VoiceInputSessionController::VoiceInputSessionController(SessionServices services, QObject *parent)
-    : SessionContext(parent), m_services(services), m_ownProcessId(QCoreApplication::applicationPid())
-{
-}
+    : SessionContext(parent),
+      m_services(services),
+      m_ownProcessId(QCoreApplication::applicationPid())
+{}
 
 VoiceInputSessionController::~VoiceInputSessionController() = default;
 
@@ -152,7 +153,8 @@ void VoiceInputSessionController::finishSession()
     if (provider != ASRProviderType::apple && m_recordingStartTime) {
         // Keep recording a little after the release so the last syllable is not cut, and give
         // very short presses at least 0.3 s of audio in all.
-        const double elapsed = std::chrono::duration<double>(m_services.scheduler.now() - *m_recordingStartTime).count();
+        const double elapsed =
+            std::chrono::duration<double>(m_services.scheduler.now() - *m_recordingStartTime).count();
         const double wait = std::max(0.2, std::max(0.0, 0.3 - elapsed));
         onLog(QStringLiteral("session: [TailBuffer] 等待%1ms (录音%2ms)")
                   .arg(wholeMilliseconds(wait).count())
@@ -206,8 +208,7 @@ void VoiceInputSessionController::registerSystemObservers()
         if (m_state == VoiceSessionState::recording)
             stopForSystemEvent(QStringLiteral("system: 系统即将睡眠，停止录音"));
     });
-    connect(&m_services.audio, &LocalAudioCapture::levelMeasured, this,
-            &VoiceInputSessionController::handleAudioLevel);
+    connect(&m_services.audio, &LocalAudioCapture::levelMeasured, this, &VoiceInputSessionController::handleAudioLevel);
     connect(&m_services.audio, &LocalAudioCapture::logLine, this, [this](const QString &line) { onLog(line); });
     connect(&m_services.audio, &LocalAudioCapture::silenceDetected, this, [this](double seconds) {
         onLog(QString::asprintf("VAD: 静音 %.1fs，自动停止录音", seconds));
@@ -234,10 +235,7 @@ void VoiceInputSessionController::stopAudioIfRunning(bool cleanup)
         cleanupRecognition();
 }
 
-void VoiceInputSessionController::cleanupRecognition()
-{
-    m_services.systemSpeech.cleanup();
-}
+void VoiceInputSessionController::cleanupRecognition() { m_services.systemSpeech.cleanup(); }
 
 bool VoiceInputSessionController::shouldShowFloatingIndicator() const
 {
@@ -319,8 +317,8 @@ void VoiceInputSessionController::dupDebug(const QString &message) const
 void VoiceInputSessionController::dupDebugSnapshot(const QString &label, const std::optional<QString> &finalText) const
 {
     QString message = label + QStringLiteral(" | ") + focusSnapshot() + QStringLiteral(" | base=")
-        + logPreview(m_baseText) + QStringLiteral(" interim=") + logPreview(m_text.lastInjectedInterim)
-        + QStringLiteral(" injected=") + QString::number(m_text.injectedCharCount);
+                      + logPreview(m_baseText) + QStringLiteral(" interim=") + logPreview(m_text.lastInjectedInterim)
+                      + QStringLiteral(" injected=") + QString::number(m_text.injectedCharCount);
     if (finalText)
         message += QStringLiteral(" final=") + logPreview(*finalText);
     dupDebug(message);

@@ -66,7 +66,7 @@ QString VoiceInputSessionController::focusSnapshot() const
     const std::optional<qint64> pid = element->processId();
     const std::optional<QString> value = element->textValue();
     return QStringLiteral("focusPid=") + (pid ? QString::number(*pid) : QStringLiteral("unknown"))
-        + (value ? QStringLiteral(" value=") + logPreview(*value) : QStringLiteral(" value=unreadable"));
+           + (value ? QStringLiteral(" value=") + logPreview(*value) : QStringLiteral(" value=unreadable"));
 }
 
 }  // namespace parlendo

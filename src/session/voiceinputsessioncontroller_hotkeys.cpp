@@ -8,8 +8,8 @@
 
 #include "core/log.h"
 #include "platform/keys/modifierkeysource.h"
-#include "session/hotkeytable.h"
 #include "session/context/sessiondiagnostics.h"
+#include "session/hotkeytable.h"
 #include "session/sessionsettings.h"
 #include "session/voiceinputsessioncontroller.h"
 
@@ -76,10 +76,10 @@ void VoiceInputSessionController::installEventTap(int attempt)
 void VoiceInputSessionController::connectEventTap()
 {
     disconnect(m_hotkeyEventTap);
-    m_hotkeyEventTap = connect(&m_services.keys, &ModifierKeySource::modifiersChanged, this,
-                               [this](quint16 keyCode, quint64 flags) {
-                                   m_bridge.handle(m_services.settings.hotkeyType(), keyCode, flags);
-                               });
+    m_hotkeyEventTap =
+        connect(&m_services.keys, &ModifierKeySource::modifiersChanged, this, [this](quint16 keyCode, quint64 flags) {
+            m_bridge.handle(m_services.settings.hotkeyType(), keyCode, flags);
+        });
 }
 
 void VoiceInputSessionController::scheduleEventTapRetry(int attempt)

@@ -59,7 +59,12 @@ void VoiceInputSessionController::requestPermissions()
         onLog(QStringLiteral("microphone: requesting..."));
         m_services.grants.requestMicrophoneAccess([self](bool granted) {
             QMetaObject::invokeMethod(
-                self, [self, granted] { if (self) self->handleMicrophoneAccess(granted); }, Qt::QueuedConnection);
+                self,
+                [self, granted] {
+                    if (self)
+                        self->handleMicrophoneAccess(granted);
+                },
+                Qt::QueuedConnection);
         });
         return;
     case PermissionGrants::MicrophoneStatus::authorized:
@@ -78,7 +83,12 @@ void VoiceInputSessionController::requestPermissions()
     }
     m_services.grants.requestSpeechAuthorization([self](int status) {
         QMetaObject::invokeMethod(
-            self, [self, status] { if (self) self->handleSpeechAuthorization(status); }, Qt::QueuedConnection);
+            self,
+            [self, status] {
+                if (self)
+                    self->handleSpeechAuthorization(status);
+            },
+            Qt::QueuedConnection);
     });
 }
 
@@ -97,7 +107,12 @@ void VoiceInputSessionController::handleMicrophoneAccess(bool granted)
     QPointer<VoiceInputSessionController> self(this);
     m_services.grants.requestSpeechAuthorization([self](int status) {
         QMetaObject::invokeMethod(
-            self, [self, status] { if (self) self->handleSpeechAuthorization(status); }, Qt::QueuedConnection);
+            self,
+            [self, status] {
+                if (self)
+                    self->handleSpeechAuthorization(status);
+            },
+            Qt::QueuedConnection);
     });
 }
 

@@ -65,7 +65,11 @@ void reportLoginItemFailure(const Error &error)
 
 ASRSettings::ASRSettings(DefaultsStore &defaults, LoginItem &loginItem, RecordingIndicators &indicators,
                          UsageCountsSync &usageSync, QObject *parent)
-    : QObject(parent), m_defaults(defaults), m_loginItem(loginItem), m_indicators(indicators), m_usageSync(usageSync)
+    : QObject(parent),
+      m_defaults(defaults),
+      m_loginItem(loginItem),
+      m_indicators(indicators),
+      m_usageSync(usageSync)
 {
     load();
 }
@@ -205,10 +209,7 @@ QStringList ASRSettings::customDictionaryWords() const
     return words;
 }
 
-QString ASRSettings::themePaletteRawValue() const
-{
-    return m_themePalette ? rawValue(*m_themePalette) : QString();
-}
+QString ASRSettings::themePaletteRawValue() const { return m_themePalette ? rawValue(*m_themePalette) : QString(); }
 
 void ASRSettings::assignText(QString &field, const QString &value, const QString &key, void (ASRSettings::*changed)())
 {
@@ -390,7 +391,8 @@ void ASRSettings::setStructuredOutputEnabled(bool value)
 
 void ASRSettings::setStructuredOutputPrompt(const QString &value)
 {
-    assignText(m_structuredOutputPrompt, value, kStructuredOutputPromptKey, &ASRSettings::structuredOutputPromptChanged);
+    assignText(m_structuredOutputPrompt, value, kStructuredOutputPromptKey,
+               &ASRSettings::structuredOutputPromptChanged);
 }
 
 void ASRSettings::setStructuredOutputUseCustom(bool value)

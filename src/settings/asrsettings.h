@@ -35,50 +35,54 @@ class UsageCountsSync;
 class ASRSettings : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString provider READ providerRawValue WRITE setProviderRawValue NOTIFY providerChanged)
-    Q_PROPERTY(QString localWhisperModel READ localWhisperModel WRITE setLocalWhisperModel NOTIFY localWhisperModelChanged)
+    Q_PROPERTY(
+        QString localWhisperModel READ localWhisperModel WRITE setLocalWhisperModel NOTIFY localWhisperModelChanged)
     Q_PROPERTY(QString language READ language WRITE setLanguage NOTIFY languageChanged)
     Q_PROPERTY(QString hotkeyType READ hotkeyTypeRawValue WRITE setHotkeyTypeRawValue NOTIFY hotkeyTypeChanged)
     Q_PROPERTY(QString appearance READ appearanceRawValue WRITE setAppearanceRawValue NOTIFY appearanceChanged)
-    Q_PROPERTY(QString correctionBackend READ correctionBackendRawValue WRITE setCorrectionBackendRawValue
-                   NOTIFY correctionBackendChanged)
-    Q_PROPERTY(QString correctionModelId READ correctionModelId WRITE setCorrectionModelId NOTIFY correctionModelIdChanged)
+    Q_PROPERTY(QString correctionBackend READ correctionBackendRawValue WRITE setCorrectionBackendRawValue NOTIFY
+                   correctionBackendChanged)
+    Q_PROPERTY(
+        QString correctionModelId READ correctionModelId WRITE setCorrectionModelId NOTIFY correctionModelIdChanged)
     Q_PROPERTY(QString customDictionary READ customDictionary WRITE setCustomDictionary NOTIFY customDictionaryChanged)
     Q_PROPERTY(QStringList customDictionaryWords READ customDictionaryWords NOTIFY customDictionaryChanged)
     Q_PROPERTY(bool fillerWordRemoval READ fillerWordRemoval WRITE setFillerWordRemoval NOTIFY fillerWordRemovalChanged)
     Q_PROPERTY(bool vadEnabled READ vadEnabled WRITE setVadEnabled NOTIFY vadEnabledChanged)
-    Q_PROPERTY(QString translationTargetLang READ translationTargetLang WRITE setTranslationTargetLang
-                   NOTIFY translationTargetLangChanged)
-    Q_PROPERTY(bool sceneAwarenessEnabled READ sceneAwarenessEnabled WRITE setSceneAwarenessEnabled
-                   NOTIFY sceneAwarenessEnabledChanged)
-    Q_PROPERTY(bool typewriterOutputEnabled READ typewriterOutputEnabled WRITE setTypewriterOutputEnabled
-                   NOTIFY typewriterOutputEnabledChanged)
-    Q_PROPERTY(bool punctuationEnabled READ punctuationEnabled WRITE setPunctuationEnabled NOTIFY punctuationEnabledChanged)
+    Q_PROPERTY(QString translationTargetLang READ translationTargetLang WRITE setTranslationTargetLang NOTIFY
+                   translationTargetLangChanged)
+    Q_PROPERTY(bool sceneAwarenessEnabled READ sceneAwarenessEnabled WRITE setSceneAwarenessEnabled NOTIFY
+                   sceneAwarenessEnabledChanged)
+    Q_PROPERTY(bool typewriterOutputEnabled READ typewriterOutputEnabled WRITE setTypewriterOutputEnabled NOTIFY
+                   typewriterOutputEnabledChanged)
+    Q_PROPERTY(
+        bool punctuationEnabled READ punctuationEnabled WRITE setPunctuationEnabled NOTIFY punctuationEnabledChanged)
     Q_PROPERTY(QString overlayIndicatorStyle READ overlayIndicatorStyleRawValue WRITE setOverlayIndicatorStyleRawValue
                    NOTIFY overlayIndicatorStyleChanged)
-    Q_PROPERTY(QString interfaceLanguage READ interfaceLanguageRawValue WRITE setInterfaceLanguageRawValue
-                   NOTIFY interfaceLanguageChanged)
-    Q_PROPERTY(bool onboardingCompleted READ onboardingCompleted WRITE setOnboardingCompleted
-                   NOTIFY onboardingCompletedChanged)
-    Q_PROPERTY(qint64 onboardingLastStep READ onboardingLastStep WRITE setOnboardingLastStep
-                   NOTIFY onboardingLastStepChanged)
+    Q_PROPERTY(QString interfaceLanguage READ interfaceLanguageRawValue WRITE setInterfaceLanguageRawValue NOTIFY
+                   interfaceLanguageChanged)
+    Q_PROPERTY(bool onboardingCompleted READ onboardingCompleted WRITE setOnboardingCompleted NOTIFY
+                   onboardingCompletedChanged)
+    Q_PROPERTY(
+        qint64 onboardingLastStep READ onboardingLastStep WRITE setOnboardingLastStep NOTIFY onboardingLastStepChanged)
     Q_PROPERTY(QString themePalette READ themePaletteRawValue WRITE setThemePaletteRawValue NOTIFY themePaletteChanged)
     Q_PROPERTY(bool developerMode READ developerMode WRITE setDeveloperMode NOTIFY developerModeChanged)
-    Q_PROPERTY(bool receiveBetaUpdates READ receiveBetaUpdates WRITE setReceiveBetaUpdates NOTIFY receiveBetaUpdatesChanged)
+    Q_PROPERTY(
+        bool receiveBetaUpdates READ receiveBetaUpdates WRITE setReceiveBetaUpdates NOTIFY receiveBetaUpdatesChanged)
     Q_PROPERTY(bool translatorEnabled READ translatorEnabled WRITE setTranslatorEnabled NOTIFY translatorEnabledChanged)
-    Q_PROPERTY(QString translatorHotkey READ translatorHotkeyRawValue WRITE setTranslatorHotkeyRawValue
-                   NOTIFY translatorHotkeyChanged)
-    Q_PROPERTY(bool translatorPanelPinned READ translatorPanelPinned WRITE setTranslatorPanelPinned
-                   NOTIFY translatorPanelPinnedChanged)
-    Q_PROPERTY(QString translatorSourceLang READ translatorSourceLang WRITE setTranslatorSourceLang
-                   NOTIFY translatorSourceLangChanged)
+    Q_PROPERTY(QString translatorHotkey READ translatorHotkeyRawValue WRITE setTranslatorHotkeyRawValue NOTIFY
+                   translatorHotkeyChanged)
+    Q_PROPERTY(bool translatorPanelPinned READ translatorPanelPinned WRITE setTranslatorPanelPinned NOTIFY
+                   translatorPanelPinnedChanged)
+    Q_PROPERTY(QString translatorSourceLang READ translatorSourceLang WRITE setTranslatorSourceLang NOTIFY
+                   translatorSourceLangChanged)
     Q_PROPERTY(bool iCloudSyncEnabled READ iCloudSyncEnabled WRITE setICloudSyncEnabled NOTIFY iCloudSyncEnabledChanged)
     Q_PROPERTY(QString inputDeviceUID READ inputDeviceUID WRITE setInputDeviceUID NOTIFY inputDeviceUIDChanged)
-    Q_PROPERTY(bool structuredOutputEnabled READ structuredOutputEnabled WRITE setStructuredOutputEnabled
-                   NOTIFY structuredOutputEnabledChanged)
-    Q_PROPERTY(QString structuredOutputPrompt READ structuredOutputPrompt WRITE setStructuredOutputPrompt
-                   NOTIFY structuredOutputPromptChanged)
-    Q_PROPERTY(bool structuredOutputUseCustom READ structuredOutputUseCustom WRITE setStructuredOutputUseCustom
-                   NOTIFY structuredOutputUseCustomChanged)
+    Q_PROPERTY(bool structuredOutputEnabled READ structuredOutputEnabled WRITE setStructuredOutputEnabled NOTIFY
+                   structuredOutputEnabledChanged)
+    Q_PROPERTY(QString structuredOutputPrompt READ structuredOutputPrompt WRITE setStructuredOutputPrompt NOTIFY
+                   structuredOutputPromptChanged)
+    Q_PROPERTY(bool structuredOutputUseCustom READ structuredOutputUseCustom WRITE setStructuredOutputUseCustom NOTIFY
+                   structuredOutputUseCustomChanged)
     Q_PROPERTY(bool launchAtLogin READ launchAtLogin WRITE setLaunchAtLogin NOTIFY launchAtLoginChanged)
 
 public:

@@ -26,8 +26,9 @@ struct Row {
 };
 
 constexpr Row kRows[] = {
-    {"qwen2.5-0.5b-q4", "Qwen2.5-0.5B Q4", "中/韩", "0.5B", "~470 MB", "~265 MB", "~600 MB", "最省内存与磁盘，适合老机器",
-     false, "zh,ko", true, "/Qwen/Qwen2.5-0.5B-Instruct-GGUF/resolve/main/qwen2.5-0.5b-instruct-q4_k_m.gguf",
+    {"qwen2.5-0.5b-q4", "Qwen2.5-0.5B Q4", "中/韩", "0.5B", "~470 MB", "~265 MB", "~600 MB",
+     "最省内存与磁盘，适合老机器", false, "zh,ko", true,
+     "/Qwen/Qwen2.5-0.5B-Instruct-GGUF/resolve/main/qwen2.5-0.5b-instruct-q4_k_m.gguf",
      "mlx-community/Qwen2.5-0.5B-Instruct-4bit", textKey("correction.focus.zh_ko"),
      textKey("correction.description.qwen25_05b_q4")},
     {"qwen2.5-0.5b-q8", "Qwen2.5-0.5B Q8", "中/韩", "0.5B", "~645 MB", "~265 MB", "~750 MB",

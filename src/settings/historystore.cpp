@@ -65,13 +65,9 @@ QString noticeText(const HistoryNotice &notice, AppSupportedLocale locale)
 
 HistoryStore::HistoryStore(QObject *parent)
     : HistoryStore(AppPaths::dataDir() + QLatin1Char('/') + QLatin1String(kFileName), parent)
-{
-}
+{}
 
-HistoryStore::HistoryStore(const QString &filePath, QObject *parent) : QObject(parent), m_filePath(filePath)
-{
-    open();
-}
+HistoryStore::HistoryStore(const QString &filePath, QObject *parent) : QObject(parent), m_filePath(filePath) { open(); }
 
 HistoryStore::~HistoryStore() { closeConnection(); }
 
@@ -136,7 +132,8 @@ Result<void> HistoryStore::prepareSchema()
     const int version = query.value(0).toInt();
     if (version != 0 && version != kUserVersion) {
         // Written by another version of the app: leave it untouched rather than guess its layout.
-        return Error::make(QStringLiteral("history.schema"), QStringLiteral("unknown schema user_version %1").arg(version));
+        return Error::make(QStringLiteral("history.schema"),
+                           QStringLiteral("unknown schema user_version %1").arg(version));
     }
     const QString statements[] = {
         QStringLiteral("CREATE TABLE IF NOT EXISTS history_entries ("
@@ -193,10 +190,7 @@ void HistoryStore::becomeUnavailable(const Error &error)
     m_notice = HistoryNotice{HistoryNotice::Kind::unavailable, error, {}};
 }
 
-Error HistoryStore::unavailableError() const
-{
-    return Error::make(QStringLiteral("history.unavailable"), m_filePath);
-}
+Error HistoryStore::unavailableError() const { return Error::make(QStringLiteral("history.unavailable"), m_filePath); }
 
 Result<void> HistoryStore::insert(const HistoryEntry &entry)
 {

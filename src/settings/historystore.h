@@ -19,7 +19,7 @@ struct HistoryNotice {
         unavailable,  // the file could not be used (locked, permission, disk full…): no history this run
     };
     Kind kind;
-    Error error;  // code and detail for the log; `message` is left to noticeText()
+    Error error;             // code and detail for the log; `message` is left to noticeText()
     QString movedAsidePath;  // where the damaged file went (movedAside only)
 };
 

@@ -27,8 +27,9 @@ enum class AppInterfaceLanguage {
 enum class AppSupportedLocale { zhHans, en, ja, ko, fr, de, es };
 
 inline constexpr std::array kAllAppInterfaceLanguages{
-    AppInterfaceLanguage::followSystem, AppInterfaceLanguage::simplifiedChinese, AppInterfaceLanguage::english,
-    AppInterfaceLanguage::japanese,     AppInterfaceLanguage::korean,            AppInterfaceLanguage::french,
+    AppInterfaceLanguage::followSystem, AppInterfaceLanguage::simplifiedChinese,
+    AppInterfaceLanguage::english,      AppInterfaceLanguage::japanese,
+    AppInterfaceLanguage::korean,       AppInterfaceLanguage::french,
     AppInterfaceLanguage::german,       AppInterfaceLanguage::spanish,
 };
 inline constexpr std::array kAllAppSupportedLocales{

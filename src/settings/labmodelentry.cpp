@@ -122,8 +122,8 @@ QList<LabModelEntry> load(DefaultsStore &store, const QString &key)
     if (!stored.isValid())
         return {};
     const std::optional<QByteArray> data = store.data(key);
-    DecodedLabModels decoded = data ? decodeLabModels(*data)
-                                    : DecodedLabModels{{}, {QStringLiteral("the stored value is not data")}};
+    DecodedLabModels decoded =
+        data ? decodeLabModels(*data) : DecodedLabModels{{}, {QStringLiteral("the stored value is not data")}};
     if (!decoded.problems.isEmpty())
         keepAside(store, key, stored, decoded.problems);
     return decoded.entries;
@@ -207,7 +207,8 @@ DecodedLabModels decodeLabModels(const QByteArray &json)
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(json, &error);
     if (!document.isArray()) {
-        const QString why = error.error != QJsonParseError::NoError ? error.errorString() : QStringLiteral("not an array");
+        const QString why =
+            error.error != QJsonParseError::NoError ? error.errorString() : QStringLiteral("not an array");
         return {{}, {QStringLiteral("not a JSON list: %1").arg(why)}};
     }
     DecodedLabModels decoded;

@@ -25,8 +25,8 @@ std::optional<StringTable> readStringTable(AppSupportedLocale locale)
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
     if (!document.isObject()) {
-        printLine(QStringLiteral("[ParlendoAi][Strings] unreadable table %1: %2")
-                      .arg(file.fileName(), error.errorString()));
+        printLine(
+            QStringLiteral("[ParlendoAi][Strings] unreadable table %1: %2").arg(file.fileName(), error.errorString()));
         return std::nullopt;
     }
     StringTable table;
@@ -111,10 +111,10 @@ QHash<QString, QString> stringTable(AppSupportedLocale locale)
 QString localizedName(AppInterfaceLanguage language, AppSupportedLocale locale)
 {
     static constexpr const char *kKeys[] = {
-        textKey("settings.interface_language.system"),   textKey("settings.interface_language.zh_hans"),
-        textKey("settings.interface_language.english"),  textKey("settings.interface_language.japanese"),
-        textKey("settings.interface_language.korean"),   textKey("settings.interface_language.french"),
-        textKey("settings.interface_language.german"),   textKey("settings.interface_language.spanish"),
+        textKey("settings.interface_language.system"),  textKey("settings.interface_language.zh_hans"),
+        textKey("settings.interface_language.english"), textKey("settings.interface_language.japanese"),
+        textKey("settings.interface_language.korean"),  textKey("settings.interface_language.french"),
+        textKey("settings.interface_language.german"),  textKey("settings.interface_language.spanish"),
     };
     return localizedText(QString::fromUtf8(kKeys[static_cast<int>(language)]), locale);
 }
@@ -131,7 +131,7 @@ QString localizedName(ASRProviderType provider, AppSupportedLocale locale)
 QString localizedSubtitle(ASRProviderType provider, AppSupportedLocale locale)
 {
     static constexpr const char *kKeys[] = {
-        textKey("provider.apple.subtitle"),      textKey("provider.whisper_local.subtitle"),
+        textKey("provider.apple.subtitle"),       textKey("provider.whisper_local.subtitle"),
         textKey("provider.sense_voice.subtitle"), textKey("provider.paraformer.subtitle"),
         textKey("provider.qwen3_asr.subtitle"),
     };
@@ -166,9 +166,9 @@ QString localizedName(OverlayIndicatorStyle style, AppSupportedLocale locale)
 QString localizedDescription(OverlayIndicatorStyle style, AppSupportedLocale locale)
 {
     static constexpr const char *kKeys[] = {
-        textKey("overlay.floating_ring.description"),  textKey("overlay.screen_edge_glow.description"),
-        textKey("overlay.notch_pill.description"),     textKey("overlay.spatial_bubble.description"),
-        textKey("overlay.three_body.description"),     textKey("overlay.wave_ripple.description"),
+        textKey("overlay.floating_ring.description"), textKey("overlay.screen_edge_glow.description"),
+        textKey("overlay.notch_pill.description"),    textKey("overlay.spatial_bubble.description"),
+        textKey("overlay.three_body.description"),    textKey("overlay.wave_ripple.description"),
     };
     return localizedText(QString::fromUtf8(kKeys[static_cast<int>(style)]), locale);
 }
@@ -176,10 +176,10 @@ QString localizedDescription(OverlayIndicatorStyle style, AppSupportedLocale loc
 QString localizedTitle(SidebarItem item, AppSupportedLocale locale)
 {
     static constexpr const char *kKeys[] = {
-        textKey("sidebar.dashboard"),  textKey("sidebar.voice_input"), textKey("translator.title"),
-        textKey("sidebar.history"),    textKey("sidebar.models"),      textKey("sidebar.laboratory"),
-        textKey("sidebar.hotkey"),     textKey("sidebar.appearance"),  textKey("sidebar.privacy"),
-        textKey("sidebar.settings"),   textKey("sidebar.debug_logs"),
+        textKey("sidebar.dashboard"), textKey("sidebar.voice_input"), textKey("translator.title"),
+        textKey("sidebar.history"),   textKey("sidebar.models"),      textKey("sidebar.laboratory"),
+        textKey("sidebar.hotkey"),    textKey("sidebar.appearance"),  textKey("sidebar.privacy"),
+        textKey("sidebar.settings"),  textKey("sidebar.debug_logs"),
     };
     return localizedText(QString::fromUtf8(kKeys[static_cast<int>(item)]), locale);
 }
@@ -221,12 +221,9 @@ QString localizedCount(qint64 count, CountUnit unit, AppSupportedLocale locale)
 QString localizedSessionState(const QString &stateRawValue, AppSupportedLocale locale)
 {
     static constexpr TextKeyRow kRows[] = {
-        {"Idle", textKey("state.idle")},
-        {"Armed", textKey("state.armed")},
-        {"Recording", textKey("state.recording")},
-        {"Finalizing", textKey("state.finalizing")},
-        {"Committed", textKey("state.committed")},
-        {"Cancelled", textKey("state.cancelled")},
+        {"Idle", textKey("state.idle")},           {"Armed", textKey("state.armed")},
+        {"Recording", textKey("state.recording")}, {"Finalizing", textKey("state.finalizing")},
+        {"Committed", textKey("state.committed")}, {"Cancelled", textKey("state.cancelled")},
     };
     return translateFixedText(kRows, stateRawValue, locale);
 }
@@ -234,7 +231,7 @@ QString localizedSessionState(const QString &stateRawValue, AppSupportedLocale l
 QString localizedTargetLanguage(const QString &targetName, AppSupportedLocale locale)
 {
     static constexpr TextKeyRow kRows[] = {
-        {"英文", textKey("language.target.english")},   {"中文", textKey("language.target.chinese")},
+        {"英文", textKey("language.target.english")},    {"中文", textKey("language.target.chinese")},
         {"日本語", textKey("language.target.japanese")}, {"한국어", textKey("language.target.korean")},
         {"Français", textKey("language.target.french")}, {"Deutsch", textKey("language.target.german")},
         {"Español", textKey("language.target.spanish")},
@@ -278,7 +275,7 @@ QString hotkeySideLabel(bool isRight, AppSupportedLocale locale)
     };
     // Indexed by AppSupportedLocale, as are the sentence tables below.
     static constexpr Sides kSides[] = {
-        {"右", "左"},           {"Right ", "Left "},   {"右", "左"},        {"오른쪽 ", "왼쪽 "},
+        {"右", "左"},           {"Right ", "Left "},   {"右", "左"},       {"오른쪽 ", "왼쪽 "},
         {"Droite ", "Gauche "}, {"Rechts ", "Links "}, {"Der. ", "Izq. "},
     };
     const Sides &sides = kSides[static_cast<int>(locale)];
@@ -302,8 +299,9 @@ QString tryHoldingHint(const QString &keyName, AppSupportedLocale locale)
 QString holdKeyLabel(const QString &keyName, AppSupportedLocale locale)
 {
     static constexpr Around kSentences[] = {
-        {"按住 ", ""}, {"Hold ", ""},      {"", " を長押し"},          {"", " 길게 누르기"},
-        {"Maintenir ", ""}, {"", " gedrueckt halten"}, {"Mantener ", ""},
+        {"按住 ", ""},        {"Hold ", ""},      {"", " を長押し"},
+        {"", " 길게 누르기"}, {"Maintenir ", ""}, {"", " gedrueckt halten"},
+        {"Mantener ", ""},
     };
     return placeAround(kSentences[static_cast<int>(locale)], keyName);
 }

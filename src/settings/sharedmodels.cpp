@@ -1,6 +1,5 @@
 #include "sharedmodels.h"
 
-
 namespace parlendo {
 
 namespace {
@@ -33,8 +32,8 @@ std::optional<E> caseIn(const Row<E> (&rows)[N], const QString &text)
 }
 
 constexpr Row<ASRProviderType> kProviders[] = {
-    {ASRProviderType::apple, "Apple Speech"},      {ASRProviderType::whisperLocal, "Whisper 本地"},
-    {ASRProviderType::senseVoice, "SenseVoice"},   {ASRProviderType::paraformer, "Paraformer"},
+    {ASRProviderType::apple, "Apple Speech"},    {ASRProviderType::whisperLocal, "Whisper 本地"},
+    {ASRProviderType::senseVoice, "SenseVoice"}, {ASRProviderType::paraformer, "Paraformer"},
     {ASRProviderType::qwen3ASR, "Qwen3 ASR"},
 };
 
@@ -67,9 +66,9 @@ constexpr Row<CorrectionBackend> kCorrectionBackends[] = {
 };
 
 constexpr Row<OverlayIndicatorStyle> kOverlayStyles[] = {
-    {OverlayIndicatorStyle::floatingRing, "floating_ring"},   {OverlayIndicatorStyle::screenEdgeGlow, "screen_edge_glow"},
-    {OverlayIndicatorStyle::notchPill, "notch_pill"},         {OverlayIndicatorStyle::spatialBubble, "spatial_bubble"},
-    {OverlayIndicatorStyle::threeBody, "three_body"},         {OverlayIndicatorStyle::waveRipple, "wave_ripple"},
+    {OverlayIndicatorStyle::floatingRing, "floating_ring"}, {OverlayIndicatorStyle::screenEdgeGlow, "screen_edge_glow"},
+    {OverlayIndicatorStyle::notchPill, "notch_pill"},       {OverlayIndicatorStyle::spatialBubble, "spatial_bubble"},
+    {OverlayIndicatorStyle::threeBody, "three_body"},       {OverlayIndicatorStyle::waveRipple, "wave_ripple"},
 };
 
 // Labels that earlier versions stored for the indicator style, tried after the raw values in this
@@ -98,10 +97,10 @@ constexpr Row<ThemePalette> kPalettes[] = {
 };
 
 constexpr Row<SidebarItem> kSidebarItems[] = {
-    {SidebarItem::dashboard, "主页"},    {SidebarItem::voiceInput, "语音输入"}, {SidebarItem::translator, "翻译"},
-    {SidebarItem::history, "历史记录"},  {SidebarItem::models, "模型管理"},     {SidebarItem::laboratory, "实验室"},
-    {SidebarItem::hotkey, "快捷键"},     {SidebarItem::appearance, "个性化"},   {SidebarItem::privacy, "隐私承诺"},
-    {SidebarItem::settings, "设置"},     {SidebarItem::debugLogs, "调试日志"},
+    {SidebarItem::dashboard, "主页"},   {SidebarItem::voiceInput, "语音输入"}, {SidebarItem::translator, "翻译"},
+    {SidebarItem::history, "历史记录"}, {SidebarItem::models, "模型管理"},     {SidebarItem::laboratory, "实验室"},
+    {SidebarItem::hotkey, "快捷键"},    {SidebarItem::appearance, "个性化"},   {SidebarItem::privacy, "隐私承诺"},
+    {SidebarItem::settings, "设置"},    {SidebarItem::debugLogs, "调试日志"},
 };
 
 constexpr Row<FloatingIndicatorPhase> kPhases[] = {

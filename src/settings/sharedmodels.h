@@ -110,7 +110,7 @@ enum class LabModelType { whisper, correction };
 enum class LabCorrectionFormat { gguf, mlx };
 
 inline constexpr std::array kAllASRProviderTypes{
-    ASRProviderType::apple, ASRProviderType::whisperLocal, ASRProviderType::senseVoice,
+    ASRProviderType::apple,      ASRProviderType::whisperLocal, ASRProviderType::senseVoice,
     ASRProviderType::paraformer, ASRProviderType::qwen3ASR,
 };
 inline constexpr std::array kAllSessionModes{SessionMode::transcribe, SessionMode::translate, SessionMode::rewrite};
@@ -126,11 +126,15 @@ inline constexpr std::array kAllHotkeyTypes{
     HotkeyType::rightControl, HotkeyType::rightOption,  HotkeyType::leftOption,
 };
 inline constexpr std::array kAllTranslatorHotkeyTypes{
-    TranslatorHotkeyType::doubleCmd, TranslatorHotkeyType::doubleOption, TranslatorHotkeyType::doubleShift,
+    TranslatorHotkeyType::doubleCmd,
+    TranslatorHotkeyType::doubleOption,
+    TranslatorHotkeyType::doubleShift,
     TranslatorHotkeyType::doubleControl,
 };
 inline constexpr std::array kAllCorrectionBackends{
-    CorrectionBackend::disabled, CorrectionBackend::llamaCpp, CorrectionBackend::appleMlx,
+    CorrectionBackend::disabled,
+    CorrectionBackend::llamaCpp,
+    CorrectionBackend::appleMlx,
 };
 inline constexpr std::array kAllOverlayIndicatorStyles{
     OverlayIndicatorStyle::floatingRing,  OverlayIndicatorStyle::screenEdgeGlow, OverlayIndicatorStyle::notchPill,
@@ -138,7 +142,9 @@ inline constexpr std::array kAllOverlayIndicatorStyles{
 };
 inline constexpr std::array kAllAppearanceModes{AppearanceMode::light, AppearanceMode::dark};
 inline constexpr std::array kAllThemePalettes{
-    ThemePalette::peachCoral, ThemePalette::lavenderDream, ThemePalette::sproutling,
+    ThemePalette::peachCoral,
+    ThemePalette::lavenderDream,
+    ThemePalette::sproutling,
 };
 inline constexpr std::array kAllSidebarItems{
     SidebarItem::dashboard, SidebarItem::voiceInput, SidebarItem::translator, SidebarItem::history,
@@ -146,7 +152,7 @@ inline constexpr std::array kAllSidebarItems{
     SidebarItem::privacy,   SidebarItem::settings,   SidebarItem::debugLogs,
 };
 inline constexpr std::array kAllFloatingIndicatorPhases{
-    FloatingIndicatorPhase::idle,       FloatingIndicatorPhase::recording, FloatingIndicatorPhase::transcribing,
+    FloatingIndicatorPhase::idle,       FloatingIndicatorPhase::recording,  FloatingIndicatorPhase::transcribing,
     FloatingIndicatorPhase::optimizing, FloatingIndicatorPhase::committing, FloatingIndicatorPhase::copied,
     FloatingIndicatorPhase::error,
 };

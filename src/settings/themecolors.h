@@ -13,8 +13,22 @@ class ASRSettings;
 
 // The sixteen named colours every window, page and indicator draws with.
 enum class ThemeColor {
-    green, teal, accent, accentLight, warning, accentSoft, muted, blue,
-    mint, success, failure, link, notice, destructive, border, shadow,
+    green,
+    teal,
+    accent,
+    accentLight,
+    warning,
+    accentSoft,
+    muted,
+    blue,
+    mint,
+    success,
+    failure,
+    link,
+    notice,
+    destructive,
+    border,
+    shadow,
 };
 
 // One colour of one palette: a value for a light and one for a dark appearance (sRGB, opaque).

@@ -13,9 +13,8 @@ QMessageBox *openTwoButtonWarning(const TwoButtonWarningTexts &texts, std::funct
     QPushButton *accept = box->addButton(texts.accept, QMessageBox::AcceptRole);
     box->addButton(texts.reject, QMessageBox::RejectRole);
     box->setDefaultButton(accept);
-    QObject::connect(box, &QMessageBox::finished, box, [box, accept, answered = std::move(answered)] {
-        answered(box->clickedButton() == accept);
-    });
+    QObject::connect(box, &QMessageBox::finished, box,
+                     [box, accept, answered = std::move(answered)] { answered(box->clickedButton() == accept); });
     box->open();
     return box;
 }

@@ -9,9 +9,9 @@ class QMessageBox;
 namespace parlendo {
 
 struct TwoButtonWarningTexts {
-    QString title;           // also the box's main text
+    QString title;  // also the box's main text
     QString informativeText;
-    QString accept;          // the default button
+    QString accept;  // the default button
     QString reject;
 };
 

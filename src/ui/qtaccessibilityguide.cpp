@@ -66,9 +66,6 @@ void QtAccessibilityGuide::closePanel()
         m_previousWindow->activateWindow();
 }
 
-QPoint QtAccessibilityGuide::cursorPosition() const
-{
-    return QCursor::pos();
-}
+QPoint QtAccessibilityGuide::cursorPosition() const { return QCursor::pos(); }
 
 }  // namespace parlendo

@@ -6,17 +6,13 @@
 
 namespace parlendo {
 
-QtModelMissingAlert::~QtModelMissingAlert()
-{
-    discardMessageBox(m_box);
-}
+QtModelMissingAlert::~QtModelMissingAlert() { discardMessageBox(m_box); }
 
 void QtModelMissingAlert::open(const ModelMissingAlertTexts &texts, std::function<void(bool)> answered)
 {
     // A second alert replaces one still open; the first gets no answer.
     discardMessageBox(m_box);
-    m_box = openTwoButtonWarning({texts.title, texts.message, texts.downloadNow, texts.later},
-                                 std::move(answered));
+    m_box = openTwoButtonWarning({texts.title, texts.message, texts.downloadNow, texts.later}, std::move(answered));
 }
 
 }  // namespace parlendo

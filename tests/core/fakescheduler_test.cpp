@@ -27,7 +27,9 @@ TEST(FakeScheduler, TaskSeesItsOwnDueTimeAndMayPostWithinTheInterval)
     FakeScheduler scheduler;
     const auto start = scheduler.now();
     std::vector<long> at;
-    auto elapsed = [&] { return long(std::chrono::duration_cast<std::chrono::milliseconds>(scheduler.now() - start).count()); };
+    auto elapsed = [&] {
+        return long(std::chrono::duration_cast<std::chrono::milliseconds>(scheduler.now() - start).count());
+    };
     scheduler.postAfter(100ms, [&] {
         at.push_back(elapsed());
         scheduler.postAfter(50ms, [&] { at.push_back(elapsed()); });

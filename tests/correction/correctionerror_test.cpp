@@ -1,5 +1,5 @@
-#include "correction/correctionerror.h"
 #include "core/graphemes.h"
+#include "correction/correctionerror.h"
 #include "correction/repetitionloop.h"
 
 #include <gtest/gtest.h>
@@ -48,7 +48,7 @@ TEST(RepetitionLoop, Cases)
     const QString block = QStringLiteral("abcdefghijklmnopqrstuvwxyz0123456789ABCD");  // 40
     ASSERT_EQ(block.size(), 40);
     QString changedOnce = QStringLiteral("prefix ") + repeated(block, 3);
-    changedOnce[changedOnce.size() - 41] = u'#';  // one character of the block before the last
+    changedOnce[changedOnce.size() - 41] = u'#';        // one character of the block before the last
     const QString thumbs = QStringLiteral("👍🏽");  // two code points, one character
     const QString flag = QStringLiteral("🇯🇵");
     struct Case {

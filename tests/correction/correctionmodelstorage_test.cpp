@@ -92,8 +92,13 @@ TEST_F(CorrectionModelStorage, IdsThatAreNoFileNameAreRefused)
     touch(m_home.filePath(QStringLiteral("com.dev.ParlendoAi/x.gguf")));
     touch(m_home.filePath(QStringLiteral("com.dev.ParlendoAi/correction-models/mlx-../x/config.json")));
     touch(m_home.filePath(QStringLiteral("com.dev.ParlendoAi/..gguf")));
-    const QString ids[] = {QStringLiteral("../x"), QStringLiteral("a/b"), QStringLiteral("."), QStringLiteral(".."),
-                           QString(), QString::fromUtf16(u"x\0y", 3), QStringLiteral("/etc/passwd")};
+    const QString ids[] = {QStringLiteral("../x"),
+                           QStringLiteral("a/b"),
+                           QStringLiteral("."),
+                           QStringLiteral(".."),
+                           QString(),
+                           QString::fromUtf16(u"x\0y", 3),
+                           QStringLiteral("/etc/passwd")};
     for (const QString &id : ids) {
         SCOPED_TRACE(id.toStdString());
         EXPECT_FALSE(isValidCorrectionModelId(id));

@@ -103,7 +103,8 @@ TEST_F(SceneDetectorTest, ClassifiedAnswerIsCachedAcrossRestart)
     m_classifier.answer(SceneType::chat);
 
     EXPECT_EQ(m_printed, QStringList{QStringLiteral("💾 [场景缓存] 'Palaver' (org.example.Palaver) → chat")});
-    EXPECT_EQ(m_defaults.dictionary(kCacheKey), (QVariantMap{{QStringLiteral("org.example.Palaver"), QStringLiteral("chat")}}));
+    EXPECT_EQ(m_defaults.dictionary(kCacheKey),
+              (QVariantMap{{QStringLiteral("org.example.Palaver"), QStringLiteral("chat")}}));
     EXPECT_EQ(detect(QStringLiteral("org.example.Palaver"), QStringLiteral("Palaver")), SceneType::chat);
 
     restart();
@@ -172,7 +173,8 @@ TEST_F(SceneDetectorTest, StoredDictionaryWithNonTextIsReplacedWhole)
     restart();
     EXPECT_EQ(m_cache->cachedScene(QStringLiteral("org.example.A")), std::nullopt);
     m_cache->storeScene(QStringLiteral("org.example.C"), SceneType::coding);
-    EXPECT_EQ(m_defaults.dictionary(kCacheKey), (QVariantMap{{QStringLiteral("org.example.C"), QStringLiteral("coding")}}));
+    EXPECT_EQ(m_defaults.dictionary(kCacheKey),
+              (QVariantMap{{QStringLiteral("org.example.C"), QStringLiteral("coding")}}));
 }
 
 TEST_F(SceneDetectorTest, AnswerAfterDetectorIsGoneIsDropped)

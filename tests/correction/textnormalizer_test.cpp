@@ -21,7 +21,8 @@ TEST(TextNormalizer, Cases)
         {"shorter term alone", QString(), QStringLiteral("侧边男"), QStringLiteral("侧边栏")},
         {"every term", QString(), QStringLiteral("贴交代码后语音书入到模型管里"),
          QStringLiteral("提交代码后语音输入到模型管理")},
-        {"term and run of commas", QString(), QStringLiteral("在历史纪绿里找，，，"), QStringLiteral("在历史记录里找，")},
+        {"term and run of commas", QString(), QStringLiteral("在历史纪绿里找，，，"),
+         QStringLiteral("在历史记录里找，")},
         {"ellipsis collapses", QString(), QStringLiteral("Wait..."), QStringLiteral("Wait.")},
         {"run of bangs", QString(), QStringLiteral("Really!!!"), QStringLiteral("Really!")},
         {"cjk then ascii", QString(), QStringLiteral("好。.吗"), QStringLiteral("好。吗")},
@@ -29,8 +30,10 @@ TEST(TextNormalizer, Cases)
         {"question marks mixed", QString(), QStringLiteral("真的？?"), QStringLiteral("真的？")},
         {"pair step runs once", QString(), QStringLiteral("。.。"), QStringLiteral("。。")},
         {"different marks stay", QString(), QStringLiteral("?! ！?"), QStringLiteral("?! ！?")},
-        {"surrounding spaces stay", QString(), QStringLiteral("  hello,, world \n"), QStringLiteral("  hello, world \n")},
-        {"nothing to do", QStringLiteral("x"), QStringLiteral("A plain sentence."), QStringLiteral("A plain sentence.")},
+        {"surrounding spaces stay", QString(), QStringLiteral("  hello,, world \n"),
+         QStringLiteral("  hello, world \n")},
+        {"nothing to do", QStringLiteral("x"), QStringLiteral("A plain sentence."),
+         QStringLiteral("A plain sentence.")},
         {"model answer wins over recognised", QStringLiteral("侧边男"), QStringLiteral("OK"), QStringLiteral("OK")},
     };
     for (const Case &c : cases) {

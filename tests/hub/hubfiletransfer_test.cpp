@@ -1,6 +1,6 @@
+#include "hub/hubfiletransfer.h"
 #include "hubtestenv.h"
 #include "loopbackhttpserver.h"
-#include "hub/hubfiletransfer.h"
 
 #include <QNetworkAccessManager>
 #include <QSignalSpy>
@@ -79,8 +79,7 @@ TEST_F(HubFileTransferTest, FailedAnswersKeepNothingAndLeaveTheOldModel)
     for (const Case &c : {Case{"/404/model.onnx", HubError::kHttp, QStringLiteral("HTTP 错误：404 model.onnx")},
                           Case{"/redirected/model.onnx", HubError::kHttp, QStringLiteral("HTTP 错误：404 model.onnx")},
                           Case{"/html/model.onnx", HubError::kHttp, QStringLiteral("HTTP 错误：500 model.onnx")},
-                          Case{"/html200/model.onnx", HubError::kInvalidFile, {}},
-                          Case{"/cut/model.onnx", {}, {}}}) {
+                          Case{"/html200/model.onnx", HubError::kInvalidFile, {}}, Case{"/cut/model.onnx", {}, {}}}) {
         SCOPED_TRACE(c.path);
         const Result<void> result = fetch(m_main.url(QString::fromLatin1(c.path)));
         ASSERT_FALSE(result.ok());
@@ -101,8 +100,8 @@ TEST_F(HubFileTransferTest, CancelMidFileKeepsTheOldModel)
     write(m_destination, "old model");
     m_main.serveSlowBody(QStringLiteral("/slow/model.onnx"), QByteArray(64 * 1024, 's'), 1024,
                          std::chrono::milliseconds(20));
-    const Result<void> result = fetch(m_main.url(QStringLiteral("/slow/model.onnx")), {},
-                                      [](HubFileTransfer &transfer) { transfer.cancel(); });
+    const Result<void> result =
+        fetch(m_main.url(QStringLiteral("/slow/model.onnx")), {}, [](HubFileTransfer &transfer) { transfer.cancel(); });
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error().code, HubError::kCancelled);
     EXPECT_EQ(read(m_destination), "old model");

@@ -1,6 +1,6 @@
+#include "hub/hubsnapshotdownload.h"
 #include "hubtestenv.h"
 #include "loopbackhttpserver.h"
-#include "hub/hubsnapshotdownload.h"
 
 #include <QNetworkAccessManager>
 #include <QSignalSpy>
@@ -35,9 +35,11 @@ protected:
 
     Result<void> download(const std::function<void(HubSnapshotDownload &, const QString &)> &onStored = {})
     {
-        HubSnapshotDownload::Request request{QStringLiteral("o/r"), m_folder,
+        HubSnapshotDownload::Request request{QStringLiteral("o/r"),
+                                             m_folder,
                                              [](const QString &name) { return !name.endsWith(QLatin1String(".md")); },
-                                             QStringLiteral("config.json"), {}};
+                                             QStringLiteral("config.json"),
+                                             {}};
         HubSnapshotDownload snapshot(m_network, request);
         QSignalSpy finished(&snapshot, &HubSnapshotDownload::finished);
         QObject::connect(&snapshot, &HubSnapshotDownload::fileStarted,

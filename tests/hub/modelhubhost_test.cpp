@@ -1,6 +1,6 @@
+#include "hub/modelhubhost.h"
 #include "hubtestenv.h"
 #include "loopbackhttpserver.h"
-#include "hub/modelhubhost.h"
 
 #include <QSignalSpy>
 
@@ -34,8 +34,8 @@ TEST_F(ModelHubHostTest, StatusClassesChooseTheHostSilently)
         int status;
         bool mainSite;
     };
-    for (const Case c : {Case{200, true}, Case{401, true}, Case{404, true}, Case{499, true},
-                         Case{500, false}, Case{503, false}}) {
+    for (const Case c :
+         {Case{200, true}, Case{401, true}, Case{404, true}, Case{499, true}, Case{500, false}, Case{503, false}}) {
         SCOPED_TRACE(c.status);
         m_main.serveStatus(QStringLiteral("/api/whoami-v2"), c.status);
         EXPECT_EQ(probe(), c.mainSite ? hubMainSiteBaseURL() : hubMirrorBaseURL());

@@ -1,8 +1,7 @@
+#include "core/fake/fakescheduler.h"
 #include "indicators/floatingindicator.h"
 #include "indicators/indicatorrouter.h"
 #include "indicators/waverippleindicator.h"
-
-#include "core/fake/fakescheduler.h"
 #include "platform/overlay/fake/fakeoverlaywindows.h"
 #include "platform/screens/fake/fakescreens.h"
 

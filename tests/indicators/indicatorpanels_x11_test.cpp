@@ -1,11 +1,10 @@
 // The ring and the ripple on a real X server (Xvfb, no window manager), without and with a
 // compositing manager. Screenshots go to PARLENDO_SCREENSHOT_DIR for a person to look at.
+#include "core/scheduler.h"
+#include "gtktextwindow.h"
 #include "indicators/floatingindicator.h"
 #include "indicators/floatingringmodel.h"
 #include "indicators/waverippleindicator.h"
-
-#include "core/scheduler.h"
-#include "gtktextwindow.h"
 #include "platform/overlay/linux/quickoverlaywindows.h"
 #include "platform/screens/linux/qtscreens.h"
 
@@ -107,7 +106,7 @@ protected:
     QString shotName(const QString &what) const
     {
         return QDir(QStringLiteral(PARLENDO_SCREENSHOT_DIR))
-                .filePath(what + (GetParam() ? QStringLiteral("-composited.png") : QStringLiteral("-plain.png")));
+            .filePath(what + (GetParam() ? QStringLiteral("-composited.png") : QStringLiteral("-plain.png")));
     }
 
     void save(const QImage &image, const QString &what) const
@@ -121,9 +120,9 @@ protected:
     QuickOverlayWindows m_windows;
     QRandomGenerator m_random{1};
     std::unique_ptr<FloatingIndicator> m_ring =
-            std::make_unique<FloatingIndicator>(m_windows, m_screens, m_scheduler, m_random);
+        std::make_unique<FloatingIndicator>(m_windows, m_screens, m_scheduler, m_random);
     std::unique_ptr<WaveRippleIndicator> m_ripple =
-            std::make_unique<WaveRippleIndicator>(m_windows, m_screens, m_scheduler);
+        std::make_unique<WaveRippleIndicator>(m_windows, m_screens, m_scheduler);
     Backdrop m_backdrop;
     QProcess m_compositor;
 };
@@ -146,7 +145,8 @@ TEST_P(IndicatorsOnX11, RingShowsEachPhaseColourOverTheWindowBeneath)
         EXPECT_TRUE(waitFor([&] {
             shot = grabScreen(panel);
             return near(shot.pixelColor(orb - panel.topLeft()), expected);
-        })) << "orb " << qPrintable(shot.pixelColor(orb - panel.topLeft()).name());
+        })) << "orb "
+            << qPrintable(shot.pixelColor(orb - panel.topLeft()).name());
         save(shot, QStringLiteral("ring-") + rawValue(phase));
         // The panel's corner is not drawn: the window beneath shows there.
         EXPECT_TRUE(near(shot.pixelColor(1, 1), Qt::magenta)) << qPrintable(shot.pixelColor(1, 1).name());

@@ -1,5 +1,4 @@
 #include "indicators/indicatorrouter.h"
-
 #include "platform/defaults/fake/fakedefaultsstore.h"
 #include "platform/loginitem/fake/fakeloginitem.h"
 #include "settings/asrsettings.h"
@@ -20,10 +19,7 @@ struct Log {
     void add(const QString &call) { calls.append(call); }
 };
 
-QString number(double value)
-{
-    return QString::number(value, 'g', 6);
-}
+QString number(double value) { return QString::number(value, 'g', 6); }
 
 struct RingDouble final : RingIndicator {
     Log &log;
@@ -171,8 +167,7 @@ TEST_F(IndicatorRouterTest, HideAllHidesEveryIndicatorInOrder)
     for (const OverlayIndicatorStyle style : kAllOverlayIndicatorStyles) {
         useStyle(style);
         m_router.hideAll();
-        EXPECT_EQ(m_log.calls,
-                  (QStringList{"ring.hide", "glow.hide", "notch.collapse", "bubble.hide", "ripple.hide"}));
+        EXPECT_EQ(m_log.calls, (QStringList{"ring.hide", "glow.hide", "notch.collapse", "bubble.hide", "ripple.hide"}));
     }
     m_log.calls.clear();
     m_notch.hasView = false;
@@ -186,9 +181,9 @@ TEST_F(IndicatorRouterTest, AssigningTheStyleHidesEverythingAndLaterCallsReachTh
     m_settings.setOverlayIndicatorStyle(OverlayIndicatorStyle::spatialBubble);
     m_router.setPhase(FloatingIndicatorPhase::transcribing);
     m_router.show(std::nullopt);
-    EXPECT_EQ(m_log.calls, (QStringList{"ring.show", "ring.hide", "glow.hide", "notch.collapse", "bubble.hide",
-                                        "ripple.hide", "bubble.phase transcribing", "bubble.style spatial_bubble",
-                                        "bubble.show"}));
+    EXPECT_EQ(m_log.calls,
+              (QStringList{"ring.show", "ring.hide", "glow.hide", "notch.collapse", "bubble.hide", "ripple.hide",
+                           "bubble.phase transcribing", "bubble.style spatial_bubble", "bubble.show"}));
 }
 
 TEST_F(IndicatorRouterTest, CallsBeforeAViewExistsAreDropped)

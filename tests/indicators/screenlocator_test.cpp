@@ -1,5 +1,4 @@
 #include "indicators/screenlocator.h"
-
 #include "platform/screens/fake/fakescreens.h"
 
 #include <gtest/gtest.h>
@@ -10,8 +9,8 @@ namespace {
 
 struct IndexCase {
     const char *name;
-    QList<QRectF> frames;           // up coordinates
-    std::optional<QRectF> anchor;   // y down from the top edge
+    QList<QRectF> frames;          // up coordinates
+    std::optional<QRectF> anchor;  // y down from the top edge
     QPointF mouse;
     int expected;
 };
@@ -26,16 +25,25 @@ TEST(ScreenLocator, ChoosesTheScreenOfTheAnchorOrTheMouse)
 {
     const IndexCase cases[] = {
         {"one screen, anchor anywhere", {kLeft}, QRectF(5000, 5000, 10, 10), {}, 0},
-        {"centre on the shared edge goes to the screen starting there", {kLeft, kRight}, QRectF(990, 100, 20, 10),
-         {}, 1},
+        {"centre on the shared edge goes to the screen starting there",
+         {kLeft, kRight},
+         QRectF(990, 100, 20, 10),
+         {},
+         1},
         {"centre inside the second screen", {kLeft, kRight}, QRectF(1500, 100, 20, 10), {}, 1},
         {"anchor off every screen: nearest to its centre", {kLeft, kRight}, QRectF(2500, 100, 20, 10), {}, 1},
-        {"equal distances keep the earlier screen", {QRectF(0, 0, 100, 100), QRectF(200, 0, 100, 100)},
-         QRectF(145, 0, 10, 100), {}, 0},
+        {"equal distances keep the earlier screen",
+         {QRectF(0, 0, 100, 100), QRectF(200, 0, 100, 100)},
+         QRectF(145, 0, 10, 100),
+         {},
+         0},
         // The centre lies in the gap above the shorter screen; the anchor covers more of it.
         {"centre in a gap: larger overlap wins", {kLeft, kShortRight}, QRectF(990, -100, 200, 600), {}, 1},
-        {"centre in a gap: equal overlaps keep the earlier screen", {kLeft, kShortRight},
-         QRectF(950, -100, 300, 600), {}, 0},
+        {"centre in a gap: equal overlaps keep the earlier screen",
+         {kLeft, kShortRight},
+         QRectF(950, -100, 300, 600),
+         {},
+         0},
         {"zero-size anchor on a screen: its centre decides", {kLeft, kRight}, QRectF(1200, 300, 0, 0), {}, 1},
         {"zero-size anchor off every screen: nearest", {kLeft, kRight}, QRectF(2100, 300, 0, 0), {}, 1},
         {"no anchor: the screen under the mouse", {kLeft, kRight}, std::nullopt, QPointF(1500, 10), 1},
@@ -59,8 +67,8 @@ TEST(ScreenLocator, FlipUsesTheLargestTopEdgeOfAllScreens)
 TEST(ScreenLocator, NearestScreenMeasuresToTheEdges)
 {
     const QList<QRectF> frames{QRectF(0, 0, 100, 100), QRectF(300, 0, 100, 100)};
-    EXPECT_EQ(nearestScreenIndex(QPointF(250, 50), frames), 1);   // 50 from the second, 150 from the first
-    EXPECT_EQ(nearestScreenIndex(QPointF(100, 50), frames), 0);   // on a maximum edge: distance 0
+    EXPECT_EQ(nearestScreenIndex(QPointF(250, 50), frames), 1);  // 50 from the second, 150 from the first
+    EXPECT_EQ(nearestScreenIndex(QPointF(100, 50), frames), 0);  // on a maximum edge: distance 0
     EXPECT_EQ(nearestScreenIndex(QPointF(500, 50), {}), 0);
 }
 
@@ -73,8 +81,7 @@ TEST(ScreenLocator, FloatingOriginFallsBackToTheMainScreenWhereIndicatorScreenTa
     EXPECT_EQ(floatingIndicatorOrigin(std::nullopt, frames, usable, 1, nowhere, 110), QPointF(1445, 110));
     // A main screen that is not in the list gives the first.
     EXPECT_EQ(floatingIndicatorOrigin(std::nullopt, frames, usable, 7, nowhere, 110), QPointF(445, 130));
-    EXPECT_EQ(floatingIndicatorOrigin(QRectF(1500, 100, 20, 10), frames, usable, 0, nowhere, 110),
-              QPointF(1445, 110));
+    EXPECT_EQ(floatingIndicatorOrigin(QRectF(1500, 100, 20, 10), frames, usable, 0, nowhere, 110), QPointF(1445, 110));
 }
 
 TEST(ScreenLocator, NoScreensGiveNoScreenAndTheZeroOrigin)
@@ -93,8 +100,8 @@ TEST(ScreenLocator, ConvertsQtLayoutAndScaledAnchorsAtTheEdge)
     // A 1280 × 800 screen and, right of it, one of 1920 × 1080 pixels at device pixel ratio 2, which
     // Qt lays out as 960 × 540 from the same top-left corner.
     FakeScreens screens;
-    screens.setScreens({{QRect(0, 0, 1280, 800), QRect(0, 0, 1280, 770), 1},
-                        {QRect(1280, 0, 960, 540), QRect(1280, 0, 960, 520), 2}});
+    screens.setScreens(
+        {{QRect(0, 0, 1280, 800), QRect(0, 0, 1280, 770), 1}, {QRect(1280, 0, 960, 540), QRect(1280, 0, 960, 520), 2}});
     screens.setCursorPosition(QPoint(100, 100));
     const ScreenLocator locator(screens);
 

@@ -1,6 +1,5 @@
-#include "sessionharness.h"
-
 #include "session/context/sessiondiagnostics.h"
+#include "sessionharness.h"
 
 namespace parlendo {
 namespace {
@@ -168,8 +167,8 @@ TEST(SessionDiagnosticsTest, LogPreviewTrimsCutsAndWarnsOfDoubledText)
 TEST(SessionDiagnosticsTest, DecimalsAlwaysShowAFraction)
 {
     const std::pair<double, QString> cases[] = {
-        {2.0, QStringLiteral("2.0")}, {10.0, QStringLiteral("10.0")}, {48000.0, QStringLiteral("48000.0")},
-        {0.25, QStringLiteral("0.25")}, {0.1, QStringLiteral("0.1")}, {-16.0, QStringLiteral("-16.0")},
+        {2.0, QStringLiteral("2.0")},   {10.0, QStringLiteral("10.0")}, {48000.0, QStringLiteral("48000.0")},
+        {0.25, QStringLiteral("0.25")}, {0.1, QStringLiteral("0.1")},   {-16.0, QStringLiteral("-16.0")},
     };
     for (const auto &[value, text] : cases)
         EXPECT_EQ(decimalText(value), text);

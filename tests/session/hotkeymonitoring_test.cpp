@@ -18,10 +18,13 @@ TEST_F(HotkeyMonitoringTest, ShiftHeldAtThePressMakesATranslation)
         const char *modeLine;
     };
     const Case cases[] = {
-        {"plain press, trusted", true, false, false, SessionMode::transcribe, "cgFlags=262144 nsFlags=0 hasShift=false"},
+        {"plain press, trusted", true, false, false, SessionMode::transcribe,
+         "cgFlags=262144 nsFlags=0 hasShift=false"},
         {"shift first, trusted", true, true, false, SessionMode::translate, "cgFlags=393216 nsFlags=0 hasShift=true"},
-        {"shift first, untrusted", false, true, false, SessionMode::translate, "cgFlags=0 nsFlags=393216 hasShift=true"},
-        {"shift after the press", true, false, true, SessionMode::transcribe, "cgFlags=262144 nsFlags=0 hasShift=false"},
+        {"shift first, untrusted", false, true, false, SessionMode::translate,
+         "cgFlags=0 nsFlags=393216 hasShift=true"},
+        {"shift after the press", true, false, true, SessionMode::transcribe,
+         "cgFlags=262144 nsFlags=0 hasShift=false"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -35,7 +38,8 @@ TEST_F(HotkeyMonitoringTest, ShiftHeldAtThePressMakesATranslation)
         if (c.shiftAfterPress)
             keys.change(ModifierKey::LeftShift, ModifierFlag::Shift | ModifierFlag::Control);
         EXPECT_EQ(controller.currentSessionMode(), c.mode);
-        EXPECT_TRUE(logs().contains(QStringLiteral("🔍 [模式检测] ") + QLatin1String(c.modeLine))) << logs().join('\n').toStdString();
+        EXPECT_TRUE(logs().contains(QStringLiteral("🔍 [模式检测] ") + QLatin1String(c.modeLine)))
+            << logs().join('\n').toStdString();
         EXPECT_EQ(controller.state(), VoiceSessionState::armed);
         release();
         EXPECT_EQ(controller.state(), VoiceSessionState::finalizing);
@@ -81,10 +85,12 @@ TEST_F(HotkeyMonitoringTest, InstallLogsWhetherTheTrustGatedStreamIsThere)
         QStringList lines;
     };
     const Case cases[] = {
-        {"trusted", true,
+        {"trusted",
+         true,
          {QStringLiteral("hotkey: installing monitors (右⌃)"), QStringLiteral("hotkey: CGEventTap installed"),
           QStringLiteral("hotkey: monitors installed (cgTap=true)")}},
-        {"not trusted", false,
+        {"not trusted",
+         false,
          {QStringLiteral("hotkey: installing monitors (右⌃)"),
           QStringLiteral("hotkey: CGEventTap skipped (accessibility not trusted)"),
           QStringLiteral("hotkey: monitors installed (cgTap=false)")}},

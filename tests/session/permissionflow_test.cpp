@@ -30,14 +30,14 @@ TEST_F(PermissionFlowTest, UntrustedStartInstallsWithoutTapAndThePollAddsItLater
     accessibility.setTrusted(false);
     controller.requestPermissions();
     EXPECT_EQ(takeEvents(), QStringList({
-        QStringLiteral("log: accessibility: not trusted, prompting..."),
-        QStringLiteral("log: accessibility: prompt result=false"),
-        QStringLiteral("log: microphone: authorized"),
-        QStringLiteral("log: whisper: skip speech auth (using SenseVoice)"),
-        QStringLiteral("log: hotkey: installing monitors (右⌃)"),
-        QStringLiteral("log: hotkey: CGEventTap skipped (accessibility not trusted)"),
-        QStringLiteral("log: hotkey: monitors installed (cgTap=false)"),
-    }));
+                                QStringLiteral("log: accessibility: not trusted, prompting..."),
+                                QStringLiteral("log: accessibility: prompt result=false"),
+                                QStringLiteral("log: microphone: authorized"),
+                                QStringLiteral("log: whisper: skip speech auth (using SenseVoice)"),
+                                QStringLiteral("log: hotkey: installing monitors (右⌃)"),
+                                QStringLiteral("log: hotkey: CGEventTap skipped (accessibility not trusted)"),
+                                QStringLiteral("log: hotkey: monitors installed (cgTap=false)"),
+                            }));
     EXPECT_TRUE(guide.alerts.empty());  // queued behind the current work
     scheduler.runDue();
     ASSERT_EQ(guide.alerts.size(), 1u);
@@ -48,11 +48,11 @@ TEST_F(PermissionFlowTest, UntrustedStartInstallsWithoutTapAndThePollAddsItLater
     accessibility.setTrusted(true);
     scheduler.advance(2s);
     EXPECT_EQ(logs(), QStringList({
-        QStringLiteral("accessibility: 轮询检测到已授权，重装热键监听"),
-        QStringLiteral("hotkey: installing monitors (右⌃)"),
-        QStringLiteral("hotkey: CGEventTap installed"),
-        QStringLiteral("hotkey: monitors installed (cgTap=true)"),
-    }));
+                          QStringLiteral("accessibility: 轮询检测到已授权，重装热键监听"),
+                          QStringLiteral("hotkey: installing monitors (右⌃)"),
+                          QStringLiteral("hotkey: CGEventTap installed"),
+                          QStringLiteral("hotkey: monitors installed (cgTap=true)"),
+                      }));
     EXPECT_FALSE(controller.isAccessibilityPolling());
     EXPECT_EQ(scheduler.pendingCount(), 0u);
 }
@@ -89,14 +89,26 @@ TEST_F(PermissionFlowTest, RefusedGrantsShowTheirErrorAndInstallNothing)
     };
     using Status = PermissionGrants::MicrophoneStatus;
     const Case cases[] = {
-        {"microphone denied", Status::denied, {}, {},
+        {"microphone denied",
+         Status::denied,
+         {},
+         {},
          {QStringLiteral("log: microphone: denied/restricted"), QStringLiteral("error: 麦克风权限未授权")}},
-        {"microphone restricted", Status::restricted, {}, {},
+        {"microphone restricted",
+         Status::restricted,
+         {},
+         {},
          {QStringLiteral("log: microphone: denied/restricted"), QStringLiteral("error: 麦克风权限未授权")}},
         {"microphone status unknown", Status::unknown, {}, {}, {QStringLiteral("error: 麦克风权限状态未知")}},
-        {"microphone refused when asked", Status::notDetermined, false, {},
+        {"microphone refused when asked",
+         Status::notDetermined,
+         false,
+         {},
          {QStringLiteral("log: microphone: denied"), QStringLiteral("error: 麦克风权限被拒绝")}},
-        {"speech refused", Status::authorized, {}, 1,
+        {"speech refused",
+         Status::authorized,
+         {},
+         1,
          {QStringLiteral("log: speech: not authorized (1)"), QStringLiteral("error: 语音识别权限未授权")}},
     };
     for (const Case &c : cases) {
@@ -123,10 +135,10 @@ TEST_F(PermissionFlowTest, GuidePanelClosesItselfOnceTrusted)
     controller.showAccessibilityGuideAlert();
     EXPECT_EQ(guide.calls, QStringList({QStringLiteral("locale de"), QStringLiteral("showPanel 484,384")}));
     EXPECT_EQ(takePrinted(), QStringList({
-        QStringLiteral("[ParlendoAi][PermissionFlow] authorize .accessibility bundle=")
-            + QFileInfo(QCoreApplication::applicationFilePath()).fileName()
-            + QStringLiteral(" launch=(484.0, 384.0, 32.0, 32.0)"),
-    }));
+                                 QStringLiteral("[ParlendoAi][PermissionFlow] authorize .accessibility bundle=")
+                                     + QFileInfo(QCoreApplication::applicationFilePath()).fileName()
+                                     + QStringLiteral(" launch=(484.0, 384.0, 32.0, 32.0)"),
+                             }));
     scheduler.advance(5s);
     accessibility.setTrusted(true);
     scheduler.advance(1s);

@@ -19,26 +19,29 @@ protected:
 TEST_F(SessionLifecycleTest, PressAndReleaseRunOneSessionWithExactReports)
 {
     press();
-    EXPECT_EQ(takeEvents(), QStringList({
-        QStringLiteral("log: 🔍 [模式检测] cgFlags=262144 nsFlags=0 hasShift=false"),
-        QStringLiteral("log: hotkey(右⌃): pressed mode=transcribe (state=Idle)"),
-        QStringLiteral("log: session: start (SenseVoice)"),
-        QStringLiteral("state: Armed"),
-        QStringLiteral("error: "),
-        QStringLiteral("log: realtime: captured target, baseText='hello'"),
-        QStringLiteral("log: [DupDebug] s=1 | startSession/captured | focusPid=4242 value=len=5 preview=hello"
-                       " | base=len=5 preview=hello interim=empty injected=0"),
-        QStringLiteral("log: 🔑 [NSEvent] keyCode=62 flags=262144 shift=false ctrl=true fn=false"),
-    }));
-    EXPECT_EQ(takePrinted(), QStringList({
-        QStringLiteral("🔑 [CGEvent] key=62 pressed, flags=262144 shift=false ctrl=true"),
-        QStringLiteral("[ParlendoAi][DupTrace] s=0 | CGEventTap → hotkey isDown=true"),
-        QStringLiteral("[ParlendoAi][DupTrace] s=0 | hotkey DOWN state=Idle"),
-        QStringLiteral("[ParlendoAi][DupTrace] s=1 | startSession provider=SenseVoice"),
-        QStringLiteral("[ParlendoAi][DupTrace] s=1 | capture AX baseText len=5 preview=hello"),
-        QStringLiteral("[ParlendoAi][DupDebug] s=1 | startSession/captured | focusPid=4242 value=len=5 preview=hello"
-                       " | base=len=5 preview=hello interim=empty injected=0"),
-    }));
+    EXPECT_EQ(takeEvents(),
+              QStringList({
+                  QStringLiteral("log: 🔍 [模式检测] cgFlags=262144 nsFlags=0 hasShift=false"),
+                  QStringLiteral("log: hotkey(右⌃): pressed mode=transcribe (state=Idle)"),
+                  QStringLiteral("log: session: start (SenseVoice)"),
+                  QStringLiteral("state: Armed"),
+                  QStringLiteral("error: "),
+                  QStringLiteral("log: realtime: captured target, baseText='hello'"),
+                  QStringLiteral("log: [DupDebug] s=1 | startSession/captured | focusPid=4242 value=len=5 preview=hello"
+                                 " | base=len=5 preview=hello interim=empty injected=0"),
+                  QStringLiteral("log: 🔑 [NSEvent] keyCode=62 flags=262144 shift=false ctrl=true fn=false"),
+              }));
+    EXPECT_EQ(takePrinted(),
+              QStringList({
+                  QStringLiteral("🔑 [CGEvent] key=62 pressed, flags=262144 shift=false ctrl=true"),
+                  QStringLiteral("[ParlendoAi][DupTrace] s=0 | CGEventTap → hotkey isDown=true"),
+                  QStringLiteral("[ParlendoAi][DupTrace] s=0 | hotkey DOWN state=Idle"),
+                  QStringLiteral("[ParlendoAi][DupTrace] s=1 | startSession provider=SenseVoice"),
+                  QStringLiteral("[ParlendoAi][DupTrace] s=1 | capture AX baseText len=5 preview=hello"),
+                  QStringLiteral(
+                      "[ParlendoAi][DupDebug] s=1 | startSession/captured | focusPid=4242 value=len=5 preview=hello"
+                      " | base=len=5 preview=hello interim=empty injected=0"),
+              }));
     EXPECT_EQ(audio.starts, 1);
 
     audio.deliverLevel(0.5f);
@@ -47,22 +50,26 @@ TEST_F(SessionLifecycleTest, PressAndReleaseRunOneSessionWithExactReports)
     scheduler.advance(1000ms);
     release();
     EXPECT_EQ(takeEvents(), QStringList({
-        QStringLiteral("log: hotkey(右⌃): released (state=Recording)"),
-        QStringLiteral("log: session: finish (SenseVoice)"),
-        QStringLiteral("state: Finalizing"),
-        QStringLiteral("log: session: [TailBuffer] 等待200ms (录音1000ms)"),
-        QStringLiteral("log: 🔑 [NSEvent] keyCode=62 flags=0 shift=false ctrl=false fn=false"),
-    }));
-    EXPECT_EQ(takePrinted(), QStringList({
-        QStringLiteral("[ParlendoAi][DupTrace] s=1 | CGEventTap → hotkey isDown=false"),
-        QStringLiteral("[ParlendoAi][DupTrace] s=1 | hotkey UP state=Recording"),
-        QStringLiteral("[ParlendoAi][DupTrace] s=1 | finishSession → finalizing provider=SenseVoice"),
-        QStringLiteral("⏱️ [Perf] finishSession: state+floatingUpdate 0.0ms"),
-    }));
+                                QStringLiteral("log: hotkey(右⌃): released (state=Recording)"),
+                                QStringLiteral("log: session: finish (SenseVoice)"),
+                                QStringLiteral("state: Finalizing"),
+                                QStringLiteral("log: session: [TailBuffer] 等待200ms (录音1000ms)"),
+                                QStringLiteral("log: 🔑 [NSEvent] keyCode=62 flags=0 shift=false ctrl=false fn=false"),
+                            }));
+    EXPECT_EQ(takePrinted(),
+              QStringList({
+                  QStringLiteral("[ParlendoAi][DupTrace] s=1 | CGEventTap → hotkey isDown=false"),
+                  QStringLiteral("[ParlendoAi][DupTrace] s=1 | hotkey UP state=Recording"),
+                  QStringLiteral("[ParlendoAi][DupTrace] s=1 | finishSession → finalizing provider=SenseVoice"),
+                  QStringLiteral("⏱️ [Perf] finishSession: state+floatingUpdate 0.0ms"),
+              }));
     EXPECT_EQ(indicators.calls, QStringList({
-        QStringLiteral("setPhase recording"), QStringLiteral("show 100,200 300x30"), QStringLiteral("level 0.5"),
-        QStringLiteral("setPhase recording"), QStringLiteral("setPhase transcribing"),
-    }));
+                                    QStringLiteral("setPhase recording"),
+                                    QStringLiteral("show 100,200 300x30"),
+                                    QStringLiteral("level 0.5"),
+                                    QStringLiteral("setPhase recording"),
+                                    QStringLiteral("setPhase transcribing"),
+                                }));
 
     // The capture keeps running through the tail wait; only then is the recording handed over.
     scheduler.advance(199ms);
@@ -92,9 +99,8 @@ TEST_F(SessionLifecycleTest, TailWaitGivesAtLeastPointTwoSecondsAndPointThreeInA
         scheduler.advance(c.held);
         takeEvents();
         controller.finishSession();
-        EXPECT_TRUE(logs().contains(QStringLiteral("session: [TailBuffer] 等待%1ms (录音%2ms)")
-                                        .arg(c.wait.count())
-                                        .arg(c.held.count())));
+        EXPECT_TRUE(logs().contains(
+            QStringLiteral("session: [TailBuffer] 等待%1ms (录音%2ms)").arg(c.wait.count()).arg(c.held.count())));
         scheduler.advance(c.wait - 1ms);
         EXPECT_TRUE(dispatch.calls.empty());
         scheduler.advance(1ms);
@@ -122,7 +128,8 @@ TEST_F(SessionLifecycleTest, SecondFinishIsIgnoredAndNeverHandsOverTwice)
     takePrinted();
     controller.finishSession();
     EXPECT_EQ(takeEvents(), QStringList({QStringLiteral("log: session: finish 忽略 (已在 finalizing，避免重复上屏)")}));
-    EXPECT_EQ(takePrinted(), QStringList({QStringLiteral("[ParlendoAi][DupTrace] s=1 | finishSession 忽略 (已在 finalizing)")}));
+    EXPECT_EQ(takePrinted(),
+              QStringList({QStringLiteral("[ParlendoAi][DupTrace] s=1 | finishSession 忽略 (已在 finalizing)")}));
     scheduler.advance(1s);
     EXPECT_EQ(dispatch.calls.size(), 1u);
 }
@@ -131,7 +138,8 @@ TEST_F(SessionLifecycleTest, FinishWithNothingRunningNamesTheState)
 {
     controller.finishSession();
     EXPECT_EQ(takeEvents(), QStringList({QStringLiteral("log: session: finish 忽略 (state=Idle)")}));
-    EXPECT_EQ(takePrinted(), QStringList({QStringLiteral("[ParlendoAi][DupTrace] s=0 | finishSession 忽略 state=Idle")}));
+    EXPECT_EQ(takePrinted(),
+              QStringList({QStringLiteral("[ParlendoAi][DupTrace] s=0 | finishSession 忽略 state=Idle")}));
 }
 
 TEST_F(SessionLifecycleTest, PressWhileFinalizingStartsNothingButRereadsShift)
@@ -148,9 +156,9 @@ TEST_F(SessionLifecycleTest, PressWhileFinalizingStartsNothingButRereadsShift)
     takeEvents();
     release();
     EXPECT_EQ(logs(), QStringList({
-        QStringLiteral("hotkey(右⌃): released (state=Finalizing)"),
-        QStringLiteral("🔑 [NSEvent] keyCode=62 flags=0 shift=false ctrl=false fn=false"),
-    }));
+                          QStringLiteral("hotkey(右⌃): released (state=Finalizing)"),
+                          QStringLiteral("🔑 [NSEvent] keyCode=62 flags=0 shift=false ctrl=false fn=false"),
+                      }));
     EXPECT_EQ(audio.starts, 1);
 }
 
@@ -175,10 +183,10 @@ TEST_F(SessionLifecycleTest, SleepDuringRecordingDropsTheSession)
     indicators.calls.clear();
     sleep.goToSleep();
     EXPECT_EQ(takeEvents(), QStringList({
-        QStringLiteral("log: system: 系统即将睡眠，停止录音"),
-        QStringLiteral("interim: "),
-        QStringLiteral("state: Idle"),
-    }));
+                                QStringLiteral("log: system: 系统即将睡眠，停止录音"),
+                                QStringLiteral("interim: "),
+                                QStringLiteral("state: Idle"),
+                            }));
     EXPECT_EQ(indicators.calls, QStringList({QStringLiteral("hideAll")}));
     EXPECT_FALSE(audio.isRunning());
     EXPECT_EQ(audio.stops, 1);
@@ -214,15 +222,15 @@ TEST_F(SessionLifecycleTest, AudioConfigurationChangeDuringRecordingDropsTheSess
 
 TEST_F(SessionLifecycleTest, CaptureThatFailsToStartEndsInIdleWithTheError)
 {
-    audio.startError = Error::make(QStringLiteral("audio.noInput"), QStringLiteral("no source"),
-                                   QStringLiteral("没有可用的麦克风"));
+    audio.startError =
+        Error::make(QStringLiteral("audio.noInput"), QStringLiteral("no source"), QStringLiteral("没有可用的麦克风"));
     controller.startSession();
     const QStringList tail = takeEvents().mid(5);
     EXPECT_EQ(tail, QStringList({
-        QStringLiteral("log: session: start FAILED: audio.noInput: no source"),
-        QStringLiteral("error: 识别启动失败：没有可用的麦克风"),
-        QStringLiteral("state: Idle"),
-    }));
+                        QStringLiteral("log: session: start FAILED: audio.noInput: no source"),
+                        QStringLiteral("error: 识别启动失败：没有可用的麦克风"),
+                        QStringLiteral("state: Idle"),
+                    }));
     EXPECT_EQ(indicators.calls.last(), QStringLiteral("hideAll"));
 }
 

@@ -1,8 +1,7 @@
-#include "settings/asrsettings.h"
-
 #include "core/log.h"
 #include "platform/defaults/fake/fakedefaultsstore.h"
 #include "platform/loginitem/fake/fakeloginitem.h"
+#include "settings/asrsettings.h"
 #include "settings/recordingindicators.h"
 #include "settings/usagecountssync.h"
 
@@ -49,7 +48,8 @@ protected:
     std::unique_ptr<ASRSettings> m_settings;
 };
 
-const QString kLoginFailureLine = QStringLiteral("[ParlendoAi] 开机启动设置失败: login_item_failed: refused by the fake");
+const QString kLoginFailureLine =
+    QStringLiteral("[ParlendoAi] 开机启动设置失败: login_item_failed: refused by the fake");
 
 }  // namespace
 

@@ -1,11 +1,11 @@
-#include "settings/correctionmodelinfo.h"
 #include "hub/hubbase.h"
+#include "settings/correctionmodelinfo.h"
 #include "settings/localization.h"
 #include "settings/recognitionlanguage.h"
 
-#include <gtest/gtest.h>
-
 #include <QSet>
+
+#include <gtest/gtest.h>
 
 namespace parlendo {
 namespace {

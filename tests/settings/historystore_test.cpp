@@ -1,9 +1,6 @@
-#include "settings/historystore.h"
-
 #include "core/log.h"
 #include "core/paths.h"
-
-#include <gtest/gtest.h>
+#include "settings/historystore.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +8,8 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+
+#include <gtest/gtest.h>
 
 namespace parlendo {
 namespace {

@@ -1,10 +1,7 @@
-#include "settings/labmodelentry.h"
-
 #include "core/log.h"
 #include "core/paths.h"
 #include "platform/defaults/fake/fakedefaultsstore.h"
-
-#include <gtest/gtest.h>
+#include "settings/labmodelentry.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +10,8 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTimeZone>
+
+#include <gtest/gtest.h>
 
 namespace parlendo {
 namespace {
@@ -100,8 +99,7 @@ TEST_F(LabModelsTest, UnreadableStoredValueIsKeptAsideAndTheRestSurvivesASave)
         int readable;
     };
     const Case cases[] = {
-        {"type in capitals",
-         QByteArray(R"([{"id":"good","name":"G","type":"whisper","addedAt":1},
+        {"type in capitals", QByteArray(R"([{"id":"good","name":"G","type":"whisper","addedAt":1},
                         {"id":"bad","name":"B","type":"WHISPER","addedAt":2}])"),
          1},
         {"format not a raw value",
@@ -200,9 +198,18 @@ TEST(FileSizeText, DecimalUnitsLikeFileSizes)
         const char *expected;
     };
     const Case cases[] = {
-        {0, "Zero KB"},          {1, "1 byte"},          {999, "999 bytes"},      {1000, "1 KB"},
-        {1499, "1 KB"},          {1500, "2 KB"},         {999499, "999 KB"},      {999500, "1 MB"},
-        {1050000, "1.1 MB"},     {1000000, "1 MB"},      {1050000000, "1.05 GB"}, {1999999999, "2 GB"},
+        {0, "Zero KB"},
+        {1, "1 byte"},
+        {999, "999 bytes"},
+        {1000, "1 KB"},
+        {1499, "1 KB"},
+        {1500, "2 KB"},
+        {999499, "999 KB"},
+        {999500, "1 MB"},
+        {1050000, "1.1 MB"},
+        {1000000, "1 MB"},
+        {1050000000, "1.05 GB"},
+        {1999999999, "2 GB"},
         {3200000000000, "3.2 TB"},
     };
     for (const Case &c : cases) {

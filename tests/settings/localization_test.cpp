@@ -9,7 +9,8 @@ TEST(Localization, MissingKeyShowsTheKey)
 {
     for (AppSupportedLocale locale : kAllAppSupportedLocales) {
         SCOPED_TRACE(rawValue(locale).toStdString());
-        EXPECT_EQ(localizedText(QStringLiteral("sidebar.no_such_page"), locale), QStringLiteral("sidebar.no_such_page"));
+        EXPECT_EQ(localizedText(QStringLiteral("sidebar.no_such_page"), locale),
+                  QStringLiteral("sidebar.no_such_page"));
         EXPECT_EQ(localizedText(QString(), locale), QString());
     }
 }
@@ -28,7 +29,8 @@ TEST(Localization, FixedTextsOutsideTheirTableComeBackUnchanged)
 {
     const auto en = AppSupportedLocale::en;
     EXPECT_EQ(localizedSessionState(QStringLiteral("Recording"), en), QStringLiteral("Recording"));
-    EXPECT_EQ(localizedSessionState(QStringLiteral("Finalizing"), AppSupportedLocale::zhHans), QStringLiteral("识别中"));
+    EXPECT_EQ(localizedSessionState(QStringLiteral("Finalizing"), AppSupportedLocale::zhHans),
+              QStringLiteral("识别中"));
     EXPECT_EQ(localizedSessionState(QStringLiteral("recording"), en), QStringLiteral("recording"));
     EXPECT_EQ(localizedTargetLanguage(QStringLiteral("English"), en), QStringLiteral("English"));
     EXPECT_EQ(localizedTargetLanguage(QStringLiteral("日本語"), AppSupportedLocale::fr), QStringLiteral("Japonais"));
@@ -133,7 +135,8 @@ TEST(Localizer, LooksUpInTheGivenOrCurrentLocale)
     Localizer localizer(AppSupportedLocale::ja);
     QSignalSpy changed(&localizer, &Localizer::localeChanged);
     EXPECT_EQ(localizer.text(QStringLiteral("sidebar.settings")), QStringLiteral("設定"));
-    EXPECT_EQ(localizer.text(QStringLiteral("sidebar.settings"), QStringLiteral("de")), QStringLiteral("Einstellungen"));
+    EXPECT_EQ(localizer.text(QStringLiteral("sidebar.settings"), QStringLiteral("de")),
+              QStringLiteral("Einstellungen"));
     localizer.setLocale(AppSupportedLocale::ja);
     EXPECT_EQ(changed.count(), 0);
     localizer.setLocale(AppSupportedLocale::fr);

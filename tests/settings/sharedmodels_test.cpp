@@ -49,7 +49,7 @@ TEST(SharedModels, RawValuesRoundTripInDeclarationOrder)
     expectRoundTrip(kAllTranslatorHotkeyTypes, translatorHotkeys, translatorHotkeyTypeFromRawValue);
     static constexpr const char *backends[] = {"关闭", "llama.cpp", "Apple MLX"};
     expectRoundTrip(kAllCorrectionBackends, backends, correctionBackendFromRawValue);
-    static constexpr const char *styles[] = {"floating_ring", "screen_edge_glow", "notch_pill",
+    static constexpr const char *styles[] = {"floating_ring",  "screen_edge_glow", "notch_pill",
                                              "spatial_bubble", "three_body",       "wave_ripple"};
     expectRoundTrip(kAllOverlayIndicatorStyles, styles, overlayIndicatorStyleFromRawValue);
     static constexpr const char *appearances[] = {"浅色", "深色"};
@@ -71,7 +71,7 @@ TEST(SharedModels, RawValuesRoundTripInDeclarationOrder)
 TEST(SharedModels, NearMissesOfRawValuesDecodeToNothing)
 {
     const char *const nearMisses[] = {"whisper 本地", "Whisper本地", " Whisper 本地", "Whisper 本地 ", "",
-                                      "senseVoice", "Qwen3ASR"};
+                                      "senseVoice",   "Qwen3ASR"};
     for (const char *text : nearMisses) {
         SCOPED_TRACE(text);
         EXPECT_EQ(asrProviderTypeFromRawValue(QString::fromUtf8(text)), std::nullopt);
@@ -118,22 +118,14 @@ TEST(SharedModels, SceneParseUsesSubstringsInRuleOrder)
         const char *text;
         SceneType expected;
     } const cases[] = {
-        {"", SceneType::general},
-        {"IDE", SceneType::coding},
-        {"Terminal", SceneType::coding},
-        {"a messaging app", SceneType::chat},
-        {"web browser", SceneType::search},
-        {"search and chat", SceneType::chat},
-        {"guide", SceneType::coding},
-        {"notebook", SceneType::writing},
-        {"Gmail", SceneType::email},
-        {"spreadsheet", SceneType::general},
-        {"coding", SceneType::coding},
-        {"writing", SceneType::writing},
-        {"email", SceneType::email},
-        {"chat", SceneType::chat},
-        {"search", SceneType::search},
-        {"general", SceneType::general},
+        {"", SceneType::general},           {"IDE", SceneType::coding},
+        {"Terminal", SceneType::coding},    {"a messaging app", SceneType::chat},
+        {"web browser", SceneType::search}, {"search and chat", SceneType::chat},
+        {"guide", SceneType::coding},       {"notebook", SceneType::writing},
+        {"Gmail", SceneType::email},        {"spreadsheet", SceneType::general},
+        {"coding", SceneType::coding},      {"writing", SceneType::writing},
+        {"email", SceneType::email},        {"chat", SceneType::chat},
+        {"search", SceneType::search},      {"general", SceneType::general},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);

@@ -1,12 +1,12 @@
 // Every key the code or QML looks up must have a text in each of the seven string tables.
 #include "settings/localization.h"
 
-#include <gtest/gtest.h>
-
 #include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSet>
+
+#include <gtest/gtest.h>
 
 namespace parlendo {
 namespace {

@@ -1,9 +1,8 @@
-#include "settings/themecolors.h"
-
 #include "platform/defaults/fake/fakedefaultsstore.h"
 #include "platform/loginitem/fake/fakeloginitem.h"
 #include "settings/asrsettings.h"
 #include "settings/recordingindicators.h"
+#include "settings/themecolors.h"
 #include "settings/usagecountssync.h"
 
 #include <QSignalSpy>
@@ -79,8 +78,8 @@ TEST_F(ThemeColorsTest, DestructiveDiffersFromFailureOnlyInLavender)
 {
     for (ThemePalette palette : kAllThemePalettes) {
         SCOPED_TRACE(rawValue(palette).toStdString());
-        const bool same = ThemeColors::pair(ThemeColor::destructive, palette)
-                          == ThemeColors::pair(ThemeColor::failure, palette);
+        const bool same =
+            ThemeColors::pair(ThemeColor::destructive, palette) == ThemeColors::pair(ThemeColor::failure, palette);
         EXPECT_EQ(same, palette != ThemePalette::lavenderDream);
     }
     EXPECT_EQ(rgb(ThemeColors::pair(ThemeColor::destructive, ThemePalette::lavenderDream).light), 0xD06088u);

@@ -20,9 +20,9 @@ bool focusWindowNamed(const QString &title)
 {
     // Only a mapped window can take the focus: a client may report itself shown before the server
     // has mapped its window, so wait for a visible one.
-    return runToEnd(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--sync"),
-                                                 QStringLiteral("--onlyvisible"), QStringLiteral("--name"), title,
-                                                 QStringLiteral("windowfocus"), QStringLiteral("--sync")});
+    return runToEnd(QStringLiteral("xdotool"),
+                    {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                     QStringLiteral("--name"), title, QStringLiteral("windowfocus"), QStringLiteral("--sync")});
 }
 
 GtkTextWindow::GtkTextWindow(const QString &title, Field field) : m_title(title)

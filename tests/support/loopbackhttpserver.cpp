@@ -1,8 +1,8 @@
 #include "loopbackhttpserver.h"
 
-#include <httplib.h>
-
 #include <QHash>
+
+#include <httplib.h>
 
 #include <algorithm>
 #include <atomic>
@@ -220,15 +220,9 @@ bool LoopbackHttpServer::isListening() const { return d->port > 0; }
 
 quint16 LoopbackHttpServer::port() const { return isListening() ? quint16(d->port) : 0; }
 
-QUrl LoopbackHttpServer::baseUrl() const
-{
-    return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port()));
-}
+QUrl LoopbackHttpServer::baseUrl() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port())); }
 
-QUrl LoopbackHttpServer::url(const QString &pathAndQuery) const
-{
-    return QUrl(baseUrl().toString() + pathAndQuery);
-}
+QUrl LoopbackHttpServer::url(const QString &pathAndQuery) const { return QUrl(baseUrl().toString() + pathAndQuery); }
 
 void LoopbackHttpServer::serveBytes(const QString &path, const QByteArray &body, const QByteArray &contentType)
 {
@@ -239,8 +233,8 @@ void LoopbackHttpServer::serveBytes(const QString &path, const QByteArray &body,
     d->setRoute(path, route);
 }
 
-void LoopbackHttpServer::serveStatus(const QString &path, int status, const QByteArray &body,
-                                     const Headers &headers, const QByteArray &contentType)
+void LoopbackHttpServer::serveStatus(const QString &path, int status, const QByteArray &body, const Headers &headers,
+                                     const QByteArray &contentType)
 {
     Route route;
     route.status = status;

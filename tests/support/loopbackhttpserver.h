@@ -54,15 +54,14 @@ public:
     void serveBytes(const QString &path, const QByteArray &body,
                     const QByteArray &contentType = "application/octet-stream");
     // status with optional body and extra headers (Range is ignored).
-    void serveStatus(const QString &path, int status, const QByteArray &body = {},
-                     const Headers &headers = {}, const QByteArray &contentType = "text/plain");
+    void serveStatus(const QString &path, int status, const QByteArray &body = {}, const Headers &headers = {},
+                     const QByteArray &contentType = "text/plain");
     // status (302 unless given) with Location: location, which may be relative or absolute.
     void serveRedirect(const QString &path, const QByteArray &location, int status = 302);
     // 200 with the full Content-Length, the body sent chunkSize bytes at a time with delay between
     // chunks.
     void serveSlowBody(const QString &path, const QByteArray &body, qsizetype chunkSize,
-                       std::chrono::milliseconds delay,
-                       const QByteArray &contentType = "application/octet-stream");
+                       std::chrono::milliseconds delay, const QByteArray &contentType = "application/octet-stream");
     // 200 announcing announcedLength bytes, sending body, then closing the connection: a download
     // cut off mid-way. announcedLength is at least one byte more than body holds.
     void serveTruncatedBody(const QString &path, const QByteArray &body, qint64 announcedLength,

@@ -25,8 +25,7 @@ enum class SherpaModelMode {
 // /usr/bin/python3, which needs Debian's python3-onnx and python3-numpy. Blocks until done (a
 // fraction of a second). Fails with the generator's own message, e.g. when those packages are
 // missing.
-Result<SherpaModels> generateSherpaModels(const QString &outDir,
-                                          SherpaModelMode mode = SherpaModelMode::Fixed,
+Result<SherpaModels> generateSherpaModels(const QString &outDir, SherpaModelMode mode = SherpaModelMode::Fixed,
                                           int seed = 0);
 
 }  // namespace parlendo::test

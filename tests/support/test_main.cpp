@@ -58,8 +58,8 @@ void isolateFromAbsentServices(const QStringList &services, const QString &dir)
 
 void prepareEnvironment()
 {
-    const QStringList services = qEnvironmentVariable("PARLENDO_TEST_SERVICES")
-                                         .split(QLatin1Char(','), Qt::SkipEmptyParts);
+    const QStringList services =
+        qEnvironmentVariable("PARLENDO_TEST_SERVICES").split(QLatin1Char(','), Qt::SkipEmptyParts);
     QString dir = qEnvironmentVariable("PARLENDO_TEST_SERVICES_DIR");
     if (dir.isEmpty())
         dir = QDir::tempPath();

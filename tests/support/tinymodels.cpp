@@ -25,13 +25,15 @@ Result<QString> runGenerator(const QString &program, const QString &folder, cons
     process.setArguments(QStringList{path} + options);
     process.start();
     if (!process.waitForStarted())
-        return Error::make(QStringLiteral("tinymodels.notStarted"), program + QStringLiteral(": ") + process.errorString());
+        return Error::make(QStringLiteral("tinymodels.notStarted"),
+                           program + QStringLiteral(": ") + process.errorString());
     if (!process.waitForFinished(kGeneratorTimeoutMs)) {
         process.kill();
         process.waitForFinished();
         return Error::make(QStringLiteral("tinymodels.timedOut"), program);
     }
-    const QString output = QString::fromLocal8Bit(process.readAllStandardError() + process.readAllStandardOutput()).trimmed();
+    const QString output =
+        QString::fromLocal8Bit(process.readAllStandardError() + process.readAllStandardOutput()).trimmed();
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
         return Error::make(QStringLiteral("tinymodels.failed"),
                            QStringLiteral("%1 %2 exited with %3: %4")

@@ -1,7 +1,5 @@
 #include "loopbackhttpserver.h"
 
-#include <httplib.h>
-
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
@@ -9,6 +7,8 @@
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
+
+#include <httplib.h>
 
 #include <memory>
 

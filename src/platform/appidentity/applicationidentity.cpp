@@ -18,10 +18,9 @@ QString windowClassName(const std::optional<WindowClass> &windowClass)
 RunningApplication identifyApplication(qint64 pid, const std::optional<WindowClass> &windowClass,
                                        const QString &command, const DesktopEntryIndex &entries)
 {
-    const std::optional<DesktopEntry> entry = windowClass
-                                                  ? entries.findForWindowClass(windowClass->instance,
-                                                                               windowClass->className)
-                                                  : entries.findById(command);
+    const std::optional<DesktopEntry> entry =
+        windowClass ? entries.findForWindowClass(windowClass->instance, windowClass->className)
+                    : entries.findById(command);
     RunningApplication app;
     app.pid = pid;
     app.identifier = entry ? entry->id : windowClassName(windowClass);

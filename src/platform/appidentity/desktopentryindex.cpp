@@ -27,11 +27,21 @@ QString unescapeValue(const QString &value)
         }
         const QChar next = value.at(++i);
         switch (next.unicode()) {
-        case u's': out += u' '; break;
-        case u'n': out += u'\n'; break;
-        case u't': out += u'\t'; break;
-        case u'r': out += u'\r'; break;
-        default: out += next; break;
+        case u's':
+            out += u' ';
+            break;
+        case u'n':
+            out += u'\n';
+            break;
+        case u't':
+            out += u'\t';
+            break;
+        case u'r':
+            out += u'\r';
+            break;
+        default:
+            out += next;
+            break;
         }
     }
     return out;
@@ -94,7 +104,7 @@ std::optional<DesktopEntry> DesktopEntryIndex::findById(const QString &id) const
 }
 
 std::optional<DesktopEntry> DesktopEntryIndex::findForWindowClass(const QString &instance,
-                                                                   const QString &windowClass) const
+                                                                  const QString &windowClass) const
 {
     refreshIfChanged();
     for (const QString &wanted : {windowClass, instance}) {

@@ -11,8 +11,8 @@ namespace parlendo {
 // One display as Qt lays it out: device-independent pixels, y growing downwards from the top of
 // the virtual desktop.
 struct ScreenInfo {
-    QRect frame;            // the whole display
-    QRect usableArea;       // without panels and docks the window manager reserves
+    QRect frame;       // the whole display
+    QRect usableArea;  // without panels and docks the window manager reserves
     qreal devicePixelRatio = 1;
 
     // Where the display lies in X root pixels: Qt keeps each screen's top-left corner and scales

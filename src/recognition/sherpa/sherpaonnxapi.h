@@ -213,18 +213,16 @@ typedef struct SherpaOnnxOfflineRecognizerConfig {
 typedef struct SherpaOnnxOfflineRecognizer SherpaOnnxOfflineRecognizer;
 typedef struct SherpaOnnxOfflineStream SherpaOnnxOfflineStream;
 
-const SherpaOnnxOfflineRecognizer *
-SherpaOnnxCreateOfflineRecognizer(const SherpaOnnxOfflineRecognizerConfig *config);
+const SherpaOnnxOfflineRecognizer *SherpaOnnxCreateOfflineRecognizer(const SherpaOnnxOfflineRecognizerConfig *config);
 void SherpaOnnxDestroyOfflineRecognizer(const SherpaOnnxOfflineRecognizer *recognizer);
 
-const SherpaOnnxOfflineStream *
-SherpaOnnxCreateOfflineStream(const SherpaOnnxOfflineRecognizer *recognizer);
+const SherpaOnnxOfflineStream *SherpaOnnxCreateOfflineStream(const SherpaOnnxOfflineRecognizer *recognizer);
 void SherpaOnnxDestroyOfflineStream(const SherpaOnnxOfflineStream *stream);
 
 // The whole utterance in one call, mono samples in [-1, 1]; resampled inside if sample_rate
 // differs from the feature config's.
-void SherpaOnnxAcceptWaveformOffline(const SherpaOnnxOfflineStream *stream, int32_t sample_rate,
-                                     const float *samples, int32_t n);
+void SherpaOnnxAcceptWaveformOffline(const SherpaOnnxOfflineStream *stream, int32_t sample_rate, const float *samples,
+                                     int32_t n);
 
 void SherpaOnnxDecodeOfflineStream(const SherpaOnnxOfflineRecognizer *recognizer,
                                    const SherpaOnnxOfflineStream *stream);
@@ -249,16 +247,14 @@ typedef struct SherpaOnnxOfflineRecognizerResult {
     int32_t segment_count;
 } SherpaOnnxOfflineRecognizerResult;
 
-const SherpaOnnxOfflineRecognizerResult *
-SherpaOnnxGetOfflineStreamResult(const SherpaOnnxOfflineStream *stream);
+const SherpaOnnxOfflineRecognizerResult *SherpaOnnxGetOfflineStreamResult(const SherpaOnnxOfflineStream *stream);
 void SherpaOnnxDestroyOfflineRecognizerResult(const SherpaOnnxOfflineRecognizerResult *r);
 
 const char *SherpaOnnxGetOfflineStreamResultAsJson(const SherpaOnnxOfflineStream *stream);
 void SherpaOnnxDestroyOfflineStreamResultJson(const char *s);
 
 // A per-stream option read at decode time, e.g. "language" of the Qwen3-ASR model.
-void SherpaOnnxOfflineStreamSetOption(const SherpaOnnxOfflineStream *stream, const char *key,
-                                      const char *value);
+void SherpaOnnxOfflineStreamSetOption(const SherpaOnnxOfflineStream *stream, const char *key, const char *value);
 
 // ---- Offline punctuation ------------------------------------------------------------------
 
@@ -280,8 +276,7 @@ SherpaOnnxCreateOfflinePunctuation(const SherpaOnnxOfflinePunctuationConfig *con
 void SherpaOnnxDestroyOfflinePunctuation(const SherpaOnnxOfflinePunctuation *punct);
 
 // The library spells these two without "Onnx".
-const char *SherpaOfflinePunctuationAddPunct(const SherpaOnnxOfflinePunctuation *punct,
-                                             const char *text);
+const char *SherpaOfflinePunctuationAddPunct(const SherpaOnnxOfflinePunctuation *punct, const char *text);
 void SherpaOfflinePunctuationFreeText(const char *text);
 
 #ifdef __cplusplus

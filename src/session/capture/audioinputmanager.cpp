@@ -26,7 +26,9 @@ QString floatText(float value)
 }
 
 AudioInputManager::AudioInputManager(AudioSystem &audio, const AudioCaptureSettings &settings, QObject *parent)
-    : QObject(parent), m_audio(audio), m_settings(settings)
+    : QObject(parent),
+      m_audio(audio),
+      m_settings(settings)
 {
     refreshDevices();
     connect(&m_audio, &AudioSystem::devicesChanged, this, &AudioInputManager::refreshDevices, Qt::QueuedConnection);
@@ -41,8 +43,8 @@ void AudioInputManager::refreshDevices()
             if (source.isMonitor || source.channelCount <= 0)
                 continue;
             const QString name = source.name.isEmpty() ? QStringLiteral("Unknown") : source.name;
-            const QString uid = source.uid.isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()
-                                                     : source.uid;
+            const QString uid =
+                source.uid.isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() : source.uid;
             devices.append(AudioInputDevice{source.id, uid, name});
         }
     }

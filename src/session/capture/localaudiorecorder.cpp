@@ -16,11 +16,16 @@ namespace {
 QString microphoneStatusName(PermissionGrants::MicrophoneStatus status)
 {
     switch (status) {
-    case PermissionGrants::MicrophoneStatus::notDetermined: return QStringLiteral("notDetermined");
-    case PermissionGrants::MicrophoneStatus::restricted: return QStringLiteral("restricted");
-    case PermissionGrants::MicrophoneStatus::denied: return QStringLiteral("denied");
-    case PermissionGrants::MicrophoneStatus::authorized: return QStringLiteral("authorized");
-    case PermissionGrants::MicrophoneStatus::unknown: break;
+    case PermissionGrants::MicrophoneStatus::notDetermined:
+        return QStringLiteral("notDetermined");
+    case PermissionGrants::MicrophoneStatus::restricted:
+        return QStringLiteral("restricted");
+    case PermissionGrants::MicrophoneStatus::denied:
+        return QStringLiteral("denied");
+    case PermissionGrants::MicrophoneStatus::authorized:
+        return QStringLiteral("authorized");
+    case PermissionGrants::MicrophoneStatus::unknown:
+        break;
     }
     return QStringLiteral("unknown(%1)").arg(int(status));
 }
@@ -30,7 +35,11 @@ QString microphoneStatusName(PermissionGrants::MicrophoneStatus status)
 LocalAudioRecorder::LocalAudioRecorder(AudioSystem &audio, AudioInputManager &devices,
                                        const AudioCaptureSettings &settings, const PermissionGrants &grants,
                                        const Scheduler &clock, QObject *parent)
-    : LocalAudioCapture(parent), m_audio(audio), m_devices(devices), m_settings(settings), m_grants(grants),
+    : LocalAudioCapture(parent),
+      m_audio(audio),
+      m_devices(devices),
+      m_settings(settings),
+      m_grants(grants),
       m_clock(clock)
 {
     // Only the capture's own trouble counts as a configuration change: device-list events also
@@ -70,11 +79,11 @@ Result<void> LocalAudioRecorder::start()
     // Levels and silence of an earlier recording still queued for the GUI thread are dropped.
     const quint64 generation = ++m_generation;
     auto stats = std::make_shared<AudioTapDiagStats>();
-    Result<void> started = m_audio.startCapture(tapRate, [this, stats, generation](const AudioBuffer &buffer) {
-        handleTapBuffer(buffer, *stats, generation);
-    });
+    Result<void> started = m_audio.startCapture(
+        tapRate, [this, stats, generation](const AudioBuffer &buffer) { handleTapBuffer(buffer, *stats, generation); });
     if (!started && started.error().code == AudioSystem::kFormatRefused) {
-        const QString message = QStringLiteral("无法创建音频格式 (sampleRate=") + decimalText(tapRate) + QStringLiteral(")");
+        const QString message =
+            QStringLiteral("无法创建音频格式 (sampleRate=") + decimalText(tapRate) + QStringLiteral(")");
         return Error::make(QStringLiteral("ParlendoAi.-1"), started.error().detail, message);
     }
     m_currentSampleRate = tapRate;

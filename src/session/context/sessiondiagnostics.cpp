@@ -1,14 +1,10 @@
 #include "session/context/sessiondiagnostics.h"
 
-
 #include <charconv>
 
 namespace parlendo {
 
-QString boolText(bool value)
-{
-    return value ? QStringLiteral("true") : QStringLiteral("false");
-}
+QString boolText(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
 
 QString decimalText(double value)
 {

@@ -4,11 +4,11 @@
 #include "recognition/localspeechengine.h"
 #include "recognition/resampling.h"
 #include "session/context/appnotifier.h"
-#include "session/insertion/finaltextprocessor.h"
-#include "session/dispatch/localtranscribers.h"
-#include "session/dispatch/modelmissingalert.h"
 #include "session/context/overlayindicatorrouter.h"
 #include "session/context/sessiondiagnostics.h"
+#include "session/dispatch/localtranscribers.h"
+#include "session/dispatch/modelmissingalert.h"
+#include "session/insertion/finaltextprocessor.h"
 #include "settings/localization.h"
 #include "settings/recognitionlanguage.h"
 
@@ -21,45 +21,52 @@ namespace parlendo {
 struct LocalEngineDispatch::Engine {
     enum Kind { senseVoice, paraformer, qwen3 };
     Kind kind;
-    QString name;         // in error texts and the alert
-    QString logPrefix;    // of session-log lines
-    QString printTag;     // of standard-output lines
+    QString name;       // in error texts and the alert
+    QString logPrefix;  // of session-log lines
+    QString printTag;   // of standard-output lines
     std::chrono::seconds timeout;
-    bool checksModel;     // the model is looked for before the hand-off
-    bool countsFrames;    // buffers of 0 frames make an empty recording; the hand-off is logged
+    bool checksModel;   // the model is looked for before the hand-off
+    bool countsFrames;  // buffers of 0 frames make an empty recording; the hand-off is logged
 };
 
 namespace {
 
 using Engine = LocalEngineDispatch::Engine;
 
-const LocalEngineDispatch::Engine kSenseVoice{Engine::senseVoice, QStringLiteral("SenseVoice"),
-                                              QStringLiteral("sense-voice: "), QStringLiteral("SenseVoice"),
-                                              LocalEngineDispatch::kSenseVoiceTimeout, true, true};
-const LocalEngineDispatch::Engine kParaformer{Engine::paraformer, QStringLiteral("Paraformer"),
-                                              QStringLiteral("paraformer: "), QStringLiteral("Paraformer"),
-                                              LocalEngineDispatch::kParaformerTimeout, true, false};
-const LocalEngineDispatch::Engine kQwen3{Engine::qwen3, QStringLiteral("Qwen3-ASR"), QStringLiteral("qwen3-asr: "),
-                                         QStringLiteral("Qwen3ASR"), LocalEngineDispatch::kQwen3ASRTimeout, false, true};
+const LocalEngineDispatch::Engine kSenseVoice{Engine::senseVoice,
+                                              QStringLiteral("SenseVoice"),
+                                              QStringLiteral("sense-voice: "),
+                                              QStringLiteral("SenseVoice"),
+                                              LocalEngineDispatch::kSenseVoiceTimeout,
+                                              true,
+                                              true};
+const LocalEngineDispatch::Engine kParaformer{Engine::paraformer,
+                                              QStringLiteral("Paraformer"),
+                                              QStringLiteral("paraformer: "),
+                                              QStringLiteral("Paraformer"),
+                                              LocalEngineDispatch::kParaformerTimeout,
+                                              true,
+                                              false};
+const LocalEngineDispatch::Engine kQwen3{Engine::qwen3,
+                                         QStringLiteral("Qwen3-ASR"),
+                                         QStringLiteral("qwen3-asr: "),
+                                         QStringLiteral("Qwen3ASR"),
+                                         LocalEngineDispatch::kQwen3ASRTimeout,
+                                         false,
+                                         true};
 
 const QString kWhisperTag = QStringLiteral("[ParlendoAi][Whisper][session] ");
 
-QString seconds3(double seconds)
-{
-    return QString::number(seconds, 'f', 3);
-}
+QString seconds3(double seconds) { return QString::number(seconds, 'f', 3); }
 
-QString describe(const Error &error)
-{
-    return !error.message.isEmpty() ? error.message : error.logText();
-}
+QString describe(const Error &error) { return !error.message.isEmpty() ? error.message : error.logText(); }
 
 }  // namespace
 
 LocalEngineDispatch::LocalEngineDispatch(LocalEngineServices services, QObject *parent)
-    : QObject(parent), m_services(std::move(services))
-{
-}
+    : QObject(parent),
+      m_services(std::move(services))
+{}
 
 LocalEngineDispatch::~LocalEngineDispatch() = default;
 
@@ -128,7 +135,7 @@ void LocalEngineDispatch::sendToLocalWhisper(quint64 session)
               + QString::number(qint64(recording.sampleRate)) + QStringLiteral(" model=") + modelId);
     m_controller->dupTrace(QStringLiteral("sendToLocalWhisper buffers=") + count + QStringLiteral(" model=") + modelId);
     m_controller->log(QStringLiteral("whisper-local: encoding ") + count + QStringLiteral(" buffers (model=") + modelId
-                        + QStringLiteral(")"));
+                      + QStringLiteral(")"));
     startTranscribing(QStringLiteral("本地识别中..."));
 
     if (!m_services.whisper.isModelDownloaded(modelId)) {
@@ -176,9 +183,11 @@ void LocalEngineDispatch::handleWhisperCompletion(quint64 session, const Result<
               + QStringLiteral("s Whisper completion 到达 ") + summary + QStringLiteral(" | 当前 state=") + state);
 
     if (!m_controller->isCurrentSession(session) || m_controller->state() != VoiceSessionState::finalizing) {
-        printLine(kWhisperTag + QStringLiteral("⚠️ completion 已丢弃：state 不是 finalizing（常与超时竞态有关）"));
+        printLine(
+            kWhisperTag
+            + QStringLiteral("⚠️ completion 已丢弃：state 不是 finalizing（常与超时竞态有关）"));
         m_controller->log(QStringLiteral("whisper-local: 完成回调被忽略 state=") + state + QStringLiteral(" result=")
-                            + summary);
+                          + summary);
         return;
     }
     m_controller->cancelFinishTimeout();
@@ -193,8 +202,8 @@ void LocalEngineDispatch::handleWhisperCompletion(quint64 session, const Result<
     const QString cleaned = removeASRRepetition(result.value());
     if (cleaned != result.value())
         m_controller->log(QStringLiteral("session: ASR 去重 本地 %1→%2")
-                                .arg(graphemeCount(result.value()))
-                                .arg(graphemeCount(cleaned)));
+                              .arg(graphemeCount(result.value()))
+                              .arg(graphemeCount(cleaned)));
     m_controller->dupTrace(QStringLiteral("本地 Whisper completion success ") + logPreview(cleaned));
     m_controller->log(QStringLiteral("whisper-local: FINAL '") + cleaned + QStringLiteral("'"));
     m_controller->reportInterim(QStringLiteral("纠错中..."));
@@ -234,10 +243,11 @@ void LocalEngineDispatch::sendToSampleEngine(const Engine &engine, quint64 sessi
     if (engine.countsFrames) {
         const double duration = recording.sampleRate > 0 ? double(frames) / recording.sampleRate : 0.0;
         m_controller->log(engine.logPrefix + QStringLiteral("开始推理 buffers=") + count + QStringLiteral(" frames=")
-                            + QString::number(frames) + QStringLiteral(" sr=") + rate + QStringLiteral(" rawDur=")
-                            + QString::number(duration, 'f', 2) + QStringLiteral("s"));
+                          + QString::number(frames) + QStringLiteral(" sr=") + rate + QStringLiteral(" rawDur=")
+                          + QString::number(duration, 'f', 2) + QStringLiteral("s"));
     } else {
-        trace(QStringLiteral("[Paraformer]"), startTime, QStringLiteral("开始推理 buffers=") + count + QStringLiteral(" sr=") + rate);
+        trace(QStringLiteral("[Paraformer]"), startTime,
+              QStringLiteral("开始推理 buffers=") + count + QStringLiteral(" sr=") + rate);
     }
 
     if (recording.buffers.empty() || (engine.countsFrames && frames == 0)) {
@@ -251,22 +261,24 @@ void LocalEngineDispatch::sendToSampleEngine(const Engine &engine, quint64 sessi
     }
 
     startTranscribing(QStringLiteral("识别中..."));
-    m_controller->scheduleFinishTimeout(session, engine.timeout, [this, session, timeoutText = engine.name + QStringLiteral(" 识别超时")] {
-        m_controller->failSession(session, {}, timeoutText);
-    });
+    m_controller->scheduleFinishTimeout(session, engine.timeout,
+                                        [this, session, timeoutText = engine.name + QStringLiteral(" 识别超时")] {
+                                            m_controller->failSession(session, {}, timeoutText);
+                                        });
     std::optional<QString> hint;
     if (engine.kind == Engine::qwen3)
         hint = m_services.qwen3.languageHint();
 
     const LifetimeGuard::Watch alive = m_lifetime.watch();
-    m_services.scheduler.post([this, alive, &engine, session, recording = std::move(recording), startTime, hint]() mutable {
-        if (!alive.expired())
-            runInference(engine, session, std::move(recording), startTime, std::move(hint));
-    });
+    m_services.scheduler.post(
+        [this, alive, &engine, session, recording = std::move(recording), startTime, hint]() mutable {
+            if (!alive.expired())
+                runInference(engine, session, std::move(recording), startTime, std::move(hint));
+        });
 }
 
-void LocalEngineDispatch::runInference(const Engine &engine, quint64 session, LocalRecording recording, double startTime,
-                                       std::optional<QString> hint)
+void LocalEngineDispatch::runInference(const Engine &engine, quint64 session, LocalRecording recording,
+                                       double startTime, std::optional<QString> hint)
 {
     // A newer session has taken over: its recording is the one that matters.
     if (!m_controller || !m_controller->isCurrentSession(session))
@@ -290,7 +302,7 @@ void LocalEngineDispatch::runInference(const Engine &engine, quint64 session, Lo
         if (alive.expired())
             return;
         const QString head = QStringLiteral("[ParlendoAi][") + engine.printTag + QStringLiteral("] +")
-            + seconds3(secondsNow() - startTime) + QStringLiteral("s ");
+                             + seconds3(secondsNow() - startTime) + QStringLiteral("s ");
         if (result) {
             printLine(head + QStringLiteral("推理完成 字数=") + QString::number(graphemeCount(result.value())));
             handleResult(engine, session, result.value());
@@ -339,15 +351,16 @@ std::function<void()> LocalEngineDispatch::downloadAction(const QString &provide
     return [this, providerName, start] {
         if (start) {
             const QString head = QStringLiteral("[ParlendoAi] ") + providerName;
-            start([head](double fraction) {
-                      printLine(head + QStringLiteral(" download: ") + QString::number(int(fraction * 100))
-                                + QStringLiteral("%"));
-                  },
-                  [](const QString &) {},
-                  [head](const Result<void> &outcome) {
-                      if (outcome)
-                          printLine(head + QStringLiteral(" download complete"));
-                  });
+            start(
+                [head](double fraction) {
+                    printLine(head + QStringLiteral(" download: ") + QString::number(int(fraction * 100))
+                              + QStringLiteral("%"));
+                },
+                [](const QString &) {},
+                [head](const Result<void> &outcome) {
+                    if (outcome)
+                        printLine(head + QStringLiteral(" download complete"));
+                });
         }
         postNavigateToModelManager();
     };
@@ -379,9 +392,6 @@ void LocalEngineDispatch::showModelMissingAlert(AppSupportedLocale locale, const
     });
 }
 
-void LocalEngineDispatch::postNavigateToModelManager()
-{
-    emit m_services.notifier.navigateToModelManager();
-}
+void LocalEngineDispatch::postNavigateToModelManager() { emit m_services.notifier.navigateToModelManager(); }
 
 }  // namespace parlendo

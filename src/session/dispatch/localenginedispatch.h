@@ -36,9 +36,9 @@ public:
 };
 
 // Starts the download of a missing model (progress fraction, status text, outcome).
-using ModelDownloadStart = std::function<void(std::function<void(double)> onProgress,
-                                              std::function<void(const QString &)> onStatus,
-                                              std::function<void(const Result<void> &)> onComplete)>;
+using ModelDownloadStart =
+    std::function<void(std::function<void(double)> onProgress, std::function<void(const QString &)> onStatus,
+                       std::function<void(const Result<void> &)> onComplete)>;
 
 // Everything the dispatch reaches; all must outlive it.
 struct LocalEngineServices {
@@ -89,7 +89,6 @@ public:
     struct Engine;
 
 private:
-
     void sendToLocalWhisper(quint64 session);
     void sendToSampleEngine(const Engine &engine, quint64 session);
     void runInference(const Engine &engine, quint64 session, LocalRecording recording, double startTime,

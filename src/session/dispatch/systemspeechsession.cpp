@@ -3,10 +3,10 @@
 #include "core/scheduler.h"
 #include "recognition/resampling.h"
 #include "session/capture/audiotapdiagstats.h"
-#include "session/insertion/finaltextprocessor.h"
+#include "session/capture/speechaudiotap.h"
 #include "session/context/overlayindicatorrouter.h"
 #include "session/context/sessiondiagnostics.h"
-#include "session/capture/speechaudiotap.h"
+#include "session/insertion/finaltextprocessor.h"
 #include "settings/recognitionlanguage.h"
 
 #include <QMetaObject>
@@ -30,23 +30,19 @@ std::optional<AnalyzerInputStream::Buffer> toAnalyzerInput(const AudioBuffer &bu
     if (!samples || samples->empty())
         return std::nullopt;
     AnalyzerInputStream::Buffer out(samples->size());
-    std::transform(samples->begin(), samples->end(), out.begin(), [](float s) {
-        return std::int16_t(std::lround(std::clamp(s, -1.0f, 1.0f) * 32767.0f));
-    });
+    std::transform(samples->begin(), samples->end(), out.begin(),
+                   [](float s) { return std::int16_t(std::lround(std::clamp(s, -1.0f, 1.0f) * 32767.0f)); });
     return out;
 }
 
-bool isUsableRate(double rate)
-{
-    return std::isfinite(rate) && rate > 0;
-}
+bool isUsableRate(double rate) { return std::isfinite(rate) && rate > 0; }
 
 }  // namespace
 
 SystemSpeechSession::SystemSpeechSession(SystemSpeechServices services, QObject *parent)
-    : QObject(parent), m_services(std::move(services))
-{
-}
+    : QObject(parent),
+      m_services(std::move(services))
+{}
 
 SystemSpeechSession::~SystemSpeechSession()
 {
@@ -65,10 +61,7 @@ SystemSpeechSession::Locale SystemSpeechSession::currentLocale() const
     return {entry.appleLocale, entry.displayName};
 }
 
-bool SystemSpeechSession::hasAnalyzer() const
-{
-    return m_services.platform.hasSpeechAnalyzer();
-}
+bool SystemSpeechSession::hasAnalyzer() const { return m_services.platform.hasSpeechAnalyzer(); }
 
 void SystemSpeechSession::backToIdle()
 {
@@ -93,7 +86,7 @@ Result<void> SystemSpeechSession::startClassic()
     const Locale locale = currentLocale();
     m_recognizer = m_services.platform.makeRecognizer(locale.identifier);
     c.log(QStringLiteral("speech: locale=") + locale.identifier + QStringLiteral(" (") + locale.displayName
-            + QStringLiteral(")"));
+          + QStringLiteral(")"));
     if (!m_recognizer || !m_recognizer->isAvailable()) {
         const QString text = QStringLiteral("Speech 不可用（") + locale.displayName + QStringLiteral("）");
         return Error::make(QStringLiteral("Speech.1"), text, text);
@@ -125,10 +118,13 @@ Result<void> SystemSpeechSession::startClassic()
         // Capture thread: the recogniser takes audio from any thread; the level goes to the GUI.
         recognizer->appendAudio(buffer);
         const float level = rmsLevel(buffer);
-        QMetaObject::invokeMethod(self.data(), [self, level] {
-            if (self)
-                self->handOffLevel(level);
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, level] {
+                if (self)
+                    self->handOffLevel(level);
+            },
+            Qt::QueuedConnection);
     });
     if (!started)
         return started;
@@ -264,10 +260,13 @@ void SystemSpeechSession::startAnalyzer()
         if (std::optional<AnalyzerInputStream::Buffer> converted = toAnalyzerInput(buffer, rate))
             stream->yield(std::move(*converted));
         const float level = rmsLevel(buffer);
-        QMetaObject::invokeMethod(self.data(), [self, level] {
-            if (self)
-                self->handOffLevel(level);
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, level] {
+                if (self)
+                    self->handOffLevel(level);
+            },
+            Qt::QueuedConnection);
     });
     if (!started) {
         const Error &e = started.error();
@@ -298,7 +297,7 @@ void SystemSpeechSession::runSpeechAnalyzerSession(quint64 session, quint64 run)
             return;
         if (reserved)
             m_controller->log(QStringLiteral("speechAnalyzer: reserve locale=") + locale.identifier
-                                + QStringLiteral(" result=") + boolText(reserved.value()));
+                              + QStringLiteral(" result=") + boolText(reserved.value()));
         else
             m_controller->log(QStringLiteral("speechAnalyzer: reserve failed: ") + reserved.error().logText());
         m_services.platform.assetStatus(locale.identifier, [this, alive, session, run](SpeechAssetStatus status) {
@@ -321,15 +320,16 @@ void SystemSpeechSession::afterModelStatus(quint64 session, quint64 run, SpeechA
         c.cleanupRecognition();
         const QString name = currentLocale().displayName;
         const LifetimeGuard::Watch alive = m_lifetime.watch();
-        m_services.alert.open({QStringLiteral("需要下载 Apple 语音模型"),
-                               QStringLiteral("新版语音识别引擎需要先下载「") + name + QStringLiteral("」语音模型。\n\n")
-                                   + QStringLiteral("请前往：系统设置 → 通用 → 键盘 → 听写 → 语言，添加「") + name
-                                   + QStringLiteral("」。\n\n") + QStringLiteral("下载完成后重新使用即可。当前将使用旧版引擎。"),
-                               QStringLiteral("好的")},
-                              [this, alive, session] {
-                                  if (!alive.expired() && isCurrent(session))
-                                      fallBack();
-                              });
+        m_services.alert.open(
+            {QStringLiteral("需要下载 Apple 语音模型"),
+             QStringLiteral("新版语音识别引擎需要先下载「") + name + QStringLiteral("」语音模型。\n\n")
+                 + QStringLiteral("请前往：系统设置 → 通用 → 键盘 → 听写 → 语言，添加「") + name
+                 + QStringLiteral("」。\n\n") + QStringLiteral("下载完成后重新使用即可。当前将使用旧版引擎。"),
+             QStringLiteral("好的")},
+            [this, alive, session] {
+                if (!alive.expired() && isCurrent(session))
+                    fallBack();
+            });
         return;
     }
     m_modelReady = true;
@@ -419,7 +419,8 @@ void SystemSpeechSession::finishSpeechAnalyzer(quint64 session)
             m_controller->log(QStringLiteral("speechAnalyzer: finalize error: ") + outcome.error().logText());
         // Results that ended while finalising have settled the session already.
         if (!m_resultsEnded)
-            m_controller->scheduleFinishTimeout(session, kAnalyzerFinishTimeout, [this] { handleSpeechAnalyzerTimeout(); });
+            m_controller->scheduleFinishTimeout(session, kAnalyzerFinishTimeout,
+                                                [this] { handleSpeechAnalyzerTimeout(); });
     });
 }
 

@@ -8,9 +8,9 @@
 namespace parlendo {
 
 WhisperSessionTranscriber::WhisperSessionTranscriber(LocalWhisperService &service, QObject *parent)
-    : QObject(parent), m_service(service)
-{
-}
+    : QObject(parent),
+      m_service(service)
+{}
 
 bool WhisperSessionTranscriber::isModelDownloaded(const QString &modelId) const
 {

@@ -3,9 +3,9 @@
 // Doubles of what the final-text pipeline reaches: its settings, the punctuation model and the
 // correction. Answers that come later in the real services come when the test says so.
 
-#include "session/insertion/finaltextsettings.h"
-#include "recognition/punctuationrestorer.h"
 #include "correction/textcorrector.h"
+#include "recognition/punctuationrestorer.h"
+#include "session/insertion/finaltextsettings.h"
 
 #include <QStringList>
 
@@ -48,8 +48,8 @@ struct FakePunctuationRestorer final : PunctuationRestorer {
 // Answers through `rewrite` (the identity by default), at once unless `holdAnswers` is set; held
 // answers wait in `pending` for release().
 struct FakeTextCorrector final : TextCorrector {
-    void correct(const QString &text, SessionMode mode, SceneType scene, const std::optional<QString> &,
-                 Log log, Completion done) override
+    void correct(const QString &text, SessionMode mode, SceneType scene, const std::optional<QString> &, Log log,
+                 Completion done) override
     {
         asked << text;
         modes.push_back(mode);

@@ -3,15 +3,15 @@
 // Doubles of what the session reaches: settings, capture, recognition hand-over, final text,
 // indicators, scenes, grants and the accessibility guide. Each records what it was asked, in order.
 
+#include "correction/scenedetection.h"
 #include "session/accessibilityguide.h"
-#include "session/insertion/finaltextpipeline.h"
 #include "session/capture/localaudiocapture.h"
 #include "session/context/overlayindicatorrouter.h"
 #include "session/context/permissiongrants.h"
 #include "session/dispatch/recognitiondispatch.h"
-#include "correction/scenedetection.h"
-#include "session/sessionsettings.h"
 #include "session/dispatch/systemspeechrecognizer.h"
+#include "session/insertion/finaltextpipeline.h"
+#include "session/sessionsettings.h"
 
 #include <QStringList>
 
@@ -50,10 +50,7 @@ public:
         running = false;
     }
     bool isRunning() const override { return running; }
-    LocalRecording takeRecording() override
-    {
-        return {std::exchange(recording.buffers, {}), recording.sampleRate};
-    }
+    LocalRecording takeRecording() override { return {std::exchange(recording.buffers, {}), recording.sampleRate}; }
 
     void deliverLevel(float level) { emit levelMeasured(level); }
     void changeConfiguration() { emit configurationChanged(); }
@@ -98,7 +95,10 @@ struct RecordingIndicatorRouter final : OverlayIndicatorRouter {
     void show(std::optional<QRect> anchor) override
     {
         calls << (anchor ? QStringLiteral("show %1,%2 %3x%4")
-                               .arg(anchor->x()).arg(anchor->y()).arg(anchor->width()).arg(anchor->height())
+                               .arg(anchor->x())
+                               .arg(anchor->y())
+                               .arg(anchor->width())
+                               .arg(anchor->height())
                          : QStringLiteral("show none"));
     }
     void updateLevel(float level) override { calls << QStringLiteral("level %1").arg(level); }

@@ -1,14 +1,14 @@
 #include "session/insertion/finaltextprocessor.h"
 
-#include <QPointer>
-
+#include "correction/textcorrector.h"
+#include "recognition/punctuationrestorer.h"
+#include "session/context/overlayindicatorrouter.h"
+#include "session/context/sessiondiagnostics.h"
 #include "session/insertion/finaltextsettings.h"
 #include "session/insertion/focusreconciliation.h"
-#include "session/context/overlayindicatorrouter.h"
-#include "recognition/punctuationrestorer.h"
-#include "session/context/sessiondiagnostics.h"
-#include "correction/textcorrector.h"
 #include "session/insertion/textinserter.h"
+
+#include <QPointer>
 
 namespace parlendo {
 
@@ -144,8 +144,8 @@ void FinalTextProcessor::punctuate(const QString &deduped, std::function<void(QS
     SessionContext &c = *m_controller;
     const bool enabled = m_services.settings.punctuationEnabled();
     const bool modelReady = m_services.punctuation.isModelPresent();
-    c.log(QStringLiteral("punct: enabled=") + boolText(enabled) + QStringLiteral(" modelReady=")
-            + boolText(modelReady) + QStringLiteral(" provider=") + caseName(m_services.settings.provider()));
+    c.log(QStringLiteral("punct: enabled=") + boolText(enabled) + QStringLiteral(" modelReady=") + boolText(modelReady)
+          + QStringLiteral(" provider=") + caseName(m_services.settings.provider()));
     if (!enabled || !modelReady) {
         c.log(QStringLiteral("punct: 跳过标点恢复"));
         next(deduped);
@@ -165,7 +165,7 @@ void FinalTextProcessor::punctuate(const QString &deduped, std::function<void(QS
             if (alive.expired())
                 return;
             m_controller->log(QStringLiteral("punct: 结果: '") + p + QStringLiteral("' (changed=")
-                                + boolText(p != deduped) + QStringLiteral(")"));
+                              + boolText(p != deduped) + QStringLiteral(")"));
             next(p);
         });
     });
@@ -183,7 +183,8 @@ void FinalTextProcessor::correctAndCommit(const QString &text, SceneType scene, 
     };
     LifetimeGuard::Watch alive = m_lifetime.watch();
     m_services.corrector.correct(
-        text, c.currentSessionMode(), scene, std::nullopt, log, [this, alive, text, done = std::move(done)](QString corrected) {
+        text, c.currentSessionMode(), scene, std::nullopt, log,
+        [this, alive, text, done = std::move(done)](QString corrected) {
             if (alive.expired())
                 return;
             SessionContext &c = *m_controller;
@@ -192,7 +193,7 @@ void FinalTextProcessor::correctAndCommit(const QString &text, SceneType scene, 
                        + QStringLiteral(" changed=") + boolText(changed));
             if (changed)
                 c.log(QStringLiteral("correction: '") + text + QStringLiteral("' → '") + corrected
-                        + QStringLiteral("'"));
+                      + QStringLiteral("'"));
             c.reportFinal(corrected);
             c.reportInterim(QString());
             QPointer<SessionContext> controller = m_controller;

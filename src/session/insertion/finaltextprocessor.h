@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/lifetimeguard.h"
-#include "session/insertion/finaltextpipeline.h"
 #include "session/context/sessioncontext.h"
+#include "session/insertion/finaltextpipeline.h"
 #include "settings/sharedmodels.h"
 
 #include <QString>

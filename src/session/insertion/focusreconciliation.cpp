@@ -10,10 +10,7 @@ namespace parlendo {
 
 namespace {
 
-QString canonical(const QString &text)
-{
-    return text.normalized(QString::NormalizationForm_C);
-}
+QString canonical(const QString &text) { return text.normalized(QString::NormalizationForm_C); }
 
 bool isCharacterBoundary(const QString &text, qsizetype position)
 {
@@ -31,10 +28,7 @@ bool wroteValue(const QStringList &ownWrites, const QString &value)
 
 }  // namespace
 
-bool sameText(const QString &a, const QString &b)
-{
-    return canonical(a) == canonical(b);
-}
+bool sameText(const QString &a, const QString &b) { return canonical(a) == canonical(b); }
 
 bool startsWithText(const QString &text, const QString &prefix)
 {

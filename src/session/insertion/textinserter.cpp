@@ -4,10 +4,10 @@
 #include "core/scheduler.h"
 #include "platform/accessibility/accessibility.h"
 #include "platform/keyinjection/keyinjector.h"
-#include "session/insertion/finaltextsettings.h"
-#include "session/insertion/focusreconciliation.h"
 #include "session/context/overlayindicatorrouter.h"
 #include "session/context/sessiondiagnostics.h"
+#include "session/insertion/finaltextsettings.h"
+#include "session/insertion/focusreconciliation.h"
 
 namespace parlendo {
 
@@ -25,8 +25,8 @@ QString elapsedMs(std::chrono::steady_clock::time_point since, std::chrono::stea
 // The clipboard content the paste replaced, and what decides when it goes back.
 struct TextInserter::PendingWriteBack {
     ClipboardSnapshot snapshot;
-    bool served = false;    // the target fetched our text
-    bool due = false;       // the write-back delay has passed
+    bool served = false;  // the target fetched our text
+    bool due = false;     // the write-back delay has passed
     bool finished = false;
     QMetaObject::Connection servedConnection;
 };
@@ -62,10 +62,7 @@ void TextInserter::setPhase(FloatingIndicatorPhase phase)
         m_services.indicators.setPhase(phase);
 }
 
-bool TextInserter::isFinalizing() const
-{
-    return m_controller->state() == VoiceSessionState::finalizing;
-}
+bool TextInserter::isFinalizing() const { return m_controller->state() == VoiceSessionState::finalizing; }
 
 bool TextInserter::typewriterApplies() const
 {
@@ -107,7 +104,7 @@ TextInserter::WriteOutcome TextInserter::verifiedWrite(AccessibleElement &elemen
         return WriteOutcome::failed;
     noteOwnWrite(value);
     return showsWrittenText(before, element.textValue(), value, shown) ? WriteOutcome::verified
-                                                                         : WriteOutcome::unverified;
+                                                                       : WriteOutcome::unverified;
 }
 
 // ---- Interim text ----
@@ -163,7 +160,9 @@ void TextInserter::commitFinal(const QString &text, std::function<void()> done)
     forgetOtherSessions();
     const QString state = rawValue(c.state());
     c.dupTrace(QStringLiteral("commitFinal 调用 raw=") + logPreview(text) + QStringLiteral(" state=") + state
-               + QStringLiteral(" baseLen=%1 injected=%2 canAX=").arg(graphemeCount(c.baseText())).arg(c.text().injectedCharCount)
+               + QStringLiteral(" baseLen=%1 injected=%2 canAX=")
+                     .arg(graphemeCount(c.baseText()))
+                     .arg(c.text().injectedCharCount)
                + boolText(c.canRealtimeInject()));
     c.dupDebug(QStringLiteral("commitFinal/begin text=") + logPreview(text) + QStringLiteral(" canAX=")
                + boolText(c.canRealtimeInject()) + QStringLiteral(" injected=%1").arg(c.text().injectedCharCount));
@@ -211,14 +210,13 @@ void TextInserter::accessibilityTypewriter(const QString &finalText, Done done)
     typewriterStep(graphemeClusters(finalText), 0, before, std::move(done));
 }
 
-void TextInserter::typewriterStep(const QStringList &chars, int index, const std::optional<QString> &before,
-                                  Done done)
+void TextInserter::typewriterStep(const QStringList &chars, int index, const std::optional<QString> &before, Done done)
 {
     SessionContext &c = *m_controller;
     const AccessibleElementPtr target = c.targetElement();
     const QString finalText = chars.join(QString());
     const bool written = isFinalizing() && target
-        && target->setTextValue(c.baseText() + QStringList(chars.mid(0, index + 1)).join(QString()));
+                         && target->setTextValue(c.baseText() + QStringList(chars.mid(0, index + 1)).join(QString()));
     if (!written) {
         c.dupTrace(QStringLiteral("commitFinal 打字机中途失败 → 降级普通 AX"));
         directWrite(finalText, std::move(done));
@@ -417,9 +415,8 @@ void TextInserter::keyboardRoad(const QString &finalText, bool afterFailedVerifi
     }
     if (!c.text().lastInjectedInterim.isEmpty()) {
         commitViaClipboard(finalText);
-        completeCommit(FloatingIndicatorPhase::copied, std::move(done), [this] {
-            m_controller->dupTrace(QStringLiteral("commitFinal 剪贴板兜底完成 → committed"));
-        });
+        completeCommit(FloatingIndicatorPhase::copied, std::move(done),
+                       [this] { m_controller->dupTrace(QStringLiteral("commitFinal 剪贴板兜底完成 → committed")); });
         return;
     }
     if (typewriterApplies())
@@ -484,8 +481,7 @@ void TextInserter::typeTextViaKeyboard(const QString &text, std::function<void()
 void TextInserter::typeStep(const QStringList &chars, int index, Done done)
 {
     const VoiceSessionState state = m_controller->state();
-    if (index >= chars.size()
-        || (state != VoiceSessionState::finalizing && state != VoiceSessionState::committed)) {
+    if (index >= chars.size() || (state != VoiceSessionState::finalizing && state != VoiceSessionState::committed)) {
         done();
         return;
     }
@@ -494,16 +490,15 @@ void TextInserter::typeStep(const QStringList &chars, int index, Done done)
         done();
         return;
     }
-    later(kTypewriterDelay, [this, chars, index, done = std::move(done)]() mutable {
-        typeStep(chars, index + 1, std::move(done));
-    });
+    later(kTypewriterDelay,
+          [this, chars, index, done = std::move(done)]() mutable { typeStep(chars, index + 1, std::move(done)); });
 }
 
 void TextInserter::postCommandV()
 {
     const AccessibleElementPtr focused = m_services.accessibility.focusedElement();
     const bool terminal = (focused && focused->role() == QLatin1String("terminal"))
-        || isKnownTerminalClass(m_services.keys.focusedWindowClass().value_or(QString()));
+                          || isKnownTerminalClass(m_services.keys.focusedWindowClass().value_or(QString()));
     (void)m_services.keys.postPaste(terminal ? PasteChord::controlShift : PasteChord::control);
 }
 

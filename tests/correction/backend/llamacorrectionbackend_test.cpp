@@ -1,13 +1,12 @@
 // The llama back end on tiny generated models: real llama.cpp, known output whatever the prompt.
 #include "awaitresult.h"
-#include "tinymodels.h"
-
 #include "core/log.h"
 #include "correction/correctionerror.h"
 #include "correction/correctionmodelstorage.h"
 #include "correction/llamacorrectionbackend.h"
 #include "correction/llamahandles.h"
 #include "correction/llamaprompttokenizer.h"
+#include "tinymodels.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -92,7 +91,8 @@ protected:
     {
         Streamed streamed;
         streamed.result = awaitResult<QString>([&](auto done) {
-            b.correctStreaming(r, [&](const QString &chunk) { streamed.chunks.append(chunk); }, done);
+            b.correctStreaming(
+                r, [&](const QString &chunk) { streamed.chunks.append(chunk); }, done);
             if (cancelAtOnce)
                 b.cancelGeneration();
         });
@@ -138,7 +138,8 @@ TEST_F(LlamaCorrectionBackendTest, LoadsOnceAndCorrectsDeterministically)
     EXPECT_TRUE(b.isLoaded());
     EXPECT_EQ(linesContaining(QStringLiteral("🦙 [LlamaCpp] 准备加载模型: tiny-chatml")).size(), 1);
     EXPECT_EQ(linesContaining(QStringLiteral("✅ [LlamaCpp] 模型加载成功")).size(), 1);
-    EXPECT_EQ(linesContaining(QStringLiteral("🦙 [LlamaCpp] 解码完成，原始输出长度: 12 字符")).size(), 2);
+    EXPECT_EQ(linesContaining(QStringLiteral("🦙 [LlamaCpp] 解码完成，原始输出长度: 12 字符")).size(),
+              2);
 }
 
 TEST_F(LlamaCorrectionBackendTest, EachChatFamilyEndsOnItsOwnEndToken)
@@ -156,7 +157,8 @@ TEST_F(LlamaCorrectionBackendTest, EachChatFamilyEndsOnItsOwnEndToken)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.id);
         const QString id = QString::fromLatin1(c.id);
-        writeFixedModel(id, QStringLiteral("Good day."), QString::fromLatin1(c.endToken), QString::fromLatin1(c.chatTemplate));
+        writeFixedModel(id, QStringLiteral("Good day."), QString::fromLatin1(c.endToken),
+                        QString::fromLatin1(c.chatTemplate));
         const auto result = correct(backend(id), request(QStringLiteral("good day")));
         ASSERT_TRUE(result && result->ok()) << (result ? result->error().logText().toStdString() : "no answer");
         EXPECT_EQ(result->value(), QStringLiteral("Good day."));
@@ -176,7 +178,10 @@ TEST_F(LlamaCorrectionBackendTest, StreamedChunksJoinToTheWholeResult)
         EXPECT_GE(streamed.chunks.size(), 2);
         EXPECT_EQ(streamed.chunks.join(QString()), text);
     }
-    EXPECT_EQ(linesContaining(QStringLiteral("🦙 [LlamaCpp][Stream] 流式完成，输出 %1 字符").arg(text.size())).size(), 2);
+    EXPECT_EQ(
+        linesContaining(QStringLiteral("🦙 [LlamaCpp][Stream] 流式完成，输出 %1 字符").arg(text.size()))
+            .size(),
+        2);
 }
 
 TEST_F(LlamaCorrectionBackendTest, OutputIsCutAtATrailingStopMarker)
@@ -290,7 +295,8 @@ TEST_F(LlamaCorrectionBackendTest, PlainTextTokenisesAsOneCallWould)
     const llama_vocab *vocab = llama_model_get_vocab(model.get());
     const LlamaPromptTokenizer tokenizer(vocab);
 
-    for (const QString &text : {QStringLiteral("hello world, is the system you?"), QStringLiteral("你好 world\nand more")}) {
+    for (const QString &text :
+         {QStringLiteral("hello world, is the system you?"), QStringLiteral("你好 world\nand more")}) {
         SCOPED_TRACE(text.toStdString());
         const PromptText prompt = LlamaCorrectionBackend::correctionPrompt(kChatmlId, request(text), {});
         const QByteArray whole = prompt.toString().toUtf8();

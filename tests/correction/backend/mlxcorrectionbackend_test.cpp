@@ -1,7 +1,6 @@
 // The MLX back end over a scripted runtime: what it sends, how it cuts and streams, and the
 // non-Apple-silicon path every Linux machine takes.
 #include "awaitresult.h"
-
 #include "core/log.h"
 #include "correction/correctionerror.h"
 #include "correction/correctionmodelstorage.h"
@@ -46,7 +45,8 @@ protected:
             QDir().mkpath(mlxModelPath(id));
             QFile(mlxModelPath(id) + QStringLiteral("/config.json")).open(QIODevice::WriteOnly);
         }
-        m_backends.push_back(std::make_unique<MLXCorrectionBackend>(id, m_runtime, m_machine, [] { return PromptSettings{}; }));
+        m_backends.push_back(
+            std::make_unique<MLXCorrectionBackend>(id, m_runtime, m_machine, [] { return PromptSettings{}; }));
         return *m_backends.back();
     }
 
@@ -82,7 +82,8 @@ TEST_F(MLXCorrectionBackendTest, AMissingFolderIsModelNotDownloaded)
     MLXCorrectionBackend &b = backend(QStringLiteral("qwen2.5-1.5b-q4"), false);
     const auto result = awaitResult<void>([&](auto done) { b.loadModel(done); });
     ASSERT_TRUE(result && !result->ok());
-    EXPECT_EQ(CorrectionError::fromError(result->error())->errorDescription(), QStringLiteral("模型未下载：qwen2.5-1.5b-q4"));
+    EXPECT_EQ(CorrectionError::fromError(result->error())->errorDescription(),
+              QStringLiteral("模型未下载：qwen2.5-1.5b-q4"));
     EXPECT_TRUE(m_runtime.loadedFolders().isEmpty());
 }
 
@@ -92,7 +93,8 @@ TEST_F(MLXCorrectionBackendTest, GemmaGetsItsSystemPromptFoldedIntoTheUserMessag
         SCOPED_TRACE(id.toStdString());
         m_runtime.script({QStringLiteral("ok")});
         MLXCorrectionBackend &b = backend(id);
-        ASSERT_TRUE(awaitResult<QString>([&](auto done) { b.correct(request(QStringLiteral("テキスト")), done); })->ok());
+        ASSERT_TRUE(
+            awaitResult<QString>([&](auto done) { b.correct(request(QStringLiteral("テキスト")), done); })->ok());
         const QList<MLXChatMessage> &messages = m_runtime.calls().last().messages;
         if (id.startsWith(u"gemma")) {
             ASSERT_EQ(messages.size(), 1);
@@ -128,12 +130,13 @@ TEST_F(MLXCorrectionBackendTest, ACancelledStreamAnswersTheTextSoFarAndClearsThe
     MLXCorrectionBackend &b = backend(QStringLiteral("qwen2.5-1.5b-q4"));
     QStringList chunks;
     const auto result = awaitResult<QString>([&](auto done) {
-        b.correctStreaming(request(QStringLiteral("你好"), SessionMode::translate),
-                           [&](const QString &chunk) {
-                               chunks.append(chunk);
-                               b.cancelGeneration();
-                           },
-                           done);
+        b.correctStreaming(
+            request(QStringLiteral("你好"), SessionMode::translate),
+            [&](const QString &chunk) {
+                chunks.append(chunk);
+                b.cancelGeneration();
+            },
+            done);
     });
     QCoreApplication::processEvents();
     ASSERT_TRUE(result && result->ok());

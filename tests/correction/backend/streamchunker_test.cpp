@@ -53,12 +53,21 @@ TEST_F(StreamChunkerTest, AStopMarkerEndsTheStreamAndOnlyTheTextBeforeItGoesOut)
         bool ends;
     };
     const Case cases[] = {
-        {"marker in the last piece", {QStringLiteral("Hi"), QStringLiteral(" there<|im_end|>")}, QStringLiteral("Hi there"),
-         QStringLiteral("Hi there"), true},
-        {"marker over two pieces", {QStringLiteral("Hi<end_of"), QStringLiteral("_turn>")}, QStringLiteral("Hi"),
-         QStringLiteral("Hi<end_of"), true},
-        {"marker with text after it", {QStringLiteral("a<|eot_id|>b")}, QStringLiteral("a<|eot_id|>b"),
-         QStringLiteral("a<|eot_id|>b"), false},
+        {"marker in the last piece",
+         {QStringLiteral("Hi"), QStringLiteral(" there<|im_end|>")},
+         QStringLiteral("Hi there"),
+         QStringLiteral("Hi there"),
+         true},
+        {"marker over two pieces",
+         {QStringLiteral("Hi<end_of"), QStringLiteral("_turn>")},
+         QStringLiteral("Hi"),
+         QStringLiteral("Hi<end_of"),
+         true},
+        {"marker with text after it",
+         {QStringLiteral("a<|eot_id|>b")},
+         QStringLiteral("a<|eot_id|>b"),
+         QStringLiteral("a<|eot_id|>b"),
+         false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -99,7 +108,9 @@ TEST(Utf8PieceDecoderTest, HoldsASplitCharacterUntilItsLastByte)
         {"three byte tokens", {hao.mid(0, 1), hao.mid(1, 1), hao.mid(2, 1)}, QStringLiteral("好")},
         {"text then a split emoji", {QByteArray("ok ") + smile.left(2), smile.mid(2)}, QStringLiteral("ok 😀")},
         {"a stray continuation byte", {QByteArray("a\x80"), QByteArray("b")}, QStringLiteral("a\uFFFDb")},
-        {"an unfinished character at the end", {QByteArray("x") + hao.left(2)}, QString::fromUtf8(QByteArray("x") + hao.left(2))},
+        {"an unfinished character at the end",
+         {QByteArray("x") + hao.left(2)},
+         QString::fromUtf8(QByteArray("x") + hao.left(2))},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,6 +1,5 @@
 // The correction service on scripted back ends and the virtual clock.
 #include "awaitresult.h"
-
 #include "core/fake/fakescheduler.h"
 #include "core/log.h"
 #include "correction/correctionerror.h"
@@ -72,11 +71,13 @@ protected:
     FakeCorrectionBackend *backend() { return m_made.isEmpty() ? nullptr : m_made.last(); }
 
     // Starts a correction; the answer lands in m_answer once the event loop has run.
-    void startCorrect(const QString &text, SessionMode mode = SessionMode::transcribe, SceneType scene = SceneType::general)
+    void startCorrect(const QString &text, SessionMode mode = SessionMode::transcribe,
+                      SceneType scene = SceneType::general)
     {
         m_answer.reset();
-        service().correct(text, mode, scene, std::nullopt, [this](const QString &line) { m_logged.append(line); },
-                          [this](const QString &result) { m_answer = result; });
+        service().correct(
+            text, mode, scene, std::nullopt, [this](const QString &line) { m_logged.append(line); },
+            [this](const QString &result) { m_answer = result; });
     }
 
     std::optional<QString> answer()
@@ -155,18 +156,19 @@ TEST_F(TextCorrectionServiceTest, RejectsChattyAndShortAnswersInTranscribeModeOn
         const char *line;
     };
     const Case cases[] = {
-        {"listed prefix", SessionMode::transcribe, QStringLiteral("fix this"), QStringLiteral("Sure, the text is: fix this"),
-         false, "⚠️ [纠错] 模型在对话而非纠错（前缀检测），保留原文"},
-        {"lower-cased prefix", SessionMode::transcribe, QStringLiteral("fix this"), QStringLiteral("here's fix this"), false,
+        {"listed prefix", SessionMode::transcribe, QStringLiteral("fix this"),
+         QStringLiteral("Sure, the text is: fix this"), false,
          "⚠️ [纠错] 模型在对话而非纠错（前缀检测），保留原文"},
+        {"lower-cased prefix", SessionMode::transcribe, QStringLiteral("fix this"), QStringLiteral("here's fix this"),
+         false, "⚠️ [纠错] 模型在对话而非纠错（前缀检测），保留原文"},
         {"69 of 100 characters", SessionMode::transcribe, hundred, QString(69, QLatin1Char('x')), false,
          "⚠️ [纠错] 可能内容丢失：输出(69字)比输入(100字)短超过30%，保留原文"},
         {"70 of 100 characters", SessionMode::transcribe, hundred, QString(70, QLatin1Char('x')), true,
          "🔍 [纠错对比] 输入=100字 输出=70字 (-30) | 原文: '"},
         {"rewrite keeps a short answer", SessionMode::rewrite, hundred, QString(10, QLatin1Char('y')), true,
          "🔍 [纠错对比] 输入=100字 输出=10字 (-90)"},
-        {"rewrite keeps a chatty answer", SessionMode::rewrite, QStringLiteral("fix this"), QStringLiteral("Sure, done"),
-         true, "✅ [纠错] 完成 (耗时 0.00s) -> 'Sure, done'"},
+        {"rewrite keeps a chatty answer", SessionMode::rewrite, QStringLiteral("fix this"),
+         QStringLiteral("Sure, done"), true, "✅ [纠错] 完成 (耗时 0.00s) -> 'Sure, done'"},
         {"equal length", SessionMode::transcribe, QStringLiteral("abc"), QStringLiteral("abd"), true,
          "🔍 [纠错对比] 输入=3字 输出=3字 (±0)"},
     };
@@ -174,7 +176,8 @@ TEST_F(TextCorrectionServiceTest, RejectsChattyAndShortAnswersInTranscribeModeOn
         SCOPED_TRACE(c.name);
         m_printed.clear();
         const QString result = correctWith(c.text, c.modelAnswer, c.mode);
-        EXPECT_EQ(result, c.accepted ? normalizeCorrectedText(c.text, c.modelAnswer) : normalizeCorrectedText(c.text, c.text));
+        EXPECT_EQ(result,
+                  c.accepted ? normalizeCorrectedText(c.text, c.modelAnswer) : normalizeCorrectedText(c.text, c.text));
         EXPECT_FALSE(m_printed.filter(QString::fromUtf8(c.line)).isEmpty()) << m_printed.join(u'\n').toStdString();
         EXPECT_EQ(m_scheduler.pendingCount(), 1u);  // every answer, rejected or not, arms the idle timer
     }
@@ -238,9 +241,9 @@ TEST_F(TextCorrectionServiceTest, SwitchesRuntimeWhenOnlyTheOtherFormIsPresent)
         if (c.switchLine) {
             EXPECT_TRUE(m_logged.contains(QString::fromUtf8(c.switchLine)));
         }
-        EXPECT_TRUE(m_logged.contains(QStringLiteral("🔍 [模型探测] modelId=%1 gguf=%2 mlx=%3 configured=%4")
-                                          .arg(kModel, c.gguf ? u"true" : u"false", c.mlx ? u"true" : u"false",
-                                               rawValue(c.configured))));
+        EXPECT_TRUE(m_logged.contains(
+            QStringLiteral("🔍 [模型探测] modelId=%1 gguf=%2 mlx=%3 configured=%4")
+                .arg(kModel, c.gguf ? u"true" : u"false", c.mlx ? u"true" : u"false", rawValue(c.configured))));
     }
 }
 
@@ -295,8 +298,8 @@ TEST_F(TextCorrectionServiceTest, TheIdleTimerWaitsForARunningGeneration)
     correctWith(QStringLiteral("abc"), QStringLiteral("abc"));
     FakeCorrectionBackend *held = backend();
     std::optional<QString> translated;
-    service().translateStream(QStringLiteral("long text"), [](const QString &) {},
-                              [&](const QString &text) { translated = text; });
+    service().translateStream(
+        QStringLiteral("long text"), [](const QString &) {}, [&](const QString &text) { translated = text; });
     ASSERT_EQ(held->pending.size(), 1);
 
     m_scheduler.advance(600s);
@@ -329,7 +332,8 @@ TEST_F(TextCorrectionServiceTest, WithCorrectionDisabledTranslationNeedsADownloa
     m_gguf.clear();
     startCorrect(QStringLiteral("你好"), SessionMode::translate);
     EXPECT_EQ(answer(), QStringLiteral("你好"));
-    EXPECT_TRUE(m_printed.contains(QStringLiteral("⚠️ [翻译] 需要下载优化模型才能使用。请在「模型管理」中下载一个优化模型。")));
+    EXPECT_TRUE(m_printed.contains(QStringLiteral("⚠️ [翻译] "
+                                                  "需要下载优化模型才能使用。请在「模型管理」中下载一个优化模型。")));
     EXPECT_TRUE(m_made.isEmpty());
 
     m_gguf.insert(kModel);

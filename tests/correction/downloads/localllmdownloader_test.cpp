@@ -1,9 +1,9 @@
 #include "correction/correctionerror.h"
 #include "correction/correctionmodelstorage.h"
 #include "correction/localllmdownloader.h"
+#include "hub/modelhubclient.h"
 #include "hubtestenv.h"
 #include "loopbackhttpserver.h"
-#include "hub/modelhubclient.h"
 
 #include <QEventLoop>
 #include <QTimer>
@@ -18,7 +18,10 @@ struct Outcome {
     int completions = 0;
     QEventLoop *waiting = nullptr;
 
-    auto onProgress() { return [this](double f) { progress.append(f); }; }
+    auto onProgress()
+    {
+        return [this](double f) { progress.append(f); };
+    }
     auto onComplete()
     {
         return [this](const Result<QString> &r) {
@@ -61,7 +64,10 @@ protected:
         m_model = CorrectionModelInfo::availableModels().first();
         m_ggufPath = m_model.ggufDownloadURL()->path();
     }
-    QString repoPath(const QString &name) const { return QLatin1Char('/') + m_model.mlxRepoId() + QStringLiteral("/resolve/main/") + name; }
+    QString repoPath(const QString &name) const
+    {
+        return QLatin1Char('/') + m_model.mlxRepoId() + QStringLiteral("/resolve/main/") + name;
+    }
     void serveMLX(LoopbackHttpServer &server, const QStringList &names)
     {
         server.serveBytes(QStringLiteral("/api/models/") + m_model.mlxRepoId(), listing(names), "application/json");
@@ -99,9 +105,10 @@ TEST_F(LocalLLMDownloaderTest, GGUFErrorPagesAndCutsNeverBecomeTheModel)
         const char *name;
         std::function<void()> serve;
     };
-    for (const Case &c : {Case{"404", [&] { m_main.serveStatus(m_ggufPath, 404, "Entry not found"); }},
-                          Case{"200 without magic", [&] { m_main.serveBytes(m_ggufPath, "Invalid username or password."); }},
-                          Case{"cut", [&] { m_main.serveTruncatedBody(m_ggufPath, "GGUF" + QByteArray(100, 'x'), 5000); }}}) {
+    for (const Case &c :
+         {Case{"404", [&] { m_main.serveStatus(m_ggufPath, 404, "Entry not found"); }},
+          Case{"200 without magic", [&] { m_main.serveBytes(m_ggufPath, "Invalid username or password."); }},
+          Case{"cut", [&] { m_main.serveTruncatedBody(m_ggufPath, "GGUF" + QByteArray(100, 'x'), 5000); }}}) {
         SCOPED_TRACE(c.name);
         c.serve();
         GGUFModelDownloader downloader;
@@ -120,7 +127,8 @@ TEST_F(LocalLLMDownloaderTest, GGUFCancelCallsNothingAndKeepsNothing)
     m_main.serveSlowBody(m_ggufPath, "GGUF" + QByteArray(64 * 1024, 'x'), 1024, std::chrono::milliseconds(20));
     GGUFModelDownloader downloader;
     Outcome outcome;
-    downloader.start(m_model, [&](double) { downloader.cancel(); }, outcome.onComplete());
+    downloader.start(
+        m_model, [&](double) { downloader.cancel(); }, outcome.onComplete());
     EXPECT_FALSE(outcome.wait(500));
     EXPECT_FALSE(downloader.isDownloading());
     EXPECT_TRUE(filesIn(correctionModelsDirectory()).isEmpty());
@@ -146,9 +154,9 @@ TEST_F(LocalLLMDownloaderTest, GGUFSecondStartJoinsTheSameModelAndRefusesAnother
 
 TEST_F(LocalLLMDownloaderTest, MLXSkipsPresentFilesAndFetchesConfigLast)
 {
-    const QStringList names{QStringLiteral("config.json"), QStringLiteral("model.safetensors"),
+    const QStringList names{QStringLiteral("config.json"),    QStringLiteral("model.safetensors"),
                             QStringLiteral("tokenizer.json"), QStringLiteral("tokenizer.model"),
-                            QStringLiteral("vocab.txt"), QStringLiteral("README.md")};
+                            QStringLiteral("vocab.txt"),      QStringLiteral("README.md")};
     serveMLX(m_mirror, names);
     setSelectedHubBaseURL(hubMirrorBaseURL());
     const QString folder = mlxModelPath(m_model.id);
@@ -156,7 +164,8 @@ TEST_F(LocalLLMDownloaderTest, MLXSkipsPresentFilesAndFetchesConfigLast)
     write(folder + QStringLiteral("/tokenizer.json"), "present");
     MLXModelDownloader downloader;
     QStringList statuses;
-    QObject::connect(&downloader, &MLXModelDownloader::statusTextChanged, [&] { statuses.append(downloader.statusText()); });
+    QObject::connect(&downloader, &MLXModelDownloader::statusTextChanged,
+                     [&] { statuses.append(downloader.statusText()); });
     Outcome outcome;
     downloader.download(m_model, outcome.onProgress(), outcome.onComplete());
     EXPECT_TRUE(downloader.isDownloading());
@@ -183,12 +192,15 @@ TEST_F(LocalLLMDownloaderTest, MLXFailuresReachTheCompletionAsCorrectionErrors)
     const QString listPath = QStringLiteral("/api/models/") + m_model.mlxRepoId();
     for (const Case &c : {Case{"no siblings", [&] { m_main.serveBytes(listPath, "{\"id\":1}"); },
                                QStringLiteral("推理失败：无法解析 HuggingFace 文件列表")},
-                          Case{"file answers 404", [&] {
+                          Case{"file answers 404",
+                               [&] {
                                    m_main.serveBytes(listPath, listing({QStringLiteral("config.json")}));
                                    m_main.removeRoute(repoPath(QStringLiteral("config.json")));
                                },
                                QStringLiteral("推理失败：HTTP 错误：404 config.json")},
-                          Case{"escaping name", [&] { m_main.serveBytes(listPath, listing({QStringLiteral("../../evil.json")})); }, {}}}) {
+                          Case{"escaping name",
+                               [&] { m_main.serveBytes(listPath, listing({QStringLiteral("../../evil.json")})); },
+                               {}}}) {
         SCOPED_TRACE(c.name);
         c.serve();
         MLXModelDownloader downloader;

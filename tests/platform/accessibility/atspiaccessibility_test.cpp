@@ -1,6 +1,5 @@
-#include "platform/accessibility/linux/atspiaccessibility.h"
-
 #include "gtktextwindow.h"
+#include "platform/accessibility/linux/atspiaccessibility.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>

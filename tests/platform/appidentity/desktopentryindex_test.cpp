@@ -66,15 +66,16 @@ TEST(DesktopEntryIndex, FindsByIdAndWindowClass)
         const char *expectedId;
     };
     const Case cases[] = {
-        {"code", "Code", "code"},                       // StartupWMClass
-        {"Code", "", "code"},                           // instance against StartupWMClass
+        {"code", "Code", "code"},                                               // StartupWMClass
+        {"Code", "", "code"},                                                   // instance against StartupWMClass
         {"gnome-terminal-server", "org.gnome.Terminal", "org.gnome.Terminal"},  // id equals class
         {"org.gnome.terminal", "Whatever", "org.gnome.Terminal"},               // id equals instance, any case
         {"unknown", "Unknown", nullptr},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.instance);
-        const auto found = index.findForWindowClass(QString::fromLatin1(c.instance), QString::fromLatin1(c.windowClass));
+        const auto found =
+            index.findForWindowClass(QString::fromLatin1(c.instance), QString::fromLatin1(c.windowClass));
         if (c.expectedId)
             EXPECT_EQ(found->id, QString::fromLatin1(c.expectedId));
         else

@@ -61,10 +61,7 @@ private:
     Window m_window = 0;
 };
 
-qint64 ownPid()
-{
-    return QCoreApplication::applicationPid();
-}
+qint64 ownPid() { return QCoreApplication::applicationPid(); }
 
 }  // namespace
 
@@ -78,8 +75,9 @@ TEST(X11RunningApplications, ReadsWindowClassAndDesktopEntry)
 
     const X11RunningApplications withEntry(DesktopEntryIndex({apps.path()}));
     ASSERT_TRUE(withEntry.isConnected());
-    EXPECT_EQ(withEntry.application(ownPid()),
-              (RunningApplication{ownPid(), QStringLiteral("org.example.ParlendoProbe"), QStringLiteral("Parlendo Probe")}));
+    EXPECT_EQ(
+        withEntry.application(ownPid()),
+        (RunningApplication{ownPid(), QStringLiteral("org.example.ParlendoProbe"), QStringLiteral("Parlendo Probe")}));
 
     const X11RunningApplications withoutEntry(DesktopEntryIndex(QStringList{}));
     EXPECT_EQ(withoutEntry.application(ownPid()),

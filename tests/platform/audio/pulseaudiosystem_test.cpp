@@ -1,10 +1,10 @@
 #include "platform/audio/linux/pulseaudiosystem.h"
 
 #include <QFile>
-#include <QtEndian>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -126,7 +126,8 @@ TEST(PulseAudioSystem, CapturesAFileFedMicrophoneWithItsLengthAndLevel)
     ASSERT_TRUE(audio.startCapture(16000, collector.handler()).ok());
     EXPECT_TRUE(audio.isCapturing());
     // The record stream exists once the capture has started: what is fed now is ours.
-    EXPECT_FALSE(pactlOutput({QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("source-outputs")}).isEmpty());
+    EXPECT_FALSE(
+        pactlOutput({QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("source-outputs")}).isEmpty());
     ASSERT_TRUE(run(QStringLiteral("cat '%1' > '%2'").arg(raw, QString::fromLocal8Bit(fifo))));
 
     QSignalSpy received(&collector, &Collector::received);

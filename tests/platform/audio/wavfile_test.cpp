@@ -29,7 +29,8 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         speech = dir.filePath(QStringLiteral("speech.wav"));
-        ASSERT_TRUE(run(QStringLiteral("espeak-ng"), {QStringLiteral("-w"), speech, QStringLiteral("testing one two three")}));
+        ASSERT_TRUE(
+            run(QStringLiteral("espeak-ng"), {QStringLiteral("-w"), speech, QStringLiteral("testing one two three")}));
     }
     QString convert(const QStringList &format)
     {
@@ -52,15 +53,15 @@ TEST_F(WavFileTest, ReadsIntegerAndFloatFilesAtTheirRate)
     ASSERT_GT(original->frameCount(), 22050 / 2);
 
     // The same speech as 32-bit float: every sample within the 16-bit step.
-    const Result<WavAudio> asFloat = readWavFile(convert({QStringLiteral("-e"), QStringLiteral("floating-point"),
-                                                           QStringLiteral("-b"), QStringLiteral("32")}));
+    const Result<WavAudio> asFloat = readWavFile(
+        convert({QStringLiteral("-e"), QStringLiteral("floating-point"), QStringLiteral("-b"), QStringLiteral("32")}));
     ASSERT_TRUE(asFloat.ok()) << asFloat.error().logText().toStdString();
     ASSERT_EQ(asFloat->frameCount(), original->frameCount());
     for (qsizetype i = 0; i < original->frameCount(); i += 97)
         ASSERT_NEAR(asFloat->channels[0][size_t(i)], original->channels[0][size_t(i)], 1.0 / 32768);
 
-    const Result<WavAudio> stereo48k = readWavFile(convert({QStringLiteral("-r"), QStringLiteral("48000"),
-                                                             QStringLiteral("-c"), QStringLiteral("2")}));
+    const Result<WavAudio> stereo48k = readWavFile(
+        convert({QStringLiteral("-r"), QStringLiteral("48000"), QStringLiteral("-c"), QStringLiteral("2")}));
     ASSERT_TRUE(stereo48k.ok());
     EXPECT_EQ(stereo48k->sampleRate, 48000.0);
     EXPECT_EQ(stereo48k->channels.size(), 2u);
@@ -73,7 +74,8 @@ TEST_F(WavFileTest, RefusesWhatItCannotReadWithTheFileNamed)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("RIFF\x10\0\0\0WAVEfmt ", 16);
     file.close();
-    const QString eightBit = convert({QStringLiteral("-b"), QStringLiteral("8"), QStringLiteral("-e"), QStringLiteral("unsigned")});
+    const QString eightBit =
+        convert({QStringLiteral("-b"), QStringLiteral("8"), QStringLiteral("-e"), QStringLiteral("unsigned")});
     for (const QString &path : {garbage, eightBit, dir.filePath(QStringLiteral("missing.wav"))}) {
         SCOPED_TRACE(path.toStdString());
         const Result<WavAudio> audio = readWavFile(path);
@@ -95,12 +97,16 @@ TEST_F(WavFileTest, FileSourceDeliversTheFirstChannelInCaptureBuffersOffTheCalli
     bool offThread = true;
     const auto caller = std::this_thread::get_id();
     QSignalSpy delivered(&audio, &FakeWavAudioSystem::fileDelivered);
-    ASSERT_TRUE(audio.startCapture(22050, [&](AudioBuffer buffer) {
-        std::lock_guard lock(mutex);
-        offThread = offThread && std::this_thread::get_id() != caller;
-        sizes.push_back(buffer.frameLength());
-        received.insert(received.end(), buffer.channels[0].begin(), buffer.channels[0].end());
-    }).ok());
+    ASSERT_TRUE(audio
+                    .startCapture(22050,
+                                  [&](AudioBuffer buffer) {
+                                      std::lock_guard lock(mutex);
+                                      offThread = offThread && std::this_thread::get_id() != caller;
+                                      sizes.push_back(buffer.frameLength());
+                                      received.insert(received.end(), buffer.channels[0].begin(),
+                                                      buffer.channels[0].end());
+                                  })
+                    .ok());
     ASSERT_TRUE(delivered.wait(10000));
     audio.stopCapture();
     EXPECT_TRUE(offThread);

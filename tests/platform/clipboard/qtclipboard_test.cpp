@@ -16,9 +16,8 @@ QByteArray readAsOtherClient(const QString &type = QStringLiteral("UTF8_STRING")
 {
     QProcess xclip;
     QSignalSpy finished(&xclip, &QProcess::finished);
-    xclip.start(QStringLiteral("xclip"),
-                {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-t"),
-                 type});
+    xclip.start(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"),
+                                          QStringLiteral("clipboard"), QStringLiteral("-t"), type});
     return finished.wait(kWaitMs) && xclip.exitCode() == 0 ? xclip.readAllStandardOutput() : QByteArray();
 }
 
@@ -27,9 +26,8 @@ class OtherClientCopy {
 public:
     explicit OtherClientCopy(const QByteArray &text)
     {
-        m_xclip.start(QStringLiteral("xclip"),
-                      {QStringLiteral("-quiet"), QStringLiteral("-i"), QStringLiteral("-selection"),
-                       QStringLiteral("clipboard")});
+        m_xclip.start(QStringLiteral("xclip"), {QStringLiteral("-quiet"), QStringLiteral("-i"),
+                                                QStringLiteral("-selection"), QStringLiteral("clipboard")});
         m_xclip.write(text);
         m_xclip.closeWriteChannel();
     }
@@ -82,8 +80,8 @@ TEST(QtClipboard, AnotherClientsCopyEndsOurOwnershipAndCanBeRestored)
 TEST(QtClipboard, RestoreOffersEveryFormatOfTheSnapshot)
 {
     QtClipboard clipboard;
-    const ClipboardSnapshot snapshot{{{QStringLiteral("text/plain"), "plain words"},
-                                      {QStringLiteral("text/html"), "<b>bold words</b>"}}};
+    const ClipboardSnapshot snapshot{
+        {{QStringLiteral("text/plain"), "plain words"}, {QStringLiteral("text/html"), "<b>bold words</b>"}}};
     clipboard.restore(snapshot);
     EXPECT_EQ(readAsOtherClient(QStringLiteral("text/html")), "<b>bold words</b>");
     EXPECT_EQ(readAsOtherClient(), "plain words");

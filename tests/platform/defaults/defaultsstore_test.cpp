@@ -46,7 +46,8 @@ TEST(DefaultsStore, KeepsKindsApartAndWidensIntegers)
     FakeDefaultsStore store;
     store.setObject(QStringLiteral("i"), 3);
     store.setObject(QStringLiteral("d"), 3.0);
-    store.setObject(QStringLiteral("list"), QVariantList{1, QStringLiteral("a"), QVariantMap{{QStringLiteral("n"), 2u}}});
+    store.setObject(QStringLiteral("list"),
+                    QVariantList{1, QStringLiteral("a"), QVariantMap{{QStringLiteral("n"), 2u}}});
     EXPECT_EQ(store.object(QStringLiteral("i")).typeId(), QMetaType::LongLong);
     EXPECT_EQ(store.object(QStringLiteral("d")).typeId(), QMetaType::Double);
     const QVariantList list = *store.array(QStringLiteral("list"));

@@ -1,13 +1,12 @@
-#include "platform/defaults/linux/jsonfiledefaultsstore.h"
-
 #include "core/log.h"
+#include "platform/defaults/linux/jsonfiledefaultsstore.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
-#include <QTest>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 

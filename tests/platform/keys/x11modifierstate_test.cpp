@@ -42,7 +42,7 @@ TEST(X11ModifierState, TranslatesEachModifierKeyByKeycode)
 TEST(X11ModifierState, IgnoresOtherKeysAndRepeats)
 {
     X11ModifierState state;
-    EXPECT_FALSE(state.apply(38, true));  // "a"
+    EXPECT_FALSE(state.apply(38, true));          // "a"
     EXPECT_FALSE(state.apply(kFnKeycode, true));  // no XF86Fn on this keyboard
     EXPECT_TRUE(state.apply(105, true));
     EXPECT_FALSE(state.apply(105, true));

@@ -1,7 +1,6 @@
-#include "platform/loginitem/linux/xdgautostartloginitem.h"
-
 #include "core/log.h"
 #include "platform/defaults/fake/fakedefaultsstore.h"
+#include "platform/loginitem/linux/xdgautostartloginitem.h"
 #include "settings/asrsettings.h"
 #include "settings/recordingindicators.h"
 #include "settings/usagecountssync.h"

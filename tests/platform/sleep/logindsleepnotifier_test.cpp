@@ -1,6 +1,5 @@
-#include "platform/sleep/linux/logindsleepnotifier.h"
-
 #include "core/log.h"
+#include "platform/sleep/linux/logindsleepnotifier.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>

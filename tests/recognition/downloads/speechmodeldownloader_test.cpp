@@ -1,6 +1,6 @@
+#include "hub/modelhubclient.h"
 #include "hubtestenv.h"
 #include "loopbackhttpserver.h"
-#include "hub/modelhubclient.h"
 #include "recognition/speechmodeldownloader.h"
 
 #include <QSignalSpy>
@@ -9,7 +9,8 @@
 namespace parlendo::test {
 namespace {
 
-const QString kSenseVoiceRepo = QStringLiteral("/morvessa/sherpa-onnx-sense-voice-zh-en-ja-ko-yue-2024-07-17/resolve/main");
+const QString kSenseVoiceRepo =
+    QStringLiteral("/morvessa/sherpa-onnx-sense-voice-zh-en-ja-ko-yue-2024-07-17/resolve/main");
 const QString kPunctuationRepo =
     QStringLiteral("/morvessa/sherpa-onnx-punct-ct-transformer-zh-en-vocab272727-2024-04-12/resolve/main");
 
@@ -21,11 +22,15 @@ struct Recorder {
 
     void start(SpeechModelDownloader &downloader)
     {
-        downloader.start([this](double f) { progress.append(f); events.append(QStringLiteral("progress")); },
-                         [this](const QString &text) { events.append(QStringLiteral("status:") + text); },
-                         [this](const Result<void> &r) {
-                             completed(r ? QStringLiteral("ok") : QStringLiteral("fail:") + r.error().code);
-                         });
+        downloader.start(
+            [this](double f) {
+                progress.append(f);
+                events.append(QStringLiteral("progress"));
+            },
+            [this](const QString &text) { events.append(QStringLiteral("status:") + text); },
+            [this](const Result<void> &r) {
+                completed(r ? QStringLiteral("ok") : QStringLiteral("fail:") + r.error().code);
+            });
     }
     bool waitForCompletion()
     {
@@ -149,7 +154,8 @@ TEST_F(SpeechModelDownloaderTest, CancelDuringEitherFileFailsOnceWithCancellatio
 {
     const QByteArray model(64 * 1024, 'w');
     m_main.serveSlowBody(kSenseVoiceRepo + QStringLiteral("/tokens.txt"), "tokens", 2, std::chrono::milliseconds(50));
-    m_main.serveSlowBody(kSenseVoiceRepo + QStringLiteral("/model.int8.onnx"), model, 1024, std::chrono::milliseconds(20));
+    m_main.serveSlowBody(kSenseVoiceRepo + QStringLiteral("/model.int8.onnx"), model, 1024,
+                         std::chrono::milliseconds(20));
     SenseVoiceDownloader downloader(SenseVoiceDownloader::profile());
 
     Recorder early;
@@ -161,10 +167,12 @@ TEST_F(SpeechModelDownloaderTest, CancelDuringEitherFileFailsOnceWithCancellatio
 
     m_main.serveBytes(kSenseVoiceRepo + QStringLiteral("/tokens.txt"), "tokens");
     Recorder late;
-    downloader.start([&](double f) {
-        if (f > 0.01)
-            downloader.cancel();
-    }, {}, [&](const Result<void> &r) { late.completed(r ? QStringLiteral("ok") : r.error().code); });
+    downloader.start(
+        [&](double f) {
+            if (f > 0.01)
+                downloader.cancel();
+        },
+        {}, [&](const Result<void> &r) { late.completed(r ? QStringLiteral("ok") : r.error().code); });
     ASSERT_TRUE(late.waitForCompletion());
     QCoreApplication::processEvents();
     EXPECT_EQ(late.events, QStringList{HubError::kCancelled});

@@ -58,13 +58,15 @@ void EngineTest::writeFile(const QString &folder, const QString &name, const QBy
 
 void EngineTest::installSenseVoice()
 {
-    install(fixedSherpaModels().senseVoiceModel, SenseVoiceService::modelDirectory(), QStringLiteral("model.int8.onnx"));
+    install(fixedSherpaModels().senseVoiceModel, SenseVoiceService::modelDirectory(),
+            QStringLiteral("model.int8.onnx"));
     install(fixedSherpaModels().senseVoiceTokens, SenseVoiceService::modelDirectory(), QStringLiteral("tokens.txt"));
 }
 
 void EngineTest::installParaformer()
 {
-    install(fixedSherpaModels().paraformerModel, ParaformerService::modelDirectory(), QStringLiteral("model.int8.onnx"));
+    install(fixedSherpaModels().paraformerModel, ParaformerService::modelDirectory(),
+            QStringLiteral("model.int8.onnx"));
     install(fixedSherpaModels().paraformerTokens, ParaformerService::modelDirectory(), QStringLiteral("tokens.txt"));
 }
 

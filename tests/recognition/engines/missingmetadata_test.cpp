@@ -32,7 +32,8 @@ TEST_F(EngineTest, AModelWithoutMetadataEndsTheProcessThatLoadsIt)
     const int stripped = QProcess::execute(
         QStringLiteral("/usr/bin/python3"),
         {QStringLiteral("-c"),
-         QStringLiteral("import onnx, sys; m = onnx.load(sys.argv[1]); del m.metadata_props[:]; onnx.save(m, sys.argv[1])"),
+         QStringLiteral(
+             "import onnx, sys; m = onnx.load(sys.argv[1]); del m.metadata_props[:]; onnx.save(m, sys.argv[1])"),
          model});
     ASSERT_EQ(stripped, 0);
 

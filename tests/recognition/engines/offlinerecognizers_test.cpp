@@ -40,9 +40,9 @@ TEST(SenseVoiceLanguageCode, MapsTheStoredIdentifierExactly)
         const char *id;
         const char *code;
     } cases[] = {
-        {"zh-CN", "zh"}, {"zh-TW", "zh"}, {"zh-HK", "yue"}, {"en-US", "en"}, {"en-GB", "en"}, {"ja-JP", "ja"},
-        {"ko-KR", "ko"}, {"fr-FR", "auto"}, {"de-DE", "auto"}, {"es-ES", "auto"}, {"auto", "auto"},
-        {"", "auto"}, {"zh-cn", "auto"}, {"pt-BR", "auto"},
+        {"zh-CN", "zh"},  {"zh-TW", "zh"}, {"zh-HK", "yue"},  {"en-US", "en"},   {"en-GB", "en"},
+        {"ja-JP", "ja"},  {"ko-KR", "ko"}, {"fr-FR", "auto"}, {"de-DE", "auto"}, {"es-ES", "auto"},
+        {"auto", "auto"}, {"", "auto"},    {"zh-cn", "auto"}, {"pt-BR", "auto"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.id);
@@ -88,7 +88,8 @@ TEST_F(SenseVoiceTest, ReloadsWhenTheLanguageChangesAndOnlyThen)
 
 TEST_F(SenseVoiceTest, OnlyTheTokenTableIsNotAModel)
 {
-    install(test::fixedSherpaModels().senseVoiceTokens, SenseVoiceService::modelDirectory(), QStringLiteral("tokens.txt"));
+    install(test::fixedSherpaModels().senseVoiceTokens, SenseVoiceService::modelDirectory(),
+            QStringLiteral("tokens.txt"));
     EXPECT_FALSE(service.isModelDownloaded());
     const Result<QString> text = transcribeNow(service, tone(16000));
     ASSERT_FALSE(text.ok());

@@ -30,16 +30,17 @@ TEST_F(PunctuationTest, LoadsOnceAndPunctuatesWithTheModel)
     installPunctuation();
     ASSERT_TRUE(loadNow().ok());
     ASSERT_TRUE(loadNow().ok());
-    EXPECT_EQ(takePrinted(), (QStringList{QStringLiteral("🔤 [Punctuation] 加载模型"),
-                                          QStringLiteral("✅ [Punctuation] 加载完成")}));
+    EXPECT_EQ(takePrinted(),
+              (QStringList{QStringLiteral("🔤 [Punctuation] 加载模型"), QStringLiteral("✅ [Punctuation] 加载完成")}));
 
     EXPECT_EQ(punctuate(QStringLiteral("hello world how are you 你好世界吗")),
               QStringLiteral("hello，world。how are you？你好，世界。吗？"));
     EXPECT_EQ(takePrinted(),
-              (QStringList{QStringLiteral("🔤 [Punct] addPunctuation 调用, isLoaded=true, ptr=true"),
-                           QStringLiteral("🔤 [Punct] 输入: 'hello world how are you 你好世界吗'"),
-                           QStringLiteral("🔤 [Punct] sherpa 输出: 'hello，world。how are you？你好，世界。吗？'"),
-                           QStringLiteral("🔤 [Punct] 最终结果: 'hello，world。how are you？你好，世界。吗？' (changed=true)")}));
+              (QStringList{
+                  QStringLiteral("🔤 [Punct] addPunctuation 调用, isLoaded=true, ptr=true"),
+                  QStringLiteral("🔤 [Punct] 输入: 'hello world how are you 你好世界吗'"),
+                  QStringLiteral("🔤 [Punct] sherpa 输出: 'hello，world。how are you？你好，世界。吗？'"),
+                  QStringLiteral("🔤 [Punct] 最终结果: 'hello，world。how are you？你好，世界。吗？' (changed=true)")}));
 }
 
 TEST_F(PunctuationTest, SkipsTextsThatNeedNoModel)
@@ -108,10 +109,9 @@ TEST(PunctuationCollapse, ShrinksRunsOfOneMarkOnly)
         const char *in;
         const char *out;
     } cases[] = {
-        {"好。。", "好。"},           {"好。。。。。", "好。"},  {"wait!!!", "wait!"},
-        {"a，，b,,c", "a，b,c"},      {"真的？！", "真的？！"}, {"嗯。？。？", "嗯。？。？"},
-        {"1..2", "1.2"},               {"", ""},                  {"no marks", "no marks"},
-        {"，,，,", "，,，,"},
+        {"好。。", "好。"},       {"好。。。。。", "好。"},     {"wait!!!", "wait!"}, {"a，，b,,c", "a，b,c"},
+        {"真的？！", "真的？！"}, {"嗯。？。？", "嗯。？。？"}, {"1..2", "1.2"},      {"", ""},
+        {"no marks", "no marks"}, {"，,，,", "，,，,"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.in);

@@ -1,7 +1,7 @@
+#include "core/paths.h"
 #include "hubtestenv.h"
 #include "loopbackhttpserver.h"
 #include "qwen3asrmodels.h"
-#include "core/paths.h"
 #include "recognition/qwen3asrservice.h"
 
 #include <QEventLoop>
@@ -118,8 +118,9 @@ TEST_F(Qwen3ASRServiceTest, DownloadFetchesTheExportWithTheTokenOnTheMainSite)
     ASSERT_TRUE(generateQwen3ASRModel(source).ok());
     QByteArray siblings;
     const QStringList names = filesIn(source) + QStringList{QStringLiteral("README.md")};
-    const QString repo = QStringLiteral("/") + QFileInfo(Qwen3ASRService::defaultModelFolder()).fileName().replace(
-                                                   QLatin1Char('_'), QLatin1Char('/'));
+    const QString repo =
+        QStringLiteral("/")
+        + QFileInfo(Qwen3ASRService::defaultModelFolder()).fileName().replace(QLatin1Char('_'), QLatin1Char('/'));
     for (const QString &name : names) {
         siblings += (siblings.isEmpty() ? "" : ",") + QByteArray("{\"rfilename\":\"") + name.toUtf8() + "\"}";
         hub.serveBytes(repo + QStringLiteral("/resolve/main/") + name, read(source + QLatin1Char('/') + name));
@@ -130,10 +131,12 @@ TEST_F(Qwen3ASRServiceTest, DownloadFetchesTheExportWithTheTokenOnTheMainSite)
     QStringList statuses;
     std::optional<Result<void>> outcome;
     QEventLoop loop;
-    service.downloadModel({}, [&](const QString &s) { statuses.append(s); }, [&](const Result<void> &r) {
-        outcome = r;
-        loop.quit();
-    });
+    service.downloadModel(
+        {}, [&](const QString &s) { statuses.append(s); },
+        [&](const Result<void> &r) {
+            outcome = r;
+            loop.quit();
+        });
     QTimer::singleShot(10000, &loop, &QEventLoop::quit);
     loop.exec();
     qunsetenv("HF_TOKEN");

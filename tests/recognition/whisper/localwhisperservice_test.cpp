@@ -2,9 +2,9 @@
 // transcription with its errors and log lines.
 #include "whispertest.h"
 
-#include <whisper.h>
-
 #include <QRegularExpression>
+
+#include <whisper.h>
 
 namespace parlendo::test {
 namespace {
@@ -18,8 +18,8 @@ struct CountingFactory {
 
     WhisperContextFactory make() const
     {
-        return [tries = flashAttention, failures = failures](const QString &path, const whisper_context_params &params)
-                   -> whisper_context * {
+        return [tries = flashAttention,
+                failures = failures](const QString &path, const whisper_context_params &params) -> whisper_context * {
             tries->push_back(params.flash_attn);
             if (int(tries->size()) <= failures)
                 return nullptr;
@@ -32,7 +32,8 @@ QStringList messagesOf(const QStringList &printed)
 {
     // "[ParlendoAi][Whisper] 2026-01-01 12:00:00 +0000 message" → "message"
     QStringList out;
-    const QRegularExpression dated(QStringLiteral("^\\[ParlendoAi\\]\\[Whisper\\] \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d \\+0000 (.*)$"));
+    const QRegularExpression dated(
+        QStringLiteral("^\\[ParlendoAi\\]\\[Whisper\\] \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d \\+0000 (.*)$"));
     for (const QString &line : printed) {
         const QRegularExpressionMatch match = dated.match(line);
         if (match.hasMatch())
@@ -53,13 +54,22 @@ TEST_F(LocalWhisperServiceTest, FlashAttentionIsTriedFirstAndDroppedOnlyWhenTheM
     };
     const QString path = LocalWhisperService::modelPath(QStringLiteral("base"));
     const Case cases[] = {
-        {"loads with it", 0, {true}, true,
+        {"loads with it",
+         0,
+         {true},
+         true,
          {QStringLiteral("createContext 开始 path=") + path, QStringLiteral("createContext 成功 (flash_attn=true)")}},
-        {"loads without it", 1, {true, false}, true,
+        {"loads without it",
+         1,
+         {true, false},
+         true,
          {QStringLiteral("createContext 开始 path=") + path,
           QStringLiteral("createContext flash_attn=true 失败，改用 flash_attn=false 重试"),
           QStringLiteral("createContext 成功 (flash_attn=false)")}},
-        {"loads neither way", 2, {true, false}, false,
+        {"loads neither way",
+         2,
+         {true, false},
+         false,
          {QStringLiteral("createContext 开始 path=") + path,
           QStringLiteral("createContext flash_attn=true 失败，改用 flash_attn=false 重试"),
           QStringLiteral("createContext 彻底失败，whisper_init 两次均返回 nil")}},
@@ -105,10 +115,12 @@ TEST_F(LocalWhisperServiceTest, TranscribesARecordingThroughTheWorkerWithTheSess
     EXPECT_TRUE(messages.contains(QStringLiteral("fullTranscribe whisper_full 完成 rc=0")));
     EXPECT_TRUE(messages.contains(QStringLiteral("getTranscription 段数=1")));
     EXPECT_TRUE(messages.contains(QStringLiteral("getTranscription 文本长度=11 预览=hello world")));
-    const QStringList timed = lines.filter(QRegularExpression(QStringLiteral("^\\[ParlendoAi\\]\\[Whisper\\] \\+\\d+\\.\\d{3}s ")));
+    const QStringList timed =
+        lines.filter(QRegularExpression(QStringLiteral("^\\[ParlendoAi\\]\\[Whisper\\] \\+\\d+\\.\\d{3}s ")));
     ASSERT_EQ(timed.size(), 2);
     EXPECT_TRUE(timed[0].endsWith(QStringLiteral(" transcribe 入口 modelId=base path=")
-                                  + LocalWhisperService::modelPath(QStringLiteral("base")) + QStringLiteral(" thread=main")));
+                                  + LocalWhisperService::modelPath(QStringLiteral("base"))
+                                  + QStringLiteral(" thread=main")));
     EXPECT_TRUE(timed[1].endsWith(QStringLiteral("s 获取 context 成功，开始 fullTranscribe")));
 }
 
@@ -165,7 +177,8 @@ TEST_F(LocalWhisperServiceTest, AModelThatCannotLoadLogsItsOwnDescriptionAndKeep
                        answers.completion());
     ASSERT_TRUE(answers.waitForCompletion());
     EXPECT_EQ(answers.logs.last(), QStringLiteral("whisper-local: 加载模型失败 couldNotInitializeContext(path: \"")
-                                       + LocalWhisperService::modelPath(QStringLiteral("broken")) + QStringLiteral("\")"));
+                                       + LocalWhisperService::modelPath(QStringLiteral("broken"))
+                                       + QStringLiteral("\")"));
     EXPECT_EQ(service.cachedModelId(), QStringLiteral("base"));
 }
 
@@ -239,10 +252,13 @@ TEST_F(LocalWhisperServiceTest, WarmUpLoadsAPresentModelAndPrintsTheOutcome)
     service.getContext(QStringLiteral("base"), [&](auto) { answered = true; });
     while (!answered)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    EXPECT_EQ(lines.filter(QStringLiteral("模型预热")),
-              (QStringList{QStringLiteral("[ParlendoAi][Whisper] 模型预热失败: 无法加载 Whisper 模型（文件损坏、格式不兼容或路径无效）。路径：")
-                               + LocalWhisperService::modelPath(QStringLiteral("broken")),
-                           QStringLiteral("[ParlendoAi][Whisper] 模型预热成功: base")}));
+    EXPECT_EQ(
+        lines.filter(QStringLiteral("模型预热")),
+        (QStringList{
+            QStringLiteral(
+                "[ParlendoAi][Whisper] 模型预热失败: 无法加载 Whisper 模型（文件损坏、格式不兼容或路径无效）。路径：")
+                + LocalWhisperService::modelPath(QStringLiteral("broken")),
+            QStringLiteral("[ParlendoAi][Whisper] 模型预热成功: base")}));
 }
 
 TEST_F(LocalWhisperServiceTest, DeletingTheServiceDuringARecognitionAbortsItWithoutAnAnswer)
@@ -251,8 +267,8 @@ TEST_F(LocalWhisperServiceTest, DeletingTheServiceDuringARecognitionAbortsItWith
     Answers answers;
     {
         LocalWhisperService service;
-        service.transcribe(oneSecondAt(16000, 1), QStringLiteral("base"), QStringLiteral("en"), 16000,
-                           answers.log(), answers.completion());
+        service.transcribe(oneSecondAt(16000, 1), QStringLiteral("base"), QStringLiteral("en"), 16000, answers.log(),
+                           answers.completion());
     }
     QCoreApplication::processEvents();
     EXPECT_TRUE(answers.results.empty());

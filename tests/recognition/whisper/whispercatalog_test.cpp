@@ -1,8 +1,7 @@
 // The Whisper catalogue, download addresses and which ids may name a model file.
-#include "whispertest.h"
-
-#include "recognition/whispermodelcatalog.h"
 #include "hub/hubbase.h"
+#include "recognition/whispermodelcatalog.h"
+#include "whispertest.h"
 
 namespace parlendo::test {
 namespace {
@@ -27,7 +26,8 @@ TEST_F(WhisperCatalogTest, ListsTheSevenModelsInOrderWithTheirRecommendationsAnd
         if (model.recommended)
             recommended << model.id;
     }
-    EXPECT_EQ(ids, (QStringList{"tiny", "base", "small", "medium-q5_0", "medium", "belle-zh-q5_0", "breeze-asr-25-q5_k"}));
+    EXPECT_EQ(ids,
+              (QStringList{"tiny", "base", "small", "medium-q5_0", "medium", "belle-zh-q5_0", "breeze-asr-25-q5_k"}));
     EXPECT_EQ(recommended, (QStringList{"medium-q5_0", "belle-zh-q5_0"}));
 
     const WhisperModelInfo belle = *findWhisperModel(QStringLiteral("belle-zh-q5_0"));

@@ -1,9 +1,8 @@
 // Whisper model downloads from a loopback hub: the file lands by rename, error answers fail, and a
 // cancelled download reports nothing.
-#include "whispertest.h"
-
-#include "loopbackhttpserver.h"
 #include "hub/hubbase.h"
+#include "loopbackhttpserver.h"
+#include "whispertest.h"
 
 namespace parlendo::test {
 namespace {

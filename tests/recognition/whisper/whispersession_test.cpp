@@ -1,12 +1,11 @@
 // The Whisper service under a real engine dispatch: a recognition that answers after the session's
 // time-out is logged as ignored and changes nothing.
-#include "whispertest.h"
-
 #include "../../session/sessionharness.h"
 #include "recognition/localspeechengine.h"
 #include "session/dispatch/localenginedispatch.h"
 #include "session/dispatch/modelmissingalert.h"
 #include "session/dispatch/whispersessiontranscriber.h"
+#include "whispertest.h"
 
 namespace parlendo::test {
 namespace {
@@ -57,8 +56,19 @@ TEST_F(WhisperSessionTest, ACompletionAfterTheTimeOutIsLoggedAsIgnored)
     NoQwen3 qwen3;
     LocalWhisperService service;
     WhisperSessionTranscriber whisper(service);
-    LocalEngineDispatch dispatch{LocalEngineServices{engineSettings, scheduler, audio, indicators, alert, notifier,
-                                                     systemRecognizer, whisper, senseVoice, paraformer, qwen3, {}, {}}};
+    LocalEngineDispatch dispatch{LocalEngineServices{engineSettings,
+                                                     scheduler,
+                                                     audio,
+                                                     indicators,
+                                                     alert,
+                                                     notifier,
+                                                     systemRecognizer,
+                                                     whisper,
+                                                     senseVoice,
+                                                     paraformer,
+                                                     qwen3,
+                                                     {},
+                                                     {}}};
     VoiceInputSessionController controller{SessionServices{settings, scheduler, keys, accessibility, sleep, audio,
                                                            systemSpeech, dispatch, finalText, indicators, scenes,
                                                            grants, guide, notifier}};

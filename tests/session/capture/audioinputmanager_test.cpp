@@ -1,5 +1,6 @@
 #include "core/log.h"
 #include "platform/audio/fake/fakeaudiosystem.h"
+#include "qstringprinting.h"
 #include "session/capture/audiocapturesettings.h"
 #include "session/capture/audioinputmanager.h"
 
@@ -7,8 +8,6 @@
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
-
-#include "qstringprinting.h"
 
 namespace parlendo {
 namespace {
@@ -49,8 +48,9 @@ protected:
 TEST_F(AudioInputManagerTest, ListsInputDevicesWithoutMonitorsOrOutputs)
 {
     AudioInputManager manager(audio, settings);
-    const QList<AudioInputDevice> expected = {{kBuiltIn, QStringLiteral("builtin"), QStringLiteral("Built-in Microphone")},
-                                              {kHeadset, QStringLiteral("usb-headset"), QStringLiteral("USB Headset")}};
+    const QList<AudioInputDevice> expected = {
+        {kBuiltIn, QStringLiteral("builtin"), QStringLiteral("Built-in Microphone")},
+        {kHeadset, QStringLiteral("usb-headset"), QStringLiteral("USB Headset")}};
     EXPECT_EQ(manager.availableDevices(), expected);
 }
 
@@ -172,7 +172,8 @@ TEST_F(AudioInputManagerTest, KickFallsBackToChannelVolumesThenGivesUp)
     printed.clear();
     audio.volumes.erase({kBuiltIn, 2});
     manager.kickInputDevice(kBuiltIn);
-    EXPECT_EQ(printed, QStringList{QStringLiteral("[ParlendoAi] kickInputDevice: device=3 没有可写的 VolumeScalar，跳过")});
+    EXPECT_EQ(printed,
+              QStringList{QStringLiteral("[ParlendoAi] kickInputDevice: device=3 没有可写的 VolumeScalar，跳过")});
     EXPECT_EQ(audio.volumes.at({kBuiltIn, 1}).value, 0.25f);
 }
 

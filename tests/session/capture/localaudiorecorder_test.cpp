@@ -4,20 +4,19 @@
 #include "platform/audio/fake/fakeaudiosystem.h"
 #include "platform/keys/fake/fakemodifierkeysource.h"
 #include "platform/sleep/fake/fakesleepnotifier.h"
-#include "session/context/appnotifier.h"
+#include "qstringprinting.h"
 #include "session/capture/audiocapturesettings.h"
 #include "session/capture/audioinputmanager.h"
 #include "session/capture/audiotapdiagstats.h"
-#include "session/fake/fakesessionports.h"
 #include "session/capture/localaudiorecorder.h"
+#include "session/context/appnotifier.h"
+#include "session/fake/fakesessionports.h"
 #include "session/voiceinputsessioncontroller.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
-
-#include "qstringprinting.h"
 
 #include <cmath>
 
@@ -36,10 +35,7 @@ struct TestCaptureSettings final : AudioCaptureSettings {
 
 constexpr quint32 kMic = 2;
 
-AudioBuffer constant(float value, size_t frames = 4096)
-{
-    return AudioBuffer::mono(std::vector<float>(frames, value));
-}
+AudioBuffer constant(float value, size_t frames = 4096) { return AudioBuffer::mono(std::vector<float>(frames, value)); }
 
 // The recorder on a fake sound system, inside a session controller wired to doubles.
 class LocalAudioRecorderTest : public ::testing::Test {
@@ -103,9 +99,10 @@ TEST_F(LocalAudioRecorderTest, StartPreparesTheDeviceAndRecordsAtItsNominalRate)
     EXPECT_EQ(audio.captureDeviceChoices, std::vector<quint32>{kMic});
     EXPECT_EQ(audio.captureRate, 44100.0);
     EXPECT_EQ(recorder.currentSampleRate(), 44100.0);
-    EXPECT_EQ(printed.filter(QStringLiteral("AudioDiag")),
-              (QStringList{QStringLiteral("[ParlendoAi][AudioDiag] micAuth=authorized deviceUID=default provider=SenseVoice"),
-                           QStringLiteral("[ParlendoAi][AudioDiag] aligned nodeFormat sr=44100.0 ch=2 | tap sr=44100.0")}));
+    EXPECT_EQ(
+        printed.filter(QStringLiteral("AudioDiag")),
+        (QStringList{QStringLiteral("[ParlendoAi][AudioDiag] micAuth=authorized deviceUID=default provider=SenseVoice"),
+                     QStringLiteral("[ParlendoAi][AudioDiag] aligned nodeFormat sr=44100.0 ch=2 | tap sr=44100.0")}));
     EXPECT_TRUE(printed.contains(QStringLiteral("[ParlendoAi] kickInputDevice: element=0 vol=0.5→0.499→0.5")));
     EXPECT_EQ(matching(QStringLiteral("log: whisper:")),
               QStringList{QStringLiteral("log: whisper: recording started (sr=44100.0)")});
@@ -143,10 +140,14 @@ TEST_F(LocalAudioRecorderTest, SilenceAfterSpeechEndsTheRecordingOnce)
     const float nan = std::nanf("");
     const Case cases[] = {
         {"fires on the first buffer 1.8 s into the silence",
-         true, {{0.2f, 0}, {0.0f, 100}, {0.0f, 1000}, {0.0f, 799}, {0.0f, 1}, {0.0f, 100}, {0.0f, 5000}}, 4},
+         true,
+         {{0.2f, 0}, {0.0f, 100}, {0.0f, 1000}, {0.0f, 799}, {0.0f, 1}, {0.0f, 100}, {0.0f, 5000}},
+         4},
         {"silence from the start never ends it", true, {{0.0f, 0}, {0.001f, 1000}, {0.0f, 1000}, {0.0f, 5000}}, -1},
         {"a loud buffer restarts the measurement",
-         true, {{0.3f, 0}, {0.0f, 100}, {0.0f, 1500}, {0.5f, 100}, {0.0f, 100}, {0.0f, 1700}, {0.0f, 100}}, 6},
+         true,
+         {{0.3f, 0}, {0.0f, 100}, {0.0f, 1500}, {0.5f, 100}, {0.0f, 100}, {0.0f, 1700}, {0.0f, 100}},
+         6},
         {"exactly 0.01 counts as speech", true, {{0.3f, 0}, {0.0f, 100}, {0.01f, 1700}, {0.0f, 100}, {0.0f, 1799}}, -1},
         {"a level that is not a number is silence", true, {{0.3f, 0}, {nan, 100}, {nan, 1800}}, 2},
         {"switched off never ends it", false, {{0.3f, 0}, {0.0f, 100}, {0.0f, 10000}}, -1},
@@ -191,8 +192,9 @@ TEST_F(LocalAudioRecorderTest, StopKeepsTheTailAndPrintsTheSummary)
     audio.leftoverAtStop = {AudioBuffer::mono({-0.75f, 0.25f})};
     recorder.stop();
     EXPECT_FALSE(recorder.isRunning());
-    EXPECT_EQ(printed.last(),
-              QStringLiteral("[ParlendoAi][AudioDiag] stop buffers=3 frames=8194 rms=0.353618 peak=0.750000 zeroBufs=1"));
+    EXPECT_EQ(
+        printed.last(),
+        QStringLiteral("[ParlendoAi][AudioDiag] stop buffers=3 frames=8194 rms=0.353618 peak=0.750000 zeroBufs=1"));
 
     const LocalRecording recording = recorder.takeRecording();
     EXPECT_EQ(recording.sampleRate, 44100.0);

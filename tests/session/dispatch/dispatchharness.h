@@ -14,10 +14,7 @@
 
 #include <ostream>
 
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
+inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace parlendo {
 
@@ -38,8 +35,8 @@ struct FakeSpeechEngine final : LocalSpeechEngine {
 
 struct FakeWhisperTranscriber final : LocalWhisperTranscriber {
     bool isModelDownloaded(const QString &) const override { return downloaded; }
-    void transcribe(std::vector<AudioBuffer> buffers, const QString &modelId, const QString &languageCode,
-                    double, Log log, Done done) override
+    void transcribe(std::vector<AudioBuffer> buffers, const QString &modelId, const QString &languageCode, double,
+                    Log log, Done done) override
     {
         asked << QStringLiteral("%1 %2 %3").arg(buffers.size()).arg(modelId, languageCode);
         this->log = std::move(log);
@@ -155,19 +152,18 @@ protected:
     std::function<void(double)> downloadProgress;
     std::function<void(const Result<void> &)> downloadComplete;
     // The real dispatch, in place of the double of the same name.
-    LocalEngineDispatch dispatch{LocalEngineServices{
-        engineSettings, scheduler, audio, indicators, alert, notifier, systemRecognizer, whisper, senseVoice,
-        paraformer, qwen3,
-        [this](auto progress, auto, auto complete) {
-            downloadsStarted << QStringLiteral("SenseVoice");
-            downloadProgress = progress;
-            downloadComplete = complete;
-        },
-        [this](auto progress, auto, auto complete) {
-            downloadsStarted << QStringLiteral("Paraformer");
-            downloadProgress = progress;
-            downloadComplete = complete;
-        }}};
+    LocalEngineDispatch dispatch{LocalEngineServices{engineSettings, scheduler, audio, indicators, alert, notifier,
+                                                     systemRecognizer, whisper, senseVoice, paraformer, qwen3,
+                                                     [this](auto progress, auto, auto complete) {
+                                                         downloadsStarted << QStringLiteral("SenseVoice");
+                                                         downloadProgress = progress;
+                                                         downloadComplete = complete;
+                                                     },
+                                                     [this](auto progress, auto, auto complete) {
+                                                         downloadsStarted << QStringLiteral("Paraformer");
+                                                         downloadProgress = progress;
+                                                         downloadComplete = complete;
+                                                     }}};
     VoiceInputSessionController controller{services({.dispatch = &dispatch})};
     QStringList events;
     QStringList printed;

@@ -9,14 +9,14 @@
 #include "recognition/paraformerservice.h"
 #include "recognition/punctuationservice.h"
 #include "recognition/sensevoiceservice.h"
-#include "session/context/appnotifier.h"
 #include "session/capture/audiocapturesettings.h"
 #include "session/capture/audioinputmanager.h"
-#include "session/fake/fakesessionports.h"
 #include "session/capture/localaudiorecorder.h"
+#include "session/context/appnotifier.h"
 #include "session/dispatch/localenginedispatch.h"
 #include "session/dispatch/localtranscribers.h"
 #include "session/dispatch/modelmissingalert.h"
+#include "session/fake/fakesessionports.h"
 #include "session/voiceinputsessioncontroller.h"
 #include "sherpamodels.h"
 
@@ -182,8 +182,19 @@ protected:
     PunctuationService punctuation;
     FinalTexts finalTexts;
     PunctuatingFinalText finalText{punctuation, finalTexts};
-    LocalEngineDispatch dispatch{LocalEngineServices{engineSettings, scheduler, recorder, indicators, alert, notifier,
-                                                     systemRecognizer, whisper, senseVoice, paraformer, qwen3, {}, {}}};
+    LocalEngineDispatch dispatch{LocalEngineServices{engineSettings,
+                                                     scheduler,
+                                                     recorder,
+                                                     indicators,
+                                                     alert,
+                                                     notifier,
+                                                     systemRecognizer,
+                                                     whisper,
+                                                     senseVoice,
+                                                     paraformer,
+                                                     qwen3,
+                                                     {},
+                                                     {}}};
     VoiceInputSessionController controller{SessionServices{settings, scheduler, keys, accessibility, sleep, recorder,
                                                            systemSpeech, dispatch, finalText, indicators, scenes,
                                                            grants, guide, notifier}};

@@ -16,8 +16,8 @@ TEST_F(DispatchHarness, SenseVoiceTextGoesToTheFinalTextOfItsSession)
     ASSERT_EQ(senseVoice.requests, std::vector<size_t>{3200});
 
     senseVoice.answer(QStringLiteral("你好。你好。"));
-    EXPECT_EQ(takeEvents(), (QStringList{QStringLiteral("log: sense-voice: FINAL '你好。'"),
-                                         QStringLiteral("interim: 纠错中...")}));
+    EXPECT_EQ(takeEvents(),
+              (QStringList{QStringLiteral("log: sense-voice: FINAL '你好。'"), QStringLiteral("interim: 纠错中...")}));
     scheduler.runDue();
     ASSERT_EQ(finalText.texts.size(), 1u);
     EXPECT_EQ(finalText.texts[0], std::make_pair(session, QStringLiteral("你好。")));
@@ -29,8 +29,8 @@ TEST_F(DispatchHarness, SenseVoiceTextGoesToTheFinalTextOfItsSession)
 struct EmptyCase {
     const char *name;
     ASRProviderType provider;
-    int buffers;            // of 0 frames each
-    const char *logLine;    // none: the recording goes on
+    int buffers;          // of 0 frames each
+    const char *logLine;  // none: the recording goes on
 };
 
 class EmptyRecording : public DispatchHarness, public testing::WithParamInterface<EmptyCase> {};
@@ -77,10 +77,18 @@ protected:
     void answerLate(const QString &text)
     {
         switch (GetParam().provider) {
-        case ASRProviderType::whisperLocal: whisper.done(text); break;
-        case ASRProviderType::senseVoice: senseVoice.answer(text); break;
-        case ASRProviderType::paraformer: paraformer.answer(text); break;
-        default: qwen3.answer(text); break;
+        case ASRProviderType::whisperLocal:
+            whisper.done(text);
+            break;
+        case ASRProviderType::senseVoice:
+            senseVoice.answer(text);
+            break;
+        case ASRProviderType::paraformer:
+            paraformer.answer(text);
+            break;
+        default:
+            qwen3.answer(text);
+            break;
         }
     }
 };
@@ -94,7 +102,8 @@ TEST_P(Timeout, EndsTheSessionAtItsLimitAndTheLateTextIsDropped)
     takeEvents();
     scheduler.advance(1ms);
     const QStringList events = takeEvents();
-    EXPECT_EQ(events.filter(QStringLiteral("error:")), QStringList{QStringLiteral("error: ") + QString::fromUtf8(c.error)});
+    EXPECT_EQ(events.filter(QStringLiteral("error:")),
+              QStringList{QStringLiteral("error: ") + QString::fromUtf8(c.error)});
     EXPECT_EQ(controller.state(), VoiceSessionState::idle);
 
     answerLate(QStringLiteral("太晚了"));
@@ -105,7 +114,8 @@ TEST_P(Timeout, EndsTheSessionAtItsLimitAndTheLateTextIsDropped)
 
 INSTANTIATE_TEST_SUITE_P(
     PerEngine, Timeout,
-    testing::Values(TimeoutCase{"Whisper", ASRProviderType::whisperLocal, 120s, "本地 Whisper 识别超时（可尝试更小模型或缩短录音）"},
+    testing::Values(TimeoutCase{"Whisper", ASRProviderType::whisperLocal, 120s,
+                                "本地 Whisper 识别超时（可尝试更小模型或缩短录音）"},
                     TimeoutCase{"SenseVoice", ASRProviderType::senseVoice, 60s, "SenseVoice 识别超时"},
                     TimeoutCase{"Paraformer", ASRProviderType::paraformer, 60s, "Paraformer 识别超时"},
                     TimeoutCase{"Qwen3ASR", ASRProviderType::qwen3ASR, 120s, "Qwen3-ASR 识别超时"}),
@@ -142,7 +152,8 @@ TEST_F(DispatchHarness, EngineErrorsAndFailedResamplingCarryTheirTexts)
 
     record(ASRProviderType::qwen3ASR, speech(1, 0.0));  // no usable rate: nothing to resample
     scheduler.runDue();
-    EXPECT_EQ(takeEvents().filter(QStringLiteral("error:")), QStringList{QStringLiteral("error: Qwen3-ASR 音频重采样失败")});
+    EXPECT_EQ(takeEvents().filter(QStringLiteral("error:")),
+              QStringList{QStringLiteral("error: Qwen3-ASR 音频重采样失败")});
     EXPECT_TRUE(qwen3.requests.empty());
     scheduler.advance(LocalEngineDispatch::kQwen3ASRTimeout);
     EXPECT_EQ(takeEvents(), QStringList()) << "the failure cancelled the time-out";
@@ -154,9 +165,9 @@ TEST_F(DispatchHarness, AMissingModelEndsTheSessionThenTheAlertStartsTheDownload
     alert.chooseDownload = true;
     QSignalSpy navigate(&notifier, &AppNotifier::navigateToModelManager);
     record(ASRProviderType::senseVoice, speech());
-    EXPECT_EQ(takeEvents(), (QStringList{QStringLiteral("log: sense-voice: model not downloaded"),
-                                         QStringLiteral("interim: "), QStringLiteral("state: Idle"),
-                                         QStringLiteral("indicator: hideAll")}));
+    EXPECT_EQ(takeEvents(),
+              (QStringList{QStringLiteral("log: sense-voice: model not downloaded"), QStringLiteral("interim: "),
+                           QStringLiteral("state: Idle"), QStringLiteral("indicator: hideAll")}));
     ASSERT_EQ(alert.shown.size(), 1u);
     EXPECT_EQ(alert.statesWhenShown[0], VoiceSessionState::idle) << "the alert comes after the session has ended";
     EXPECT_EQ(alert.shown[0].title, QStringLiteral("The SenseVoice model is not downloaded"));
@@ -222,7 +233,8 @@ TEST_F(DispatchHarness, AWhisperCompletionAfterItsTimeoutIsLoggedAndDropped)
     scheduler.advance(LocalEngineDispatch::kWhisperTimeout);
     takeEvents();
     whisper.done(QStringLiteral("你好"));
-    EXPECT_EQ(takeEvents(), QStringList{QStringLiteral("log: whisper-local: 完成回调被忽略 state=Idle result=success 字数=2")});
+    EXPECT_EQ(takeEvents(),
+              QStringList{QStringLiteral("log: whisper-local: 完成回调被忽略 state=Idle result=success 字数=2")});
 }
 
 TEST_F(DispatchHarness, AppleIsHandedToTheSystemRecogniser)

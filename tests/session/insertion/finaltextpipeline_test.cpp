@@ -21,15 +21,16 @@ TEST_F(FinalTextPipelineTest, StagesRunInOrderAndTheTextLandsInTheField)
 
     EXPECT_EQ(field->text, QStringLiteral("Dear 你好。!"));
     EXPECT_EQ(corrector.asked, QStringList{QStringLiteral("你好。")});
-    EXPECT_EQ(withoutDebug().mid(0, 7), (QStringList{
-                          QStringLiteral("log: punct: enabled=true modelReady=true provider=senseVoice"),
-                          QStringLiteral("log: punct: 开始标点恢复, 输入: '你好'"),
-                          QStringLiteral("log: punct: 结果: '你好。' (changed=true)"),
-                          QStringLiteral("log: correction service line"),
-                          QStringLiteral("log: correction: '你好。' → '你好。!'"),
-                          QStringLiteral("final: 你好。!"),
-                          QStringLiteral("interim: "),
-                      }));
+    EXPECT_EQ(withoutDebug().mid(0, 7),
+              (QStringList{
+                  QStringLiteral("log: punct: enabled=true modelReady=true provider=senseVoice"),
+                  QStringLiteral("log: punct: 开始标点恢复, 输入: '你好'"),
+                  QStringLiteral("log: punct: 结果: '你好。' (changed=true)"),
+                  QStringLiteral("log: correction service line"),
+                  QStringLiteral("log: correction: '你好。' → '你好。!'"),
+                  QStringLiteral("final: 你好。!"),
+                  QStringLiteral("interim: "),
+              }));
     EXPECT_EQ(states(), QStringList{QStringLiteral("Committed")});
     EXPECT_FALSE(controller.text().isProcessingFinalCommit);
     EXPECT_TRUE(indicators.calls.contains(QStringLiteral("setPhase optimizing")));

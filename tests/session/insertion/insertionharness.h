@@ -14,10 +14,7 @@
 
 #include <ostream>
 
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
+inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace parlendo {
 
@@ -109,7 +106,8 @@ protected:
     FakeKeyInjector keyInjector;
     FakePunctuationRestorer punctuation;
     FakeTextCorrector corrector;
-    TextInserter inserter{InsertionServices{settings, scheduler, accessibility, clipboard, keyInjector, indicators, kOwnPid}};
+    TextInserter inserter{
+        InsertionServices{settings, scheduler, accessibility, clipboard, keyInjector, indicators, kOwnPid}};
     FinalTextProcessor processor{FinalTextServices{settings, punctuation, corrector, inserter, indicators}};
     VoiceInputSessionController controller{services({.finalText = &processor})};
     QStringList events;

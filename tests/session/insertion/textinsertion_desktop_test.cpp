@@ -35,10 +35,8 @@ public:
     FixtureWindow(const QString &script, const QStringList &arguments, const QString &title)
         : FixtureWindow(QStringLiteral("/usr/bin/python3"),
                         QStringList{QStringLiteral(PARLENDO_FIXTURES_DIR "/") + script} + arguments, title, true)
-    {
-    }
-    FixtureWindow(const QString &program, const QStringList &arguments, const QString &title, bool)
-        : m_title(title)
+    {}
+    FixtureWindow(const QString &program, const QStringList &arguments, const QString &title, bool) : m_title(title)
     {
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start(program, arguments);
@@ -110,8 +108,8 @@ struct DesktopSession {
     TextInserter inserter{InsertionServices{settings, scheduler, accessibility, clipboard, keyInjector, indicators}};
     FinalTextProcessor processor{FinalTextServices{settings, punctuation, corrector, inserter, indicators}};
     VoiceInputSessionController controller{SessionServices{sessionSettings, scheduler, keys, accessibility, sleep,
-                                                           audio, systemSpeech, dispatch, processor, indicators,
-                                                           scenes, grants, guide, notifier}};
+                                                           audio, systemSpeech, dispatch, processor, indicators, scenes,
+                                                           grants, guide, notifier}};
     QStringList logs;
     QStringList errors;
 };

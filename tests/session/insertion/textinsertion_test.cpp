@@ -50,7 +50,8 @@ TEST_F(TextInsertionTest, InterimWriteNotShownStopsRealtimeWritesForTheSession)
     controller.startSession();
     inserter.injectInterim(QStringLiteral("ab"));
     EXPECT_FALSE(controller.canRealtimeInject());
-    EXPECT_TRUE(logs().contains(QStringLiteral("realtime: AX silent drop (Ghostty-like), fallback to keyboard at commit")));
+    EXPECT_TRUE(
+        logs().contains(QStringLiteral("realtime: AX silent drop (Ghostty-like), fallback to keyboard at commit")));
     EXPECT_TRUE(controller.text().lastInjectedInterim.isEmpty());
 }
 
@@ -116,7 +117,8 @@ TEST_F(TextInsertionTest, AccessibilityTypewriterCheckRejectsFieldThatNeverChang
     field->writeMode = WriteMode::Ignore;
     startFinalizing();
     commit(QStringLiteral("ok"));
-    EXPECT_TRUE(logs().contains(QStringLiteral("commit: AX typewriter wrote but content unchanged, fallback to keyboard")));
+    EXPECT_TRUE(
+        logs().contains(QStringLiteral("commit: AX typewriter wrote but content unchanged, fallback to keyboard")));
     EXPECT_EQ(keyInjector.typed, QStringLiteral("ok"));
 }
 
@@ -324,8 +326,8 @@ TEST_F(TextInsertionTest, TerminalsGetControlShiftV)
     inserter.postCommandV();
     keyInjector.windowClass = QStringLiteral("Gedit");
     inserter.postCommandV();
-    EXPECT_EQ(keyInjector.events, (QStringList{QStringLiteral("paste ctrl+shift+v"), QStringLiteral("paste ctrl+shift+v"),
-                                               QStringLiteral("paste ctrl+v")}));
+    EXPECT_EQ(keyInjector.events, (QStringList{QStringLiteral("paste ctrl+shift+v"),
+                                               QStringLiteral("paste ctrl+shift+v"), QStringLiteral("paste ctrl+v")}));
 }
 
 TEST_F(TextInsertionTest, BlankFinalTextEndsIdleWithTheNoSpeechError)

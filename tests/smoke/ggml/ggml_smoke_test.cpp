@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
 #include <llama.h>
 #include <whisper.h>
 

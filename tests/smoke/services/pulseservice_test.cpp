@@ -36,15 +36,16 @@ TEST(PulseService, SamplesWrittenToTheFifoReachARecorder)
     }
 
     QProcess recorder;
-    recorder.start(QStringLiteral("parec"),
-                   {QStringLiteral("--raw"), QStringLiteral("--device=filemic"),
-                    QStringLiteral("--format=s16le"), QStringLiteral("--rate=16000"),
-                    QStringLiteral("--channels=1"), QStringLiteral("--latency-msec=20")});
+    recorder.start(QStringLiteral("parec"), {QStringLiteral("--raw"), QStringLiteral("--device=filemic"),
+                                             QStringLiteral("--format=s16le"), QStringLiteral("--rate=16000"),
+                                             QStringLiteral("--channels=1"), QStringLiteral("--latency-msec=20")});
     ASSERT_TRUE(recorder.waitForStarted());
-    ASSERT_TRUE(QTest::qWaitFor([] {
-        return !pactl({QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("source-outputs")})
+    ASSERT_TRUE(QTest::qWaitFor(
+        [] {
+            return !pactl({QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("source-outputs")})
                         .isEmpty();
-    }, 10000));
+        },
+        10000));
 
     QFile fifo(qEnvironmentVariable("PARLENDO_TEST_MIC_FIFO"));
     ASSERT_TRUE(fifo.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
@@ -52,10 +53,12 @@ TEST(PulseService, SamplesWrittenToTheFifoReachARecorder)
     fifo.close();
 
     QByteArray recorded;
-    const bool arrived = QTest::qWaitFor([&] {
-        recorded += recorder.readAllStandardOutput();
-        return recorded.contains(feed);
-    }, 10000);
+    const bool arrived = QTest::qWaitFor(
+        [&] {
+            recorded += recorder.readAllStandardOutput();
+            return recorded.contains(feed);
+        },
+        10000);
     recorder.kill();
     recorder.waitForFinished();
     EXPECT_TRUE(arrived) << recorded.size() << " bytes recorded";

@@ -15,10 +15,7 @@ struct DisplayClose {
 };
 using DisplayPtr = std::unique_ptr<Display, DisplayClose>;
 
-DisplayPtr openDisplay()
-{
-    return DisplayPtr(XOpenDisplay(nullptr));
-}
+DisplayPtr openDisplay() { return DisplayPtr(XOpenDisplay(nullptr)); }
 
 TEST(X11Service, DisplayAnswersWithItsScreenAndQtUsesIt)
 {

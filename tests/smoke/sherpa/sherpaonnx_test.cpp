@@ -34,23 +34,18 @@ std::vector<float> oneSecondOfAudio()
 {
     std::vector<float> samples(kSampleRate);
     for (size_t i = 0; i < samples.size(); ++i)
-        samples[i] = 0.1f * std::sin(2.0f * std::numbers::pi_v<float> * 440.0f * float(i) /
-                                     float(kSampleRate));
+        samples[i] = 0.1f * std::sin(2.0f * std::numbers::pi_v<float> * 440.0f * float(i) / float(kSampleRate));
     return samples;
 }
 
-TEST(SherpaOnnx, ReportsThePinnedVersion)
-{
-    EXPECT_STREQ(SherpaOnnxGetVersionStr(), "1.13.4");
-}
+TEST(SherpaOnnx, ReportsThePinnedVersion) { EXPECT_STREQ(SherpaOnnxGetVersionStr(), "1.13.4"); }
 
 TEST(SherpaOnnx, EmptyConfigsGiveNullNotACrash)
 {
     const SherpaOnnxOfflineRecognizerConfig recognizerConfig{};
     EXPECT_EQ(SherpaRecognizerPtr(SherpaOnnxCreateOfflineRecognizer(&recognizerConfig)), nullptr);
     const SherpaOnnxOfflinePunctuationConfig punctuationConfig{};
-    EXPECT_EQ(SherpaPunctuationPtr(SherpaOnnxCreateOfflinePunctuation(&punctuationConfig)),
-              nullptr);
+    EXPECT_EQ(SherpaPunctuationPtr(SherpaOnnxCreateOfflinePunctuation(&punctuationConfig)), nullptr);
 }
 
 // Paths kept alive for the config's borrowed char pointers.
@@ -66,10 +61,7 @@ struct RecognitionCase {
 };
 
 // Names the case in test listings instead of dumping its bytes.
-void PrintTo(const RecognitionCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
+void PrintTo(const RecognitionCase &c, std::ostream *os) { *os << c.name; }
 
 class SherpaRecognition : public testing::TestWithParam<RecognitionCase> {};
 
@@ -78,9 +70,8 @@ TEST_P(SherpaRecognition, DecodesOneSecondIntoTheModelsFixedText)
     const RecognitionCase &c = GetParam();
     const Result<test::SherpaModels> &models = fixedModels();
     ASSERT_TRUE(models.ok()) << models.error().logText().toStdString();
-    const ModelPaths paths{
-        models->senseVoiceModel.toStdString(), models->senseVoiceTokens.toStdString(),
-        models->paraformerModel.toStdString(), models->paraformerTokens.toStdString()};
+    const ModelPaths paths{models->senseVoiceModel.toStdString(), models->senseVoiceTokens.toStdString(),
+                           models->paraformerModel.toStdString(), models->paraformerTokens.toStdString()};
 
     SherpaOnnxOfflineRecognizerConfig config{};
     config.feat_config = {kSampleRate, 80};
@@ -102,8 +93,7 @@ TEST_P(SherpaRecognition, DecodesOneSecondIntoTheModelsFixedText)
     QJsonParseError parseError;
     const QJsonDocument doc = QJsonDocument::fromJson(QByteArray(json.get()), &parseError);
     ASSERT_EQ(parseError.error, QJsonParseError::NoError) << json.get();
-    EXPECT_EQ(doc.object().value(QStringLiteral("text")).toString().toStdString(), c.text)
-        << json.get();
+    EXPECT_EQ(doc.object().value(QStringLiteral("text")).toString().toStdString(), c.text) << json.get();
 
     // The struct form too: lang sits behind most of its members, so it proves their layout.
     const SherpaResultPtr result(SherpaOnnxGetOfflineStreamResult(stream.get()));
@@ -139,9 +129,7 @@ const RecognitionCase kRecognitionCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(FixedModels, SherpaRecognition, testing::ValuesIn(kRecognitionCases),
-                         [](const testing::TestParamInfo<RecognitionCase> &info) {
-                             return info.param.name;
-                         });
+                         [](const testing::TestParamInfo<RecognitionCase> &info) { return info.param.name; });
 
 TEST(SherpaOnnx, PunctuatesWithTheGeneratedModel)
 {
@@ -156,8 +144,7 @@ TEST(SherpaOnnx, PunctuatesWithTheGeneratedModel)
     const SherpaPunctuationPtr punctuation(SherpaOnnxCreateOfflinePunctuation(&config));
     ASSERT_NE(punctuation, nullptr);
 
-    const SherpaPunctuatedTextPtr text(
-        SherpaOfflinePunctuationAddPunct(punctuation.get(), "hello world how are you"));
+    const SherpaPunctuatedTextPtr text(SherpaOfflinePunctuationAddPunct(punctuation.get(), "hello world how are you"));
     ASSERT_NE(text, nullptr);
     EXPECT_STREQ(text.get(), "hello，world。how are you？");
 }

@@ -111,10 +111,7 @@ void AtspiAccessibility::AccessibleRelease::operator()(AtspiAccessible *accessib
     g_object_unref(accessible);
 }
 
-AtspiAccessibility::AtspiAccessibility(QObject *parent) : Accessibility(parent)
-{
-    ensureTracking();
-}
+AtspiAccessibility::AtspiAccessibility(QObject *parent) : Accessibility(parent) { ensureTracking(); }
 
 AtspiAccessibility::~AtspiAccessibility() = default;
 
@@ -149,9 +146,9 @@ Result<void> AtspiAccessibility::requestEnable()
 {
     if (!QDBusConnection::sessionBus().isConnected())
         return Error::make(QStringLiteral("accessibility.no-bus"), QStringLiteral("no D-Bus session bus"));
-    const QDBusMessage reply = callBus(kPropertiesInterface, QStringLiteral("Set"),
-                                       {kStatusInterface, QStringLiteral("IsEnabled"),
-                                        QVariant::fromValue(QDBusVariant(true))});
+    const QDBusMessage reply =
+        callBus(kPropertiesInterface, QStringLiteral("Set"),
+                {kStatusInterface, QStringLiteral("IsEnabled"), QVariant::fromValue(QDBusVariant(true))});
     if (reply.type() != QDBusMessage::ReplyMessage)
         return Error::make(QStringLiteral("accessibility.enable-failed"),
                            reply.errorName() + QStringLiteral(": ") + reply.errorMessage());
@@ -183,8 +180,7 @@ bool AtspiAccessibility::ensureTracking() const
     if (!dispatcher || !dispatcher->inherits("QEventDispatcherGlib")) {
         m_glibPump = std::make_unique<QTimer>();
         QObject::connect(m_glibPump.get(), &QTimer::timeout, [] {
-            while (g_main_context_iteration(nullptr, FALSE)) {
-            }
+            while (g_main_context_iteration(nullptr, FALSE)) {}
         });
         m_glibPump->start(kGlibPumpIntervalMs);
     }

@@ -34,14 +34,11 @@ std::optional<AtspiRole> roleOf(AtspiAccessible *accessible)
 }  // namespace
 
 AtspiElement::AtspiElement(AtspiAccessible *accessible, qint64 processId)
-    : m_accessible(ATSPI_ACCESSIBLE(g_object_ref(accessible))), m_processId(processId)
-{
-}
+    : m_accessible(ATSPI_ACCESSIBLE(g_object_ref(accessible))),
+      m_processId(processId)
+{}
 
-AtspiElement::~AtspiElement()
-{
-    g_object_unref(m_accessible);
-}
+AtspiElement::~AtspiElement() { g_object_unref(m_accessible); }
 
 std::optional<QRect> AtspiElement::frame() const
 {
@@ -94,8 +91,7 @@ Result<void> AtspiElement::setTextValue(const QString &value)
     if (!editable)
         return Error::make(QStringLiteral("accessibility.not-editable"), role());
     GError *rawError = nullptr;
-    const gboolean taken =
-        atspi_editable_text_set_text_contents(editable.get(), value.toUtf8().constData(), &rawError);
+    const gboolean taken = atspi_editable_text_set_text_contents(editable.get(), value.toUtf8().constData(), &rawError);
     const GErrorPtr error(rawError);
     if (error)
         return Error::make(QStringLiteral("accessibility.write-failed"), QString::fromUtf8(error->message));

@@ -38,7 +38,8 @@ xcb_atom_t internAtom(xcb_connection_t *connection, const char *name)
 std::optional<quint32> cardinalProperty(xcb_connection_t *connection, xcb_window_t window, xcb_atom_t property,
                                         xcb_atom_t type)
 {
-    auto reply = fetch(xcb_get_property_reply, connection, xcb_get_property(connection, 0, window, property, type, 0, 1));
+    auto reply =
+        fetch(xcb_get_property_reply, connection, xcb_get_property(connection, 0, window, property, type, 0, 1));
     if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 4)
         return std::nullopt;
     return *static_cast<const quint32 *>(xcb_get_property_value(reply.get()));
@@ -46,10 +47,7 @@ std::optional<quint32> cardinalProperty(xcb_connection_t *connection, xcb_window
 
 }  // namespace
 
-void X11ActiveWindow::ConnectionClose::operator()(xcb_connection_t *connection) const
-{
-    xcb_disconnect(connection);
-}
+void X11ActiveWindow::ConnectionClose::operator()(xcb_connection_t *connection) const { xcb_disconnect(connection); }
 
 X11ActiveWindow::X11ActiveWindow() = default;
 X11ActiveWindow::~X11ActiveWindow() = default;

@@ -30,8 +30,8 @@ ReplyPtr<T> fetchReply(xcb_connection_t *connection, Cookie cookie, Fetch fetch)
     return reply;
 }
 
-ReplyPtr<xcb_get_property_reply_t> getProperty(xcb_connection_t *connection, xcb_window_t window,
-                                               xcb_atom_t property, xcb_atom_t type, uint32_t maxWords)
+ReplyPtr<xcb_get_property_reply_t> getProperty(xcb_connection_t *connection, xcb_window_t window, xcb_atom_t property,
+                                               xcb_atom_t type, uint32_t maxWords)
 {
     const auto cookie = xcb_get_property(connection, 0, window, property, type, 0, maxWords);
     return fetchReply<xcb_get_property_reply_t>(connection, cookie, xcb_get_property_reply);

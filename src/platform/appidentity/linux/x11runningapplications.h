@@ -22,7 +22,8 @@ namespace parlendo {
 class X11RunningApplications final : public RunningApplications {
 public:
     // `displayName` empty: $DISPLAY.
-    explicit X11RunningApplications(DesktopEntryIndex entries = DesktopEntryIndex(), const QByteArray &displayName = {});
+    explicit X11RunningApplications(DesktopEntryIndex entries = DesktopEntryIndex(),
+                                    const QByteArray &displayName = {});
     ~X11RunningApplications() override;
 
     bool isConnected() const;

@@ -7,7 +7,8 @@
 namespace parlendo {
 
 FakeWavAudioSystem::FakeWavAudioSystem(WavAudio audio, QObject *parent)
-    : FakeAudioSystem(parent), m_audio(std::move(audio))
+    : FakeAudioSystem(parent),
+      m_audio(std::move(audio))
 {
     const int channels = int(m_audio.channels.size());
     devices = {AudioSourceInfo{kDeviceId, QStringLiteral("wavfile"), QStringLiteral("WAV file"), channels,
@@ -17,10 +18,7 @@ FakeWavAudioSystem::FakeWavAudioSystem(WavAudio audio, QObject *parent)
     deviceFormat = AudioDeviceFormat{m_audio.sampleRate, channels};
 }
 
-FakeWavAudioSystem::~FakeWavAudioSystem()
-{
-    stopCapture();
-}
+FakeWavAudioSystem::~FakeWavAudioSystem() { stopCapture(); }
 
 Result<std::unique_ptr<FakeWavAudioSystem>> FakeWavAudioSystem::open(const QString &path)
 {
@@ -33,8 +31,9 @@ Result<std::unique_ptr<FakeWavAudioSystem>> FakeWavAudioSystem::open(const QStri
 Result<void> FakeWavAudioSystem::startCapture(double sampleRate, BufferHandler onBuffer)
 {
     if (sampleRate != m_audio.sampleRate)
-        return Error::make(kFormatRefused,
-                           QStringLiteral("the file plays at %1 Hz, not %2 Hz").arg(m_audio.sampleRate).arg(sampleRate));
+        return Error::make(
+            kFormatRefused,
+            QStringLiteral("the file plays at %1 Hz, not %2 Hz").arg(m_audio.sampleRate).arg(sampleRate));
     if (startError)
         return *startError;
     stopCapture();
@@ -76,9 +75,11 @@ void FakeWavAudioSystem::play(BufferHandler onBuffer)
             if (m_stopping)
                 return;
         }
-        onBuffer(AudioBuffer::mono(std::vector<float>(samples.begin() + qsizetype(at), samples.begin() + qsizetype(end))));
+        onBuffer(
+            AudioBuffer::mono(std::vector<float>(samples.begin() + qsizetype(at), samples.begin() + qsizetype(end))));
     }
-    QMetaObject::invokeMethod(this, [this] { emit fileDelivered(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { emit fileDelivered(); }, Qt::QueuedConnection);
 }
 
 }  // namespace parlendo

@@ -44,8 +44,9 @@ Result<WavFormat> parseFormat(const QByteArray &chunk, const QString &path)
     const bool pcm16 = format.encoding == kFormatPcm && format.bitsPerSample == 16;
     const bool float32 = format.encoding == kFormatFloat && format.bitsPerSample == 32;
     if (!pcm16 && !float32)
-        return wavError(path, QStringLiteral("encoding %1 with %2 bits is not supported")
-                                  .arg(format.encoding).arg(format.bitsPerSample));
+        return wavError(
+            path,
+            QStringLiteral("encoding %1 with %2 bits is not supported").arg(format.encoding).arg(format.bitsPerSample));
     if (format.channels < 1 || format.rate == 0)
         return wavError(path, QStringLiteral("no channels or no rate"));
     return format;

@@ -333,8 +333,8 @@ std::optional<AudioDeviceFormat> PulseAudioSystem::captureDeviceFormat()
 
 Result<void> PulseAudioSystem::startCapture(double sampleRate, BufferHandler onBuffer)
 {
-    const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, quint32(std::isfinite(sampleRate) && sampleRate > 0 ? sampleRate : 0),
-                              1};
+    const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE,
+                              quint32(std::isfinite(sampleRate) && sampleRate > 0 ? sampleRate : 0), 1};
     if (double(spec.rate) != sampleRate || !pa_sample_spec_valid(&spec))
         return Error::make(kFormatRefused, QStringLiteral("PulseAudio cannot record at %1 Hz").arg(sampleRate));
 
@@ -362,7 +362,7 @@ Result<void> PulseAudioSystem::startCapture(double sampleRate, BufferHandler onB
     const QByteArray device = m_captureSourceName.toUtf8();
     const bool connecting = pa_stream_connect_record(m_stream.get(), device.isEmpty() ? nullptr : device.constData(),
                                                      &attributes, PA_STREAM_ADJUST_LATENCY)
-        >= 0;
+                            >= 0;
     if (connecting) {
         for (;;) {
             const pa_stream_state_t state = pa_stream_get_state(m_stream.get());
@@ -442,7 +442,8 @@ void PulseAudioSystem::reportInterruption(const QString &reason)
 {
     // Only the first report of a capture counts; the capture is over for its owner.
     m_capturing = false;
-    QMetaObject::invokeMethod(this, [this, reason] { emit captureInterrupted(reason); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, reason] { emit captureInterrupted(reason); }, Qt::QueuedConnection);
 }
 
 void PulseAudioSystem::onContextState(pa_context *context, void *self)
@@ -456,7 +457,8 @@ void PulseAudioSystem::onContextState(pa_context *context, void *self)
 void PulseAudioSystem::onSourceEvent(bool listChanged)
 {
     if (listChanged)
-        QMetaObject::invokeMethod(this, [this] { emit devicesChanged(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { emit devicesChanged(); }, Qt::QueuedConnection);
 }
 
 void PulseAudioSystem::onStreamState(pa_stream *stream, void *self)
@@ -477,7 +479,8 @@ void PulseAudioSystem::onStreamMoved(pa_stream *stream, void *self)
 {
     auto *system = static_cast<PulseAudioSystem *>(self);
     if (system->m_capturing)
-        system->reportInterruption(QStringLiteral("capture moved to ") + QString::fromUtf8(pa_stream_get_device_name(stream)));
+        system->reportInterruption(QStringLiteral("capture moved to ")
+                                   + QString::fromUtf8(pa_stream_get_device_name(stream)));
 }
 
 void PulseAudioSystem::onStreamSuspended(pa_stream *stream, void *self)

@@ -12,10 +12,7 @@ namespace {
 // Qt's own stand-in for image data; the real image formats sit beside it in the list.
 const QString kQtImageFormat = QStringLiteral("application/x-qt-image");
 
-QClipboard *clipboard()
-{
-    return QGuiApplication::clipboard();
-}
+QClipboard *clipboard() { return QGuiApplication::clipboard(); }
 
 }  // namespace
 

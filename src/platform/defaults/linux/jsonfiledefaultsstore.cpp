@@ -24,7 +24,8 @@ QJsonObject tagged(const char *tag, const QJsonValue &value) { return QJsonObjec
 }  // namespace
 
 JsonFileDefaultsStore::JsonFileDefaultsStore(QString filePath, QObject *parent)
-    : DefaultsStore(parent), m_filePath(std::move(filePath))
+    : DefaultsStore(parent),
+      m_filePath(std::move(filePath))
 {
     m_saveTimer.setSingleShot(true);
     m_saveTimer.setInterval(kSaveDelayMs);
@@ -108,7 +109,8 @@ void JsonFileDefaultsStore::load()
         return;
     }
     if (root.value(QStringLiteral("format")).toString() != QLatin1String(kFormat)
-        || root.value(QStringLiteral("version")).toInt() != kVersion || !root.value(QStringLiteral("values")).isObject()) {
+        || root.value(QStringLiteral("version")).toInt() != kVersion
+        || !root.value(QStringLiteral("values")).isObject()) {
         moveAside(QStringLiteral("not a defaults file of a known version"));
         return;
     }
@@ -131,8 +133,8 @@ void JsonFileDefaultsStore::moveAside(const QString &reason)
                           + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
     const bool moved = QFile::rename(m_filePath, aside);
     printLine(QStringLiteral("[Defaults] %1 is damaged (%2); %3, starting with empty defaults")
-                  .arg(m_filePath, reason, moved ? QStringLiteral("moved it to ") + aside
-                                                 : QStringLiteral("could not move it aside")));
+                  .arg(m_filePath, reason,
+                       moved ? QStringLiteral("moved it to ") + aside : QStringLiteral("could not move it aside")));
 }
 
 QJsonValue JsonFileDefaultsStore::encode(const QVariant &value)
@@ -188,7 +190,8 @@ std::optional<QVariant> JsonFileDefaultsStore::decode(const QJsonValue &taggedVa
     if (tag == QLatin1String("string") && v.isString())
         return QVariant(v.toString());
     if (tag == QLatin1String("data") && v.isString()) {
-        const auto bytes = QByteArray::fromBase64Encoding(v.toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+        const auto bytes =
+            QByteArray::fromBase64Encoding(v.toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
         return bytes ? std::optional<QVariant>(QVariant(*bytes)) : std::nullopt;
     }
     if (tag == QLatin1String("date") && v.isString()) {

@@ -14,7 +14,8 @@ class FakeKeyInjector final : public KeyInjector {
 public:
     Result<void> postPaste(PasteChord chord) override
     {
-        events << (chord == PasteChord::control ? QStringLiteral("paste ctrl+v") : QStringLiteral("paste ctrl+shift+v"));
+        events << (chord == PasteChord::control ? QStringLiteral("paste ctrl+v")
+                                                : QStringLiteral("paste ctrl+shift+v"));
         if (onPaste)
             onPaste();
         return {};

@@ -52,10 +52,7 @@ Error noDisplay()
 
 }  // namespace
 
-void XTestKeyInjector::DisplayClose::operator()(_XDisplay *display) const
-{
-    XCloseDisplay(display);
-}
+void XTestKeyInjector::DisplayClose::operator()(_XDisplay *display) const { XCloseDisplay(display); }
 
 XTestKeyInjector::XTestKeyInjector(Scheduler &scheduler) : m_scheduler(scheduler) {}
 
@@ -167,10 +164,7 @@ Result<void> XTestKeyInjector::postPaste(PasteChord chord)
     return sendChord({XK_Control_L, XK_v});
 }
 
-Result<void> XTestKeyInjector::postBackspace()
-{
-    return sendChord({XK_BackSpace});
-}
+Result<void> XTestKeyInjector::postBackspace() { return sendChord({XK_BackSpace}); }
 
 Result<void> XTestKeyInjector::typeCharacter(const QString &character)
 {

@@ -54,8 +54,8 @@ private:
 
     Scheduler &m_scheduler;
     std::unique_ptr<_XDisplay, DisplayClose> m_display;
-    std::vector<unsigned> m_spare;                // empty keycodes of the layout
-    std::map<unsigned, unsigned long> m_mapped;   // spare keycode → keysym put there
+    std::vector<unsigned> m_spare;               // empty keycodes of the layout
+    std::map<unsigned, unsigned long> m_mapped;  // spare keycode → keysym put there
     size_t m_nextSpare = 0;
     std::optional<Scheduler::TaskId> m_restoreTask;
     LifetimeGuard m_lifetime;

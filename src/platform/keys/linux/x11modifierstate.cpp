@@ -13,15 +13,15 @@ struct KeycodeEntry {
 
 // Command = Super, Option = Alt, Control = Ctrl.
 constexpr KeycodeEntry kKeycodes[] = {
-    {37, {ModifierKey::LeftControl, ModifierFlag::Control}},   // Control_L
-    {105, {ModifierKey::RightControl, ModifierFlag::Control}}, // Control_R
-    {50, {ModifierKey::LeftShift, ModifierFlag::Shift}},       // Shift_L
-    {62, {ModifierKey::RightShift, ModifierFlag::Shift}},      // Shift_R
-    {64, {ModifierKey::LeftOption, ModifierFlag::Option}},     // Alt_L
-    {108, {ModifierKey::RightOption, ModifierFlag::Option}},   // Alt_R or AltGr
-    {133, {ModifierKey::LeftCommand, ModifierFlag::Command}},  // Super_L
-    {134, {ModifierKey::RightCommand, ModifierFlag::Command}}, // Super_R
-    {66, {ModifierKey::CapsLock, 0}},                          // Caps_Lock
+    {37, {ModifierKey::LeftControl, ModifierFlag::Control}},    // Control_L
+    {105, {ModifierKey::RightControl, ModifierFlag::Control}},  // Control_R
+    {50, {ModifierKey::LeftShift, ModifierFlag::Shift}},        // Shift_L
+    {62, {ModifierKey::RightShift, ModifierFlag::Shift}},       // Shift_R
+    {64, {ModifierKey::LeftOption, ModifierFlag::Option}},      // Alt_L
+    {108, {ModifierKey::RightOption, ModifierFlag::Option}},    // Alt_R or AltGr
+    {133, {ModifierKey::LeftCommand, ModifierFlag::Command}},   // Super_L
+    {134, {ModifierKey::RightCommand, ModifierFlag::Command}},  // Super_R
+    {66, {ModifierKey::CapsLock, 0}},                           // Caps_Lock
 };
 
 }  // namespace

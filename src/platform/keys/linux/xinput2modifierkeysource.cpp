@@ -6,17 +6,11 @@
 
 namespace parlendo {
 
-void XInput2ModifierKeySource::DisplayClose::operator()(_XDisplay *display) const
-{
-    XCloseDisplay(display);
-}
+void XInput2ModifierKeySource::DisplayClose::operator()(_XDisplay *display) const { XCloseDisplay(display); }
 
 XInput2ModifierKeySource::XInput2ModifierKeySource(QObject *parent) : ModifierKeySource(parent) {}
 
-XInput2ModifierKeySource::~XInput2ModifierKeySource()
-{
-    stop();
-}
+XInput2ModifierKeySource::~XInput2ModifierKeySource() { stop(); }
 
 Result<void> XInput2ModifierKeySource::start()
 {

@@ -41,11 +41,20 @@ QString escapedStringValue(const QString &value)
     QString out;
     for (const QChar c : value) {
         switch (c.unicode()) {
-        case '\\': out += QStringLiteral("\\\\"); break;
-        case '\n': out += QStringLiteral("\\n"); break;
-        case '\r': out += QStringLiteral("\\r"); break;
-        case '\t': out += QStringLiteral("\\t"); break;
-        default: out += c;
+        case '\\':
+            out += QStringLiteral("\\\\");
+            break;
+        case '\n':
+            out += QStringLiteral("\\n");
+            break;
+        case '\r':
+            out += QStringLiteral("\\r");
+            break;
+        case '\t':
+            out += QStringLiteral("\\t");
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -118,7 +127,8 @@ Result<void> XdgAutostartLoginItem::writeEntry(bool enabled)
 
     QSaveFile file(entryPath());
     if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit()) {
-        return Error::make(QStringLiteral("autostart_entry"), file.fileName() + QStringLiteral(": ") + file.errorString(),
+        return Error::make(QStringLiteral("autostart_entry"),
+                           file.fileName() + QStringLiteral(": ") + file.errorString(),
                            QStringLiteral("The autostart entry cannot be written: %1").arg(file.errorString()));
     }
     return {};

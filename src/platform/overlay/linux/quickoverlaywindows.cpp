@@ -44,20 +44,21 @@ bool isCompositorRunning()
         return false;
     const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(defaultScreenNumber());
     xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(
-            connection, xcb_intern_atom(connection, 0, uint16_t(name.size()), name.constData()), nullptr);
+        connection, xcb_intern_atom(connection, 0, uint16_t(name.size()), name.constData()), nullptr);
     if (!atom)
         return false;
     const xcb_atom_t selection = atom->atom;
     std::free(atom);
     xcb_get_selection_owner_reply_t *owner =
-            xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, selection), nullptr);
+        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, selection), nullptr);
     const bool owned = owner && owner->owner != XCB_WINDOW_NONE;
     std::free(owner);
     return owned;
 }
 
 QuickOverlayWindow::QuickOverlayWindow(QQmlEngine &engine, OverlayInput input)
-    : m_engine(engine), m_window(std::make_unique<QQuickWindow>())
+    : m_engine(engine),
+      m_window(std::make_unique<QQuickWindow>())
 {
     m_window->setFlags(flagsFor(input));
     QSurfaceFormat format = m_window->format();
@@ -90,25 +91,13 @@ void QuickOverlayWindow::setContent(const QUrl &source, const QVariantMap &prope
                      [this, root] { m_content->setHeight(root->height()); });
 }
 
-void QuickOverlayWindow::setGeometry(const QRect &geometry)
-{
-    m_window->setGeometry(geometry);
-}
+void QuickOverlayWindow::setGeometry(const QRect &geometry) { m_window->setGeometry(geometry); }
 
-QRect QuickOverlayWindow::geometry() const
-{
-    return m_window->geometry();
-}
+QRect QuickOverlayWindow::geometry() const { return m_window->geometry(); }
 
-void QuickOverlayWindow::setContentOpacity(qreal opacity)
-{
-    m_window->contentItem()->setOpacity(opacity);
-}
+void QuickOverlayWindow::setContentOpacity(qreal opacity) { m_window->contentItem()->setOpacity(opacity); }
 
-qreal QuickOverlayWindow::contentOpacity() const
-{
-    return m_window->contentItem()->opacity();
-}
+qreal QuickOverlayWindow::contentOpacity() const { return m_window->contentItem()->opacity(); }
 
 void QuickOverlayWindow::setMask(const QRegion &region)
 {
@@ -125,20 +114,11 @@ void QuickOverlayWindow::showAndRaise()
     m_window->raise();
 }
 
-void QuickOverlayWindow::hide()
-{
-    m_window->hide();
-}
+void QuickOverlayWindow::hide() { m_window->hide(); }
 
-bool QuickOverlayWindow::isVisible() const
-{
-    return m_window->isVisible();
-}
+bool QuickOverlayWindow::isVisible() const { return m_window->isVisible(); }
 
-void QuickOverlayWindow::applyMask()
-{
-    m_window->setMask(m_compositor ? QRegion() : m_mask);
-}
+void QuickOverlayWindow::applyMask() { m_window->setMask(m_compositor ? QRegion() : m_mask); }
 
 QuickOverlayWindows::QuickOverlayWindows() : m_engine(std::make_unique<QQmlEngine>())
 {

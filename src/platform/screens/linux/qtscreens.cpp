@@ -54,8 +54,8 @@ std::optional<QPoint> activeWindowCentre()
     if (window == XCB_WINDOW_NONE || window == root)
         return std::nullopt;
     auto geometry = fetch(xcb_get_geometry_reply, connection, xcb_get_geometry(connection, window));
-    auto origin = fetch(xcb_translate_coordinates_reply, connection,
-                        xcb_translate_coordinates(connection, window, root, 0, 0));
+    auto origin =
+        fetch(xcb_translate_coordinates_reply, connection, xcb_translate_coordinates(connection, window, root, 0, 0));
     if (!geometry || !origin)
         return std::nullopt;
     return QPoint(origin->dst_x + geometry->width / 2, origin->dst_y + geometry->height / 2);
@@ -86,9 +86,6 @@ std::optional<int> QtScreens::mainScreenIndex() const
     return primary >= 0 ? primary : 0;
 }
 
-QPoint QtScreens::cursorPosition() const
-{
-    return QCursor::pos();
-}
+QPoint QtScreens::cursorPosition() const { return QCursor::pos(); }
 
 }  // namespace parlendo

@@ -6,10 +6,7 @@
 
 namespace parlendo {
 
-LogindSleepNotifier::LogindSleepNotifier(QObject *parent)
-    : LogindSleepNotifier(QDBusConnection::systemBus(), parent)
-{
-}
+LogindSleepNotifier::LogindSleepNotifier(QObject *parent) : LogindSleepNotifier(QDBusConnection::systemBus(), parent) {}
 
 LogindSleepNotifier::LogindSleepNotifier(const QDBusConnection &bus, QObject *parent) : SleepNotifier(parent)
 {

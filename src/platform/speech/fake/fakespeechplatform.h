@@ -43,9 +43,9 @@ class FakeSpeechAnalyzer final : public SpeechAnalyzer {
     Q_OBJECT
 public:
     FakeSpeechAnalyzer(QStringList strings, std::shared_ptr<AnalyzerInputStream> stream)
-        : contextualStrings(std::move(strings)), input(std::move(stream))
-    {
-    }
+        : contextualStrings(std::move(strings)),
+          input(std::move(stream))
+    {}
     void finalizeThroughEndOfInput(std::function<void(Result<void>)> done) override
     {
         input->finish();

@@ -74,17 +74,16 @@ protected:
     std::vector<std::function<void()>> commitsDone;
     SystemSpeechSession speech{SystemSpeechServices{
         platform, tap, speechSettings, indicators, alert, scheduler,
-        SpeechTextRoutes{
-            [this](const QString &t) {
-                events << QStringLiteral("route interim: ") + t;
-                if (speechController.state() == VoiceSessionState::armed)
-                    speechController.setState(VoiceSessionState::recording);
-            },
-            [this](const QString &t) { events << QStringLiteral("route final: ") + t; },
-            [this](const QString &t, std::function<void()> done) {
-                events << QStringLiteral("route commit: ") + t;
-                commitsDone.push_back(std::move(done));
-            }}}};
+        SpeechTextRoutes{[this](const QString &t) {
+                             events << QStringLiteral("route interim: ") + t;
+                             if (speechController.state() == VoiceSessionState::armed)
+                                 speechController.setState(VoiceSessionState::recording);
+                         },
+                         [this](const QString &t) { events << QStringLiteral("route final: ") + t; },
+                         [this](const QString &t, std::function<void()> done) {
+                             events << QStringLiteral("route commit: ") + t;
+                             commitsDone.push_back(std::move(done));
+                         }}}};
     VoiceInputSessionController speechController{services({.systemSpeech = &speech, .dispatch = &speech})};
 };
 

@@ -1,9 +1,8 @@
 // The system recogniser's path of a session, driven through the scriptable speech platform, and
 // the Linux backend that has no recogniser.
-#include "speechharness.h"
-
 #include "platform/speech/linux/linuxspeechplatform.h"
 #include "settings/recognitionlanguage.h"
+#include "speechharness.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>
@@ -39,8 +38,9 @@ TEST_F(ClassicSpeechTest, InterimTextsMoveTheSessionToRecordingAndTheFinalTextIs
 
     platform.recognizer->final(QStringLiteral("你好世界"));
     scheduler.runDue();
-    EXPECT_EQ(takeEvents(), (QStringList{QStringLiteral("log: speech: FINAL '你好世界'"), QStringLiteral("interim: "),
-                                         QStringLiteral("interim: 纠错中..."), QStringLiteral("route final: 你好世界")}));
+    EXPECT_EQ(takeEvents(),
+              (QStringList{QStringLiteral("log: speech: FINAL '你好世界'"), QStringLiteral("interim: "),
+                           QStringLiteral("interim: 纠错中..."), QStringLiteral("route final: 你好世界")}));
     scheduler.advance(10s);
     EXPECT_TRUE(errors().isEmpty()) << "the final text cancelled the time-out";
 }
@@ -98,8 +98,10 @@ TEST_F(ClassicSpeechTest, AStartThatCannotRunReportsWhy)
         QString error;
     };
     const Case cases[] = {
-        {"no recogniser for the locale", false, true, 48000.0, QStringLiteral("识别启动失败：Speech 不可用（") + kChinese + QStringLiteral("）")},
-        {"recogniser not available", true, false, 48000.0, QStringLiteral("识别启动失败：Speech 不可用（") + kChinese + QStringLiteral("）")},
+        {"no recogniser for the locale", false, true, 48000.0,
+         QStringLiteral("识别启动失败：Speech 不可用（") + kChinese + QStringLiteral("）")},
+        {"recogniser not available", true, false, 48000.0,
+         QStringLiteral("识别启动失败：Speech 不可用（") + kChinese + QStringLiteral("）")},
         {"tap format refused", true, true, 0.0, QStringLiteral("识别启动失败：无法创建音频格式 (sampleRate=0.0)")},
     };
     for (const Case &c : cases) {
@@ -176,8 +178,9 @@ TEST_F(SpeechAnalyzerTest, FinalSegmentsJoinAndTheFinalisedTextIsCommitted)
     platform.analyzer->finalized();
     takeEvents();
     platform.analyzer->endResults();
-    EXPECT_EQ(takeEvents(), (QStringList{QStringLiteral("log: speechAnalyzer: FINAL 'S1S2'"), QStringLiteral("interim: "),
-                                         QStringLiteral("interim: 纠错中..."), QStringLiteral("route commit: S1S2")}));
+    EXPECT_EQ(takeEvents(),
+              (QStringList{QStringLiteral("log: speechAnalyzer: FINAL 'S1S2'"), QStringLiteral("interim: "),
+                           QStringLiteral("interim: 纠错中..."), QStringLiteral("route commit: S1S2")}));
     scheduler.advance(10s);
     EXPECT_TRUE(errors().isEmpty()) << "the end of the results cancelled the wait";
 }
@@ -221,8 +224,9 @@ TEST_F(SpeechAnalyzerTest, OnlyVolatileTextCommitsTheLastInterimAndNoTextIsRepor
     finish();
     takeEvents();
     platform.analyzer->endResults();
-    EXPECT_EQ(takeEvents(), (QStringList{QStringLiteral("log: speechAnalyzer: no text produced"),
-                                         QStringLiteral("error: 未检测到语音，请靠近麦克风重试"), QStringLiteral("state: Idle")}));
+    EXPECT_EQ(takeEvents(),
+              (QStringList{QStringLiteral("log: speechAnalyzer: no text produced"),
+                           QStringLiteral("error: 未检测到语音，请靠近麦克风重试"), QStringLiteral("state: Idle")}));
 }
 
 TEST_F(SpeechAnalyzerTest, AResultsFailureIsShownUnlessItWasACancellation)
@@ -234,7 +238,8 @@ TEST_F(SpeechAnalyzerTest, AResultsFailureIsShownUnlessItWasACancellation)
         platform.analyzer->fail(QString::fromUtf8(description));
         const QStringList got = takeEvents();
         EXPECT_EQ(got.first(), QStringLiteral("log: speechAnalyzer: results error: ") + QString::fromUtf8(description));
-        EXPECT_EQ(got.filter(QStringLiteral("error: ASR 出错：")).size(), QString::fromUtf8(description).contains(QLatin1String("cancelled")) ? 0 : 1);
+        EXPECT_EQ(got.filter(QStringLiteral("error: ASR 出错：")).size(),
+                  QString::fromUtf8(description).contains(QLatin1String("cancelled")) ? 0 : 1);
         EXPECT_EQ(got.last(), QStringLiteral("state: Idle"));
     }
 }
@@ -297,9 +302,10 @@ TEST_F(LinuxSpeechTest, AnAppleSessionReportsTheStartFailureAndReturnsToIdle)
     c.onStateChanged = [&](const QString &s) { seen << QStringLiteral("state: ") + s; };
     c.onError = [&](const QString &s) { seen << QStringLiteral("error: ") + s; };
     c.manualStart();
-    EXPECT_EQ(seen, (QStringList{QStringLiteral("state: Armed"), QStringLiteral("error: "),
-                                 QStringLiteral("error: 识别启动失败：Speech 不可用（") + kChinese + QStringLiteral("）"),
-                                 QStringLiteral("state: Idle")}));
+    EXPECT_EQ(seen,
+              (QStringList{QStringLiteral("state: Armed"), QStringLiteral("error: "),
+                           QStringLiteral("error: 识别启动失败：Speech 不可用（") + kChinese + QStringLiteral("）"),
+                           QStringLiteral("state: Idle")}));
     EXPECT_FALSE(session.hasAnalyzer());
 
     std::optional<SpeechAuthorizationStatus> answer;
