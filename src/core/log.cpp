@@ -53,4 +53,6 @@ void SessionLog::clear()
     emit linesChanged();
 }
 
+QString boolText(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
+
 }  // namespace parlendo

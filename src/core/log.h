@@ -20,6 +20,9 @@ void printLine(const QString &line);
 using PrintSink = std::function<void(const QString &line)>;
 void setPrintSink(PrintSink sink);
 
+// "true" / "false", as log lines spell flags.
+QString boolText(bool value);
+
 // The in-memory tail of the session log (GUI thread).
 class SessionLog : public QObject {
     Q_OBJECT

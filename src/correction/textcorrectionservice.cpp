@@ -42,8 +42,6 @@ QString taskWord(SessionMode mode)
     return QStringLiteral("纠错");
 }
 
-QString boolText(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
-
 QString signedDifference(qsizetype diff)
 {
     if (diff == 0)

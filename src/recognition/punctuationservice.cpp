@@ -16,8 +16,6 @@ namespace parlendo {
 
 namespace {
 
-QString flag(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
-
 bool isTerminalMark(QChar c) { return QStringView(u"。？！.?!").contains(c); }
 
 }  // namespace
@@ -121,8 +119,8 @@ Result<void> PunctuationService::loadNow()
 QString PunctuationService::punctuateNow(const QString &text)
 {
     const Punctuation punct = current();
-    printLine(QStringLiteral("🔤 [Punct] addPunctuation 调用, isLoaded=") + flag(punct != nullptr)
-              + QStringLiteral(", ptr=") + flag(punct != nullptr));
+    printLine(QStringLiteral("🔤 [Punct] addPunctuation 调用, isLoaded=") + boolText(punct != nullptr)
+              + QStringLiteral(", ptr=") + boolText(punct != nullptr));
     if (!punct) {
         printLine(QStringLiteral("🔤 [Punct] ❌ 跳过: 模型未加载"));
         return text;
@@ -155,8 +153,8 @@ QString PunctuationService::punctuateNow(const QString &text)
     printLine(QStringLiteral("🔤 [Punct] sherpa 输出: '") + output + QStringLiteral("'"));
     const QString collapsed = collapseDoubledMarks(output);
     const QString result = collapsed.isEmpty() ? text : collapsed;
-    printLine(QStringLiteral("🔤 [Punct] 最终结果: '") + result + QStringLiteral("' (changed=") + flag(result != text)
-              + QStringLiteral(")"));
+    printLine(QStringLiteral("🔤 [Punct] 最终结果: '") + result + QStringLiteral("' (changed=")
+              + boolText(result != text) + QStringLiteral(")"));
     return result;
 }
 

@@ -4,8 +4,6 @@
 
 namespace parlendo {
 
-QString boolText(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
-
 QString decimalText(double value)
 {
     char buffer[64];

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/graphemes.h"
+#include "core/log.h"
 
 #include <QString>
 
@@ -9,7 +10,6 @@ namespace parlendo {
 // Text helpers of the session's diagnostic lines. Lengths and cuts count user-perceived
 // characters, so a cut never splits an emoji or a combined letter.
 
-QString boolText(bool value);  // "true" / "false"
 // The shortest decimal that reads back to the same value, always with a fraction ("2.0", "0.25").
 QString decimalText(double value);
 
