@@ -1,4 +1,7 @@
-# parlendo_add_test(<name> SOURCES ... [LIBS ...] LABELS unit|x11|atspi|pulse|e2e ...)
+# parlendo_add_test(<name> SOURCES ... [LIBS ...] LABELS unit|x11|atspi|pulse|e2e ... [WIDGETS])
+#
+# WIDGETS: the tests run inside a QApplication instead of a QGuiApplication, for tests that open
+# widgets (message boxes, menus).
 #
 # One GoogleTest executable whose cases become CTest tests carrying the given labels. A label that
 # names a service (x11, atspi, pulse) makes the tests require the CTest fixture that starts it;
@@ -12,7 +15,7 @@ set(PARLENDO_SERVICE_LABELS x11 atspi pulse)
 set(PARLENDO_TEST_LABELS unit ${PARLENDO_SERVICE_LABELS} e2e)
 
 function(parlendo_add_test name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "WIDGETS" "" "SOURCES;LIBS;LABELS" ${ARGN})
     if(NOT ARG_LABELS)
         message(FATAL_ERROR "parlendo_add_test(${name}): every test needs LABELS")
     endif()
@@ -22,7 +25,12 @@ function(parlendo_add_test name)
         endif()
     endforeach()
     add_executable(${name} ${ARG_SOURCES})
-    target_link_libraries(${name} PRIVATE parlendo_test_support ${ARG_LIBS})
+    if(ARG_WIDGETS)
+        set(test_main parlendo_test_main_widgets)
+    else()
+        set(test_main parlendo_test_main)
+    endif()
+    target_link_libraries(${name} PRIVATE ${test_main} parlendo_test_support ${ARG_LIBS})
 
     set(services "")
     set(fixtures "")

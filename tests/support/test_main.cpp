@@ -1,8 +1,13 @@
 // GoogleTest main for every test binary: loads the addresses of the services the test's labels
-// asked for (written by tests/support/services.sh), then runs the tests inside a Qt application.
+// asked for (written by tests/support/services.sh), then runs the tests inside a Qt application:
+// a QGuiApplication, or a QApplication when built with PARLENDO_TEST_WIDGETS (tests that open
+// widgets).
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#ifdef PARLENDO_TEST_WIDGETS
+#include <QApplication>
+#endif
 #include <QStringList>
 #include <QTextStream>
 
@@ -76,6 +81,10 @@ int main(int argc, char **argv)
     if (GTEST_FLAG_GET(list_tests))  // test discovery runs before the services start
         return RUN_ALL_TESTS();
     prepareEnvironment();
+#ifdef PARLENDO_TEST_WIDGETS
+    QApplication app(argc, argv);
+#else
     QGuiApplication app(argc, argv);
+#endif
     return RUN_ALL_TESTS();
 }
