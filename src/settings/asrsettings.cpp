@@ -45,6 +45,7 @@ const QString kTranslatorPanelPinnedKey = QStringLiteral("translator_panel_pinne
 const QString kTranslatorSourceLangKey = QStringLiteral("translator_source_lang");
 const QString kOnboardingLastStepKey = QStringLiteral("onboarding_last_step");
 const QString kOnboardingCompletedKey = QStringLiteral("onboarding_completed");
+const QString kHubAccessTokenKey = QStringLiteral("hub_access_token");
 // Owned by the usage counters; read here only to hand the counts over when sync is switched on.
 const QString kUsageDailyCountsKey = QStringLiteral("usage_metrics_daily_counts");
 
@@ -107,6 +108,7 @@ void ASRSettings::load()
     m_structuredOutputEnabled = m_defaults.boolValue(kStructuredOutputEnabledKey);
     m_structuredOutputPrompt = readText(kStructuredOutputPromptKey, QStringLiteral(""));
     m_structuredOutputUseCustom = m_defaults.boolValue(kStructuredOutputUseCustomKey);
+    m_hubAccessToken = readText(kHubAccessTokenKey, QString());
     m_iCloudSyncEnabled = m_defaults.boolValue(kICloudSyncEnabledKey);
     m_translatorEnabled = readSwitchDefaultingOn(kTranslatorEnabledKey);
     m_translatorHotkey =
@@ -381,6 +383,11 @@ void ASRSettings::setICloudSyncEnabled(bool value)
 void ASRSettings::setInputDeviceUID(const QString &value)
 {
     assignText(m_inputDeviceUID, value, kInputDeviceUIDKey, &ASRSettings::inputDeviceUIDChanged);
+}
+
+void ASRSettings::setHubAccessToken(const QString &value)
+{
+    assignText(m_hubAccessToken, value, kHubAccessTokenKey, &ASRSettings::hubAccessTokenChanged);
 }
 
 void ASRSettings::setStructuredOutputEnabled(bool value)

@@ -127,6 +127,9 @@ public:
     QString structuredOutputPrompt() const { return m_structuredOutputPrompt; }
     bool structuredOutputUseCustom() const { return m_structuredOutputUseCustom; }
     bool launchAtLogin() const { return m_launchAtLogin; }
+    // The model hub's bearer token, used when HF_TOKEN is not set; empty = none. No page edits it
+    // and it is never logged (nor exposed to QML).
+    QString hubAccessToken() const { return m_hubAccessToken; }
 
     // The dictionary's entries: one per line, trimmed, empty lines dropped; order, repeats and
     // letter case kept. Computed afresh on every call.
@@ -162,6 +165,7 @@ public:
     void setStructuredOutputEnabled(bool value);
     void setStructuredOutputPrompt(const QString &value);
     void setStructuredOutputUseCustom(bool value);
+    void setHubAccessToken(const QString &value);
     // Registers or unregisters the login item every time. When that fails, prints
     // "[ParlendoAi] 开机启动设置失败: " and the error, and the field (and its change signal, emitted
     // then in any case) shows the login item's real state instead of the value that failed.
@@ -217,6 +221,7 @@ signals:
     void structuredOutputPromptChanged();
     void structuredOutputUseCustomChanged();
     void launchAtLoginChanged();
+    void hubAccessTokenChanged();
 
 private:
     void load();
@@ -282,6 +287,7 @@ private:
     bool m_structuredOutputEnabled = false;
     QString m_structuredOutputPrompt;
     bool m_structuredOutputUseCustom = false;
+    QString m_hubAccessToken;
     bool m_launchAtLogin = false;
 };
 

@@ -125,3 +125,28 @@ TEST_F(JsonFileDefaultsStoreTest, UnwritableFolderKeepsValuesInMemoryAndSaysSo)
     ASSERT_FALSE(m_printed.isEmpty());
     EXPECT_TRUE(m_printed.first().contains(QStringLiteral("could not write")));
 }
+
+// The file may hold the model hub's token: only its user reads it, whether it is new or was
+// written wider open by an older version.
+TEST_F(JsonFileDefaultsStoreTest, FileIsReadableByItsUserAlone)
+{
+    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    const auto permissions = [this] {
+        return QFile::permissions(path())
+               & (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+                  | QFileDevice::WriteGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::WriteOther
+                  | QFileDevice::ExeOther);
+    };
+    {
+        JsonFileDefaultsStore store(path());
+        store.setObject(QStringLiteral("hub_access_token"), QStringLiteral("secret"));
+        ASSERT_TRUE(store.flush());
+    }
+    EXPECT_EQ(permissions(), ownerOnly);
+
+    ASSERT_TRUE(QFile::setPermissions(path(), ownerOnly | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    JsonFileDefaultsStore reopened(path());
+    reopened.setObject(QStringLiteral("other"), true);
+    ASSERT_TRUE(reopened.flush());
+    EXPECT_EQ(permissions(), ownerOnly);
+}

@@ -81,8 +81,10 @@ bool JsonFileDefaultsStore::flush()
 
     QDir().mkpath(QFileInfo(m_filePath).absolutePath());
     QSaveFile file(m_filePath);
-    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(root).toJson(QJsonDocument::Indented)) < 0
-        || !file.commit()) {
+    // The file may hold the model hub's token: readable by the user alone, as hub clients keep
+    // their token files, also when an older file was wider open.
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+        || file.write(QJsonDocument(root).toJson(QJsonDocument::Indented)) < 0 || !file.commit()) {
         printLine(QStringLiteral("[Defaults] could not write %1: %2").arg(m_filePath, file.errorString()));
         return false;
     }
