@@ -19,6 +19,20 @@ QMessageBox *openTwoButtonWarning(const TwoButtonWarningTexts &texts, std::funct
     return box;
 }
 
+QMessageBox *openInformation(const InformationTexts &texts, std::function<void()> dismissed)
+{
+    auto *box = new QMessageBox(QMessageBox::Information, texts.message, texts.message);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setInformativeText(texts.informativeText);
+    box->setDefaultButton(box->addButton(texts.button, QMessageBox::AcceptRole));
+    QObject::connect(box, &QMessageBox::finished, box, [dismissed = std::move(dismissed)] {
+        if (dismissed)
+            dismissed();
+    });
+    box->open();
+    return box;
+}
+
 void discardMessageBox(QMessageBox *box)
 {
     if (!box)

@@ -20,6 +20,16 @@ struct TwoButtonWarningTexts {
 // closing. Needs a QApplication.
 QMessageBox *openTwoButtonWarning(const TwoButtonWarningTexts &texts, std::function<void(bool accepted)> answered);
 
+struct InformationTexts {
+    QString message;
+    QString informativeText;
+    QString button;
+};
+
+// Opens an information box with one button and returns at once; `dismissed` runs once the box
+// closes, however it was closed. The box deletes itself after closing. Needs a QApplication.
+QMessageBox *openInformation(const InformationTexts &texts, std::function<void()> dismissed);
+
 // Deletes a box that is still open without answering it.
 void discardMessageBox(QMessageBox *box);
 
