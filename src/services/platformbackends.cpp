@@ -1,0 +1,49 @@
+#include "services/platformbackends.h"
+
+#include "core/paths.h"
+#include "platform/accessibility/linux/atspiaccessibility.h"
+#include "platform/appidentity/linux/x11runningapplications.h"
+#include "platform/audio/linux/pulseaudiosystem.h"
+#include "platform/clipboard/linux/qtclipboard.h"
+#include "platform/defaults/linux/jsonfiledefaultsstore.h"
+#include "platform/keyinjection/linux/xtestkeyinjector.h"
+#include "platform/keys/linux/xinput2modifierkeysource.h"
+#include "platform/loginitem/linux/xdgautostartloginitem.h"
+#include "platform/overlay/linux/quickoverlaywindows.h"
+#include "platform/screens/linux/qtscreens.h"
+#include "platform/sleep/linux/logindsleepnotifier.h"
+#include "platform/speech/linux/linuxspeechplatform.h"
+#include "ui/qtaccessibilityguide.h"
+#include "ui/qtmodelmissingalert.h"
+#include "ui/qtspeechmodelalert.h"
+
+#include <QCoreApplication>
+
+namespace parlendo {
+
+PlatformBackends linuxDesktopBackends()
+{
+    PlatformBackends b;
+    b.scheduler = std::make_unique<QtScheduler>();
+    b.defaults = std::make_unique<JsonFileDefaultsStore>(AppPaths::configDir() + QStringLiteral("/defaults.json"));
+    b.loginItem = std::make_unique<XdgAutostartLoginItem>(QCoreApplication::applicationFilePath());
+    b.keys = std::make_unique<XInput2ModifierKeySource>();
+    b.accessibility = std::make_unique<AtspiAccessibility>();
+    b.keyInjector = std::make_unique<XTestKeyInjector>(*b.scheduler);
+    b.clipboard = std::make_unique<QtClipboard>();
+    b.audio = std::make_unique<PulseAudioSystem>();
+    b.sleep = std::make_unique<LogindSleepNotifier>();
+    b.speech = std::make_unique<LinuxSpeechPlatform>();
+    b.grants = std::make_unique<StandInPermissionGrants>();
+    b.applications = std::make_unique<X11RunningApplications>();
+    b.screens = std::make_unique<QtScreens>();
+    b.overlays = std::make_unique<QuickOverlayWindows>();
+    b.mlx = std::make_unique<UnavailableMLXRuntime>();
+    b.machine = std::make_unique<UnameMachineInfo>();
+    b.modelMissingAlert = std::make_unique<QtModelMissingAlert>();
+    b.accessibilityGuide = std::make_unique<QtAccessibilityGuide>(*b.accessibility);
+    b.speechModelAlert = std::make_unique<QtSpeechModelAlert>();
+    return b;
+}
+
+}  // namespace parlendo

@@ -1,0 +1,91 @@
+// The dialogs the services open, on a real X display: they return before any button is pressed
+// and answer through their callback once one is.
+#include "graphharness.h"
+#include "hub/hubbase.h"
+#include "loopbackhttpserver.h"
+#include "recognition/speechmodeldownloader.h"
+#include "session/context/appnotifier.h"
+#include "ui/qtmodelmissingalert.h"
+#include "ui/qtspeechmodelalert.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+namespace parlendo::test {
+namespace {
+
+// The button with `text` of the one message box on screen, once it is shown.
+QPushButton *shownButton(const QString &text)
+{
+    QPushButton *found = nullptr;
+    (void)QTest::qWaitFor(
+        [&] {
+            for (QWidget *window : QApplication::topLevelWidgets()) {
+                if (auto *box = qobject_cast<QMessageBox *>(window); box && box->isVisible()) {
+                    for (QPushButton *button : box->findChildren<QPushButton *>()) {
+                        if (button->text() == text)
+                            found = button;
+                    }
+                }
+            }
+            return found != nullptr;
+        },
+        10'000);
+    return found;
+}
+
+TEST(SpeechModelAlertTest, OpenReturnsAtOnceAndTheButtonDismissesOnce)
+{
+    QtSpeechModelAlert alert;
+    int dismissed = 0;
+    alert.open({QStringLiteral("需要下载 Apple 语音模型"), QStringLiteral("…"), QStringLiteral("好的")},
+               [&dismissed] { ++dismissed; });
+    EXPECT_EQ(dismissed, 0) << "open() returned before any button was pressed";
+    QPushButton *ok = shownButton(QStringLiteral("好的"));
+    ASSERT_NE(ok, nullptr);
+    ok->click();
+    EXPECT_EQ(dismissed, 1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dismissed, 1);
+}
+
+class ModelMissingAlertTest : public GraphTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(hub.isListening());
+        setHubMainSiteBaseURL(hub.baseUrl().toString());
+        setSelectedHubBaseURL(hub.baseUrl().toString());
+    }
+    void TearDown() override
+    {
+        setSelectedHubBaseURL({});
+        setHubMainSiteBaseURL({});
+    }
+    LoopbackHttpServer hub;  // answers 404: the download fails after its first request
+};
+
+TEST_F(ModelMissingAlertTest, DownloadButtonStartsTheDownloadOnce)
+{
+    build(std::make_unique<QtModelMissingAlert>());
+    graph->settings().setInterfaceLanguage(AppInterfaceLanguage::english);
+    QSignalSpy navigate(&graph->notifier(), &AppNotifier::navigateToModelManager);
+    QSignalSpy idle(&ends, &SessionEnds::idle);
+    dictate(ASRProviderType::senseVoice);  // without its model files
+    ASSERT_TRUE(idle.count() > 0 || idle.wait(10'000));
+
+    QPushButton *download = shownButton(QStringLiteral("Download Now"));
+    ASSERT_NE(download, nullptr) << "the alert opens after the session ended";
+    EXPECT_EQ(graph->controller().state(), VoiceSessionState::idle);
+    EXPECT_TRUE(hub.requests().isEmpty()) << "nothing starts before the button";
+    download->click();
+    EXPECT_TRUE(SenseVoiceDownloader::shared().isDownloading());
+    EXPECT_TRUE(QTest::qWaitFor([] { return !SenseVoiceDownloader::shared().isDownloading(); }, 10'000));
+    EXPECT_EQ(hub.requests().size(), 1);
+    EXPECT_EQ(navigate.count(), 1);
+}
+
+}  // namespace
+}  // namespace parlendo::test
