@@ -231,4 +231,23 @@ void HubFileTransfer::finish(Result<void> result)
     emit finished(result);
 }
 
+QString stagedPath(const QString &destination) { return destination + QStringLiteral(".download"); }
+
+Result<void> moveStagedIntoPlace(const QStringList &destinations)
+{
+    for (const QString &destination : destinations) {
+        std::error_code error;
+        std::filesystem::rename(stagedPath(destination).toStdString(), destination.toStdString(), error);
+        if (error)
+            return fileError(QString::fromStdString(error.message()));
+    }
+    return {};
+}
+
+void discardStaged(const QStringList &destinations)
+{
+    for (const QString &destination : destinations)
+        QFile::remove(stagedPath(destination));
+}
+
 }  // namespace parlendo

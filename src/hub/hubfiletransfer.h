@@ -80,4 +80,12 @@ private:
     std::optional<Error> m_writeError;
 };
 
+// The files of one model fetched beside their final names and moved into place together once all
+// have arrived, so a download that fails part-way never leaves new files beside old ones.
+QString stagedPath(const QString &destination);
+// Moves each staged file over its destination, in order; stops at the first failure.
+Result<void> moveStagedIntoPlace(const QStringList &destinations);
+// Removes whatever staged files are left.
+void discardStaged(const QStringList &destinations);
+
 }  // namespace parlendo
