@@ -63,7 +63,9 @@ void deliverProgress(QObject *context, const std::shared_ptr<Run> &run, double f
     QMetaObject::invokeMethod(
         context,
         [run, fraction] {
-            for (const auto &listener : run->listeners)
+            // A copy: a caller may join the download from inside its report.
+            const auto listeners = run->listeners;
+            for (const auto &listener : listeners)
                 if (listener.first)
                     listener.first(fraction);
         },
@@ -181,9 +183,15 @@ void MLXModelDownloader::download(const CorrectionModelInfo &model, ProgressCall
     setProgress(0);
     setStatusText(QStringLiteral("获取文件列表..."));
 
-    m_snapshot = new HubSnapshotDownload(
-        *m_network, {model.mlxRepoId(), folder, &MLXModelDownloader::isKeptFile, QStringLiteral("config.json"), {}},
-        this);
+    m_snapshot = new HubSnapshotDownload(*m_network,
+                                         {model.mlxRepoId(),
+                                          folder,
+                                          &MLXModelDownloader::isKeptFile,
+                                          QStringLiteral("config.json"),
+                                          {},
+                                          // What makes the folder count as present.
+                                          {QStringLiteral("config.json")}},
+                                         this);
     connect(m_snapshot, &HubSnapshotDownload::fileStarted, this, [this](const QString &name, int, int) {
         setStatusText(QStringLiteral("下载 ") + name + QStringLiteral("..."));
     });

@@ -59,7 +59,8 @@ private:
 // Downloads the MLX form of a catalogue model, the repository files of the kinds json,
 // safetensors, model and txt, into "mlx-<id>" in the correction-models folder. Files already
 // there are kept (an interrupted download resumes); "config.json", which makes the folder count
-// as present, comes last.
+// as present, comes last, and a repository without it fails, naming it, before anything is
+// fetched.
 //
 // GUI thread. Same joining rule as GGUFModelDownloader. cancel() ends the download at once:
 // isDownloading turns false and the completion receives the cancellation error.

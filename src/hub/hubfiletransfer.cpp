@@ -20,6 +20,20 @@ bool isRedirect(int status)
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
+// Only the web is followed: a redirect to file:, ftp: or data: must never fill a model file.
+bool isWebScheme(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}
+
+// Media types are case-insensitive ("TEXT/HTML; charset=utf-8" is a web page too).
+bool isHtml(const QVariant &contentType)
+{
+    const QString mediaType = contentType.toString().section(QLatin1Char(';'), 0, 0).trimmed();
+    return mediaType.compare(QLatin1String("text/html"), Qt::CaseInsensitive) == 0;
+}
+
 Error fileError(const QString &detail)
 {
     return Error::make(HubError::kFile, detail, QStringLiteral("无法写入模型文件：") + detail);
@@ -137,7 +151,14 @@ void HubFileTransfer::onReplyFinished()
             finish(hubHttpError(status, fileName()));
             return;
         }
-        request(reply->url().resolved(target));
+        const QUrl next = reply->url().resolved(target);
+        if (!isWebScheme(next)) {
+            finish(Error::make(HubError::kRedirect,
+                               QStringLiteral("redirect to %1 for %2").arg(next.scheme(), fileName()),
+                               QStringLiteral("下载被重定向到不支持的地址：") + fileName()));
+            return;
+        }
+        request(next);
         return;
     }
     finish(complete(reply));
@@ -153,12 +174,11 @@ Result<void> HubFileTransfer::complete(QNetworkReply *reply)
     if (!statusValue.isValid())
         return Error::make(HubError::kNetwork, QStringLiteral("not an HTTP answer"), QStringLiteral("服务器应答无效"));
     // A model file is never a web page: an error page served as 200 must not become a model.
-    if (reply->header(QNetworkRequest::ContentTypeHeader).toString().startsWith(QLatin1String("text/html")))
+    if (isHtml(reply->header(QNetworkRequest::ContentTypeHeader)))
         return Error::make(HubError::kInvalidFile, QStringLiteral("text/html answer for ") + fileName(),
                            QStringLiteral("服务器返回了网页而不是模型文件：") + fileName());
-    if (m_total >= 0 && m_received != m_total)
-        return Error::make(HubError::kIncomplete, QStringLiteral("%1 of %2 bytes").arg(m_received).arg(m_total),
-                           QStringLiteral("下载不完整：") + fileName());
+    if (Result<void> length = checkLength(); !length)
+        return length;
     if (!m_part.flush())
         return fileError(m_part.errorString());
     m_part.close();
@@ -172,6 +192,24 @@ Result<void> HubFileTransfer::complete(QNetworkReply *reply)
     std::filesystem::rename(partPath().toStdString(), m_destination.toStdString(), error);
     if (error)
         return fileError(QString::fromStdString(error.message()));
+    return {};
+}
+
+// A model file is never empty, and it has the length the server announced and, when the hub's
+// listing gave one, the listed size.
+Result<void> HubFileTransfer::checkLength() const
+{
+    if (m_received == 0)
+        return Error::make(HubError::kIncomplete, QStringLiteral("empty body"),
+                           QStringLiteral("下载的文件为空：") + fileName());
+    const auto incomplete = [this](qint64 expected) {
+        return Error::make(HubError::kIncomplete, QStringLiteral("%1 of %2 bytes").arg(m_received).arg(expected),
+                           QStringLiteral("下载不完整：") + fileName());
+    };
+    if (m_total >= 0 && m_received != m_total)
+        return incomplete(m_total);
+    if (m_options.expectedSize >= 0 && m_received != m_options.expectedSize)
+        return incomplete(m_options.expectedSize);
     return {};
 }
 
@@ -191,6 +229,25 @@ void HubFileTransfer::finish(Result<void> result)
         QFile::remove(partPath());
     }
     emit finished(result);
+}
+
+QString stagedPath(const QString &destination) { return destination + QStringLiteral(".download"); }
+
+Result<void> moveStagedIntoPlace(const QStringList &destinations)
+{
+    for (const QString &destination : destinations) {
+        std::error_code error;
+        std::filesystem::rename(stagedPath(destination).toStdString(), destination.toStdString(), error);
+        if (error)
+            return fileError(QString::fromStdString(error.message()));
+    }
+    return {};
+}
+
+void discardStaged(const QStringList &destinations)
+{
+    for (const QString &destination : destinations)
+        QFile::remove(stagedPath(destination));
 }
 
 }  // namespace parlendo

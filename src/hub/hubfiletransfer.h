@@ -18,8 +18,9 @@ namespace parlendo {
 
 // One file fetched from the hub to a destination path. The body goes to "<destination>.part"
 // beside it and is renamed over the destination only once it is complete: redirects followed
-// (at most ten), the final answer 2xx, as many bytes as announced, and the optional content
-// check passed. Any other end removes the part file and leaves an existing destination as it
+// (at most ten, to http and https only), the final answer 2xx and no web page, a body that is
+// not empty and as long as announced (and as the listed size, when one is given), and the
+// optional content check passed. Any other end removes the part file and leaves an existing destination as it
 // was. A bearer token goes to main-site addresses only, and is dropped for good once a redirect
 // leads to another host.
 //
@@ -34,6 +35,7 @@ public:
     struct Options {
         QString bearerToken;  // empty: none
         ContentCheck check;
+        qint64 expectedSize = -1;  // from the hub's listing; -1: unknown
     };
 
     HubFileTransfer(QNetworkAccessManager &network, QUrl url, QString destination, Options options,
@@ -59,6 +61,7 @@ private:
     void onReadyRead();
     void onReplyFinished();
     Result<void> complete(QNetworkReply *reply);
+    Result<void> checkLength() const;
     void finish(Result<void> result);
     QString fileName() const;
 
@@ -76,5 +79,13 @@ private:
     bool m_done = false;
     std::optional<Error> m_writeError;
 };
+
+// The files of one model fetched beside their final names and moved into place together once all
+// have arrived, so a download that fails part-way never leaves new files beside old ones.
+QString stagedPath(const QString &destination);
+// Moves each staged file over its destination, in order; stops at the first failure.
+Result<void> moveStagedIntoPlace(const QStringList &destinations);
+// Removes whatever staged files are left.
+void discardStaged(const QStringList &destinations);
 
 }  // namespace parlendo

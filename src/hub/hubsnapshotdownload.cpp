@@ -23,6 +23,17 @@ Error listingError(const QString &detail)
     return Error::make(HubError::kListing, detail, QStringLiteral("无法解析 HuggingFace 文件列表"));
 }
 
+// The byte size a listing entry gives, directly or for its large-file storage; -1 when none.
+qint64 listedSize(const QJsonObject &entry)
+{
+    const QJsonValue size = entry.value(QLatin1String("size"));
+    const QJsonValue lfsSize = entry.value(QLatin1String("lfs")).toObject().value(QLatin1String("size"));
+    const QJsonValue given = size.isDouble() ? size : lfsSize;
+    if (!given.isDouble() || given.toDouble() < 0 || given.toDouble() > 9e15)
+        return -1;
+    return qint64(given.toDouble());
+}
+
 }  // namespace
 
 HubSnapshotDownload::HubSnapshotDownload(QNetworkAccessManager &network, Request request, QObject *parent)
@@ -48,7 +59,7 @@ bool HubSnapshotDownload::isValidRepoId(const QString &repoId)
 
 Result<QStringList> HubSnapshotDownload::parseListing(const QByteArray &body,
                                                       const std::function<bool(const QString &)> &keep,
-                                                      const QString &markerFile)
+                                                      const QString &markerFile, QHash<QString, qint64> *sizes)
 {
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
@@ -70,6 +81,8 @@ Result<QStringList> HubSnapshotDownload::parseListing(const QByteArray &body,
             return Error::make(HubError::kInvalidPath, path, QStringLiteral("文件列表含有非法路径：") + path);
         if (keep && !keep(path))
             continue;
+        if (const qint64 size = listedSize(entry.toObject()); sizes && size >= 0)
+            sizes->insert(path, size);
         if (!markerFile.isEmpty() && path == markerFile)
             hasMarker = true;
         else
@@ -111,9 +124,14 @@ void HubSnapshotDownload::onListFinished()
         finish(Error::make(HubError::kNetwork, reply->errorString(), reply->errorString()));
         return;
     }
-    Result<QStringList> names = parseListing(reply->readAll(), m_request.keep, m_request.markerFile);
+    Result<QStringList> names = parseListing(reply->readAll(), m_request.keep, m_request.markerFile, &m_sizes);
     if (!names) {
         finish(names.error());
+        return;
+    }
+    // Fetching gigabytes of a model that cannot be complete helps nobody.
+    if (const QStringList missing = missingFiles(names.value()); !missing.isEmpty()) {
+        finish(missingError(missing));
         return;
     }
     if (!QDir().mkpath(m_request.folder)) {
@@ -131,13 +149,15 @@ void HubSnapshotDownload::next()
     while (m_index < m_names.size() && QFileInfo::exists(folder.filePath(m_names[m_index])))
         ++m_index;
     if (m_index >= m_names.size()) {
-        finish({});
+        const QStringList missing = missingFiles();
+        finish(missing.isEmpty() ? Result<void>() : Result<void>(missingError(missing)));
         return;
     }
     const QString name = m_names[m_index];
     const QUrl url(rewriteHubURL(hubMainSiteBaseURL() + QLatin1Char('/') + m_request.repoId
                                  + QStringLiteral("/resolve/main/") + name));
-    m_transfer = new HubFileTransfer(m_network, url, folder.filePath(name), {m_request.bearerToken, {}}, this);
+    m_transfer = new HubFileTransfer(m_network, url, folder.filePath(name),
+                                     {m_request.bearerToken, {}, m_sizes.value(name, -1)}, this);
     connect(m_transfer, &HubFileTransfer::progress, this, &HubSnapshotDownload::fileProgress);
     connect(m_transfer, &HubFileTransfer::finished, this, [this, name](const Result<void> &result) {
         m_transfer->deleteLater();
@@ -154,6 +174,24 @@ void HubSnapshotDownload::next()
     emit fileStarted(name, m_index, int(m_names.size()));
     if (m_transfer)
         m_transfer->start();
+}
+
+QStringList HubSnapshotDownload::missingFiles(const QStringList &coming) const
+{
+    const QDir folder(m_request.folder);
+    QStringList missing;
+    for (const QString &name : m_request.requiredFiles) {
+        if (!coming.contains(name) && !QFileInfo(folder.filePath(name)).isFile())
+            missing.append(name);
+    }
+    return missing;
+}
+
+Error HubSnapshotDownload::missingError(const QStringList &missing) const
+{
+    const QString names = missing.join(QStringLiteral(", "));
+    return Error::make(HubError::kIncomplete, m_request.repoId + QStringLiteral(" lacks ") + names,
+                       QStringLiteral("模型文件不完整，缺少：") + names);
 }
 
 void HubSnapshotDownload::cancel() { finish(hubCancelledError()); }

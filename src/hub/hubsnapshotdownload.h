@@ -3,6 +3,7 @@
 #include "core/result.h"
 #include "hub/modelhubclient.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -39,6 +40,9 @@ public:
         std::function<bool(const QString &name)> keep;
         QString markerFile;   // empty: none
         QString bearerToken;  // empty: none
+        // What the model's own presence check needs (paths in the folder). The download succeeds
+        // only when every one is there afterwards; one neither listed nor present fails it at once.
+        QStringList requiredFiles;
     };
 
     HubSnapshotDownload(QNetworkAccessManager &network, Request request, QObject *parent = nullptr);
@@ -52,9 +56,10 @@ public:
 
     // Whether `repoId` is "namespace/name" of letters, digits, ".", "_" and "-" (no "..").
     static bool isValidRepoId(const QString &repoId);
-    // The kept names of a file-list answer in fetch order, or the reason it is unreadable.
+    // The kept names of a file-list answer in fetch order, or the reason it is unreadable. Where an
+    // entry gives its size ("size", or "lfs" "size"), `sizes` receives it.
     static Result<QStringList> parseListing(const QByteArray &body, const std::function<bool(const QString &)> &keep,
-                                            const QString &markerFile);
+                                            const QString &markerFile, QHash<QString, qint64> *sizes = nullptr);
 
 signals:
     void listed(const QStringList &names);
@@ -68,12 +73,16 @@ private:
     void onListFinished();
     void next();
     void finish(Result<void> result);
+    // The required files that are not in the folder, leaving out those in `coming`.
+    QStringList missingFiles(const QStringList &coming = {}) const;
+    Error missingError(const QStringList &missing) const;
 
     QNetworkAccessManager &m_network;
     const Request m_request;
     QPointer<QNetworkReply> m_listReply;
     QPointer<HubFileTransfer> m_transfer;
     QStringList m_names;
+    QHash<QString, qint64> m_sizes;
     int m_index = 0;
     bool m_done = false;
 };

@@ -15,7 +15,8 @@ namespace parlendo {
 namespace HubError {
 inline const QString kHttp = QStringLiteral("hub.http");              // "HTTP 错误：404 tokens.txt"
 inline const QString kNetwork = QStringLiteral("hub.network");        // transport failure
-inline const QString kIncomplete = QStringLiteral("hub.incomplete");  // body shorter than announced
+inline const QString kIncomplete = QStringLiteral("hub.incomplete");  // empty, or not the announced length
+inline const QString kRedirect = QStringLiteral("hub.redirect");      // redirected off the web
 inline const QString kFile = QStringLiteral("hub.file");              // writing or moving into place
 inline const QString kInvalidPath = QStringLiteral("hub.invalidPath");
 inline const QString kListing = QStringLiteral("hub.listing");          // unreadable file list

@@ -213,28 +213,45 @@ void LocalWhisperService::downloadModel(const QString &modelId, ProgressCallback
             onComplete(invalid);
         return;
     }
-    cancelDownload();
+    if (m_download && m_downloadModelId == modelId) {
+        m_downloadListeners.push_back({std::move(onProgress), std::move(onComplete)});
+        return;
+    }
+    if (m_download) {
+        const std::vector<DownloadListener> replaced = m_downloadListeners;
+        cancelDownload();
+        deliver([replaced] {
+            for (const DownloadListener &listener : replaced)
+                if (listener.onComplete)
+                    listener.onComplete(hubCancelledError());
+        });
+    }
     if (!m_network)
         m_network = new QNetworkAccessManager(this);
 
     const QString destination = modelPath(modelId);
     auto *transfer = new HubFileTransfer(*m_network, url, destination, {}, this);
     m_download = transfer;
-    m_onProgress = std::move(onProgress);
-    m_onComplete = std::move(onComplete);
+    m_downloadModelId = modelId;
+    m_downloadListeners = {{std::move(onProgress), std::move(onComplete)}};
     connect(transfer, &HubFileTransfer::progress, this, [this, transfer](qint64 received, qint64 total) {
-        // Reports without a known size are dropped.
-        if (m_download == transfer && total > 0 && m_onProgress)
-            m_onProgress(double(received) / double(total));
+        // Reports without a known size are dropped. A copy: a caller may join from inside one.
+        if (m_download != transfer || total <= 0)
+            return;
+        const std::vector<DownloadListener> listeners = m_downloadListeners;
+        for (const DownloadListener &listener : listeners)
+            if (listener.onProgress)
+                listener.onProgress(double(received) / double(total));
     });
     connect(transfer, &HubFileTransfer::finished, this, [this, transfer, destination](const Result<void> &result) {
         transfer->deleteLater();
         if (m_download != transfer)
             return;  // cancelled or replaced: its callbacks were dropped then
-        CompleteCallback complete = std::move(m_onComplete);
+        const std::vector<DownloadListener> listeners = std::move(m_downloadListeners);
         finishDownload();
-        if (complete)
-            complete(result ? Result<QString>(destination) : Result<QString>(result.error()));
+        for (const DownloadListener &listener : listeners)
+            if (listener.onComplete)
+                listener.onComplete(result ? Result<QString>(destination) : Result<QString>(result.error()));
     });
     transfer->start();
 }
@@ -242,8 +259,8 @@ void LocalWhisperService::downloadModel(const QString &modelId, ProgressCallback
 void LocalWhisperService::finishDownload()
 {
     m_download = nullptr;
-    m_onProgress = nullptr;
-    m_onComplete = nullptr;
+    m_downloadModelId.clear();
+    m_downloadListeners.clear();
 }
 
 void LocalWhisperService::cancelDownload()

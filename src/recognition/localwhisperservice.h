@@ -66,7 +66,8 @@ public:
     // Starts the download of one model and returns; progress (only when the size is known) and
     // the outcome (the stored file's path) arrive later. The file lands by rename once complete
     // and answered 2xx. An address or id that cannot be used completes at once with code 0. A
-    // download already running is cancelled first, without callbacks.
+    // download of the same model already running is joined: both callers hear its reports. One
+    // of another model is cancelled first, and its callers get the cancellation error.
     void downloadModel(const QString &modelId, ProgressCallback onProgress, CompleteCallback onComplete);
     // Stops the running download; neither of its callbacks is called afterwards.
     void cancelDownload();
@@ -102,6 +103,10 @@ private:
     void deliver(std::function<void()> work);
     void timing(const QElapsedTimer &started, const QString &message) const;
     void finishDownload();
+    struct DownloadListener {
+        ProgressCallback onProgress;
+        CompleteCallback onComplete;
+    };
 
     const WhisperContextFactory m_factory;
     mutable std::mutex m_mutex;  // guards m_cache; never held across a library call
@@ -109,8 +114,8 @@ private:
     std::atomic<bool> m_abort{false};
     QNetworkAccessManager *m_network = nullptr;
     QPointer<HubFileTransfer> m_download;
-    ProgressCallback m_onProgress;
-    CompleteCallback m_onComplete;
+    QString m_downloadModelId;
+    std::vector<DownloadListener> m_downloadListeners;
     EngineThread m_thread;  // last: joined before the fields above go
 };
 

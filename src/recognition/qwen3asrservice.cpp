@@ -176,7 +176,8 @@ void Qwen3ASRService::downloadModel(DownloadProgress onProgress, DownloadStatus 
                                           m_folder,
                                           [patterns](const QString &name) { return matchesHubPattern(name, patterns); },
                                           {},
-                                          hubAccessToken()},
+                                          hubAccessToken(),
+                                          modelFiles()},
                                          this);
     connect(m_download, &HubSnapshotDownload::fileStored, this, [onProgress](const QString &, int index, int count) {
         if (onProgress)

@@ -59,7 +59,7 @@ void SpeechModelDownloader::fetchNext()
         reportStatus(m_profile.statusTexts.at(index));
     // The host is read afresh for every file: a probe that answered meanwhile takes effect here.
     const QUrl url(rewriteHubURL(hubMainSiteBaseURL() + m_profile.repositoryPath) + QLatin1Char('/') + name);
-    m_transfer = new HubFileTransfer(*m_network, url, QDir(modelDirectory()).filePath(name), {}, this);
+    m_transfer = new HubFileTransfer(*m_network, url, stagedPath(destinations().at(index)), {}, this);
     connect(m_transfer, &HubFileTransfer::progress, this, &SpeechModelDownloader::onFileProgress);
     connect(m_transfer, &HubFileTransfer::finished, this, &SpeechModelDownloader::onFileFinished);
     m_transfer->start();
@@ -84,7 +84,7 @@ void SpeechModelDownloader::onFileFinished(const Result<void> &result)
     }
     ++m_run->fileIndex;
     if (m_run->fileIndex == m_profile.files.size()) {
-        complete({});
+        complete(moveStagedIntoPlace(destinations()));
         return;
     }
     if (m_profile.offsetProgress)
@@ -92,30 +92,45 @@ void SpeechModelDownloader::onFileFinished(const Result<void> &result)
     fetchNext();
 }
 
+QStringList SpeechModelDownloader::destinations() const
+{
+    const QDir folder(modelDirectory());
+    QStringList paths;
+    for (const QString &name : m_profile.files)
+        paths.append(folder.filePath(name));
+    return paths;
+}
+
 // Reports go through the event loop, so a caller never runs inside our own call stack, and they
-// carry the run they belong to, never whatever run is current when they arrive.
-void SpeechModelDownloader::reportProgress(double fraction)
+// carry the run they belong to, never whatever run is current when they arrive. Each goes to the
+// callers listening when it is delivered; the list is copied first, since a caller may join from
+// inside a report.
+void SpeechModelDownloader::post(const std::shared_ptr<Run> &run, std::function<void(const Listener &)> report)
 {
     QMetaObject::invokeMethod(
         this,
-        [run = m_run, fraction] {
-            for (const Listener &listener : run->listeners)
-                if (listener.onProgress)
-                    listener.onProgress(fraction);
+        [run, report = std::move(report)] {
+            const std::vector<Listener> listeners = run->listeners;
+            for (const Listener &listener : listeners)
+                report(listener);
         },
         Qt::QueuedConnection);
 }
 
+void SpeechModelDownloader::reportProgress(double fraction)
+{
+    post(m_run, [fraction](const Listener &listener) {
+        if (listener.onProgress)
+            listener.onProgress(fraction);
+    });
+}
+
 void SpeechModelDownloader::reportStatus(const QString &text)
 {
-    QMetaObject::invokeMethod(
-        this,
-        [run = m_run, text] {
-            for (const Listener &listener : run->listeners)
-                if (listener.onStatus)
-                    listener.onStatus(text);
-        },
-        Qt::QueuedConnection);
+    post(m_run, [text](const Listener &listener) {
+        if (listener.onStatus)
+            listener.onStatus(text);
+    });
 }
 
 void SpeechModelDownloader::complete(const Result<void> &result)
@@ -126,14 +141,11 @@ void SpeechModelDownloader::complete(const Result<void> &result)
         m_transfer->deleteLater();
         m_transfer = nullptr;
     }
-    QMetaObject::invokeMethod(
-        this,
-        [run, result] {
-            for (const Listener &listener : run->listeners)
-                if (listener.onComplete)
-                    listener.onComplete(result);
-        },
-        Qt::QueuedConnection);
+    discardStaged(destinations());
+    post(run, [result](const Listener &listener) {
+        if (listener.onComplete)
+            listener.onComplete(result);
+    });
 }
 
 SpeechModelProfile SenseVoiceDownloader::profile()

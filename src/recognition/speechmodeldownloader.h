@@ -28,13 +28,14 @@ struct SpeechModelProfile {
     bool offsetProgress;
 };
 
-// Fetches the files of one sherpa-onnx model into its folder. Each file lands by rename once it
-// is complete, so a failed or cancelled download never replaces a model already there.
+// Fetches the files of one sherpa-onnx model into its folder. The files are moved into place
+// together once all of them are complete, so a failed or cancelled download never replaces, or
+// half replaces, a model already there.
 //
 // GUI thread. Every report reaches the caller's callbacks through the event loop, in the order
 // issued. One download runs at a time: start() while one runs joins it, and the new callbacks
-// get its remaining reports as well. The callbacks belong to the download they were handed to;
-// reports of an earlier download never reach a later one's.
+// get its remaining reports as well (also when start() is called from inside a report). The callbacks belong to the
+// download they were handed to; reports of an earlier download never reach a later one's.
 class SpeechModelDownloader : public QObject {
     Q_OBJECT
 public:
@@ -71,6 +72,8 @@ private:
     void reportProgress(double fraction);
     void reportStatus(const QString &text);
     void complete(const Result<void> &result);
+    void post(const std::shared_ptr<Run> &run, std::function<void(const Listener &)> report);
+    QStringList destinations() const;
 
     const SpeechModelProfile m_profile;
     QNetworkAccessManager *m_network;

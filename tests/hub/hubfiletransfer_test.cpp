@@ -95,6 +95,47 @@ TEST_F(HubFileTransferTest, FailedAnswersKeepNothingAndLeaveTheOldModel)
     }
 }
 
+// A hub that misbehaves over an earlier good model: none of its answers may become the model.
+TEST_F(HubFileTransferTest, HostileAnswersNeverReplaceTheModel)
+{
+    write(m_destination, "good model");
+    m_main.serveRedirect(QStringLiteral("/file/model.onnx"), "file:///etc/hostname");
+    m_main.serveRedirect(QStringLiteral("/ftp/model.onnx"), "ftp://127.0.0.1/model.onnx");
+    m_main.serveBytes(QStringLiteral("/empty/model.onnx"), {});
+    m_main.serveWithoutLength(QStringLiteral("/empty-unknown/model.onnx"), {});
+    m_main.serveStatus(QStringLiteral("/HTML/model.onnx"), 200, "<html>login</html>", {}, "TEXT/HTML");
+    m_main.serveStatus(QStringLiteral("/Html/model.onnx"), 200, "<html>login</html>", {}, "Text/Html ; charset=UTF-8");
+    m_main.serveBytes(QStringLiteral("/short/model.onnx"), "half");
+    struct Case {
+        const char *path;
+        QString code;
+        qint64 listedSize;
+    };
+    for (const Case &c :
+         {Case{"/file/model.onnx", HubError::kRedirect, -1}, Case{"/ftp/model.onnx", HubError::kRedirect, -1},
+          Case{"/empty/model.onnx", HubError::kIncomplete, -1},
+          Case{"/empty-unknown/model.onnx", HubError::kIncomplete, -1},
+          Case{"/HTML/model.onnx", HubError::kInvalidFile, -1}, Case{"/Html/model.onnx", HubError::kInvalidFile, -1},
+          Case{"/short/model.onnx", HubError::kIncomplete, 8}}) {
+        SCOPED_TRACE(c.path);
+        HubFileTransfer::Options options;
+        options.expectedSize = c.listedSize;
+        const Result<void> result = fetch(m_main.url(QString::fromLatin1(c.path)), options);
+        ASSERT_FALSE(result.ok());
+        EXPECT_EQ(result.error().code, c.code) << result.error().logText().toStdString();
+        EXPECT_FALSE(result.error().message.isEmpty());
+        EXPECT_EQ(read(m_destination), "good model");
+        EXPECT_TRUE(noPartFile());
+    }
+
+    // A body without a known length is fine when it holds something, and the listed size agrees.
+    m_main.serveWithoutLength(QStringLiteral("/unknown/model.onnx"), "weights");
+    HubFileTransfer::Options listed;
+    listed.expectedSize = 7;
+    ASSERT_TRUE(fetch(m_main.url(QStringLiteral("/unknown/model.onnx")), listed).ok());
+    EXPECT_EQ(read(m_destination), "weights");
+}
+
 TEST_F(HubFileTransferTest, CancelMidFileKeepsTheOldModel)
 {
     write(m_destination, "old model");

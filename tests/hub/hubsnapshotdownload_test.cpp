@@ -33,13 +33,15 @@ protected:
             m_main.serveBytes(QStringLiteral("/o/r/resolve/main/") + name, "bytes of " + name.toUtf8());
     }
 
-    Result<void> download(const std::function<void(HubSnapshotDownload &, const QString &)> &onStored = {})
+    Result<void> download(const std::function<void(HubSnapshotDownload &, const QString &)> &onStored = {},
+                          const QStringList &requiredFiles = {})
     {
         HubSnapshotDownload::Request request{QStringLiteral("o/r"),
                                              m_folder,
                                              [](const QString &name) { return !name.endsWith(QLatin1String(".md")); },
                                              QStringLiteral("config.json"),
-                                             {}};
+                                             {},
+                                             requiredFiles};
         HubSnapshotDownload snapshot(m_network, request);
         QSignalSpy finished(&snapshot, &HubSnapshotDownload::finished);
         QObject::connect(&snapshot, &HubSnapshotDownload::fileStarted,
@@ -120,6 +122,38 @@ TEST_F(HubSnapshotDownloadTest, CancelBetweenFilesStartsNoFurtherFile)
     EXPECT_EQ(m_started, QStringList{QStringLiteral("a.onnx")});
     EXPECT_EQ(filesIn(m_folder), QStringList{QStringLiteral("a.onnx")});
     EXPECT_TRUE(m_main.requests(QStringLiteral("/o/r/resolve/main/b.onnx")).isEmpty());
+}
+
+// Success means the model is complete afterwards: a listing without a file the model needs fails
+// before anything is fetched, and names what is missing.
+TEST_F(HubSnapshotDownloadTest, SnapshotMissingARequiredFileFailsNamingIt)
+{
+    serveRepo({QStringLiteral("a.onnx"), QStringLiteral("README.md")});
+    const QStringList required{QStringLiteral("a.onnx"), QStringLiteral("config.json"), QStringLiteral("b.onnx")};
+    const Result<void> result = download({}, required);
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().code, HubError::kIncomplete);
+    EXPECT_TRUE(result.error().message.contains(QStringLiteral("config.json, b.onnx")))
+        << result.error().message.toStdString();
+    EXPECT_TRUE(m_started.isEmpty());
+
+    // A required file already in the folder need not be listed.
+    write(m_folder + QStringLiteral("/config.json"), "{}");
+    write(m_folder + QStringLiteral("/b.onnx"), "b");
+    EXPECT_TRUE(download({}, required).ok());
+}
+
+// The listing's sizes hold: a file that arrives shorter than listed is not stored.
+TEST_F(HubSnapshotDownloadTest, FileShorterThanItsListedSizeFails)
+{
+    m_main.serveBytes(QStringLiteral("/api/models/o/r"),
+                      R"({"siblings":[{"rfilename":"a.onnx","size":4},{"rfilename":"b.onnx","lfs":{"size":100}}]})");
+    m_main.serveBytes(QStringLiteral("/o/r/resolve/main/a.onnx"), "aaaa");
+    m_main.serveBytes(QStringLiteral("/o/r/resolve/main/b.onnx"), "short");
+    const Result<void> result = download();
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().code, HubError::kIncomplete);
+    EXPECT_EQ(filesIn(m_folder), QStringList{QStringLiteral("a.onnx")});
 }
 
 TEST(HubPathsTest, SafeNamesAndPatterns)

@@ -15,7 +15,7 @@ namespace parlendo::test {
 
 namespace {
 
-enum class BodyKind { Fixed, Slow, Truncated };
+enum class BodyKind { Fixed, Slow, Truncated, Chunked };
 
 struct Route {
     int status = 200;
@@ -69,6 +69,7 @@ struct LoopbackHttpServer::Private {
     void answer(const httplib::Request &req, httplib::Response &res);
     void answerSlow(const Route &route, httplib::Response &res);
     static void answerTruncated(const Route &route, httplib::Response &res);
+    static void answerChunked(const Route &route, httplib::Response &res);
     // False when the server is stopping.
     bool waitUnlessStopping(std::chrono::milliseconds delay);
     void start();
@@ -133,6 +134,9 @@ void LoopbackHttpServer::Private::answer(const httplib::Request &req, httplib::R
     case BodyKind::Truncated:
         answerTruncated(*route, res);
         break;
+    case BodyKind::Chunked:
+        answerChunked(*route, res);
+        break;
     }
     for (const auto &header : std::as_const(route->headers))
         res.headers.erase(toStd(header.first));
@@ -165,6 +169,17 @@ void LoopbackHttpServer::Private::answerTruncated(const Route &route, httplib::R
                                  const size_t n = std::min(length, size_t(body.size()) - offset);
                                  return sink.write(body.constData() + offset, n);
                              });
+}
+
+void LoopbackHttpServer::Private::answerChunked(const Route &route, httplib::Response &res)
+{
+    const QByteArray body = route.body;
+    res.set_chunked_content_provider(toStd(route.contentType), [body](size_t offset, httplib::DataSink &sink) {
+        if (offset < size_t(body.size()) && !sink.write(body.constData() + offset, size_t(body.size()) - offset))
+            return false;
+        sink.done();
+        return true;
+    });
 }
 
 bool LoopbackHttpServer::Private::waitUnlessStopping(std::chrono::milliseconds delay)
@@ -269,6 +284,15 @@ void LoopbackHttpServer::serveTruncatedBody(const QString &path, const QByteArra
     route.contentType = contentType;
     route.kind = BodyKind::Truncated;
     route.announcedLength = std::max(announcedLength, qint64(body.size()) + 1);
+    d->setRoute(path, route);
+}
+
+void LoopbackHttpServer::serveWithoutLength(const QString &path, const QByteArray &body, const QByteArray &contentType)
+{
+    Route route;
+    route.body = body;
+    route.contentType = contentType;
+    route.kind = BodyKind::Chunked;
     d->setRoute(path, route);
 }
 

@@ -66,6 +66,10 @@ public:
     // cut off mid-way. announcedLength is at least one byte more than body holds.
     void serveTruncatedBody(const QString &path, const QByteArray &body, qint64 announcedLength,
                             const QByteArray &contentType = "application/octet-stream");
+    // 200 with the body sent in chunked encoding, so no length is known beforehand (an empty body
+    // too).
+    void serveWithoutLength(const QString &path, const QByteArray &body,
+                            const QByteArray &contentType = "application/octet-stream");
     // The path answers 404 again.
     void removeRoute(const QString &path);
 

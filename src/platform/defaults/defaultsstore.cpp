@@ -3,6 +3,7 @@
 #include <QDateTime>
 
 #include <algorithm>
+#include <cmath>
 
 namespace parlendo {
 
@@ -31,6 +32,16 @@ bool isNumber(const QVariant &v)
     const int t = v.typeId();
     return isIntegerType(t) || t == QMetaType::Double || t == QMetaType::Float;
 }
+
+// The file is the user's to edit: a double that is not finite, or that no qint64 can hold, is a
+// damaged value (converting it would be undefined behaviour) and reads like any unreadable one.
+qint64 integerOf(double d)
+{
+    constexpr double kLimit = 9223372036854775808.0;  // 2^63
+    return std::isfinite(d) && d >= -kLimit && d < kLimit ? qint64(d) : 0;
+}
+
+double finiteOr0(double d) { return std::isfinite(d) ? d : 0.0; }
 
 }  // namespace
 
@@ -112,14 +123,14 @@ qint64 DefaultsStore::integer(const QString &key) const
     if (isIntegerType(v.typeId()))
         return v.toLongLong();
     if (isNumber(v))
-        return qint64(v.toDouble());
+        return integerOf(v.toDouble());
     if (v.typeId() == QMetaType::QString) {
         bool ok = false;
         const qint64 n = v.toString().trimmed().toLongLong(&ok);
         if (ok)
             return n;
         const double d = v.toString().trimmed().toDouble(&ok);
-        return ok ? qint64(d) : 0;
+        return ok ? integerOf(d) : 0;
     }
     return 0;
 }
@@ -130,11 +141,11 @@ double DefaultsStore::doubleValue(const QString &key) const
     if (v.typeId() == QMetaType::Bool)
         return v.toBool() ? 1.0 : 0.0;
     if (isNumber(v))
-        return v.toDouble();
+        return finiteOr0(v.toDouble());
     if (v.typeId() == QMetaType::QString) {
         bool ok = false;
         const double d = v.toString().trimmed().toDouble(&ok);
-        return ok ? d : 0.0;
+        return ok ? finiteOr0(d) : 0.0;
     }
     return 0.0;
 }

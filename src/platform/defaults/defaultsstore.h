@@ -35,8 +35,10 @@ public:
     // Boolean: a bool; a number is true when not zero; a text when it reads "true"/"yes" or a non-zero
     // number; anything else, and an absent key, false.
     bool boolValue(const QString &key) const;
-    // Integer: a number (doubles truncated), a bool as 0/1, a text holding a number; else 0.
+    // Integer: a number (doubles truncated), a bool as 0/1, a text holding a number; else 0, also
+    // for a number no qint64 holds (NaN, infinities, beyond ±2^63).
     qint64 integer(const QString &key) const;
+    // Double: a number, a bool as 0/1, a text holding a number; else 0, also for NaN and infinities.
     double doubleValue(const QString &key) const;
     std::optional<QByteArray> data(const QString &key) const;
     std::optional<QVariantList> array(const QString &key) const;

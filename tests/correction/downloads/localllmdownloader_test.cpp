@@ -219,6 +219,21 @@ TEST_F(LocalLLMDownloaderTest, MLXFailuresReachTheCompletionAsCorrectionErrors)
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("data/com.dev.ParlendoAi/evil.json"))));
 }
 
+// Success means the folder counts as present afterwards.
+TEST_F(LocalLLMDownloaderTest, MLXSnapshotWithoutConfigIsAFailureNamingIt)
+{
+    serveMLX(m_main, {QStringLiteral("model.safetensors"), QStringLiteral("tokenizer.json")});
+    MLXModelDownloader downloader;
+    Outcome outcome;
+    downloader.download(m_model, {}, outcome.onComplete());
+    ASSERT_TRUE(outcome.wait());
+    ASSERT_FALSE(outcome.result->ok());
+    EXPECT_TRUE(outcome.result->error().message.contains(QStringLiteral("config.json")))
+        << outcome.result->error().message.toStdString();
+    EXPECT_FALSE(isMLXModelDownloaded(m_model.id));
+    EXPECT_FALSE(downloader.isDownloading());
+}
+
 TEST_F(LocalLLMDownloaderTest, MLXCancelMidFileKeepsWhatWasStored)
 {
     serveMLX(m_main, {QStringLiteral("a.safetensors"), QStringLiteral("config.json")});

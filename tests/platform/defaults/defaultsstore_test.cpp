@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace parlendo;
 
 // The typed reads convert the way a property-list store does; settings loading depends on it.
@@ -38,6 +40,37 @@ TEST(DefaultsStore, TypedReadsConvertLikeAPropertyListStore)
         EXPECT_EQ(store.string(QStringLiteral("k")), c.text);
         EXPECT_EQ(store.boolValue(QStringLiteral("k")), c.boolean);
         EXPECT_EQ(store.integer(QStringLiteral("k")), c.integer);
+    }
+}
+
+// The file is the user's to edit: a number no integer can hold is a damaged value and reads like
+// any other unreadable one, never as whatever an out-of-range conversion makes of it.
+TEST(DefaultsStore, NaNOrHugeNumbersAreDamagedValues)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char *name;
+        QVariant stored;
+        qint64 integer;
+        double number;
+    };
+    const Case cases[] = {
+        {"NaN", nan, 0, 0.0},
+        {"infinity", -inf, 0, 0.0},
+        {"huge", 1e300, 0, 1e300},
+        {"just past the range", 9.3e18, 0, 9.3e18},
+        {"within the range", -9.2e18, qint64(-9.2e18), -9.2e18},
+        {"text NaN", QStringLiteral("nan"), 0, 0.0},
+        {"text infinity", QStringLiteral("inf"), 0, 0.0},
+        {"text huge", QStringLiteral("1e300"), 0, 1e300},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeDefaultsStore store;
+        store.setObject(QStringLiteral("k"), c.stored);
+        EXPECT_EQ(store.integer(QStringLiteral("k")), c.integer);
+        EXPECT_EQ(store.doubleValue(QStringLiteral("k")), c.number);
     }
 }
 

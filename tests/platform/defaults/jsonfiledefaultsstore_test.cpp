@@ -1,3 +1,4 @@
+#include "core/fake/fakescheduler.h"
 #include "core/log.h"
 #include "platform/defaults/linux/jsonfiledefaultsstore.h"
 
@@ -81,6 +82,27 @@ TEST_F(JsonFileDefaultsStoreTest, ChangesReachTheFileShortlyAfterwardsCoalesced)
     EXPECT_EQ(JsonFileDefaultsStore(path()).string(QStringLiteral("a")), QStringLiteral("2"));
 }
 
+// A change every 100 ms must not put the write off for ever: a kill after three seconds of such
+// changes finds at most the last second of them missing.
+TEST_F(JsonFileDefaultsStoreTest, SteadyChangesStillReachTheFileWithinTheBound)
+{
+    using namespace std::chrono_literals;
+    FakeScheduler scheduler;
+    JsonFileDefaultsStore store(path(), scheduler);
+    const auto onDisk = [&] { return JsonFileDefaultsStore(path()).integer(QStringLiteral("count")); };
+    store.setInteger(QStringLiteral("count"), 1);
+    scheduler.advance(JsonFileDefaultsStore::kSaveDelay - 1ms);
+    EXPECT_FALSE(QFile::exists(path()));  // a lone change still waits for a quiet moment
+    scheduler.advance(1ms);
+    EXPECT_EQ(onDisk(), 1);
+
+    for (int count = 2; count <= 30; ++count) {
+        store.setInteger(QStringLiteral("count"), count);
+        scheduler.advance(100ms);
+        EXPECT_GE(onDisk(), count - 10) << "at " << count;
+    }
+}
+
 TEST_F(JsonFileDefaultsStoreTest, DamagedFileIsMovedAsideAndStoreStartsEmpty)
 {
     struct Case {
@@ -92,6 +114,7 @@ TEST_F(JsonFileDefaultsStoreTest, DamagedFileIsMovedAsideAndStoreStartsEmpty)
         {"plain json without tags", R"({"asr_provider": "SenseVoice"})"},
         {"unknown tag", R"({"format":"parlendo-defaults","version":1,"values":{"k":{"float":1}}})"},
         {"bad integer", R"({"format":"parlendo-defaults","version":1,"values":{"k":{"int":"1.5"}}})"},
+        {"infinite double", R"({"format":"parlendo-defaults","version":1,"values":{"k":{"double":1e999}}})"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -137,7 +137,7 @@ TEST_F(SpeechModelDownloaderTest, FailuresKeepTheEarlierModel)
     ASSERT_TRUE(cut.waitForCompletion());
     EXPECT_TRUE(cut.events.last().startsWith(QStringLiteral("fail:")));
     EXPECT_EQ(read(model), "earlier model");
-    EXPECT_EQ(read(tokens), "tokens");
+    EXPECT_FALSE(QFile::exists(tokens));  // the new tokens came without their model
 
     // An error page for tokens.txt is a failure too; nothing of it is stored.
     QFile::remove(tokens);
@@ -176,8 +176,77 @@ TEST_F(SpeechModelDownloaderTest, CancelDuringEitherFileFailsOnceWithCancellatio
     ASSERT_TRUE(late.waitForCompletion());
     QCoreApplication::processEvents();
     EXPECT_EQ(late.events, QStringList{HubError::kCancelled});
-    EXPECT_TRUE(QFile::exists(modelFile(QStringLiteral("sensevoice"), QStringLiteral("tokens.txt"))));
-    EXPECT_FALSE(QFile::exists(modelFile(QStringLiteral("sensevoice"), QStringLiteral("model.int8.onnx"))));
+    EXPECT_TRUE(filesIn(modelFile(QStringLiteral("sensevoice"), {})).isEmpty());
+}
+
+// A re-download that fails on the model file (an error answer, a cancel) leaves the earlier model
+// whole: its tokens are not replaced by tokens of a model that never arrived.
+TEST_F(SpeechModelDownloaderTest, FailedRedownloadLeavesTheEarlierModelWhole)
+{
+    const QString folder = modelFile(QStringLiteral("paraformer"), {});
+    const QString paraformerRepo = QStringLiteral("/morvessa/sherpa-onnx-paraformer-zh-2023-09-14/resolve/main");
+    write(folder + QStringLiteral("model.int8.onnx"), "earlier model");
+    write(folder + QStringLiteral("tokens.txt"), "earlier tokens");
+    m_main.serveBytes(paraformerRepo + QStringLiteral("/tokens.txt"), "new tokens");
+    ParaformerDownloader downloader(ParaformerDownloader::profile());
+
+    Recorder missing;  // the model answers 404 once the tokens are there
+    missing.start(downloader);
+    ASSERT_TRUE(missing.waitForCompletion());
+    EXPECT_EQ(missing.events.last(), QStringLiteral("fail:") + HubError::kHttp);
+    EXPECT_EQ(read(folder + QStringLiteral("tokens.txt")), "earlier tokens");
+    EXPECT_EQ(read(folder + QStringLiteral("model.int8.onnx")), "earlier model");
+    EXPECT_EQ(filesIn(folder), (QStringList{QStringLiteral("model.int8.onnx"), QStringLiteral("tokens.txt")}));
+
+    m_main.serveSlowBody(paraformerRepo + QStringLiteral("/model.int8.onnx"), QByteArray(64 * 1024, 'n'), 1024,
+                         std::chrono::milliseconds(20));
+    Recorder cancelled;
+    downloader.start(
+        [&](double f) {
+            if (f > 0.01)
+                downloader.cancel();
+        },
+        {}, [&](const Result<void> &r) { cancelled.completed(r ? QStringLiteral("ok") : r.error().code); });
+    ASSERT_TRUE(cancelled.waitForCompletion());
+    EXPECT_EQ(cancelled.events, QStringList{HubError::kCancelled});
+    EXPECT_EQ(read(folder + QStringLiteral("tokens.txt")), "earlier tokens");
+    EXPECT_EQ(filesIn(folder), (QStringList{QStringLiteral("model.int8.onnx"), QStringLiteral("tokens.txt")}));
+
+    // Once both have arrived, both are the new ones.
+    m_main.serveBytes(paraformerRepo + QStringLiteral("/model.int8.onnx"), "new model");
+    Recorder complete;
+    complete.start(downloader);
+    ASSERT_TRUE(complete.waitForCompletion());
+    EXPECT_EQ(complete.events.last(), QStringLiteral("ok"));
+    EXPECT_EQ(read(folder + QStringLiteral("tokens.txt")), "new tokens");
+    EXPECT_EQ(read(folder + QStringLiteral("model.int8.onnx")), "new model");
+    EXPECT_EQ(filesIn(folder), (QStringList{QStringLiteral("model.int8.onnx"), QStringLiteral("tokens.txt")}));
+}
+
+// A caller that starts the download again from inside a report joins it for the later reports;
+// the other callers still get every report.
+TEST_F(SpeechModelDownloaderTest, ListenerThatStartsAgainLeavesTheOthersTheirReports)
+{
+    serveSenseVoice(m_main, QByteArray(8000, 'w'));
+    SenseVoiceDownloader downloader(SenseVoiceDownloader::profile());
+    Recorder second;
+    Recorder rejoined;
+    bool startedAgain = false;
+    downloader.start({},
+                     [&](const QString &) {
+                         if (!std::exchange(startedAgain, true))
+                             rejoined.start(downloader);
+                     },
+                     {});
+    second.start(downloader);  // two callers: the third one makes the list grow while it is read
+    ASSERT_TRUE(second.waitForCompletion());
+    QCoreApplication::processEvents();
+    const QStringList all{QStringLiteral("status:下载 tokens.txt..."), QStringLiteral("progress"),
+                          QStringLiteral("status:下载 model.int8.onnx (~239 MB)..."), QStringLiteral("progress"),
+                          QStringLiteral("ok")};
+    EXPECT_EQ(second.outline(), all);
+    EXPECT_EQ(rejoined.outline(), all.mid(1));
+    EXPECT_EQ(rejoined.completions, 1);
 }
 
 TEST_F(SpeechModelDownloaderTest, JoiningAndLaterDownloadsKeepCallbacksApart)

@@ -108,37 +108,63 @@ TEST(Qwen3ASRLanguageTest, HintsAndTheModelsLetterCase)
     EXPECT_EQ(Qwen3ASRService::streamLanguage(QStringLiteral("cantonese")), QStringLiteral("Cantonese"));
 }
 
-TEST_F(Qwen3ASRServiceTest, DownloadFetchesTheExportWithTheTokenOnTheMainSite)
-{
-    LoopbackHttpServer hub;
-    ASSERT_TRUE(hub.isListening());
-    setHubMainSiteBaseURL(hub.baseUrl().toString());
-    qputenv("HF_TOKEN", "secret");
-    const QString source = path(QStringLiteral("export"));
-    ASSERT_TRUE(generateQwen3ASRModel(source).ok());
-    QByteArray siblings;
-    const QStringList names = filesIn(source) + QStringList{QStringLiteral("README.md")};
-    const QString repo =
-        QStringLiteral("/")
-        + QFileInfo(Qwen3ASRService::defaultModelFolder()).fileName().replace(QLatin1Char('_'), QLatin1Char('/'));
-    for (const QString &name : names) {
-        siblings += (siblings.isEmpty() ? "" : ",") + QByteArray("{\"rfilename\":\"") + name.toUtf8() + "\"}";
-        hub.serveBytes(repo + QStringLiteral("/resolve/main/") + name, read(source + QLatin1Char('/') + name));
+class Qwen3ASRDownloadTest : public Qwen3ASRServiceTest {
+protected:
+    void SetUp() override
+    {
+        Qwen3ASRServiceTest::SetUp();
+        ASSERT_TRUE(hub.isListening());
+        setHubMainSiteBaseURL(hub.baseUrl().toString());
+        ASSERT_TRUE(generateQwen3ASRModel(path(QStringLiteral("export"))).ok());
     }
-    hub.serveBytes(QStringLiteral("/api/models") + repo, "{\"siblings\":[" + siblings + "]}");
+    // Serves the generated export, leaving out `withheld`, plus a README.
+    void serveExport(const QString &withheld = {})
+    {
+        const QString source = path(QStringLiteral("export"));
+        QByteArray siblings;
+        const QStringList names = filesIn(source) + QStringList{QStringLiteral("README.md")};
+        for (const QString &name : names) {
+            if (name == withheld)
+                continue;
+            siblings += (siblings.isEmpty() ? "" : ",") + QByteArray("{\"rfilename\":\"") + name.toUtf8() + "\"}";
+            hub.serveBytes(repo() + QStringLiteral("/resolve/main/") + name, read(source + QLatin1Char('/') + name));
+        }
+        hub.serveBytes(QStringLiteral("/api/models") + repo(), "{\"siblings\":[" + siblings + "]}");
+    }
+    static QString repo()
+    {
+        return QStringLiteral("/")
+               + QFileInfo(Qwen3ASRService::defaultModelFolder())
+                     .fileName()
+                     .replace(QLatin1Char('_'), QLatin1Char('/'));
+    }
+    std::optional<Result<void>> download(Qwen3ASRService &service, QStringList &statuses)
+    {
+        std::optional<Result<void>> outcome;
+        QEventLoop loop;
+        service.downloadModel(
+            {}, [&](const QString &s) { statuses.append(s); },
+            [&](const Result<void> &r) {
+                outcome = r;
+                loop.quit();
+            });
+        if (!outcome) {
+            QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        return outcome;
+    }
 
+    LoopbackHttpServer hub;
+};
+
+TEST_F(Qwen3ASRDownloadTest, DownloadFetchesTheExportWithTheTokenOnTheMainSite)
+{
+    qputenv("HF_TOKEN", "secret");
+    serveExport();
     Qwen3ASRService service;
     QStringList statuses;
-    std::optional<Result<void>> outcome;
-    QEventLoop loop;
-    service.downloadModel(
-        {}, [&](const QString &s) { statuses.append(s); },
-        [&](const Result<void> &r) {
-            outcome = r;
-            loop.quit();
-        });
-    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-    loop.exec();
+    const std::optional<Result<void>> outcome = download(service, statuses);
     qunsetenv("HF_TOKEN");
     ASSERT_TRUE(outcome.has_value());
     ASSERT_TRUE(outcome->ok()) << outcome->error().logText().toStdString();
@@ -147,6 +173,21 @@ TEST_F(Qwen3ASRServiceTest, DownloadFetchesTheExportWithTheTokenOnTheMainSite)
     EXPECT_FALSE(QFile::exists(Qwen3ASRService::defaultModelFolder() + QStringLiteral("/README.md")));
     for (const auto &request : hub.requests())
         EXPECT_EQ(request.header("Authorization"), "Bearer secret");
+}
+
+// "下载完成" only when the model counts as downloaded afterwards.
+TEST_F(Qwen3ASRDownloadTest, SnapshotMissingARequiredFileIsAFailureNamingIt)
+{
+    serveExport(QStringLiteral("decoder.int8.onnx"));
+    Qwen3ASRService service;
+    QStringList statuses;
+    const std::optional<Result<void>> outcome = download(service, statuses);
+    ASSERT_TRUE(outcome.has_value());
+    ASSERT_FALSE(outcome->ok());
+    EXPECT_TRUE(outcome->error().message.contains(QStringLiteral("decoder.int8.onnx")))
+        << outcome->error().message.toStdString();
+    EXPECT_FALSE(statuses.contains(QStringLiteral("下载完成")));
+    EXPECT_FALSE(service.isModelDownloaded());
 }
 
 TEST_F(Qwen3ASRServiceTest, MigrationMovesOnlyOurOwnFolder)

@@ -1,8 +1,11 @@
 // Whisper model downloads from a loopback hub: the file lands by rename, error answers fail, and a
 // cancelled download reports nothing.
 #include "hub/hubbase.h"
+#include "hub/modelhubclient.h"
 #include "loopbackhttpserver.h"
 #include "whispertest.h"
+
+#include <QDeadlineTimer>
 
 namespace parlendo::test {
 namespace {
@@ -26,10 +29,13 @@ protected:
             id, [&outcome](double fraction) { outcome.progress.push_back(fraction); },
             [&outcome](Result<QString> result) { outcome.result = std::move(result); });
     }
+    // Bounded, so a caller that is never answered fails the test instead of hanging it.
     static void waitFor(const Outcome &outcome)
     {
-        while (!outcome.result)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        const QDeadlineTimer deadline(10000);
+        while (!outcome.result && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        ASSERT_TRUE(outcome.result.has_value()) << "no answer";
     }
 
     static QString repoPath(const QString &id)
@@ -93,6 +99,37 @@ TEST_F(WhisperDownloadTest, ACancelledDownloadCallsNeitherCallbackAndLeavesNoFil
     EXPECT_TRUE(cancelled.progress.empty());
     EXPECT_FALSE(cancelled.result.has_value());
     EXPECT_FALSE(LocalWhisperService::isModelDownloaded(QStringLiteral("medium")));
+}
+
+// A second download of the model under way joins it; one of another model replaces it, and the
+// replaced caller hears so instead of waiting for ever.
+TEST_F(WhisperDownloadTest, SecondDownloadOfTheSameModelJoinsTheFirst)
+{
+    const QByteArray body(64 * 1024, 'm');
+    server.serveSlowBody(repoPath(QStringLiteral("medium")), body, 8 * 1024, std::chrono::milliseconds(10));
+    server.serveBytes(repoPath(QStringLiteral("tiny")), "tiny model");
+    LocalWhisperService service;
+    Outcome first;
+    Outcome joined;
+    download(service, QStringLiteral("medium"), first);
+    download(service, QStringLiteral("medium"), joined);
+    waitFor(first);
+    waitFor(joined);
+    ASSERT_TRUE(first.result->ok()) << first.result->error().logText().toStdString();
+    ASSERT_TRUE(joined.result->ok());
+    EXPECT_EQ(read(joined.result->value()), body);
+    EXPECT_FALSE(joined.progress.empty());
+    EXPECT_EQ(server.requests(repoPath(QStringLiteral("medium"))).size(), 1);
+
+    Outcome replaced;
+    Outcome other;
+    download(service, QStringLiteral("medium"), replaced);
+    download(service, QStringLiteral("tiny"), other);
+    waitFor(other);
+    waitFor(replaced);
+    EXPECT_TRUE(other.result->ok());
+    ASSERT_FALSE(replaced.result->ok());
+    EXPECT_EQ(replaced.result->error().code, HubError::kCancelled);
 }
 
 TEST_F(WhisperDownloadTest, AnIdThatWouldLeaveTheModelsFolderIsRefusedAtOnce)

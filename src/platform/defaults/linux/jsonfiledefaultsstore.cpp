@@ -12,6 +12,8 @@
 #include <QJsonObject>
 #include <QSaveFile>
 
+#include <cmath>
+
 namespace parlendo {
 
 namespace {
@@ -25,11 +27,23 @@ QJsonObject tagged(const char *tag, const QJsonValue &value) { return QJsonObjec
 
 JsonFileDefaultsStore::JsonFileDefaultsStore(QString filePath, QObject *parent)
     : DefaultsStore(parent),
-      m_filePath(std::move(filePath))
+      m_filePath(std::move(filePath)),
+      m_ownScheduler(std::make_unique<QtScheduler>()),
+      m_scheduler(*m_ownScheduler)
 {
-    m_saveTimer.setSingleShot(true);
-    m_saveTimer.setInterval(kSaveDelayMs);
-    connect(&m_saveTimer, &QTimer::timeout, this, &JsonFileDefaultsStore::flush);
+    init();
+}
+
+JsonFileDefaultsStore::JsonFileDefaultsStore(QString filePath, Scheduler &scheduler, QObject *parent)
+    : DefaultsStore(parent),
+      m_filePath(std::move(filePath)),
+      m_scheduler(scheduler)
+{
+    init();
+}
+
+void JsonFileDefaultsStore::init()
+{
     if (auto *app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, &JsonFileDefaultsStore::flush);
     load();
@@ -64,12 +78,24 @@ void JsonFileDefaultsStore::removeObject(const QString &key)
 void JsonFileDefaultsStore::scheduleSave()
 {
     m_dirty = true;
-    m_saveTimer.start();
+    const Scheduler::Clock::time_point now = m_scheduler.now();
+    if (!m_firstUnsavedChange)
+        m_firstUnsavedChange = now;
+    const Scheduler::Clock::time_point due = std::min(now + kSaveDelay, *m_firstUnsavedChange + kMaxSaveDelay);
+    if (m_saveTask)
+        m_scheduler.cancel(*m_saveTask);
+    m_saveTask = m_scheduler.postAfter(std::chrono::duration_cast<std::chrono::milliseconds>(due - now), [this] {
+        m_saveTask.reset();
+        flush();
+    });
 }
 
 bool JsonFileDefaultsStore::flush()
 {
-    m_saveTimer.stop();
+    if (m_saveTask)
+        m_scheduler.cancel(*std::exchange(m_saveTask, std::nullopt));
+    // A failed write waits for the next change rather than retrying in a loop.
+    m_firstUnsavedChange.reset();
     if (!m_dirty)
         return true;
     QJsonObject values;
@@ -187,7 +213,7 @@ std::optional<QVariant> JsonFileDefaultsStore::decode(const QJsonValue &taggedVa
         const qint64 n = v.toString().toLongLong(&ok);
         return ok ? std::optional<QVariant>(QVariant::fromValue<qint64>(n)) : std::nullopt;
     }
-    if (tag == QLatin1String("double") && v.isDouble())
+    if (tag == QLatin1String("double") && v.isDouble() && std::isfinite(v.toDouble()))
         return QVariant(v.toDouble());
     if (tag == QLatin1String("string") && v.isString())
         return QVariant(v.toString());
