@@ -45,11 +45,18 @@ public:
     virtual Result<void> start() = 0;
     virtual void stop() = 0;
     virtual bool isRunning() const = 0;
+    // The X server time (ms) of the latest key event seen, modifier or not; 0 before the first.
+    // A window raised in answer to a key claims that time, so focus-stealing prevention treats the
+    // raise as the user's own doing.
+    virtual quint32 lastEventTime() const { return 0; }
 
 signals:
     // keyCode from ModifierKey (other keys may report codes outside that list); flags is the
     // OR of the ModifierFlag bits held once this change took effect.
     void modifiersChanged(quint16 keyCode, quint64 flags);
+    // Some key other than a modifier went down. Which key is never told, so nothing downstream can
+    // learn or log what the user types.
+    void keyPressed();
 };
 
 }  // namespace parlendo

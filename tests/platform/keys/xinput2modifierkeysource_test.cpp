@@ -92,5 +92,23 @@ TEST_F(XInput2ModifierKeySourceTest, StoppedSourceReportsNothingUntilStartedAgai
     EXPECT_EQ(nextChange(), std::make_pair(ModifierKey::RightControl, quint64{0}));
 }
 
+TEST_F(XInput2ModifierKeySourceTest, OtherKeysArePressesWithoutIdentityAndStampTheEventTime)
+{
+    QSignalSpy presses(&source, &ModifierKeySource::keyPressed);
+    EXPECT_EQ(source.lastEventTime(), 0u);
+    typist.key(kLetterA, true);
+    ASSERT_TRUE(presses.wait(5000));
+    EXPECT_TRUE(presses.first().isEmpty());  // the signal carries no key
+    const quint32 pressTime = source.lastEventTime();
+    EXPECT_GT(pressTime, 0u);
+    typist.key(kLetterA, false);  // a release is no press
+    typist.key(kControlR, true);
+    EXPECT_EQ(nextChange(), std::make_pair(ModifierKey::RightControl, ModifierFlag::Control));
+    typist.key(kControlR, false);
+    EXPECT_EQ(nextChange(), std::make_pair(ModifierKey::RightControl, quint64{0}));
+    EXPECT_EQ(presses.size(), 1);
+    EXPECT_GE(source.lastEventTime(), pressTime);
+}
+
 }  // namespace
 }  // namespace parlendo

@@ -22,6 +22,7 @@ public:
     }
     void stop() override { m_running = false; }
     bool isRunning() const override { return m_running; }
+    quint32 lastEventTime() const override { return m_lastEventTime; }
 
     // Delivers a change only while running, as the real source does.
     void change(quint16 keyCode, quint64 flags)
@@ -29,6 +30,13 @@ public:
         if (m_running)
             emit modifiersChanged(keyCode, flags);
     }
+    // A non-modifier key goes down (only while running).
+    void pressKey()
+    {
+        if (m_running)
+            emit keyPressed();
+    }
+    void setLastEventTime(quint32 time) { m_lastEventTime = time; }
     void failNextStarts(int count) { m_failuresLeft = count; }
     int startCount() const { return m_startCount; }
 
@@ -36,6 +44,7 @@ private:
     bool m_running = false;
     int m_failuresLeft = 0;
     int m_startCount = 0;
+    quint32 m_lastEventTime = 0;
 };
 
 }  // namespace parlendo

@@ -86,9 +86,14 @@ void XInput2ModifierKeySource::readEvents()
             continue;
         const bool isKey = cookie->evtype == XI_RawKeyPress || cookie->evtype == XI_RawKeyRelease;
         const bool pressed = cookie->evtype == XI_RawKeyPress;
-        const unsigned keycode = isKey ? static_cast<const XIRawEvent *>(cookie->data)->detail : 0;
-        XFreeEventData(display, cookie);
+        const auto *raw = static_cast<const XIRawEvent *>(cookie->data);
+        const unsigned keycode = isKey ? raw->detail : 0;
         if (isKey)
+            m_lastEventTime = quint32(raw->time);
+        XFreeEventData(display, cookie);
+        if (isKey && pressed && !m_state.keyFor(keycode))
+            emit keyPressed();
+        else if (isKey)
             handleKey(keycode, pressed);
     }
 }

@@ -28,6 +28,7 @@ public:
     Result<void> start() override;
     void stop() override;
     bool isRunning() const override { return m_display != nullptr; }
+    quint32 lastEventTime() const override { return m_lastEventTime; }
 
 private:
     struct DisplayClose {
@@ -44,6 +45,7 @@ private:
     std::unique_ptr<QSocketNotifier> m_notifier;
     int m_xiOpcode = 0;
     X11ModifierState m_state;
+    quint32 m_lastEventTime = 0;
 };
 
 }  // namespace parlendo

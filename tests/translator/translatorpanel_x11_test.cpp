@@ -1,0 +1,254 @@
+// The floating panel on a real X server (Xvfb, no window manager), without and with a compositing
+// manager: where it maps, its X properties, fitting to its content, and screenshots of its states
+// and of the page, in English and Chinese, for a person to look at (PARLENDO_SCREENSHOT_DIR).
+#include "platform/keys/fake/fakemodifierkeysource.h"
+#include "platform/overlay/linux/quickoverlaywindows.h"
+#include "translator/translatorpanelcontroller.h"
+#include "translator/translatorpanelwindow.h"
+#include "translator/translatorqml.h"
+#include "translatorviewrig.h"
+
+#include <QCursor>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QProcess>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QRasterWindow>
+#include <QScreen>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <xcb/xcb.h>
+
+#include <functional>
+
+namespace parlendo {
+namespace {
+
+constexpr int kWaitMs = 5000;
+
+bool waitFor(const std::function<bool()> &condition, int timeoutMs = kWaitMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QTest::qWait(20);
+    }
+    return true;
+}
+
+// A desktop-like backdrop under the panel.
+class Backdrop : public QRasterWindow {
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        QLinearGradient gradient(0, 0, width(), height());
+        gradient.setColorAt(0, QColor("#3b6ea8"));
+        gradient.setColorAt(1, QColor("#9bc1e0"));
+        painter.fillRect(QRect(QPoint(), size()), gradient);
+    }
+};
+
+// The atoms an X window holds in a property of type ATOM or CARDINAL.
+QList<quint32> property32(QWindow *window, const char *name)
+{
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t *c = x11->connection();
+    xcb_intern_atom_reply_t *atom =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(qstrlen(name)), name), nullptr);
+    xcb_get_property_reply_t *reply = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, xcb_window_t(window->winId()), atom->atom, XCB_GET_PROPERTY_TYPE_ANY, 0, 32),
+        nullptr);
+    QList<quint32> values;
+    if (reply) {
+        const auto *data = static_cast<const quint32 *>(xcb_get_property_value(reply));
+        for (int i = 0; i < xcb_get_property_value_length(reply) / 4; ++i)
+            values.append(data[i]);
+    }
+    std::free(reply);
+    std::free(atom);
+    return values;
+}
+
+quint32 atomOf(const char *name)
+{
+    xcb_connection_t *c = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+    xcb_intern_atom_reply_t *atom =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(qstrlen(name)), name), nullptr);
+    const quint32 value = atom->atom;
+    std::free(atom);
+    return value;
+}
+
+class TranslatorPanelOnX11 : public testing::TestWithParam<bool> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam()) {
+            m_compositor.setProcessChannelMode(QProcess::ForwardedChannels);
+            m_compositor.start(QStringLiteral("xcompmgr"), {});
+            ASSERT_TRUE(m_compositor.waitForStarted(kWaitMs));
+            ASSERT_TRUE(waitFor(isCompositorRunning));
+        }
+        m_backdrop.setFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
+        m_backdrop.setGeometry(QGuiApplication::primaryScreen()->geometry());
+        m_backdrop.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_backdrop));
+        QCursor::setPos(QGuiApplication::primaryScreen()->geometry().center());
+    }
+
+    void TearDown() override
+    {
+        m_controller.reset();
+        m_backdrop.hide();
+        if (m_compositor.state() != QProcess::NotRunning) {
+            m_compositor.terminate();  // only the compositor this test started, by its pid
+            m_compositor.waitForFinished(kWaitMs);
+            waitFor([] { return !isCompositorRunning(); });
+        }
+    }
+
+    TranslatorPanelWindow *showPanel()
+    {
+        m_controller->show();
+        TranslatorPanelWindow *panel = m_controller->panel();
+        EXPECT_TRUE(panel && QTest::qWaitForWindowExposed(panel));
+        settle();
+        return panel;
+    }
+    // Lets the deferred fit, the layout and the X server catch up.
+    void settle() { QTest::qWait(250); }
+
+    void save(const QImage &image, const QString &what) const
+    {
+        const QString dir = QStringLiteral(PARLENDO_SCREENSHOT_DIR);
+        QDir().mkpath(dir);
+        image.save(
+            QDir(dir).filePath(what + (GetParam() ? QStringLiteral("-composited.png") : QStringLiteral("-plain.png"))));
+    }
+    void shootPanel(const QString &what)
+    {
+        settle();
+        const QRect frame = m_controller->panel()->geometry().adjusted(-24, -24, 24, 24);
+        save(QGuiApplication::primaryScreen()
+                 ->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
+                 .toImage(),
+             what);
+    }
+
+    test::TranslatorViewRig m_rig;
+    QtScheduler m_scheduler;
+    FakeModifierKeySource m_keys;
+    std::unique_ptr<TranslatorPanelController> m_controller = std::make_unique<TranslatorPanelController>(
+        TranslatorPanelController::Services{m_rig.env.settings, m_scheduler, m_keys, m_rig.translator, m_rig.clipboard,
+                                            m_rig.notifier},
+        TranslatorPanelController::Hooks{});
+    Backdrop m_backdrop;
+    QProcess m_compositor;
+};
+
+TEST_P(TranslatorPanelOnX11, MapsATenthAboveTheCentreSkippingTaskbarAndPager)
+{
+    TranslatorPanelWindow *panel = showPanel();
+    ASSERT_TRUE(panel);
+    const QRect visible = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_NEAR(panel->geometry().center().x(), visible.center().x(), 2);
+    EXPECT_NEAR(panel->y(), visible.center().y() - panel->height() / 2.0 - visible.height() / 10.0, 2);
+    const QList<quint32> states = property32(panel, "_NET_WM_STATE");
+    EXPECT_TRUE(states.contains(atomOf("_NET_WM_STATE_SKIP_TASKBAR")));
+    EXPECT_TRUE(states.contains(atomOf("_NET_WM_STATE_SKIP_PAGER")));
+    EXPECT_TRUE(states.contains(atomOf("_NET_WM_STATE_ABOVE")));  // Qt's own state kept beside ours
+    EXPECT_EQ(property32(panel, "_NET_WM_DESKTOP"), QList<quint32>{0});
+
+    m_controller->hidePanel();
+    m_rig.env.settings.setTranslatorPanelPinned(true);
+    showPanel();
+    EXPECT_EQ(property32(panel, "_NET_WM_DESKTOP"), QList<quint32>{0xFFFFFFFF});
+}
+
+TEST_P(TranslatorPanelOnX11, GrowsWithTheTranslationKeepingItsTopEdge)
+{
+    TranslatorPanelWindow *panel = showPanel();
+    ASSERT_TRUE(panel);
+    const int top = panel->y();
+    const int height = panel->height();
+    TranslatorViewModel *model = m_controller->panelModel();
+    model->setInputText(QStringLiteral("Il fait très beau aujourd'hui."));
+    model->translate();
+    ASSERT_EQ(m_rig.generations.size(), 1);
+    m_rig.answer(0, QStringLiteral("The weather is lovely today.\nWe are going for a long walk in the park.\n"
+                                   "Then we will have dinner together by the river.\nAnd a fourth line.\nA fifth."));
+    EXPECT_TRUE(waitFor([&] { return panel->height() > height; }));
+    EXPECT_EQ(panel->y(), top);
+    EXPECT_NEAR(panel->width(), panel->height() * 16.0 / 9.0, 2);
+}
+
+TEST_P(TranslatorPanelOnX11, Screenshots)
+{
+    for (AppInterfaceLanguage language : {AppInterfaceLanguage::english, AppInterfaceLanguage::simplifiedChinese}) {
+        const QString suffix =
+            language == AppInterfaceLanguage::english ? QStringLiteral("en") : QStringLiteral("zh-Hans");
+        m_rig.env.settings.setInterfaceLanguage(language);
+        m_rig.generations.clear();
+        m_controller = std::make_unique<TranslatorPanelController>(
+            TranslatorPanelController::Services{m_rig.env.settings, m_scheduler, m_keys, m_rig.translator,
+                                                m_rig.clipboard, m_rig.notifier},
+            TranslatorPanelController::Hooks{});
+        ASSERT_TRUE(showPanel());
+        shootPanel(QStringLiteral("panel-empty-") + suffix);
+
+        TranslatorViewModel *model = m_controller->panelModel();
+        model->setInputText(QStringLiteral("Il fait très beau aujourd'hui, allons nous promener au parc."));
+        model->translate();
+        shootPanel(QStringLiteral("panel-waiting-") + suffix);
+        m_rig.stream(0, QStringLiteral("The weather is lovely today, "));
+        shootPanel(QStringLiteral("panel-streaming-") + suffix);
+        m_rig.answer(0, QStringLiteral("The weather is lovely today, let's go for a walk in the park."));
+        shootPanel(QStringLiteral("panel-result-") + suffix);
+
+        model->translate();
+        m_rig.answer(1, Error::make(QStringLiteral("llama.decode"), QStringLiteral("failed")));
+        shootPanel(QStringLiteral("panel-retry-card-") + suffix);
+        QFile::remove(ggufModelPath(test::TranslatorViewRig::kModel));
+        model->translate();
+        shootPanel(QStringLiteral("panel-model-card-") + suffix);
+        test::TranslatorViewRig::installModel(test::TranslatorViewRig::kModel);
+
+        // The main window's page.
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        std::unique_ptr<TranslatorViewModel> page(m_controller->createPageModel(nullptr));
+        QQmlComponent component(&engine, translatorQml(QStringLiteral("TranslatorPanelView.qml")));
+        std::unique_ptr<QObject> view(
+            component.createWithInitialProperties({{"model", QVariant::fromValue(page.get())}}));
+        ASSERT_TRUE(view) << qPrintable(component.errorString());
+        QQuickWindow window;
+        window.setColor(QColor("#F6F5F3"));
+        window.setGeometry(100, 40, 900, 720);
+        auto *item = qobject_cast<QQuickItem *>(view.get());
+        item->setParentItem(window.contentItem());
+        item->setSize(window.size());
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        page->setInputText(QStringLiteral("Guten Morgen! Wie geht es dir heute?"));
+        settle();
+        save(window.grabWindow(), QStringLiteral("page-") + suffix);
+        m_controller->hidePanel();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Compositing, TranslatorPanelOnX11, testing::Bool(),
+                         [](const testing::TestParamInfo<bool> &info) {
+                             return info.param ? std::string("Composited") : std::string("Plain");
+                         });
+
+}  // namespace
+}  // namespace parlendo

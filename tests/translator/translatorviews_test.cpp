@@ -1,0 +1,202 @@
+// The translator's QML views, offscreen, bound to a view model on the scripted services: what the
+// keyboard does in the input field, the two styles' object trees, a language switch, and output
+// that looks like markup.
+#include "settings/localization.h"
+#include "translator/translatorqml.h"
+#include "translatorviewrig.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QMimeData>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace parlendo {
+namespace {
+
+class TranslatorViewsTest : public testing::Test {
+protected:
+    void TearDown() override
+    {
+        delete m_view;
+        m_window.reset();
+    }
+
+    void load(TranslatorViewModel::Style style = TranslatorViewModel::Style::floating)
+    {
+        TranslatorViewModel::Hooks hooks;
+        hooks.close = [this] { ++m_closes; };
+        m_model = std::make_unique<TranslatorViewModel>(style, m_rig.services(), hooks);
+        m_engine.addImportPath(QStringLiteral("qrc:/"));
+        QQmlComponent component(&m_engine, translatorQml(QStringLiteral("TranslatorPanelView.qml")));
+        ASSERT_TRUE(component.isReady()) << qPrintable(component.errorString());
+        QObject *object = component.createWithInitialProperties({{"model", QVariant::fromValue(m_model.get())}});
+        ASSERT_TRUE(object) << qPrintable(component.errorString());
+        m_view = qobject_cast<QQuickItem *>(object);
+        m_window = std::make_unique<QQuickWindow>();
+        m_window->resize(640, style == TranslatorViewModel::Style::floating ? 420 : 760);
+        m_view->setParentItem(m_window->contentItem());
+        m_view->setSize(m_window->size());
+        m_window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
+        input()->forceActiveFocus();
+        ASSERT_TRUE(input()->hasActiveFocus());
+    }
+
+    QQuickItem *item(const char *name) const { return m_view->findChild<QQuickItem *>(QLatin1String(name)); }
+    QQuickItem *input() const { return item("translatorInput"); }
+    bool shown(const char *name) const
+    {
+        QQuickItem *found = item(name);
+        return found && found->isVisible();
+    }
+    void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(m_window.get(), key, modifiers);
+    }
+    // ASCII only: QTest types characters into a QWindow one key at a time.
+    void type(const QString &text)
+    {
+        for (QChar c : text)
+            QTest::keyClick(m_window.get(), c.toLatin1());
+    }
+    void sendInputMethod(const QString &preedit, const QString &commit = {})
+    {
+        QInputMethodEvent event(preedit, {});
+        if (!commit.isNull())
+            event.setCommitString(commit);
+        QCoreApplication::sendEvent(input(), &event);
+    }
+
+    test::TranslatorViewRig m_rig;
+    QQmlEngine m_engine;
+    std::unique_ptr<TranslatorViewModel> m_model;
+    std::unique_ptr<QQuickWindow> m_window;
+    QQuickItem *m_view = nullptr;
+    int m_closes = 0;
+};
+
+TEST_F(TranslatorViewsTest, ReturnSubmitsAndShiftOrAltReturnBreakTheLine)
+{
+    load();
+    type(QStringLiteral("Bonjour"));
+    EXPECT_EQ(m_model->inputText(), QStringLiteral("Bonjour"));
+    key(Qt::Key_Return, Qt::ShiftModifier);
+    type(QStringLiteral("a"));
+    key(Qt::Key_Return, Qt::AltModifier);
+    EXPECT_EQ(m_model->inputText(), QStringLiteral("Bonjour\na\n"));
+    EXPECT_TRUE(m_rig.generations.isEmpty());
+
+    key(Qt::Key_Return);
+    ASSERT_EQ(m_rig.generations.size(), 1);  // submitted once, nothing inserted
+    EXPECT_EQ(m_model->inputText(), QStringLiteral("Bonjour\na\n"));
+    EXPECT_TRUE(m_model->isTranslating());
+
+    // Ctrl-Return is the button: a stop while running, a new run otherwise.
+    key(Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_FALSE(m_model->isTranslating());
+    key(Qt::Key_Enter, Qt::ControlModifier);
+    EXPECT_EQ(m_rig.generations.size(), 2);
+}
+
+TEST_F(TranslatorViewsTest, APendingCompositionNeitherSubmitsNorChangesTheText)
+{
+    load();
+    type(QStringLiteral("ab"));
+    sendInputMethod(QStringLiteral("ni"));
+    EXPECT_TRUE(input()->property("inputMethodComposing").toBool());
+    EXPECT_EQ(m_model->inputText(), QStringLiteral("ab"));
+    sendInputMethod(QStringLiteral("nih"));
+    EXPECT_EQ(m_model->inputText(), QStringLiteral("ab"));
+    EXPECT_TRUE(m_rig.generations.isEmpty());
+
+    sendInputMethod({}, QStringLiteral("你"));
+    EXPECT_FALSE(input()->property("inputMethodComposing").toBool());
+    EXPECT_EQ(m_model->inputText(), QStringLiteral("ab你"));
+    EXPECT_TRUE(m_rig.generations.isEmpty());
+}
+
+TEST_F(TranslatorViewsTest, PastedHtmlArrivesAsPlainText)
+{
+    load();
+    auto *mime = new QMimeData;
+    mime->setHtml(QStringLiteral("<b>bold</b> <i>move</i>"));
+    mime->setText(QStringLiteral("bold move"));
+    QGuiApplication::clipboard()->setMimeData(mime);
+    key(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(m_model->inputText(), QStringLiteral("bold move"));
+}
+
+TEST_F(TranslatorViewsTest, TextSetFromTheModelReplacesTheField)
+{
+    load();
+    type(QStringLiteral("hola"));
+    m_model->setInputText(QStringLiteral("swapped in"));
+    EXPECT_EQ(input()->property("text").toString(), QStringLiteral("swapped in"));
+}
+
+TEST_F(TranslatorViewsTest, OutputThatLooksLikeMarkupIsShownAsWritten)
+{
+    load();
+    type(QStringLiteral("Il fait beau aujourd'hui"));
+    key(Qt::Key_Return);
+    ASSERT_EQ(m_rig.generations.size(), 1);
+    m_rig.answer(0, QStringLiteral("<b>fine</b> &amp; <i>warm</i>"));
+    QQuickItem *output = item("translatorOutput");
+    ASSERT_TRUE(output);
+    EXPECT_TRUE(output->isVisible());
+    EXPECT_EQ(output->property("text").toString(), QStringLiteral("<b>fine</b> &amp; <i>warm</i>"));
+    EXPECT_EQ(output->property("length").toInt(), 29);  // every character, tags included
+}
+
+TEST_F(TranslatorViewsTest, FloatingAndEmbeddedTrees)
+{
+    load(TranslatorViewModel::Style::floating);
+    EXPECT_TRUE(shown("card"));
+    EXPECT_TRUE(shown("floatingHeader"));
+    EXPECT_TRUE(shown("pinButton"));
+    EXPECT_TRUE(shown("closeButton"));
+    EXPECT_FALSE(shown("pageHeader"));
+    key(Qt::Key_Escape);
+    EXPECT_EQ(m_closes, 1);
+
+    TearDown();
+    m_view = nullptr;
+    load(TranslatorViewModel::Style::embedded);
+    EXPECT_FALSE(shown("card"));
+    EXPECT_FALSE(shown("floatingHeader"));
+    EXPECT_FALSE(shown("pinButton"));
+    EXPECT_TRUE(shown("pageHeader"));
+    EXPECT_TRUE(shown("hotkeyChip"));
+    key(Qt::Key_Escape);
+    EXPECT_EQ(m_closes, 1);
+    // The panes fill the page at their minimum heights or more.
+    EXPECT_GE(item("sourcePane")->height(), 200);
+    EXPECT_GE(item("targetPane")->height(), 240);
+}
+
+TEST_F(TranslatorViewsTest, ALanguageSwitchRerendersTheTexts)
+{
+    load();
+    const auto titleShown = [this](AppSupportedLocale locale) {
+        const QString title = localizedText(QStringLiteral("translator.title"), locale);
+        for (QQuickItem *child : m_view->findChildren<QQuickItem *>()) {
+            if (child->isVisible() && child->property("text").toString() == title)
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(titleShown(AppSupportedLocale::en));
+    m_rig.env.settings.setInterfaceLanguage(AppInterfaceLanguage::simplifiedChinese);
+    EXPECT_TRUE(titleShown(AppSupportedLocale::zhHans));
+    EXPECT_FALSE(titleShown(AppSupportedLocale::en));
+}
+
+}  // namespace
+}  // namespace parlendo
