@@ -83,8 +83,10 @@ QList<SidebarSection> sidebarSections(bool translatorEnabled, bool developerMode
 SidebarRowLook sidebarRowLook(SidebarItem item, const QString &stateText, const QColor &accent)
 {
     const RowStyle &style = styleOf(item);
-    SidebarRowLook look{QLatin1String(style.symbol), style.iconColor.isValid() ? style.iconColor : accent,
-                        QLatin1String(style.titleKey)};
+    SidebarRowLook look;
+    look.symbol = QLatin1String(style.symbol);
+    look.iconColor = style.iconColor.isValid() ? style.iconColor : accent;
+    look.titleKey = QLatin1String(style.titleKey);
     if (item != SidebarItem::voiceInput)
         return look;
     if (stateText == QLatin1String("Recording")) {
