@@ -66,8 +66,7 @@ private:
     QByteArray m_output;
 };
 
-// The X server time of the window that has the input focus's active window (_NET_ACTIVE_WINDOW of
-// the root), 0 when none is set.
+// The window manager's active window (_NET_ACTIVE_WINDOW of the root), 0 when none is set.
 quint64 activeWindow();
 // Asks a window to close as a window manager's close button does (WM_DELETE_WINDOW).
 void closeWindow(quint64 window);
