@@ -109,4 +109,6 @@ TranslatorPanel &AppComposition::translator() { return m->translator; }
 UpdateChecker &AppComposition::updateChecker() { return m->updates; }
 WhatsNewReleases &AppComposition::whatsNew() { return m->whatsNew; }
 
+std::unique_ptr<AppServices> makeAppServices() { return std::make_unique<AppComposition>(); }
+
 }  // namespace parlendo

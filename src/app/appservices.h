@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 namespace parlendo {
 
 class ASRSettings;
@@ -44,5 +46,8 @@ public:
     virtual UpdateChecker &updateChecker() = 0;
     virtual WhatsNewReleases &whatsNew() = 0;
 };
+
+// The services of the running app (one composition is linked into parlendoai). Made once, in main().
+std::unique_ptr<AppServices> makeAppServices();
 
 }  // namespace parlendo

@@ -1,6 +1,6 @@
 // parlendoai: the push-to-talk dictation app. One instance per session; it lives in the tray and
 // ends through the menu's quit row or SIGTERM, SIGINT or SIGHUP, each writing the defaults first.
-#include "app/appcomposition.h"
+#include "app/appservices.h"
 #include "app/appshell.h"
 #include "app/quitsignals.h"
 #include "app/singleinstance.h"
@@ -35,8 +35,8 @@ int main(int argc, char **argv)
     if (instance.claim(startupIdForActivation()) == SingleInstance::Claim::secondary)
         return 0;
 
-    AppComposition services;
-    AppShell shell(services);
+    const std::unique_ptr<AppServices> services = makeAppServices();
+    AppShell shell(*services);
     QuitSignals quitSignals;
     QObject::connect(&quitSignals, &QuitSignals::quitRequested, &shell, [&shell](int number) {
         printLine(QStringLiteral("[ParlendoAi] quitting on signal %1").arg(number));
@@ -47,6 +47,6 @@ int main(int argc, char **argv)
     if (!shell.start())
         return 1;
     const int status = QApplication::exec();
-    services.flushDefaults();
+    services->flushDefaults();
     return status;
 }

@@ -143,8 +143,6 @@ quint64 AppLauncher::findWindow(const QString &title) const
     const DisplayPtr display = openDisplay();
     if (!display)
         return 0;
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned int count = 0;
     quint64 found = 0;
     std::function<void(Window)> search = [&](Window window) {
         char *name = nullptr;
@@ -153,7 +151,7 @@ quint64 AppLauncher::findWindow(const QString &title) const
                 found = window;
             XFree(name);
         }
-        Window *kids = nullptr;
+        Window root = 0, parent = 0, *kids = nullptr;
         unsigned int n = 0;
         if (!found && XQueryTree(display.get(), window, &root, &parent, &kids, &n)) {
             for (unsigned int i = 0; i < n && !found; ++i)
@@ -162,8 +160,6 @@ quint64 AppLauncher::findWindow(const QString &title) const
                 XFree(kids);
         }
     };
-    Q_UNUSED(children);
-    Q_UNUSED(count);
     search(DefaultRootWindow(display.get()));
     return found;
 }
