@@ -192,10 +192,8 @@ void HistoryStore::becomeUnavailable(const Error &error)
 
 Error HistoryStore::unavailableError() const { return Error::make(QStringLiteral("history.unavailable"), m_filePath); }
 
-Result<void> HistoryStore::insert(const HistoryEntry &entry)
+Result<void> HistoryStore::insertRow(const HistoryEntry &entry)
 {
-    if (!isAvailable())
-        return unavailableError();
     if (!entry.timestamp.isValid())
         return Error::make(QStringLiteral("history.invalid_entry"), QStringLiteral("entry without a valid timestamp"));
     QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
@@ -206,6 +204,40 @@ Result<void> HistoryStore::insert(const HistoryEntry &entry)
     query.addBindValue(entry.timestamp.toMSecsSinceEpoch());
     if (!query.exec())
         return sqlError(QStringLiteral("history.write"), query.lastError());
+    return {};
+}
+
+Result<void> HistoryStore::insert(const HistoryEntry &entry)
+{
+    if (!isAvailable())
+        return unavailableError();
+    Result<void> written = insertRow(entry);
+    if (written)
+        emit changed();
+    return written;
+}
+
+Result<void> HistoryStore::insertAll(const QList<HistoryEntry> &entries)
+{
+    if (!isAvailable())
+        return unavailableError();
+    if (entries.isEmpty())
+        return {};
+    QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+    if (!db.transaction())
+        return sqlError(QStringLiteral("history.write"), db.lastError());
+    for (const HistoryEntry &entry : entries) {
+        Result<void> written = insertRow(entry);
+        if (!written) {
+            db.rollback();
+            return written;
+        }
+    }
+    if (!db.commit()) {
+        const QSqlError error = db.lastError();
+        db.rollback();
+        return sqlError(QStringLiteral("history.write"), error);
+    }
     emit changed();
     return {};
 }

@@ -53,6 +53,9 @@ public:
     std::optional<HistoryNotice> takeNotice();
 
     Result<void> insert(const HistoryEntry &entry);
+    // Every entry or none: one transaction, rolled back on the first failure. An empty list
+    // writes nothing and succeeds.
+    Result<void> insertAll(const QList<HistoryEntry> &entries);
     // Every entry, newest first by timestamp.
     Result<QList<HistoryEntry>> entries() const;
     Result<int> count() const;
@@ -71,6 +74,7 @@ private:
     Result<QString> moveAside();
     void becomeUnavailable(const Error &error);
     Error unavailableError() const;
+    Result<void> insertRow(const HistoryEntry &entry);
 
     QString m_filePath;
     QString m_connectionName;  // empty while unavailable

@@ -1,0 +1,44 @@
+pragma Singleton
+import QtQuick
+import ParlendoAi.Services
+
+// The conventions every view draws with: text sizes of the platform text styles, the font
+// families, translucent materials, the theme colours and the symbol icons.
+QtObject {
+    readonly property bool dark: Settings.appearance === "深色"
+    readonly property var colors: ThemeColors
+
+    // Text styles, in points (one point is one device-independent pixel here).
+    readonly property int largeTitle: 26
+    readonly property int title1: 22
+    readonly property int title2: 17
+    readonly property int title3: 15
+    readonly property int headline: 13
+    readonly property int body: 13
+    readonly property int callout: 12
+    readonly property int subheadline: 11
+    readonly property int footnote: 10
+    readonly property int caption1: 10
+    readonly property int caption2: 10
+
+    // Rounded is the desktop's own sans; serif and monospaced are fontconfig's aliases.
+    readonly property string roundedFamily: Qt.application.font.family
+    readonly property string serifFamily: "serif"
+    readonly property string monospacedFamily: "monospace"
+
+    // Materials: translucent fills over what lies beneath.
+    readonly property color windowBackground: dark ? "#1e1e20" : "#f5f5f7"
+    readonly property color sidebarMaterial: dark ? Qt.rgba(0.16, 0.16, 0.18, 0.92) : Qt.rgba(0.92, 0.92, 0.94, 0.92)
+    readonly property color regularMaterial: dark ? Qt.rgba(0.22, 0.22, 0.24, 0.80) : Qt.rgba(1, 1, 1, 0.80)
+    readonly property color thinMaterial: dark ? Qt.rgba(0.22, 0.22, 0.24, 0.55) : Qt.rgba(1, 1, 1, 0.55)
+    readonly property color primaryText: dark ? "#f2f2f7" : "#1c1c1e"
+    readonly property color secondaryText: dark ? Qt.rgba(0.92, 0.92, 0.96, 0.60) : Qt.rgba(0.24, 0.24, 0.26, 0.60)
+    readonly property color tertiaryText: dark ? Qt.rgba(0.92, 0.92, 0.96, 0.30) : Qt.rgba(0.24, 0.24, 0.26, 0.30)
+    readonly property color quaternaryFill: dark ? Qt.rgba(1, 1, 1, 0.06) : Qt.rgba(0, 0, 0, 0.05)
+    readonly property color separator: dark ? Qt.rgba(1, 1, 1, 0.12) : Qt.rgba(0, 0, 0, 0.10)
+
+    // An image source for a symbol name in a colour.
+    function symbol(name, color) {
+        return "image://symbol/" + name + "?" + String(color)
+    }
+}

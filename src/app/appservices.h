@@ -1,0 +1,53 @@
+#pragma once
+
+#include <memory>
+
+namespace parlendo {
+
+class ASRSettings;
+class AppNotifier;
+class DefaultsStore;
+class DictationSession;
+class HistoryStore;
+class Localizer;
+class RecordingIndicators;
+class Scheduler;
+class ThemeColors;
+class TranslatorPanel;
+class UpdateChecker;
+class UsageCounter;
+class WhatsNewReleases;
+
+// Everything the app shell reaches of the services, built once at start-up and living as long as
+// the process. The product composes the real services; tests hand doubles. GUI thread only.
+class AppServices {
+public:
+    virtual ~AppServices() = default;
+
+    // The first start-up step: the hub token, the model-cache migration and the hub host probe,
+    // which nothing waits for.
+    virtual void start() = 0;
+    // Writes pending defaults now; false when the file could not be written.
+    virtual bool flushDefaults() = 0;
+    // Starts loading the chosen recogniser and correction model in the background.
+    virtual void warmupAll() = 0;
+
+    virtual DefaultsStore &defaults() = 0;
+    virtual ASRSettings &settings() = 0;
+    virtual HistoryStore &history() = 0;
+    virtual AppNotifier &notifier() = 0;
+    virtual Scheduler &scheduler() = 0;
+    virtual DictationSession &session() = 0;
+    virtual RecordingIndicators &indicators() = 0;
+    virtual Localizer &localizer() = 0;
+    virtual ThemeColors &themeColors() = 0;
+    virtual UsageCounter &usageCounter() = 0;
+    virtual TranslatorPanel &translator() = 0;
+    virtual UpdateChecker &updateChecker() = 0;
+    virtual WhatsNewReleases &whatsNew() = 0;
+};
+
+// The services of the running app (one composition is linked into parlendoai). Made once, in main().
+std::unique_ptr<AppServices> makeAppServices();
+
+}  // namespace parlendo

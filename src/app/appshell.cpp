@@ -1,0 +1,168 @@
+#include "app/appshell.h"
+
+#include "app/appmenu.h"
+#include "app/appservices.h"
+#include "app/dictationsession.h"
+#include "app/mainwindowmodel.h"
+#include "app/neighbours.h"
+#include "app/qmlservices.h"
+#include "app/recordingstatus.h"
+#include "app/sidebarmodel.h"
+#include "app/traymenu.h"
+#include "app/x11activation.h"
+#include "core/log.h"
+#include "settings/asrsettings.h"
+#include "settings/historystore.h"
+#include "settings/localizer.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QSystemTrayIcon>
+
+namespace parlendo {
+
+AppShell::AppShell(AppServices &services, QObject *parent) : QObject(parent), m_services(services) {}
+
+AppShell::~AppShell()
+{
+    // The window's bindings reach the models: it goes first.
+    m_engine.reset();
+}
+
+bool AppShell::start()
+{
+    m_services.start();
+    ASRSettings &settings = m_services.settings();
+    HistoryStore &history = m_services.history();
+    m_status = std::make_unique<RecordingStatus>();
+    m_mainModel = std::make_unique<MainWindowModel>(MainWindowModel::Services{
+        m_services.session(), history, m_services.defaults(), m_services.indicators(), m_services.usageCounter(),
+        m_services.updateChecker(), m_services.whatsNew(), m_services.notifier(), m_services.scheduler(), *m_status});
+    m_sidebar = std::make_unique<SidebarModel>(settings, m_services.localizer(), m_services.themeColors());
+    m_menu = std::make_unique<AppMenu>(settings, *m_status, m_services.translator(),
+                                       AppMenu::Actions{[this] { openMainWindow(); }, [this] { quit(); }});
+    m_tray = std::make_unique<TrayMenu>(*m_menu);
+    m_tray->showIcon();
+    refreshTrayAvailable();
+    if (!createWindow())
+        return false;
+
+    DictationSession &session = m_services.session();
+    session.setMainWindowKeyQuery([window = m_window] { return window && window->isActive(); });
+    session.requestPermissions();
+    session.registerSystemObservers();
+    m_services.translator().install();
+
+    openMainWindow();
+    showHistoryNotice();
+    return true;
+}
+
+bool AppShell::createWindow()
+{
+    m_engine = std::make_unique<QQmlApplicationEngine>();
+    provideToQml(*m_engine, {&m_services.settings(), &m_services.localizer(), &m_services.themeColors()});
+    m_engine->setInitialProperties({
+        {QStringLiteral("shell"), QVariant::fromValue<QObject *>(this)},
+        {QStringLiteral("mainModel"), QVariant::fromValue<QObject *>(m_mainModel.get())},
+        {QStringLiteral("sidebarModel"), QVariant::fromValue<QObject *>(m_sidebar.get())},
+    });
+    m_engine->load(QUrl(QStringLiteral("qrc:/ParlendoAi/App/MainWindow.qml")));
+    if (m_engine->rootObjects().isEmpty()) {
+        printLine(QStringLiteral("[ParlendoAi] the main window could not be loaded"));
+        return false;
+    }
+    m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().constFirst());
+    if (!m_window)
+        return false;
+    connect(m_window, &QWindow::visibleChanged, this, &AppShell::onWindowVisibleChanged);
+    connect(&m_services.settings(), &ASRSettings::onboardingCompletedChanged, this,
+            &AppShell::onOnboardingCompletedChanged);
+    return true;
+}
+
+void AppShell::openMainWindow(const QByteArray &startupId)
+{
+    if (!m_window)
+        return;
+    if (m_window->visibility() == QWindow::Minimized)
+        m_window->showNormal();
+    else
+        m_window->show();
+    m_window->raise();
+    m_window->requestActivate();
+    if (const std::optional<quint32> time = startupIdTime(startupId))
+        requestX11Activation(*m_window, *time);
+}
+
+void AppShell::quit()
+{
+    m_services.flushDefaults();
+    if (m_tray)
+        m_tray->hideIcon();
+    QCoreApplication::quit();
+}
+
+void AppShell::onWindowVisibleChanged(bool visible)
+{
+    if (!visible)
+        return;
+    const bool newWindow = m_shownBefore;
+    m_shownBefore = true;
+    if (newWindow) {
+        m_mainModel->resetForNewWindow();
+        m_sidebar->reset();
+    }
+    refreshTrayAvailable();
+    if (m_services.settings().onboardingCompleted())
+        mainViewAppeared();
+}
+
+void AppShell::onOnboardingCompletedChanged()
+{
+    if (m_services.settings().onboardingCompleted() && m_window && m_window->isVisible())
+        mainViewAppeared();
+}
+
+void AppShell::mainViewAppeared()
+{
+    m_sidebar->shown();
+    m_services.warmupAll();
+    m_mainModel->appear();
+}
+
+bool AppShell::closeRequested()
+{
+    refreshTrayAvailable();
+    if (m_trayAvailable)
+        return true;
+    // Nothing else could bring the window back or quit the app: keep it, minimised.
+    m_window->showMinimized();
+    return false;
+}
+
+void AppShell::openMenu(qreal globalX, qreal globalY) { m_tray->popup(QPoint(qRound(globalX), qRound(globalY))); }
+
+void AppShell::refreshTrayAvailable()
+{
+    const bool available = QSystemTrayIcon::isSystemTrayAvailable();
+    if (available == m_trayAvailable)
+        return;
+    m_trayAvailable = available;
+    emit trayAvailableChanged();
+}
+
+void AppShell::showHistoryNotice()
+{
+    const std::optional<HistoryNotice> notice = m_services.history().takeNotice();
+    if (!notice)
+        return;
+    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("ParlendoAi"),
+                                noticeText(*notice, m_services.localizer().supportedLocale()), QMessageBox::Ok);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
+}  // namespace parlendo

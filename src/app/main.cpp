@@ -1,0 +1,52 @@
+// parlendoai: the push-to-talk dictation app. One instance per session; it lives in the tray and
+// ends through the menu's quit row or SIGTERM, SIGINT or SIGHUP, each writing the defaults first.
+#include "app/appservices.h"
+#include "app/appshell.h"
+#include "app/quitsignals.h"
+#include "app/singleinstance.h"
+#include "app/x11activation.h"
+#include "core/log.h"
+
+#include <QApplication>
+#include <QIcon>
+
+using namespace parlendo;
+
+namespace {
+
+QByteArray startupIdForActivation()
+{
+    const QByteArray given = qgetenv("DESKTOP_STARTUP_ID");
+    return given.isEmpty() ? makeStartupId() : given;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("ParlendoAi"));
+    QApplication::setOrganizationDomain(QStringLiteral("dev.com"));
+    QApplication::setDesktopFileName(QStringLiteral("com.dev.ParlendoAi"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/ParlendoAi/App/appicon.svg")));
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    SingleInstance instance;
+    if (instance.claim(startupIdForActivation()) == SingleInstance::Claim::secondary)
+        return 0;
+
+    const std::unique_ptr<AppServices> services = makeAppServices();
+    AppShell shell(*services);
+    QuitSignals quitSignals;
+    QObject::connect(&quitSignals, &QuitSignals::quitRequested, &shell, [&shell](int number) {
+        printLine(QStringLiteral("[ParlendoAi] quitting on signal %1").arg(number));
+        shell.quit();
+    });
+    QObject::connect(&instance, &SingleInstance::activationRequested, &shell,
+                     [&shell](const QByteArray &startupId) { shell.openMainWindow(startupId); });
+    if (!shell.start())
+        return 1;
+    const int status = QApplication::exec();
+    services->flushDefaults();
+    return status;
+}

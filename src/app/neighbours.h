@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+namespace parlendo {
+
+// What the app shell uses of the subsystems that sit beside it (usage counters, translator, update
+// checker, release notes). Each is an interface the app composes; until a subsystem exists its
+// stand-in below does nothing. GUI thread only.
+
+// The daily usage counters.
+class UsageCounter {
+public:
+    virtual ~UsageCounter() = default;
+    // Adds one to today's counter.
+    virtual void incrementToday() = 0;
+};
+
+// The floating translator panel and its double-tap hotkey.
+class TranslatorPanel {
+public:
+    virtual ~TranslatorPanel() = default;
+    // Wires and starts the hotkey monitor; called once at launch.
+    virtual void install() = 0;
+    // Brings the panel forward when the translator is enabled.
+    virtual void show() = 0;
+};
+
+// The update checker as the main window sees it: whether the server demands an update.
+class UpdateChecker : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool isForceUpdate READ isForceUpdate NOTIFY isForceUpdateChanged)
+public:
+    using QObject::QObject;
+    virtual bool isForceUpdate() const = 0;
+
+signals:
+    void isForceUpdateChanged();
+};
+
+// The release-notes table.
+class WhatsNewReleases {
+public:
+    virtual ~WhatsNewReleases() = default;
+    // True when a release newer than the last one shown is in the table.
+    virtual bool hasReleaseToShow() const = 0;
+};
+
+class NoUsageCounter final : public UsageCounter {
+public:
+    void incrementToday() override {}
+};
+
+class NoTranslatorPanel final : public TranslatorPanel {
+public:
+    void install() override {}
+    void show() override {}
+};
+
+class NoUpdateChecker final : public UpdateChecker {
+    Q_OBJECT
+public:
+    using UpdateChecker::UpdateChecker;
+    bool isForceUpdate() const override { return false; }
+};
+
+class NoWhatsNewReleases final : public WhatsNewReleases {
+public:
+    bool hasReleaseToShow() const override { return false; }
+};
+
+}  // namespace parlendo

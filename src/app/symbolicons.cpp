@@ -1,0 +1,83 @@
+#include "app/symbolicons.h"
+
+#include <QColor>
+#include <QFile>
+#include <QHash>
+#include <QPainter>
+#include <QSvgRenderer>
+#include <QtDebug>
+
+namespace parlendo {
+
+namespace {
+
+const QHash<QString, QString> &symbolTable()
+{
+    static const QHash<QString, QString> table{
+        {QStringLiteral("mic.fill"), QStringLiteral("microphone-fill")},
+        {QStringLiteral("waveform"), QStringLiteral("waveform-fill")},
+        {QStringLiteral("house.fill"), QStringLiteral("house-fill")},
+        {QStringLiteral("character.bubble.fill"), QStringLiteral("chat-centered-text-fill")},
+        {QStringLiteral("clock.fill"), QStringLiteral("clock-fill")},
+        {QStringLiteral("cpu"), QStringLiteral("cpu-fill")},
+        {QStringLiteral("flask.fill"), QStringLiteral("flask-fill")},
+        {QStringLiteral("keyboard"), QStringLiteral("keyboard-fill")},
+        {QStringLiteral("sparkles"), QStringLiteral("sparkle-fill")},
+        {QStringLiteral("lock.shield.fill"), QStringLiteral("shield-check-fill")},
+        {QStringLiteral("gearshape.fill"), QStringLiteral("gear-six-fill")},
+        {QStringLiteral("terminal.fill"), QStringLiteral("terminal-window-fill")},
+        {QStringLiteral("ellipsis.circle"), QStringLiteral("dots-three-circle-fill")},
+        {QStringLiteral("hammer.fill"), QStringLiteral("hammer-fill")},
+    };
+    return table;
+}
+
+constexpr int kDefaultSize = 64;
+
+}  // namespace
+
+std::optional<QString> symbolIconFile(const QString &symbol)
+{
+    const auto found = symbolTable().constFind(symbol);
+    if (found == symbolTable().constEnd())
+        return std::nullopt;
+    return *found;
+}
+
+QStringList mappedSymbols() { return symbolTable().keys(); }
+
+QString symbolIconResource(const QString &iconFile)
+{
+    return QStringLiteral(":/ParlendoAi/App/symbols/") + iconFile + QStringLiteral(".svg");
+}
+
+SymbolImageProvider::SymbolImageProvider() : QQuickImageProvider(QQuickImageProvider::Image) {}
+
+QImage SymbolImageProvider::requestImage(const QString &id, QSize *size, const QSize &requestedSize)
+{
+    const qsizetype query = id.indexOf(QLatin1Char('?'));
+    const QString symbol = query < 0 ? id : id.left(query);
+    const QColor color(query < 0 ? QStringLiteral("#000000") : id.mid(query + 1));
+    const QSize target(requestedSize.width() > 0 ? requestedSize.width() : kDefaultSize,
+                       requestedSize.height() > 0 ? requestedSize.height() : kDefaultSize);
+    if (size)
+        *size = target;
+    const std::optional<QString> file = symbolIconFile(symbol);
+    QFile svg(file ? symbolIconResource(*file) : QString());
+    if (!file || !svg.open(QIODevice::ReadOnly)) {
+        qWarning("symbol icon: no icon for \"%s\"", qPrintable(symbol));
+        return {};
+    }
+    // The package's icons paint in currentColor, which the SVG renderer has no value for.
+    QByteArray source = svg.readAll();
+    source.replace("currentColor", color.name(QColor::HexRgb).toLatin1());
+    QSvgRenderer renderer(source);
+    QImage image(target, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setOpacity(color.alphaF());
+    renderer.render(&painter);
+    return image;
+}
+
+}  // namespace parlendo

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+
+namespace parlendo {
+class DefaultsStore;
+}
+
+namespace parlendo::test {
+
+// Runs the real parlendoai binary for end-to-end tests: its own temporary XDG home (config, data,
+// cache, runtime), settings written beforehand through the typed defaults store, hub addresses on
+// 127.0.0.1 (a closed port: nothing leaves the machine), and the services of the test's labels
+// (DISPLAY, the session bus) from the environment the test main loaded. When the test has failed
+// by the time the launcher goes, the app's output and a screenshot of the X screen are kept under
+// <build>/test-output/<test name>/. GUI thread of a test process.
+class AppLauncher {
+public:
+    static constexpr int kDefaultWaitMs = 20000;
+
+    AppLauncher();
+    ~AppLauncher();
+
+    // Writes settings into the app's defaults file before start (onboarding completed unless the
+    // callback says otherwise).
+    void writeSettings(const std::function<void(DefaultsStore &)> &write);
+    // The defaults file as the app left it (read afresh).
+    QVariant storedSetting(const QString &key) const;
+
+    QProcessEnvironment environment() const { return m_environment; }
+    QString home() const { return m_home.path(); }
+    QString defaultsPath() const;
+
+    // Starts the app (or `program` with `arguments` in the app's environment).
+    bool start();
+    std::unique_ptr<QProcess> startAnother(const QString &program = {}, const QStringList &arguments = {}) const;
+    QProcess &process() { return *m_process; }
+    qint64 pid() const { return m_process ? m_process->processId() : 0; }
+
+    // Everything the app printed so far (standard output and error).
+    QString output();
+    bool waitForOutput(const QString &text, int timeoutMs = kDefaultWaitMs);
+    // The accessible objects of the app, one line each ("<depth> <role>\t<name>\t<states>").
+    QStringList accessibleTree() const;
+    bool waitForAccessible(const QString &role, const QString &name, int timeoutMs = kDefaultWaitMs);
+    // The X window of the app with that WM_NAME, 0 when there is none.
+    quint64 findWindow(const QString &title) const;
+    // Sends a signal and waits for the exit; the exit code, or -1 when the app did not end.
+    int terminate(int signalNumber, int timeoutMs = kDefaultWaitMs);
+
+    void saveScreenshot(const QString &file) const;
+
+private:
+    void keepEvidence();
+
+    QTemporaryDir m_home;
+    QProcessEnvironment m_environment;
+    std::unique_ptr<QProcess> m_process;
+    QByteArray m_output;
+};
+
+// The window manager's active window (_NET_ACTIVE_WINDOW of the root), 0 when none is set.
+quint64 activeWindow();
+// Asks a window to close as a window manager's close button does (WM_DELETE_WINDOW).
+void closeWindow(quint64 window);
+// The window's _NET_WM_STATE contains _NET_WM_STATE_HIDDEN or its WM_STATE is iconic.
+bool isMinimized(quint64 window);
+// The pid a window names in _NET_WM_PID, 0 when none.
+qint64 windowPid(quint64 window);
+
+}  // namespace parlendo::test
