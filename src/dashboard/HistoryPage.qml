@@ -15,24 +15,24 @@ Page {
     // takes its place, and the literal sizes below become its text styles.
     required property QtObject theme
 
-    readonly property string locale: Localizer.locale
+    readonly property string uiLocale: Localizer.locale
     readonly property QtObject entries: history.entries
 
     // The window header's items: the shell places these actions in its header; until then the
     // page shows them in its own header bar.
     property bool showsOwnHeader: true
     readonly property Action exportAction: Action {
-        text: Localizer.text("history.export", page.locale)
+        text: Localizer.text("history.export", page.uiLocale)
         enabled: page.history.hasEntries
-        onTriggered: page.history.exportHistory(page.locale)
+        onTriggered: page.history.exportHistory(page.uiLocale)
     }
     readonly property Action clearAllAction: Action {
-        text: Localizer.text("history.clear_all", page.locale)
+        text: Localizer.text("history.clear_all", page.uiLocale)
         enabled: page.history.hasEntries
         onTriggered: page.history.requestClearAll()
     }
 
-    title: Localizer.text("sidebar.history", page.locale)
+    title: Localizer.text("sidebar.history", page.uiLocale)
     onVisibleChanged: if (visible) entries.refreshToday()
 
     header: ToolBar {
@@ -81,7 +81,7 @@ Page {
             spacing: 5
             Layout.fillWidth: true
             Label {
-                text: Localizer.text("history.empty_title", page.locale)
+                text: Localizer.text("history.empty_title", page.uiLocale)
                 font.pixelSize: 20
                 font.weight: Font.DemiBold
                 opacity: 0.7
@@ -90,7 +90,7 @@ Page {
             }
             Label {
                 objectName: "emptyHint"
-                text: page.history.emptyHint(page.locale)
+                text: page.history.emptyHint(page.uiLocale)
                 font.pixelSize: 13
                 opacity: 0.5
                 wrapMode: Text.WordWrap
@@ -121,7 +121,7 @@ Page {
             TextField {
                 id: searchField
                 objectName: "searchField"
-                placeholderText: Localizer.text("history.search_placeholder", page.locale)
+                placeholderText: Localizer.text("history.search_placeholder", page.uiLocale)
                 background: null
                 font.pixelSize: 14
                 Layout.fillWidth: true
@@ -161,14 +161,14 @@ Page {
                 Layout.alignment: Qt.AlignHCenter
             }
             Label {
-                text: Localizer.text("history.no_results", page.locale)
+                text: Localizer.text("history.no_results", page.uiLocale)
                 font.pixelSize: 14
                 font.weight: Font.Medium
                 opacity: 0.7
                 Layout.alignment: Qt.AlignHCenter
             }
             Label {
-                text: Localizer.text("history.try_other_keywords", page.locale)
+                text: Localizer.text("history.try_other_keywords", page.uiLocale)
                 font.pixelSize: 12
                 opacity: 0.5
                 Layout.alignment: Qt.AlignHCenter
@@ -206,7 +206,7 @@ Page {
                     anchors.rightMargin: 20
                     anchors.bottomMargin: 6
                     Label {
-                        text: page.entries.sectionTitle(sectionHeader.section, page.locale)
+                        text: page.entries.sectionTitle(sectionHeader.section, page.uiLocale)
                         font.pixelSize: 12
                         font.weight: Font.DemiBold
                         opacity: 0.7
@@ -293,7 +293,7 @@ Page {
                                 opacity: 0.3
                             }
                             Label {
-                                text: page.history.characterCountText(row.characterCount, page.locale)
+                                text: page.history.characterCountText(row.characterCount, page.uiLocale)
                                 font.pixelSize: 10
                                 font.weight: Font.Medium
                                 opacity: 0.3
@@ -306,12 +306,12 @@ Page {
                         Layout.alignment: Qt.AlignTop
                         ToolButton {
                             // ICON: "doc.on.doc" / "checkmark" from the shell's icon map.
-                            text: row.copied ? "\u2713" : "\u2398"
+                            text: row.copied ? "\u2713" : "\u2750"
                             width: 28
                             height: 28
                             palette.buttonText: row.copied ? page.theme.teal : page.palette.buttonText
                             ToolTip.visible: hovered
-                            ToolTip.text: Localizer.text("history.copy", page.locale)
+                            ToolTip.text: Localizer.text("history.copy", page.uiLocale)
                             onClicked: page.history.copyEntry(row.entryId)
                         }
                         ToolButton {
@@ -321,7 +321,7 @@ Page {
                             height: 28
                             palette.buttonText: page.theme.destructive
                             ToolTip.visible: hovered
-                            ToolTip.text: Localizer.text("history.delete", page.locale)
+                            ToolTip.text: Localizer.text("history.delete", page.uiLocale)
                             onClicked: page.history.deleteEntry(row.entryId)
                         }
                     }
@@ -335,20 +335,20 @@ Page {
         visible: page.history.clearConfirmationShown
         anchors.centerIn: parent
         modal: true
-        title: Localizer.text("history.clear_confirm_title", page.locale)
+        title: Localizer.text("history.clear_confirm_title", page.uiLocale)
         onClosed: page.history.cancelClearAll()
         Label {
-            text: page.history.clearConfirmationMessage(page.locale)
+            text: page.history.clearConfirmationMessage(page.uiLocale)
             wrapMode: Text.WordWrap
             width: Math.min(page.width - 120, 360)
         }
         footer: DialogButtonBox {
             Button {
-                text: Localizer.text("history.clear_confirm_cancel", page.locale)
+                text: Localizer.text("history.clear_confirm_cancel", page.uiLocale)
                 DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
             }
             Button {
-                text: Localizer.text("history.clear_confirm_clear", page.locale)
+                text: Localizer.text("history.clear_confirm_clear", page.uiLocale)
                 palette.buttonText: page.theme.destructive
                 DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
                 onClicked: page.history.confirmClearAll()
@@ -361,7 +361,7 @@ Page {
         visible: page.history.exportError !== ""
         anchors.centerIn: parent
         modal: true
-        title: Localizer.text("history.export_failed_title", page.locale)
+        title: Localizer.text("history.export_failed_title", page.uiLocale)
         standardButtons: Dialog.Ok
         onClosed: page.history.dismissExportError()
         Label {
