@@ -168,7 +168,10 @@ void FolderKeyValueStore::rescan()
     for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden, QDir::Name)) {
         const std::optional<QString> device = deviceOfFileName(name);
         if (!device) {
-            logOnce(m_loggedForeignNames, name, QStringLiteral("skipping %1: not a device file").arg(name));
+            // Conflict copies are worth a line; temporary files (ours from QSaveFile, a sync
+            // tool's) come and go under fresh names and are passed over quietly.
+            if (name.endsWith(QLatin1String(kSuffix)))
+                logOnce(m_loggedForeignNames, name, QStringLiteral("skipping %1: not a device file").arg(name));
             continue;
         }
         QFile file(dir.filePath(name));
