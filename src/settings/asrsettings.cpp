@@ -3,6 +3,7 @@
 #include "core/log.h"
 #include "platform/defaults/defaultsstore.h"
 #include "platform/loginitem/loginitem.h"
+#include "settings/dailycounts.h"
 #include "settings/recordingindicators.h"
 #include "settings/usagecountssync.h"
 
@@ -46,8 +47,6 @@ const QString kTranslatorSourceLangKey = QStringLiteral("translator_source_lang"
 const QString kOnboardingLastStepKey = QStringLiteral("onboarding_last_step");
 const QString kOnboardingCompletedKey = QStringLiteral("onboarding_completed");
 const QString kHubAccessTokenKey = QStringLiteral("hub_access_token");
-// Owned by the usage counters; read here only to hand the counts over when sync is switched on.
-const QString kUsageDailyCountsKey = QStringLiteral("usage_metrics_daily_counts");
 
 // Values older versions stored, rewritten when read.
 const QString kOldCloudSenseVoice = QStringLiteral("阿里 SenseVoice (云端)");
@@ -188,17 +187,8 @@ bool ASRSettings::readSwitchDefaultingOn(const QString &key) const
     return stored.typeId() == QMetaType::Bool ? stored.toBool() : true;
 }
 
-// All or nothing: one value that is not an integer makes the whole map empty.
-QMap<QString, qint64> ASRSettings::storedDailyCounts() const
-{
-    const std::optional<QVariantMap> stored = m_defaults.dictionary(kUsageDailyCountsKey);
-    if (!stored || !std::all_of(stored->cbegin(), stored->cend(), DefaultsStore::isInteger))
-        return {};
-    QMap<QString, qint64> counts;
-    for (auto it = stored->cbegin(); it != stored->cend(); ++it)
-        counts.insert(it.key(), it.value().toLongLong());
-    return counts;
-}
+// The counters' own reading: the integer entries, whatever else the dictionary holds.
+QMap<QString, qint64> ASRSettings::storedDailyCounts() const { return readDailyCounts(m_defaults); }
 
 QStringList ASRSettings::customDictionaryWords() const
 {
@@ -376,7 +366,7 @@ void ASRSettings::setICloudSyncEnabled(bool value)
     assign(m_iCloudSyncEnabled, value, &ASRSettings::iCloudSyncEnabledChanged, [&] {
         m_defaults.setBool(kICloudSyncEnabledKey, value);
         if (value)
-            m_usageSync.push(storedDailyCounts());
+            m_usageSync.pushOnSwitchingOn(storedDailyCounts());
     });
 }
 

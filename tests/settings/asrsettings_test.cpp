@@ -360,7 +360,9 @@ TEST_F(ASRSettingsTest, SwitchingCloudSyncOnPushesTheDailyCounts)
         {"counts", QVariantMap{{"2024-05-01", 3}, {"2024-05-02", qint64(12)}}, {{"2024-05-01", 3}, {"2024-05-02", 12}}},
         {"absent", {}, {}},
         {"not a dictionary", QVariantList{1, 2}, {}},
-        {"one value not an integer empties all", QVariantMap{{"2024-05-01", 3}, {"2024-05-02", "4"}}, {}},
+        {"a value that is not an integer is left out, the others pushed",
+         QVariantMap{{"2024-05-01", 3}, {"2024-05-02", "4"}},
+         {{"2024-05-01", 3}}},
         {"a fraction is not an integer", QVariantMap{{"2024-05-01", 1.5}}, {}},
     };
     for (const Case &c : cases) {

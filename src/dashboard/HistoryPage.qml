@@ -1,0 +1,373 @@
+// The history page: the dictated texts by day, searchable, with copy, delete, export and
+// clear-all. Lays out and binds only; the state and every action are HistoryView's.
+//
+// Needs from its creator: `history` (HistoryView), `theme` (the theme colours) and `Localizer`
+// (the localisation lookup, handed to QML as an instance).
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+Page {
+    id: page
+
+    required property QtObject history
+    // THEME: the ThemeColors instance for now; the shell's theme singleton (colours, text sizes)
+    // takes its place, and the literal sizes below become its text styles.
+    required property QtObject theme
+
+    readonly property string uiLocale: Localizer.locale
+    readonly property QtObject entries: history.entries
+
+    // The window header's items: the shell places these actions in its header; until then the
+    // page shows them in its own header bar.
+    property bool showsOwnHeader: true
+    readonly property Action exportAction: Action {
+        text: Localizer.text("history.export", page.uiLocale)
+        enabled: page.history.hasEntries
+        onTriggered: page.history.exportHistory(page.uiLocale)
+    }
+    readonly property Action clearAllAction: Action {
+        text: Localizer.text("history.clear_all", page.uiLocale)
+        enabled: page.history.hasEntries
+        onTriggered: page.history.requestClearAll()
+    }
+
+    title: Localizer.text("sidebar.history", page.uiLocale)
+    onVisibleChanged: if (visible) entries.refreshToday()
+
+    header: ToolBar {
+        visible: page.showsOwnHeader
+        RowLayout {
+            anchors.fill: parent
+            anchors.leftMargin: 16
+            anchors.rightMargin: 8
+            Label {
+                text: page.title
+                font.pixelSize: 15
+                font.weight: Font.DemiBold
+                Layout.fillWidth: true
+            }
+            ToolButton {
+                objectName: "exportButton"
+                action: page.exportAction
+                visible: page.history.hasEntries
+            }
+            ToolButton {
+                objectName: "clearAllButton"
+                action: page.clearAllAction
+                visible: page.history.hasEntries
+                palette.buttonText: page.theme.destructive
+            }
+        }
+    }
+
+    // The store is empty.
+    ColumnLayout {
+        objectName: "emptyState"
+        visible: !page.history.hasEntries
+        anchors.centerIn: parent
+        width: Math.min(parent.width - 80, 420)
+        spacing: 14
+        Label {
+            // ICON: "clock.arrow.circlepath" from the shell's icon map.
+            text: "\u27F2"
+            font.pixelSize: 44
+            font.weight: Font.Light
+            color: page.theme.accent
+            opacity: 0.4
+            Layout.alignment: Qt.AlignHCenter
+        }
+        ColumnLayout {
+            spacing: 5
+            Layout.fillWidth: true
+            Label {
+                text: Localizer.text("history.empty_title", page.uiLocale)
+                font.pixelSize: 20
+                font.weight: Font.DemiBold
+                opacity: 0.7
+                horizontalAlignment: Text.AlignHCenter
+                Layout.fillWidth: true
+            }
+            Label {
+                objectName: "emptyHint"
+                text: page.history.emptyHint(page.uiLocale)
+                font.pixelSize: 13
+                opacity: 0.5
+                wrapMode: Text.WordWrap
+                horizontalAlignment: Text.AlignHCenter
+                Layout.fillWidth: true
+            }
+        }
+    }
+
+    ColumnLayout {
+        visible: page.history.hasEntries
+        anchors.fill: parent
+        spacing: 0
+
+        RowLayout {
+            spacing: 8
+            Layout.fillWidth: true
+            Layout.leftMargin: 16
+            Layout.rightMargin: 16
+            Layout.topMargin: 11
+            Layout.bottomMargin: 11
+            Label {
+                // ICON: "magnifyingglass".
+                text: "\u2315"
+                font.pixelSize: 13
+                opacity: 0.5
+            }
+            TextField {
+                id: searchField
+                objectName: "searchField"
+                placeholderText: Localizer.text("history.search_placeholder", page.uiLocale)
+                background: null
+                font.pixelSize: 14
+                Layout.fillWidth: true
+                onTextEdited: page.entries.searchText = text
+            }
+            ToolButton {
+                // ICON: "xmark.circle.fill".
+                text: "\u2715"
+                visible: searchField.text.length > 0
+                flat: true
+                onClicked: {
+                    searchField.clear()
+                    page.entries.searchText = ""
+                }
+            }
+        }
+
+        Rectangle {
+            color: page.theme.border
+            opacity: 0.5
+            Layout.fillWidth: true
+            Layout.preferredHeight: 1
+        }
+
+        // Entries, but none matches the search.
+        ColumnLayout {
+            objectName: "noResults"
+            visible: page.entries.count === 0
+            spacing: 10
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Item { Layout.fillHeight: true }
+            Label {
+                text: "\u2315"
+                font.pixelSize: 32
+                opacity: 0.4
+                Layout.alignment: Qt.AlignHCenter
+            }
+            Label {
+                text: Localizer.text("history.no_results", page.uiLocale)
+                font.pixelSize: 14
+                font.weight: Font.Medium
+                opacity: 0.7
+                Layout.alignment: Qt.AlignHCenter
+            }
+            Label {
+                text: Localizer.text("history.try_other_keywords", page.uiLocale)
+                font.pixelSize: 12
+                opacity: 0.5
+                Layout.alignment: Qt.AlignHCenter
+            }
+            Item { Layout.fillHeight: true }
+        }
+
+        ListView {
+            id: list
+            objectName: "historyList"
+            visible: page.entries.count > 0
+            model: page.entries
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+            bottomMargin: 16
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+
+            section.property: "day"
+            section.criteria: ViewSection.FullString
+            section.labelPositioning: ViewSection.InlineLabels | ViewSection.CurrentLabelAtStart
+            section.delegate: Rectangle {
+                id: sectionHeader
+                required property string section
+                width: ListView.view.width
+                height: sectionRow.implicitHeight + 26
+                color: page.palette.window
+                RowLayout {
+                    id: sectionRow
+                    spacing: 6
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.bottom: parent.bottom
+                    anchors.leftMargin: 20
+                    anchors.rightMargin: 20
+                    anchors.bottomMargin: 6
+                    Label {
+                        text: page.entries.sectionTitle(sectionHeader.section, page.uiLocale)
+                        font.pixelSize: 12
+                        font.weight: Font.DemiBold
+                        opacity: 0.7
+                    }
+                    Rectangle {
+                        radius: height / 2
+                        color: Qt.rgba(0.5, 0.5, 0.5, 0.15)
+                        implicitWidth: countLabel.implicitWidth + 10
+                        implicitHeight: countLabel.implicitHeight + 4
+                        Label {
+                            id: countLabel
+                            anchors.centerIn: parent
+                            text: {
+                                page.entries.count  // re-read when rows come and go
+                                return page.entries.sectionCount(sectionHeader.section)
+                            }
+                            font.pixelSize: 10
+                            font.weight: Font.Bold
+                            opacity: 0.5
+                        }
+                    }
+                    Item { Layout.fillWidth: true }
+                }
+            }
+
+            delegate: Item {
+                id: row
+                required property string entryId
+                required property string text
+                required property string timeText
+                required property int characterCount
+                required property bool copied
+                readonly property bool hovered: hover.hovered
+
+                width: ListView.view.width
+                implicitHeight: rowLayout.implicitHeight + 22
+
+                HoverHandler { id: hover }
+                Rectangle {
+                    anchors.fill: parent
+                    color: page.theme.border
+                    opacity: row.hovered ? 0.18 : 0
+                    Behavior on opacity { NumberAnimation { duration: 120; easing.type: Easing.InOutQuad } }
+                }
+                RowLayout {
+                    id: rowLayout
+                    spacing: 12
+                    anchors.fill: parent
+                    anchors.leftMargin: 16
+                    anchors.rightMargin: 16
+                    anchors.topMargin: 11
+                    anchors.bottomMargin: 11
+                    Rectangle {
+                        radius: 2
+                        color: page.theme.accent
+                        opacity: row.hovered ? 0.7 : 0.25
+                        Layout.preferredWidth: 3
+                        Layout.fillHeight: true
+                        Layout.topMargin: 2
+                        Layout.bottomMargin: 2
+                    }
+                    ColumnLayout {
+                        spacing: 5
+                        Layout.fillWidth: true
+                        Label {
+                            text: row.text
+                            font.pixelSize: 14
+                            wrapMode: Text.Wrap
+                            maximumLineCount: 3
+                            elide: Text.ElideRight
+                            Layout.fillWidth: true
+                        }
+                        RowLayout {
+                            spacing: 8
+                            Label {
+                                text: row.timeText
+                                font.pixelSize: 11
+                                font.family: "monospace"
+                                opacity: 0.5
+                            }
+                            Label {
+                                text: "\u00B7"
+                                font.pixelSize: 11
+                                opacity: 0.3
+                            }
+                            Label {
+                                text: page.history.characterCountText(row.characterCount, page.uiLocale)
+                                font.pixelSize: 10
+                                font.weight: Font.Medium
+                                opacity: 0.3
+                            }
+                        }
+                    }
+                    Row {
+                        spacing: 4
+                        visible: row.hovered
+                        Layout.alignment: Qt.AlignTop
+                        ToolButton {
+                            // ICON: "doc.on.doc" / "checkmark" from the shell's icon map.
+                            text: row.copied ? "\u2713" : "\u2750"
+                            width: 28
+                            height: 28
+                            palette.buttonText: row.copied ? page.theme.teal : page.palette.buttonText
+                            ToolTip.visible: hovered
+                            ToolTip.text: Localizer.text("history.copy", page.uiLocale)
+                            onClicked: page.history.copyEntry(row.entryId)
+                        }
+                        ToolButton {
+                            // ICON: "trash".
+                            text: "\u2716"
+                            width: 28
+                            height: 28
+                            palette.buttonText: page.theme.destructive
+                            ToolTip.visible: hovered
+                            ToolTip.text: Localizer.text("history.delete", page.uiLocale)
+                            onClicked: page.history.deleteEntry(row.entryId)
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    Dialog {
+        objectName: "clearConfirmation"
+        visible: page.history.clearConfirmationShown
+        anchors.centerIn: parent
+        modal: true
+        title: Localizer.text("history.clear_confirm_title", page.uiLocale)
+        onClosed: page.history.cancelClearAll()
+        Label {
+            text: page.history.clearConfirmationMessage(page.uiLocale)
+            wrapMode: Text.WordWrap
+            width: Math.min(page.width - 120, 360)
+        }
+        footer: DialogButtonBox {
+            Button {
+                text: Localizer.text("history.clear_confirm_cancel", page.uiLocale)
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            }
+            Button {
+                text: Localizer.text("history.clear_confirm_clear", page.uiLocale)
+                palette.buttonText: page.theme.destructive
+                DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
+                onClicked: page.history.confirmClearAll()
+            }
+        }
+    }
+
+    Dialog {
+        objectName: "exportFailed"
+        visible: page.history.exportError !== ""
+        anchors.centerIn: parent
+        modal: true
+        title: Localizer.text("history.export_failed_title", page.uiLocale)
+        standardButtons: Dialog.Ok
+        onClosed: page.history.dismissExportError()
+        Label {
+            text: page.history.exportError
+            wrapMode: Text.WordWrap
+            width: Math.min(page.width - 120, 360)
+        }
+    }
+}

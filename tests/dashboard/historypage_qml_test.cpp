@@ -1,0 +1,53 @@
+// The history page's QML, offscreen: what shows for an empty store and once it holds entries.
+#include "historypagewindow.h"
+#include "settings/localization.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace parlendo {
+namespace {
+
+TEST(HistoryPageQml, EmptyStateNamesTheConfiguredKeyAndHeaderItemsNeedEntries)
+{
+    struct Case {
+        AppSupportedLocale locale;
+        HotkeyType hotkey;
+    };
+    for (const Case &c : {Case{AppSupportedLocale::en, HotkeyType::rightOption},
+                          Case{AppSupportedLocale::zhHans, HotkeyType::leftControl}}) {
+        SCOPED_TRACE(rawValue(c.locale).toStdString());
+        HistoryPageWindow page(c.locale);
+        page.settings.setHotkeyType(c.hotkey);
+        ASSERT_EQ(page.load().toStdString(), "");
+        page.window().show();
+
+        const QString hint = page.item("emptyHint")->property("text").toString();
+        EXPECT_EQ(hint, historyEmptyHint(localizedLabel(c.hotkey, c.locale), c.locale));
+        EXPECT_TRUE(page.item("emptyState")->isVisible());
+        EXPECT_FALSE(page.item("exportButton")->isVisible());
+        EXPECT_FALSE(page.item("clearAllButton")->isVisible());
+
+        page.add(QStringLiteral("hello"), page.at(0, 9, 0));
+        EXPECT_FALSE(page.item("emptyState")->isVisible());
+        EXPECT_TRUE(page.item("exportButton")->isVisible());
+        EXPECT_TRUE(page.item("clearAllButton")->isVisible());
+        EXPECT_EQ(page.item("exportButton")->property("text").toString(),
+                  localizedText(QStringLiteral("history.export"), c.locale));
+
+        // A search that matches nothing keeps the header items and shows the no-results state.
+        page.view.entries()->setSearchText(QStringLiteral("zzz"));
+        EXPECT_TRUE(page.item("noResults")->isVisible());
+        EXPECT_FALSE(page.item("historyList")->isVisible());
+        EXPECT_TRUE(page.item("exportButton")->isVisible());
+
+        page.view.requestClearAll();
+        page.view.confirmClearAll();
+        EXPECT_TRUE(page.item("emptyState")->isVisible());
+        EXPECT_FALSE(page.item("clearAllButton")->isVisible());
+    }
+}
+
+}  // namespace
+}  // namespace parlendo
