@@ -91,6 +91,14 @@ void VoiceInputSessionController::startSession()
         m_tailBufferTask.reset();
     }
     captureFocusTarget();
+    if (m_capturedPasswordField) {
+        // Nothing is recorded for a password field: no text exists to be typed or logged.
+        onLog(QStringLiteral("session: password field focused, dictation refused"));
+        onError(kPasswordFieldMessage);
+        m_services.indicators.hideAll();
+        setState(VoiceSessionState::idle);
+        return;
+    }
     dupDebugSnapshot(QStringLiteral("startSession/captured"), std::nullopt);
     showIndicatorForStart();
 

@@ -146,6 +146,8 @@ public:
     void clearTargetElement() override { m_targetElement.reset(); }
     std::optional<QRect> capturedElementFrame() const { return m_capturedElementFrame; }
     std::optional<qint64> capturedFocusPID() const override { return m_capturedFocusPID; }
+    std::optional<qint64> capturedWindowPID() const override { return m_capturedWindowPID; }
+    bool capturedPasswordField() const { return m_capturedPasswordField; }
     QString baseText() const override { return m_baseText; }
     bool canRealtimeInject() const override { return m_canRealtimeInject; }
     void setCanRealtimeInject(bool can) override { m_canRealtimeInject = can; }
@@ -181,6 +183,8 @@ private:
     AccessibleElementPtr m_targetElement;
     std::optional<QRect> m_capturedElementFrame;
     std::optional<qint64> m_capturedFocusPID;
+    std::optional<qint64> m_capturedWindowPID;
+    bool m_capturedPasswordField = false;
     QString m_baseText;
     bool m_canRealtimeInject = false;
     std::optional<Scheduler::Clock::time_point> m_recordingStartTime;

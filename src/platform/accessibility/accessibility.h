@@ -32,6 +32,9 @@ public:
     // nullptr when there is none or it cannot be told (e.g. the active window exposes no
     // accessibility, or the bus does not answer).
     virtual AccessibleElementPtr focusedElement() const = 0;
+    // The process whose window is active, told from the window system alone (also for windows
+    // that expose no accessibility); nothing when it cannot be told.
+    virtual std::optional<qint64> activeProcessId() const = 0;
 
     // Switches assistive technologies on for the session. Applications started before the switch
     // may expose themselves only after a restart. The failure says why (no bus, refused).

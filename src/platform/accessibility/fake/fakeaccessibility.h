@@ -11,8 +11,13 @@ class FakeAccessibleElement final : public AccessibleElement {
 public:
     std::optional<qint64> processId() const override { return pid; }
     std::optional<QRect> frame() const override { return rect; }
-    std::optional<QString> textValue() const override { return password ? std::nullopt : text; }
-    bool isPassword() const override { return password; }
+    Result<std::optional<QString>> readText() const override
+    {
+        if (readFails)
+            return Error::make(QStringLiteral("accessibility.read-failed"), QStringLiteral("fake time-out"));
+        return password ? std::optional<QString>() : text;
+    }
+    Secrecy secrecy() const override { return password ? Secrecy::password : Secrecy::plain; }
     QString role() const override { return roleName; }
     Result<void> setTextValue(const QString &value) override
     {
@@ -40,6 +45,7 @@ public:
     std::optional<qint64> pid;
     std::optional<QRect> rect;
     std::optional<QString> text;
+    bool readFails = false;  // every read times out, as for an application busy elsewhere
     bool password = false;
     QString roleName = QStringLiteral("text");
 };
@@ -65,6 +71,15 @@ public:
         return {};
     }
 
+    // The active window's process: set by the test, else the focused element's.
+    std::optional<qint64> activeProcessId() const override
+    {
+        if (m_activePid)
+            return m_activePid;
+        return m_focused ? m_focused->processId() : std::nullopt;
+    }
+    void setActiveProcessId(std::optional<qint64> pid) { m_activePid = pid; }
+
     void setTrusted(bool trusted) { m_trust = {trusted, trusted, trusted}; }
     void setTrust(AccessibilityTrust trust) { m_trust = trust; }
     void setFocused(AccessibleElementPtr element) { m_focused = std::move(element); }
@@ -76,6 +91,7 @@ public:
 private:
     AccessibilityTrust m_trust;
     AccessibleElementPtr m_focused;
+    std::optional<qint64> m_activePid;
     std::optional<Error> m_enableError;
     mutable int m_focusReads = 0;
     int m_enableRequests = 0;

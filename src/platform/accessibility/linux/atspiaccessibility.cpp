@@ -32,8 +32,8 @@ class OwnWindowElement final : public AccessibleElement {
 public:
     std::optional<qint64> processId() const override { return QCoreApplication::applicationPid(); }
     std::optional<QRect> frame() const override { return std::nullopt; }
-    std::optional<QString> textValue() const override { return std::nullopt; }
-    bool isPassword() const override { return false; }
+    Result<std::optional<QString>> readText() const override { return std::optional<QString>(); }
+    Secrecy secrecy() const override { return Secrecy::plain; }
     QString role() const override { return {}; }
     Result<void> setTextValue(const QString &) override
     {

@@ -39,6 +39,7 @@ public:
 
     AccessibilityTrust trust() const override;
     AccessibleElementPtr focusedElement() const override;
+    std::optional<qint64> activeProcessId() const override { return m_activeWindow.processId(); }
     // Fails with accessibility.no-bus (no session bus) or accessibility.enable-failed.
     Result<void> requestEnable() override;
 

@@ -54,25 +54,35 @@ std::optional<QRect> AtspiElement::frame() const
     return QRect(rect->x, rect->y, rect->width, rect->height);
 }
 
-std::optional<QString> AtspiElement::textValue() const
+Result<std::optional<QString>> AtspiElement::readText() const
 {
-    if (isPassword())
-        return std::nullopt;
+    switch (secrecy()) {
+    case Secrecy::plain:
+        break;
+    case Secrecy::password:
+        return std::optional<QString>();
+    case Secrecy::unknown:
+        return Error::make(QStringLiteral("accessibility.read-failed"), QStringLiteral("role unreadable"));
+    }
     const GObjectPtr<AtspiText> text(atspi_accessible_get_text_iface(m_accessible));
     if (!text)
-        return std::nullopt;
+        return std::optional<QString>();
     GError *rawError = nullptr;
     const std::unique_ptr<gchar, GFree> value(atspi_text_get_text(text.get(), 0, -1, &rawError));
     const GErrorPtr error(rawError);
-    if (error || !value)
-        return std::nullopt;
-    return QString::fromUtf8(value.get());
+    if (error)
+        return Error::make(QStringLiteral("accessibility.read-failed"), QString::fromUtf8(error->message));
+    if (!value)
+        return Error::make(QStringLiteral("accessibility.read-failed"), QStringLiteral("no answer"));
+    return std::optional<QString>(QString::fromUtf8(value.get()));
 }
 
-bool AtspiElement::isPassword() const
+AccessibleElement::Secrecy AtspiElement::secrecy() const
 {
     const std::optional<AtspiRole> role = roleOf(m_accessible);
-    return !role || *role == ATSPI_ROLE_PASSWORD_TEXT;
+    if (!role)
+        return Secrecy::unknown;
+    return *role == ATSPI_ROLE_PASSWORD_TEXT ? Secrecy::password : Secrecy::plain;
 }
 
 QString AtspiElement::role() const

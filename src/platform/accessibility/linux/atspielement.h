@@ -11,8 +11,8 @@ namespace parlendo {
 // AtspiAccessibility). Never build one for an element of this process: its bridge answers on
 // the GUI thread, which would be blocked waiting for it.
 //
-// A password field's text is never read: textValue() asks the role first, and an element whose
-// role cannot be read counts as a password field.
+// A password field's text is never read: readText() asks the role first, and an element whose
+// role cannot be read is neither read nor written.
 class AtspiElement final : public AccessibleElement {
 public:
     // Takes a reference of its own on the accessible.
@@ -23,8 +23,8 @@ public:
 
     std::optional<qint64> processId() const override { return m_processId; }
     std::optional<QRect> frame() const override;
-    std::optional<QString> textValue() const override;
-    bool isPassword() const override;
+    Result<std::optional<QString>> readText() const override;
+    Secrecy secrecy() const override;
     QString role() const override;
     // Through the EditableText interface. Qt Quick fields (6.4) expose none.
     Result<void> setTextValue(const QString &value) override;
