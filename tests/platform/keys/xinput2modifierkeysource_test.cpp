@@ -1,3 +1,5 @@
+#include "core/scheduler.h"
+#include "platform/keyinjection/linux/xtestkeyinjector.h"
 #include "platform/keys/linux/xinput2modifierkeysource.h"
 
 #include <QSignalSpy>
@@ -88,6 +90,26 @@ TEST_F(XInput2ModifierKeySourceTest, StoppedSourceReportsNothingUntilStartedAgai
     ASSERT_TRUE(source.start().ok());
     typist.key(kControlR, true);
     EXPECT_EQ(nextChange(), std::make_pair(ModifierKey::RightControl, ModifierFlag::Control));
+    typist.key(kControlR, false);
+    EXPECT_EQ(nextChange(), std::make_pair(ModifierKey::RightControl, quint64{0}));
+}
+
+// Our injector releases the held hotkey around each typed key and presses it again; those edges
+// started a second session once the first had committed.
+TEST_F(XInput2ModifierKeySourceTest, KeysOurInjectorSendsAreNoHotkeyEdges)
+{
+    typist.key(kControlR, true);  // the user holds the hotkey
+    EXPECT_EQ(nextChange(), std::make_pair(ModifierKey::RightControl, ModifierFlag::Control));
+
+    QtScheduler scheduler;
+    XTestKeyInjector injector(scheduler);
+    ASSERT_TRUE(injector.typeCharacter(QStringLiteral("a")).ok());
+    ASSERT_TRUE(injector.postPaste(PasteChord::controlShift).ok());
+    // The user's next key: everything sent before it has arrived by the time it does.
+    typist.key(kShiftL, true);
+    typist.key(kShiftL, false);
+    EXPECT_EQ(nextChange(), std::make_pair(ModifierKey::LeftShift, ModifierFlag::Shift | ModifierFlag::Control));
+    EXPECT_EQ(nextChange(), std::make_pair(ModifierKey::LeftShift, ModifierFlag::Control));
     typist.key(kControlR, false);
     EXPECT_EQ(nextChange(), std::make_pair(ModifierKey::RightControl, quint64{0}));
 }
