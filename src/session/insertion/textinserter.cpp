@@ -511,6 +511,9 @@ void TextInserter::keyboardTypewriter(const QString &finalText, Done done)
 void TextInserter::pasteRoad(const QString &finalText, Done done)
 {
     const auto t1 = m_services.scheduler.now();
+    // Asked before the clipboard becomes ours: a target that reads the new clipboard at once
+    // would not answer our questions while it waits for our answer.
+    const PasteChord chord = pasteChordForFocus();
     auto pending = std::make_shared<PendingWriteBack>();
     // One write-back waits at a time. One still waiting holds what the user had before our
     // earlier paste, while the clipboard now holds that paste's text: take the user's over.
@@ -535,7 +538,7 @@ void TextInserter::pasteRoad(const QString &finalText, Done done)
     });
     m_services.clipboard.setText(finalText);
     pending->changeCount = m_services.clipboard.changeCount();
-    if (const Result<void> posted = postCommandV(); !posted) {
+    if (const Result<void> posted = m_services.keys.postPaste(chord); !posted) {
         m_controller->log(QStringLiteral("commit: paste key failed: ") + posted.error().logText());
         copyForManualPaste(finalText, std::move(done));
         return;
@@ -594,13 +597,15 @@ void TextInserter::typeStep(const QStringList &chars, int index, std::function<v
           [this, chars, index, done = std::move(done)]() mutable { typeStep(chars, index + 1, std::move(done)); });
 }
 
-Result<void> TextInserter::postCommandV()
+PasteChord TextInserter::pasteChordForFocus()
 {
     const AccessibleElementPtr focused = m_services.accessibility.focusedElement();
     const bool terminal = (focused && focused->role() == QLatin1String("terminal"))
                           || isKnownTerminalClass(m_services.keys.focusedWindowClass().value_or(QString()));
-    return m_services.keys.postPaste(terminal ? PasteChord::controlShift : PasteChord::control);
+    return terminal ? PasteChord::controlShift : PasteChord::control;
 }
+
+Result<void> TextInserter::postCommandV() { return m_services.keys.postPaste(pasteChordForFocus()); }
 
 void TextInserter::commitViaClipboard(const QString &text)
 {

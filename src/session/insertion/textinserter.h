@@ -3,6 +3,7 @@
 #include "core/lifetimeguard.h"
 #include "platform/accessibility/accessibleelement.h"
 #include "platform/clipboard/clipboard.h"
+#include "platform/keyinjection/keyinjector.h"
 #include "session/context/sessioncontext.h"
 #include "settings/sharedmodels.h"
 
@@ -19,7 +20,6 @@ namespace parlendo {
 
 class Accessibility;
 class FinalTextSettings;
-class KeyInjector;
 class OverlayIndicatorRouter;
 class Scheduler;
 
@@ -97,6 +97,7 @@ private:
     void keyboardTypewriter(const QString &finalText, Done done);
     void pasteRoad(const QString &finalText, Done done);
     void typeStep(const QStringList &chars, int index, std::function<void(TypingOutcome)> done);
+    PasteChord pasteChordForFocus();
     bool focusLeftCapturedApplication() const;
     bool focusIsPasswordField() const;
     void refusePasswordField(Done done);

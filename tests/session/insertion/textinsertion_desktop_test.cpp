@@ -16,11 +16,13 @@
 #include "session/insertion/textinserter.h"
 #include "session/voiceinputsessioncontroller.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -38,6 +40,7 @@ constexpr int kWaitMs = 10000;
 constexpr unsigned kControlR = 105;
 constexpr unsigned kShiftL = 50;
 constexpr unsigned kLetterA = 38;
+constexpr qint64 kGuiStallLimitMs = 50;
 const QString kManualPaste = QStringLiteral("未能定位可写输入框，结果已复制到剪贴板，请手动粘贴。");
 
 using test::focusWindowNamed;
@@ -521,6 +524,32 @@ TEST(TextInsertionDesktop, TargetStoppedAcrossTheValueReadKeepsItsText)
     // The paste waiting for it arrives at the caret once it runs again.
     EXPECT_TRUE(QTest::qWaitFor([&] { return field->textValue() == QStringLiteral("hello fielddictated"); }, kWaitMs))
         << field->textValue().value_or(QString()).toStdString();
+}
+
+// Calls into the target waited on the GUI thread: a paste into a Qt application froze it while
+// the application fetched our clipboard, and a hung target froze it for seconds.
+TEST(TextInsertionDesktop, GuiThreadKeepsRunningWhileTheTargetIsStopped)
+{
+    AtspiAccessibility accessibility;
+    const QString title = QStringLiteral("parlendo-insert-heartbeat");
+    FixtureWindow window(QStringLiteral("gtk3_text_window.py"), {title, QStringLiteral("text")}, title);
+    ASSERT_TRUE(window.showAndFocus());
+    ASSERT_NE(awaitFocusedElementOf(accessibility, window.pid()), nullptr);
+
+    DesktopSession session(accessibility);
+    QElapsedTimer sinceBeat;
+    qint64 longestGapMs = 0;
+    QTimer heartbeat;
+    QObject::connect(&heartbeat, &QTimer::timeout, [&] { longestGapMs = std::max(longestGapMs, sinceBeat.restart()); });
+    ASSERT_EQ(::kill(pid_t(window.pid()), SIGSTOP), 0);
+    QTimer::singleShot(3000, [&] { ::kill(pid_t(window.pid()), SIGCONT); });
+    sinceBeat.start();
+    heartbeat.start(5);
+    const bool committed = session.dictate(QStringLiteral("dictated"));
+    heartbeat.stop();
+    ::kill(pid_t(window.pid()), SIGCONT);
+    EXPECT_TRUE(committed);
+    EXPECT_LT(longestGapMs, kGuiStallLimitMs);
 }
 
 }  // namespace

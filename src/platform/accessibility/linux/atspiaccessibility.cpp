@@ -21,8 +21,6 @@ namespace parlendo {
 namespace {
 
 const char kFocusEvent[] = "object:state-changed:focused";
-const QString kBusService = QStringLiteral("org.a11y.Bus");
-const QString kBusPath = QStringLiteral("/org/a11y/bus");
 const QString kStatusInterface = QStringLiteral("org.a11y.Status");
 const QString kPropertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
 constexpr int kGlibPumpIntervalMs = 20;
@@ -43,27 +41,11 @@ public:
 
 QDBusMessage callBus(const QString &interface, const QString &method, const QVariantList &arguments = {})
 {
-    QDBusMessage call = QDBusMessage::createMethodCall(kBusService, kBusPath, interface, method);
-    call.setArguments(arguments);
-    return QDBusConnection::sessionBus().call(call, QDBus::Block, AtspiAccessibility::kCallTimeoutMs);
+    return AtspiBus::callSessionBus(interface, method, arguments);
 }
 
 // The accessibility bus is a bus of its own, found through the session bus.
-bool accessibilityBusAnswers()
-{
-    if (!QDBusConnection::sessionBus().isConnected())
-        return false;
-    const QDBusMessage reply = callBus(kBusService, QStringLiteral("GetAddress"));
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return false;
-    const QString address = reply.arguments().constFirst().toString();
-    if (address.isEmpty())
-        return false;
-    const QString name = QStringLiteral("parlendo-a11y-probe");
-    const bool answers = QDBusConnection::connectToBus(address, name).isConnected();
-    QDBusConnection::disconnectFromBus(name);
-    return answers;
-}
+bool accessibilityBusAnswers() { return AtspiBus::connect() != nullptr; }
 
 bool accessibilityEnabled()
 {
@@ -72,18 +54,6 @@ bool accessibilityEnabled()
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return false;
     return reply.arguments().constFirst().value<QDBusVariant>().variant().toBool();
-}
-
-bool stillFocused(AtspiAccessible *accessible)
-{
-    // The cached states may predate a focus loss the application announced to nobody.
-    atspi_accessible_clear_cache(accessible);
-    AtspiStateSet *states = atspi_accessible_get_state_set(accessible);
-    if (!states)
-        return false;
-    const bool focused = atspi_state_set_contains(states, ATSPI_STATE_FOCUSED);
-    g_object_unref(states);
-    return focused;
 }
 
 std::optional<qint64> processIdOf(AtspiAccessible *accessible)
@@ -137,9 +107,13 @@ AccessibleElementPtr AtspiAccessibility::focusedElement() const
     if (!tracking || !m_lastFocused)
         return nullptr;
     AtspiAccessible *accessible = m_lastFocused.get();
-    if (processIdOf(accessible) != activePid || !stillFocused(accessible))
+    if (processIdOf(accessible) != activePid || !accessible->parent.app)
         return nullptr;
-    return std::make_shared<AtspiElement>(accessible, *activePid);
+    // Copied first: a focus event handled during the calls below may replace the last focused.
+    auto element = std::make_shared<AtspiElement>(m_bus, QString::fromUtf8(accessible->parent.app->bus_name),
+                                                  QString::fromUtf8(accessible->parent.path), *activePid);
+    // Asked anew: the application may have lost the focus without telling anyone.
+    return element->isFocused() ? element : nullptr;
 }
 
 Result<void> AtspiAccessibility::requestEnable()
@@ -162,7 +136,8 @@ bool AtspiAccessibility::ensureTracking() const
         return true;
     // libatspi keeps the first bus it finds for the life of the process; without the
     // accessibility bus it would settle on the session bus and warn.
-    if (!accessibilityBusAnswers() || atspi_init() > 1)
+    std::shared_ptr<const AtspiBus> bus = AtspiBus::connect();
+    if (!bus || atspi_init() > 1)
         return false;
     atspi_set_timeout(kCallTimeoutMs, -1);  // no longer allowance for applications starting up
     // The C API wants a mutable pointer; onFocusEvent only uses it as const.
@@ -176,6 +151,7 @@ bool AtspiAccessibility::ensureTracking() const
         return false;
     }
     m_listener = std::move(listener);
+    m_bus = std::move(bus);
     const QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance(thread());
     if (!dispatcher || !dispatcher->inherits("QEventDispatcherGlib")) {
         m_glibPump = std::make_unique<QTimer>();
