@@ -117,7 +117,9 @@ public:
     void accessibilityPollTick();
     void showAccessibilityGuideAlert();
     void showAccessibilityPermissionPanel(const std::optional<QString> &localeIdentifier);
-    void startAccessibilityTrustPolling(std::function<bool()> check);
+    // Polls trust every second (asynchronously) for up to a minute and closes the guide panel once
+    // it is there.
+    void startAccessibilityTrustPolling();
 
     // Focus.
     void captureFocusTarget();
@@ -166,7 +168,8 @@ private:
     // Posts work that runs only while this controller lives.
     Scheduler::TaskId later(std::chrono::milliseconds delay, std::function<void()> work);
     void scheduleAccessibilityPoll();
-    void scheduleTrustPollTick(std::function<bool()> check, Scheduler::Clock::time_point started);
+    void scheduleTrustPollTick(quint64 generation, Scheduler::Clock::time_point started);
+    void reinstallOnceTrusted();
 
     SessionServices m_services;
 
@@ -197,6 +200,7 @@ private:
 
     std::optional<Scheduler::TaskId> m_accessibilityPollTimer;
     std::optional<Scheduler::TaskId> m_trustPollTimer;
+    quint64 m_trustPollGeneration = 0;
     LifetimeGuard m_lifetime;
 };
 

@@ -40,7 +40,9 @@ constexpr int kWaitMs = 10000;
 constexpr unsigned kControlR = 105;
 constexpr unsigned kShiftL = 50;
 constexpr unsigned kLetterA = 38;
-constexpr qint64 kGuiStallLimitMs = 50;
+// A call waiting on a stopped target shows as a stall of a whole call time-out (500 ms); a machine
+// busy with other work delays a timer by up to ~150 ms without any such call.
+constexpr qint64 kGuiStallLimitMs = AtspiAccessibility::kCallTimeoutMs / 2;
 const QString kManualPaste = QStringLiteral("未能定位可写输入框，结果已复制到剪贴板，请手动粘贴。");
 
 using test::focusWindowNamed;
@@ -143,6 +145,7 @@ public:
     }
 
     qint64 pid() const { return m_process.processId(); }
+    void writeLine(const QByteArray &line) { m_process.write(line + '\n'); }
     bool showAndFocus() { return readLine().startsWith("shown") && focusWindowNamed(m_title); }
 
     QByteArray readLine()
@@ -480,22 +483,23 @@ TEST(TextInsertionDesktop, PasswordEntryStaysUnchangedAndNoLogHoldsTheText)
             QTest::qWaitFor([&] { return session.controller.state() != VoiceSessionState::finalizing; }, kWaitMs));
     }
 
-    // The user's next key shows what the field got before it.
-    Typist user;
-    user.tap(kLetterA);
+    // The field reports its text; every change it saw came before the report.
+    window.writeLine("report");
     QList<QByteArray> changes;
-    while (changes.isEmpty() || !changes.constLast().endsWith('a')) {
-        const QByteArray line = window.readLine();
+    QByteArray line;
+    while (!line.startsWith("password-now")) {
+        line = window.readLine();
         ASSERT_FALSE(line.isEmpty());
         if (line.startsWith("password-changed"))
             changes << line;
     }
+    EXPECT_EQ(line, QByteArray("password-now secret"));
     setPrintSink(nullptr);
     for (const QByteArray &change : changes)
         EXPECT_FALSE(change.contains(secret.toUtf8())) << change.toStdString();
     EXPECT_EQ(session.errors, QStringList{SessionContext::kPasswordFieldMessage});
-    for (const QString &line : session.logs + printed)
-        EXPECT_FALSE(line.contains(secret)) << line.toStdString();
+    for (const QString &logLine : session.logs + printed)
+        EXPECT_FALSE(logLine.contains(secret)) << logLine.toStdString();
 }
 
 // A focus-replacement read that timed out (the target busy) was taken for an empty field, and

@@ -491,6 +491,23 @@ TEST_F(TextInsertionTest, TerminalsWithoutAClipboardPasteKeyGetTheTextTyped)
     }
 }
 
+// Events keep being handled while the capture waits for an application: a quick release can
+// finish the session before the capture is done, and recording must not start after it.
+TEST_F(TextInsertionTest, ReleaseDuringTheCaptureStartsNoRecording)
+{
+    focusField(QStringLiteral("x"));
+    bool released = false;
+    accessibility.duringCall = [&] {
+        if (!std::exchange(released, true))
+            controller.finishSession();
+    };
+    controller.startSession();
+    accessibility.duringCall = nullptr;
+    EXPECT_EQ(audio.starts, 0);
+    EXPECT_NE(controller.state(), VoiceSessionState::armed);
+    EXPECT_NE(controller.state(), VoiceSessionState::recording);
+}
+
 TEST_F(TextInsertionTest, BlankFinalTextEndsIdleWithTheNoSpeechError)
 {
     focusField(QString());

@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+#include <functional>
+
 namespace parlendo {
 
 // An element whose reads return whatever the test put in it.
@@ -57,11 +59,24 @@ public:
     using Accessibility::Accessibility;
 
     AccessibilityTrust trust() const override { return m_trust; }
+    // Answers at once, so tests on a virtual clock need no event loop.
+    void requestTrust(QObject *, std::function<void(AccessibilityTrust)> answer) const override
+    {
+        ++m_trustRequests;
+        answer(m_trust);
+    }
+    int trustRequests() const { return m_trustRequests; }
     AccessibleElementPtr focusedElement() const override
     {
         ++m_focusReads;
+        if (duringCall)
+            duringCall();
         return m_focused;
     }
+
+    // Runs inside focusedElement(), as other events run while the real backend waits for an
+    // application's answer.
+    std::function<void()> duringCall;
     Result<void> requestEnable() override
     {
         ++m_enableRequests;
@@ -94,6 +109,7 @@ private:
     std::optional<qint64> m_activePid;
     std::optional<Error> m_enableError;
     mutable int m_focusReads = 0;
+    mutable int m_trustRequests = 0;
     int m_enableRequests = 0;
 };
 

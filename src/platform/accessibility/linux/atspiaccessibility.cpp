@@ -7,6 +7,8 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QPointer>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <atspi/atspi.h>
@@ -17,6 +19,9 @@
 #include <X11/extensions/XTest.h>
 
 namespace parlendo {
+
+// Whether the X server has XInput 2.2 and XTEST; any thread (a display of its own).
+bool queryInputExtensions();
 
 namespace {
 
@@ -56,18 +61,6 @@ bool accessibilityEnabled()
     return reply.arguments().constFirst().value<QDBusVariant>().variant().toBool();
 }
 
-std::optional<qint64> processIdOf(AtspiAccessible *accessible)
-{
-    // Asks the bus daemon, not the application.
-    GError *error = nullptr;
-    const guint pid = atspi_accessible_get_process_id(accessible, &error);
-    if (error) {
-        g_error_free(error);
-        return std::nullopt;
-    }
-    return qint64(pid);
-}
-
 }  // namespace
 
 void AtspiAccessibility::ListenerRelease::operator()(AtspiEventListener *listener) const
@@ -85,15 +78,52 @@ AtspiAccessibility::AtspiAccessibility(QObject *parent) : Accessibility(parent) 
 
 AtspiAccessibility::~AtspiAccessibility() = default;
 
-AccessibilityTrust AtspiAccessibility::trust() const
+AccessibilityTrust AtspiAccessibility::probeTrust(bool inputExtensionsKnown)
 {
     AccessibilityTrust trust;
     trust.busAnswers = accessibilityBusAnswers();
     trust.enabled = trust.busAnswers && accessibilityEnabled();
-    trust.inputExtensions = inputExtensionsPresent();
+    trust.inputExtensions = inputExtensionsKnown || queryInputExtensions();
+    return trust;
+}
+
+AccessibilityTrust AtspiAccessibility::trust() const
+{
+    AccessibilityTrust trust;
+    if (m_bus && m_bus->isConnected()) {
+        // The connection we keep answers for the bus; no new one needed.
+        trust.busAnswers = true;
+        trust.enabled = accessibilityEnabled();
+        trust.inputExtensions = m_inputExtensions || queryInputExtensions();
+    } else {
+        trust = probeTrust(m_inputExtensions);
+    }
+    m_inputExtensions = trust.inputExtensions;
     if (trust.busAnswers)
         ensureTracking();
     return trust;
+}
+
+void AtspiAccessibility::requestTrust(QObject *context, std::function<void(AccessibilityTrust)> answer) const
+{
+    QPointer<const AtspiAccessibility> self(this);
+    QThreadPool::globalInstance()->start(
+        [self, context = QPointer<QObject>(context), answer = std::move(answer), known = m_inputExtensions] {
+            const AccessibilityTrust trust = probeTrust(known);
+            if (!context)
+                return;
+            QMetaObject::invokeMethod(
+                context.data(),
+                [self, answer, trust] {
+                    if (self) {
+                        self->m_inputExtensions = trust.inputExtensions;
+                        if (trust.busAnswers)
+                            self->ensureTracking();
+                    }
+                    answer(trust);
+                },
+                Qt::QueuedConnection);
+        });
 }
 
 AccessibleElementPtr AtspiAccessibility::focusedElement() const
@@ -106,12 +136,15 @@ AccessibleElementPtr AtspiAccessibility::focusedElement() const
         return std::make_shared<OwnWindowElement>();
     if (!tracking || !m_lastFocused)
         return nullptr;
-    AtspiAccessible *accessible = m_lastFocused.get();
-    if (processIdOf(accessible) != activePid || !accessible->parent.app)
+    const AtspiAccessible *accessible = m_lastFocused.get();
+    if (!accessible->parent.app)
         return nullptr;
     // Copied first: a focus event handled during the calls below may replace the last focused.
-    auto element = std::make_shared<AtspiElement>(m_bus, QString::fromUtf8(accessible->parent.app->bus_name),
-                                                  QString::fromUtf8(accessible->parent.path), *activePid);
+    const QString service = QString::fromUtf8(accessible->parent.app->bus_name);
+    const QString path = QString::fromUtf8(accessible->parent.path);
+    if (m_bus->processIdOf(service) != activePid)
+        return nullptr;
+    auto element = std::make_shared<AtspiElement>(m_bus, service, path, *activePid);
     // Asked anew: the application may have lost the focus without telling anyone.
     return element->isFocused() ? element : nullptr;
 }
@@ -181,10 +214,8 @@ void AtspiAccessibility::noteFocusChange(AtspiAccessible *source, bool focused) 
         m_lastFocused.reset();
 }
 
-bool AtspiAccessibility::inputExtensionsPresent() const
+bool queryInputExtensions()
 {
-    if (m_inputExtensions)
-        return true;
     const std::unique_ptr<Display, int (*)(Display *)> display(XOpenDisplay(nullptr), XCloseDisplay);
     if (!display)
         return false;
@@ -199,8 +230,7 @@ bool AtspiAccessibility::inputExtensionsPresent() const
     int xtestMajor = 0;
     int xtestMinor = 0;
     const bool xtest = XTestQueryExtension(display.get(), &event, &error, &xtestMajor, &xtestMinor);
-    m_inputExtensions = xinput2 && xtest;
-    return m_inputExtensions;
+    return xinput2 && xtest;
 }
 
 }  // namespace parlendo

@@ -43,6 +43,8 @@ public:
     ~AtspiAccessibility() override;
 
     AccessibilityTrust trust() const override;
+    // Probes on a pool thread; starts tracking with the answer when the bus answers.
+    void requestTrust(QObject *context, std::function<void(AccessibilityTrust)> answer) const override;
     AccessibleElementPtr focusedElement() const override;
     std::optional<qint64> activeProcessId() const override { return m_activeWindow.processId(); }
     // Fails with accessibility.no-bus (no session bus) or accessibility.enable-failed.
@@ -59,7 +61,7 @@ private:
     static void onFocusEvent(_AtspiEvent *event, void *self);
     void noteFocusChange(_AtspiAccessible *source, bool focused) const;
     bool ensureTracking() const;
-    bool inputExtensionsPresent() const;
+    static AccessibilityTrust probeTrust(bool inputExtensionsKnown);
 
     mutable X11ActiveWindow m_activeWindow;
     mutable std::unique_ptr<_AtspiEventListener, ListenerRelease> m_listener;
@@ -67,7 +69,7 @@ private:
     mutable std::unique_ptr<QTimer> m_glibPump;
     // Written by focus events, which the const reads may dispatch while tracking starts.
     mutable std::unique_ptr<_AtspiAccessible, AccessibleRelease> m_lastFocused;
-    mutable bool m_inputExtensions = false;  // once present, they stay
+    mutable bool m_inputExtensions = false;  // once present, they stay (GUI thread)
 };
 
 }  // namespace parlendo

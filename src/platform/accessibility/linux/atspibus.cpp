@@ -1,6 +1,8 @@
 #include "platform/accessibility/linux/atspibus.h"
 
 #include <QAtomicInteger>
+#include <QCoreApplication>
+#include <QThread>
 
 namespace parlendo {
 
@@ -11,7 +13,9 @@ const QString kBusPath = QStringLiteral("/org/a11y/bus");
 
 QDBusMessage callWithDeadline(const QDBusConnection &connection, QDBusMessage message)
 {
-    return connection.call(message, QDBus::BlockWithGui, AtspiBus::kCallTimeoutMs);
+    // Only the GUI thread has events to keep handling; a pool thread simply waits.
+    const bool guiThread = QCoreApplication::instance() && QThread::currentThread() == qApp->thread();
+    return connection.call(message, guiThread ? QDBus::BlockWithGui : QDBus::Block, AtspiBus::kCallTimeoutMs);
 }
 
 }  // namespace
@@ -52,6 +56,18 @@ QDBusMessage AtspiBus::call(const QString &service, const QString &path, const Q
     QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface, method);
     call.setArguments(arguments);
     return callWithDeadline(QDBusConnection(m_name), call);
+}
+
+bool AtspiBus::isConnected() const { return QDBusConnection(m_name).isConnected(); }
+
+std::optional<qint64> AtspiBus::processIdOf(const QString &service) const
+{
+    const QDBusMessage reply =
+        call(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+             QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetConnectionUnixProcessID"), {service});
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return std::nullopt;
+    return qint64(reply.arguments().constFirst().toUInt());
 }
 
 }  // namespace parlendo

@@ -6,6 +6,7 @@
 #include <QVariantList>
 
 #include <memory>
+#include <optional>
 
 namespace parlendo {
 
@@ -26,6 +27,9 @@ public:
 
     QDBusMessage call(const QString &service, const QString &path, const QString &interface, const QString &method,
                       const QVariantList &arguments = {}) const;
+    bool isConnected() const;
+    // The process behind a name on the bus, as the bus daemon tells it.
+    std::optional<qint64> processIdOf(const QString &service) const;
 
     // A call to the session bus's accessibility services (org.a11y.Bus), with the same waiting.
     static QDBusMessage callSessionBus(const QString &interface, const QString &method,
