@@ -90,7 +90,23 @@ void VoiceInputSessionController::startSession()
         m_services.scheduler.cancel(*m_tailBufferTask);
         m_tailBufferTask.reset();
     }
+    m_recordingStartTime.reset();
+    const quint64 session = m_currentSession;
     captureFocusTarget();
+    // The capture's calls keep our events handled while an application answers: a release may
+    // already have finished this session (or a later one begun) by now.
+    if (m_state != VoiceSessionState::armed || session != m_currentSession) {
+        onLog(QStringLiteral("session: released during capture, not recording"));
+        return;
+    }
+    if (m_capturedPasswordField) {
+        // Nothing is recorded for a password field: no text exists to be typed or logged.
+        onLog(QStringLiteral("session: password field focused, dictation refused"));
+        onError(kPasswordFieldMessage);
+        m_services.indicators.hideAll();
+        setState(VoiceSessionState::idle);
+        return;
+    }
     dupDebugSnapshot(QStringLiteral("startSession/captured"), std::nullopt);
     showIndicatorForStart();
 

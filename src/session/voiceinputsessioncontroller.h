@@ -117,7 +117,9 @@ public:
     void accessibilityPollTick();
     void showAccessibilityGuideAlert();
     void showAccessibilityPermissionPanel(const std::optional<QString> &localeIdentifier);
-    void startAccessibilityTrustPolling(std::function<bool()> check);
+    // Polls trust every second (asynchronously) for up to a minute and closes the guide panel once
+    // it is there.
+    void startAccessibilityTrustPolling();
 
     // Focus.
     void captureFocusTarget();
@@ -146,6 +148,8 @@ public:
     void clearTargetElement() override { m_targetElement.reset(); }
     std::optional<QRect> capturedElementFrame() const { return m_capturedElementFrame; }
     std::optional<qint64> capturedFocusPID() const override { return m_capturedFocusPID; }
+    std::optional<qint64> capturedWindowPID() const override { return m_capturedWindowPID; }
+    bool capturedPasswordField() const { return m_capturedPasswordField; }
     QString baseText() const override { return m_baseText; }
     bool canRealtimeInject() const override { return m_canRealtimeInject; }
     void setCanRealtimeInject(bool can) override { m_canRealtimeInject = can; }
@@ -164,7 +168,8 @@ private:
     // Posts work that runs only while this controller lives.
     Scheduler::TaskId later(std::chrono::milliseconds delay, std::function<void()> work);
     void scheduleAccessibilityPoll();
-    void scheduleTrustPollTick(std::function<bool()> check, Scheduler::Clock::time_point started);
+    void scheduleTrustPollTick(quint64 generation, Scheduler::Clock::time_point started);
+    void reinstallOnceTrusted();
 
     SessionServices m_services;
 
@@ -181,6 +186,8 @@ private:
     AccessibleElementPtr m_targetElement;
     std::optional<QRect> m_capturedElementFrame;
     std::optional<qint64> m_capturedFocusPID;
+    std::optional<qint64> m_capturedWindowPID;
+    bool m_capturedPasswordField = false;
     QString m_baseText;
     bool m_canRealtimeInject = false;
     std::optional<Scheduler::Clock::time_point> m_recordingStartTime;
@@ -193,6 +200,7 @@ private:
 
     std::optional<Scheduler::TaskId> m_accessibilityPollTimer;
     std::optional<Scheduler::TaskId> m_trustPollTimer;
+    quint64 m_trustPollGeneration = 0;
     LifetimeGuard m_lifetime;
 };
 

@@ -14,6 +14,8 @@ void VoiceInputSessionController::captureFocusTarget()
     m_capturedFocusPID.reset();
     m_baseText.clear();
     m_canRealtimeInject = false;
+    m_capturedPasswordField = false;
+    m_capturedWindowPID = m_services.accessibility.activeProcessId();
 
     if (!m_services.accessibility.isTrusted()) {
         onLog(QStringLiteral("realtime: accessibility not trusted, skip AX capture"));
@@ -35,6 +37,7 @@ void VoiceInputSessionController::captureFocusTarget()
         }
     }
     m_capturedElementFrame = element->frame();
+    m_capturedPasswordField = element->secrecy() == AccessibleElement::Secrecy::password;
 
     // A password field never yields its text, so it is treated like a field without a value.
     const std::optional<QString> value = element->textValue();

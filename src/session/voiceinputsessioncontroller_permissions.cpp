@@ -146,10 +146,16 @@ void VoiceInputSessionController::scheduleAccessibilityPoll()
 
 void VoiceInputSessionController::accessibilityPollTick()
 {
-    if (!m_services.accessibility.isTrusted()) {
-        scheduleAccessibilityPoll();
-        return;
-    }
+    m_services.accessibility.requestTrust(this, [this](AccessibilityTrust trust) {
+        if (trust.isTrusted())
+            reinstallOnceTrusted();
+        else if (!m_accessibilityPollTimer)
+            scheduleAccessibilityPoll();
+    });
+}
+
+void VoiceInputSessionController::reinstallOnceTrusted()
+{
     if (m_accessibilityPollTimer) {
         m_services.scheduler.cancel(*m_accessibilityPollTimer);
         m_accessibilityPollTimer.reset();
@@ -185,30 +191,35 @@ void VoiceInputSessionController::showAccessibilityPermissionPanel(const std::op
     printLine(QStringLiteral("[ParlendoAi][PermissionFlow] authorize .accessibility bundle=") + bundle
               + QStringLiteral(" launch=") + rectText(launch));
     m_services.guide.showPanel(launch);
-    startAccessibilityTrustPolling([this] { return m_services.accessibility.isTrusted(); });
+    startAccessibilityTrustPolling();
 }
 
-void VoiceInputSessionController::startAccessibilityTrustPolling(std::function<bool()> check)
+void VoiceInputSessionController::startAccessibilityTrustPolling()
 {
     if (m_trustPollTimer)
         m_services.scheduler.cancel(*m_trustPollTimer);
-    scheduleTrustPollTick(std::move(check), m_services.scheduler.now());
+    ++m_trustPollGeneration;
+    scheduleTrustPollTick(m_trustPollGeneration, m_services.scheduler.now());
 }
 
-void VoiceInputSessionController::scheduleTrustPollTick(std::function<bool()> check,
-                                                        Scheduler::Clock::time_point started)
+void VoiceInputSessionController::scheduleTrustPollTick(quint64 generation, Scheduler::Clock::time_point started)
 {
-    m_trustPollTimer = later(kTrustPollInterval, [this, check, started] {
+    m_trustPollTimer = later(kTrustPollInterval, [this, generation, started] {
         m_trustPollTimer.reset();
-        if (check()) {
-            printLine(QStringLiteral("[ParlendoAi][PermissionFlow] 已授权，自动关面板"));
-            m_services.guide.closePanel();
-            return;
-        }
-        // The panel stays open after the poll gives up; the 2 s poll still notices a grant.
-        if (m_services.scheduler.now() - started > kTrustPollLimit)
-            return;
-        scheduleTrustPollTick(check, started);
+        // The answer comes later; a poll started anew meanwhile makes it stale.
+        m_services.accessibility.requestTrust(this, [this, generation, started](AccessibilityTrust trust) {
+            if (generation != m_trustPollGeneration)
+                return;
+            if (trust.isTrusted()) {
+                printLine(QStringLiteral("[ParlendoAi][PermissionFlow] 已授权，自动关面板"));
+                m_services.guide.closePanel();
+                return;
+            }
+            // The panel stays open after the poll gives up; the 2 s poll still notices a grant.
+            if (m_services.scheduler.now() - started > kTrustPollLimit)
+                return;
+            scheduleTrustPollTick(generation, started);
+        });
     });
 }
 

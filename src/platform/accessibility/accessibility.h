@@ -5,6 +5,8 @@
 
 #include <QObject>
 
+#include <functional>
+
 namespace parlendo {
 
 // What "trusted for accessibility" is made of here: the accessibility bus answers, assistive
@@ -19,7 +21,9 @@ struct AccessibilityTrust {
 };
 
 // The system's accessibility layer: whether we may use it, what has the keyboard focus, and the
-// request to switch it on. Synchronous with short time-outs; GUI thread only.
+// request to switch it on. GUI thread only. The synchronous calls wait at most a short time-out
+// for other applications, and keep the GUI thread's events handled while they wait (callers must
+// expect other events to run meanwhile); requestTrust() does not wait at all.
 class Accessibility : public QObject {
     Q_OBJECT
 public:
@@ -27,11 +31,17 @@ public:
 
     virtual AccessibilityTrust trust() const = 0;
     bool isTrusted() const { return trust().isTrusted(); }
+    // What trust() answers, without waiting for it: `answer` runs later on the GUI thread, and not
+    // at all once `context` is gone. For polls (the session's, the pages' status lines).
+    virtual void requestTrust(QObject *context, std::function<void(AccessibilityTrust)> answer) const;
 
     // The element that holds the keyboard focus now, in the application whose window is active;
     // nullptr when there is none or it cannot be told (e.g. the active window exposes no
     // accessibility, or the bus does not answer).
     virtual AccessibleElementPtr focusedElement() const = 0;
+    // The process whose window is active, told from the window system alone (also for windows
+    // that expose no accessibility); nothing when it cannot be told.
+    virtual std::optional<qint64> activeProcessId() const = 0;
 
     // Switches assistive technologies on for the session. Applications started before the switch
     // may expose themselves only after a restart. The failure says why (no bus, refused).

@@ -22,10 +22,23 @@ public:
     virtual std::optional<qint64> processId() const = 0;
     // Frame in global screen coordinates (y down); nothing unless both position and size read.
     virtual std::optional<QRect> frame() const = 0;
-    // The text the element holds; nothing when it holds no text, the read fails, or the element
-    // is a password field (whose text is never read).
-    virtual std::optional<QString> textValue() const = 0;
-    virtual bool isPassword() const = 0;
+    // The text the element holds: nothing when it holds no text or is a password field (whose
+    // text is never read); fails with accessibility.read-failed when the application does not
+    // answer in time or no longer has the element. A failed read says nothing about the text:
+    // never take it for an empty field.
+    virtual Result<std::optional<QString>> readText() const = 0;
+    // readText() with a failure folded into "nothing".
+    std::optional<QString> textValue() const
+    {
+        Result<std::optional<QString>> read = readText();
+        return read ? *read : std::nullopt;
+    }
+
+    // Whether the element is a password field; unknown when its role cannot be read.
+    enum class Secrecy { plain, password, unknown };
+    virtual Secrecy secrecy() const = 0;
+    // Unknown counts as a password field: such an element is never read or written.
+    bool isPassword() const { return secrecy() != Secrecy::plain; }
     // The accessibility role's name, e.g. "text", "entry", "terminal", "push button"; empty
     // when unknown.
     virtual QString role() const = 0;

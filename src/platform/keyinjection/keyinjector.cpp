@@ -43,4 +43,15 @@ bool isKnownTerminalClass(const QString &windowClass)
     return kTerminals.contains(windowClass, Qt::CaseInsensitive);
 }
 
+bool lacksClipboardPasteKey(const QString &windowClass)
+{
+    static const QStringList kWithoutPasteKey = {
+        QStringLiteral("xterm"),
+        QStringLiteral("uxterm"),
+        QStringLiteral("rxvt"),
+        QStringLiteral("urxvt"),
+    };
+    return kWithoutPasteKey.contains(windowClass, Qt::CaseInsensitive);
+}
+
 }  // namespace parlendo

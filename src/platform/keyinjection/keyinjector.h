@@ -29,5 +29,8 @@ public:
 
 // Terminals that expose no accessibility, told by the class of their window.
 bool isKnownTerminalClass(const QString &windowClass);
+// Terminals with no key that pastes the clipboard as they come (xterm and the rxvt family take
+// Ctrl+Shift+V for a ^V and paste only the primary selection): text reaches them typed.
+bool lacksClipboardPasteKey(const QString &windowClass);
 
 }  // namespace parlendo

@@ -54,9 +54,9 @@ LocalAudioRecorder::LocalAudioRecorder(AudioSystem &audio, AudioInputManager &de
 
 LocalAudioRecorder::~LocalAudioRecorder()
 {
-    // The capture thread calls into this object until the capture has stopped.
-    if (m_audio.isCapturing())
-        m_audio.stopCapture();
+    // The capture thread calls into this object until the stream has stopped, and a capture that
+    // reported itself over (moved to another device) may still be delivering.
+    m_audio.stopCapture();
 }
 
 Result<void> LocalAudioRecorder::start()
@@ -71,8 +71,7 @@ Result<void> LocalAudioRecorder::start()
     printLine(QStringLiteral("[ParlendoAi][AudioDiag] aligned nodeFormat sr=") + decimalText(nodeFormat.sampleRate)
               + QStringLiteral(" ch=%1 | tap sr=").arg(nodeFormat.channelCount) + decimalText(tapRate));
 
-    if (m_audio.isCapturing())
-        m_audio.stopCapture();
+    m_audio.stopCapture();  // whatever isCapturing() says: a moved stream still delivers
     m_running = false;
     resetRecording();
 

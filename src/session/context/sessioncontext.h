@@ -31,6 +31,9 @@ struct SessionText {
 class SessionContext : public QObject {
     Q_OBJECT
 public:
+    // What the user is told when dictated text would go into a password field.
+    static inline const QString kPasswordFieldMessage = QStringLiteral("密码输入框不支持语音输入");
+
     using QObject::QObject;
     ~SessionContext() override = default;
 
@@ -47,6 +50,9 @@ public:
     virtual AccessibleElementPtr targetElement() const = 0;
     virtual void clearTargetElement() = 0;
     virtual std::optional<qint64> capturedFocusPID() const = 0;
+    // The process whose window was active at capture, told from the window system (also for
+    // windows without accessibility); keys go only to it.
+    virtual std::optional<qint64> capturedWindowPID() const = 0;
     virtual QString baseText() const = 0;
     virtual bool canRealtimeInject() const = 0;
     virtual void setCanRealtimeInject(bool can) = 0;

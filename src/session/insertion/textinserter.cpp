@@ -24,10 +24,12 @@ QString elapsedMs(std::chrono::steady_clock::time_point since, std::chrono::stea
 
 // The clipboard content the paste replaced, and what decides when it goes back.
 struct TextInserter::PendingWriteBack {
-    ClipboardSnapshot snapshot;
-    bool served = false;  // the target fetched our text
-    bool due = false;     // the write-back delay has passed
+    ClipboardSnapshot snapshot;  // what the user had: never one of our own texts
+    quint64 changeCount = 0;     // the clipboard's count right after our write
+    bool served = false;         // the target fetched our text
+    bool due = false;            // the write-back delay has passed
     bool finished = false;
+    std::function<void()> onServed;  // the paste road waiting for the fetch
     QMetaObject::Connection servedConnection;
 };
 
@@ -359,8 +361,22 @@ bool TextInserter::tryAXFocus(const QString &finalText)
         c.dupDebug(QStringLiteral("tryAXFocus/skip-password"));
         return false;
     }
+    const std::optional<qint64> captured = c.capturedWindowPID();
+    const std::optional<qint64> owner = element->processId();
+    if (captured && owner && *owner != *captured) {
+        // Text dictated for one application never goes into another's field.
+        c.dupDebug(QStringLiteral("tryAXFocus/skip-other-application pid=%1").arg(*owner));
+        return false;
+    }
     forgetOtherSessions();
-    const std::optional<QString> existing = element->textValue();
+    const Result<std::optional<QString>> read = element->readText();
+    if (!read) {
+        // A value that could not be read is not an empty one: writing the final text as the
+        // whole value would wipe whatever the field holds.
+        c.dupDebug(QStringLiteral("tryAXFocus/unreadable ") + read.error().logText());
+        return false;
+    }
+    const std::optional<QString> existing = *read;
     const std::optional<QString> resolved =
         resolveAXFocusFinalValue(existing, c.baseText(), c.text().lastInjectedInterim, finalText, m_ownWrites);
     const QString existingPreview = logPreview(existing.value_or(QString()));
@@ -407,6 +423,7 @@ void TextInserter::keyboardRoad(const QString &finalText, bool afterFailedVerifi
     const std::optional<qint64> pid = c.capturedFocusPID();
     if (pid && *pid == m_services.ownProcessId) {
         c.dupTrace(QStringLiteral("commitFinal 焦点在本 app，跳过 Cmd+V 盲粘贴，走剪贴板"));
+        cancelClipboardWriteBack();
         m_services.clipboard.setText(finalText);
         c.text().injectedCharCount = 0;
         c.text().lastInjectedInterim.clear();
@@ -414,15 +431,53 @@ void TextInserter::keyboardRoad(const QString &finalText, bool afterFailedVerifi
         return;
     }
     if (!c.text().lastInjectedInterim.isEmpty()) {
-        commitViaClipboard(finalText);
-        completeCommit(FloatingIndicatorPhase::copied, std::move(done),
-                       [this] { m_controller->dupTrace(QStringLiteral("commitFinal 剪贴板兜底完成 → committed")); });
+        copyForManualPaste(finalText, std::move(done));
         return;
     }
-    if (typewriterApplies())
+    if (focusLeftCapturedApplication()) {
+        c.dupTrace(QStringLiteral("commitFinal 焦点已离开录音开始时的应用，不发送按键，走剪贴板"));
+        copyForManualPaste(finalText, std::move(done));
+        return;
+    }
+    if (focusIsPasswordField()) {
+        refusePasswordField(std::move(done));
+        return;
+    }
+    if (typewriterApplies() || lacksClipboardPasteKey(m_services.keys.focusedWindowClass().value_or(QString())))
         keyboardTypewriter(finalText, std::move(done));
     else
         pasteRoad(finalText, std::move(done));
+}
+
+bool TextInserter::focusLeftCapturedApplication() const
+{
+    const std::optional<qint64> captured = m_controller->capturedWindowPID();
+    if (!captured)
+        return false;
+    // A window whose process cannot be told is given the benefit of the doubt.
+    const std::optional<qint64> active = m_services.accessibility.activeProcessId();
+    return active && *active != *captured;
+}
+
+bool TextInserter::focusIsPasswordField() const
+{
+    const AccessibleElementPtr focused = m_services.accessibility.focusedElement();
+    return focused && focused->secrecy() == AccessibleElement::Secrecy::password;
+}
+
+void TextInserter::refusePasswordField(Done done)
+{
+    SessionContext &c = *m_controller;
+    c.failSession(c.currentSession(), QStringLiteral("commit: password field focused, nothing inserted"),
+                  SessionContext::kPasswordFieldMessage);
+    done();
+}
+
+void TextInserter::copyForManualPaste(const QString &finalText, Done done)
+{
+    commitViaClipboard(finalText);
+    completeCommit(FloatingIndicatorPhase::copied, std::move(done),
+                   [this] { m_controller->dupTrace(QStringLiteral("commitFinal 剪贴板兜底完成 → committed")); });
 }
 
 void TextInserter::keyboardTypewriter(const QString &finalText, Done done)
@@ -443,69 +498,121 @@ void TextInserter::keyboardTypewriter(const QString &finalText, Done done)
         m_services.indicators.hideAll();
         finishOne();
     });
-    typeTextViaKeyboard(finalText, finishOne);
+    typeStep(graphemeClusters(finalText), 0, [this, finalText, finishOne](TypingOutcome outcome) {
+        if (outcome == TypingOutcome::failed || outcome == TypingOutcome::focusLeft) {
+            // Whatever was typed stays; the whole text waits on the clipboard for the user.
+            commitViaClipboard(finalText);
+            setPhase(FloatingIndicatorPhase::copied);
+        }
+        finishOne();
+    });
 }
 
 void TextInserter::pasteRoad(const QString &finalText, Done done)
 {
     const auto t1 = m_services.scheduler.now();
-    // Taken right before our write, so whatever was copied during the dictation comes back too.
-    m_writeBack = std::make_shared<PendingWriteBack>();
-    m_writeBack->snapshot = m_services.clipboard.snapshot();
-    std::weak_ptr<PendingWriteBack> weak = m_writeBack;
+    // Asked before the clipboard becomes ours: a target that reads the new clipboard at once
+    // would not answer our questions while it waits for our answer.
+    const PasteChord chord = pasteChordForFocus();
+    auto pending = std::make_shared<PendingWriteBack>();
+    // One write-back waits at a time. One still waiting holds what the user had before our
+    // earlier paste, while the clipboard now holds that paste's text: take the user's over.
+    if (m_writeBack && !m_writeBack->finished)
+        pending->snapshot = m_writeBack->snapshot;
+    else
+        pending->snapshot = m_services.clipboard.snapshot();
+    cancelClipboardWriteBack();
+    m_writeBack = pending;
+    std::weak_ptr<PendingWriteBack> weak = pending;
     LifetimeGuard::Watch alive = m_lifetime.watch();
-    m_writeBack->servedConnection =
-        QObject::connect(&m_services.clipboard, &Clipboard::contentServed, [this, weak, alive] {
-            const std::shared_ptr<PendingWriteBack> pending = weak.lock();
-            if (alive.expired() || !pending || pending->served)
-                return;
-            pending->served = true;
-            // Written back on the next turn: the target is still being served right now.
-            if (pending->due)
-                later(0ms, [this, pending] { finishClipboardWriteBack(pending); });
-        });
+    pending->servedConnection = QObject::connect(&m_services.clipboard, &Clipboard::contentServed, [this, weak, alive] {
+        const std::shared_ptr<PendingWriteBack> served = weak.lock();
+        if (alive.expired() || !served || served->served || served->finished)
+            return;
+        served->served = true;
+        // Both run on the next turn: the target is still being served right now.
+        if (std::function<void()> waiting = std::exchange(served->onServed, {}))
+            later(0ms, std::move(waiting));
+        if (served->due)
+            later(0ms, [this, served] { finishClipboardWriteBack(served); });
+    });
     m_services.clipboard.setText(finalText);
-    postCommandV();
+    pending->changeCount = m_services.clipboard.changeCount();
+    if (const Result<void> posted = m_services.keys.postPaste(chord); !posted) {
+        m_controller->log(QStringLiteral("commit: paste key failed: ") + posted.error().logText());
+        copyForManualPaste(finalText, std::move(done));
+        return;
+    }
     cleanupAfterCommit();
-    completeCommit(FloatingIndicatorPhase::committing, std::move(done), [this, t1] {
-        printPerf(QStringLiteral("⏱️ [Perf] 键盘注入+hide %1ms (typewriter=false)"), t1);
-        m_controller->dupTrace(QStringLiteral("commitFinal 键盘路径完成(typewriter=false) → committed"));
+    scheduleClipboardWriteBack(pending);
+    // A paste counts once the target fetched our text: a target without a paste key for this
+    // chord fetches nothing, and the text would be lost with the write-back.
+    auto fetched = [this, t1, done] {
+        completeCommit(FloatingIndicatorPhase::committing, done, [this, t1] {
+            printPerf(QStringLiteral("⏱️ [Perf] 键盘注入+hide %1ms (typewriter=false)"), t1);
+            m_controller->dupTrace(QStringLiteral("commitFinal 键盘路径完成(typewriter=false) → committed"));
+        });
+    };
+    if (pending->served) {
+        fetched();
+        return;
+    }
+    pending->onServed = std::move(fetched);
+    later(kPasteFetchLimit, [this, pending, finalText, done] {
+        if (!pending->onServed)
+            return;  // fetched in time
+        pending->onServed = nullptr;
+        m_controller->log(QStringLiteral("commit: paste not fetched within %1 ms").arg(kPasteFetchLimit.count()));
+        copyForManualPaste(finalText, done);
     });
 }
 
 void TextInserter::typeTextViaKeyboard(const QString &text, std::function<void()> done)
 {
-    typeStep(graphemeClusters(text), 0, std::move(done));
+    typeStep(graphemeClusters(text), 0, [done = std::move(done)](TypingOutcome) { done(); });
 }
 
-void TextInserter::typeStep(const QStringList &chars, int index, Done done)
+void TextInserter::typeStep(const QStringList &chars, int index, std::function<void(TypingOutcome)> done)
 {
     const VoiceSessionState state = m_controller->state();
     if (index >= chars.size() || (state != VoiceSessionState::finalizing && state != VoiceSessionState::committed)) {
-        done();
+        done(TypingOutcome::stopped);
         return;
     }
-    (void)m_services.keys.typeCharacter(chars.at(index));  // a character that cannot be typed is skipped
+    if (focusLeftCapturedApplication()) {
+        m_controller->dupTrace(QStringLiteral("typeTextViaKeyboard 焦点已离开录音开始时的应用，停止打字"));
+        done(TypingOutcome::focusLeft);
+        return;
+    }
+    if (const Result<void> typed = m_services.keys.typeCharacter(chars.at(index)); !typed) {
+        m_controller->log(QStringLiteral("commit: typing failed: ") + typed.error().logText());
+        done(TypingOutcome::failed);
+        return;
+    }
     if (index + 1 == chars.size()) {
-        done();
+        done(TypingOutcome::typed);
         return;
     }
     later(kTypewriterDelay,
           [this, chars, index, done = std::move(done)]() mutable { typeStep(chars, index + 1, std::move(done)); });
 }
 
-void TextInserter::postCommandV()
+PasteChord TextInserter::pasteChordForFocus()
 {
     const AccessibleElementPtr focused = m_services.accessibility.focusedElement();
     const bool terminal = (focused && focused->role() == QLatin1String("terminal"))
                           || isKnownTerminalClass(m_services.keys.focusedWindowClass().value_or(QString()));
-    (void)m_services.keys.postPaste(terminal ? PasteChord::controlShift : PasteChord::control);
+    return terminal ? PasteChord::controlShift : PasteChord::control;
 }
+
+Result<void> TextInserter::postCommandV() { return m_services.keys.postPaste(pasteChordForFocus()); }
 
 void TextInserter::commitViaClipboard(const QString &text)
 {
     SessionContext &c = *m_controller;
     c.dupDebug(QStringLiteral("commitFinal/clipboard-fallback text=") + logPreview(text));
+    // A write-back still waiting would put an older content back over this text.
+    cancelClipboardWriteBack();
     m_services.clipboard.setText(text);
     c.text().injectedCharCount = 0;
     c.text().lastInjectedInterim.clear();
@@ -537,18 +644,13 @@ void TextInserter::markCommitted(const Done &done)
 
 void TextInserter::cleanupAfterCommit()
 {
-    if (std::shared_ptr<PendingWriteBack> pending = std::exchange(m_writeBack, nullptr)) {
-        if (pending->snapshot.isEmpty())
-            QObject::disconnect(pending->servedConnection);  // nothing was there: our text stays
-        else
-            scheduleClipboardWriteBack(std::move(pending));
-    }
+    // The clipboard goes back through the paste road's own write-back.
     m_controller->clearTargetElement();
     m_controller->text().injectedCharCount = 0;
 }
 
-// The old content goes back once the paste has fetched ours (or it plainly never will), and only
-// while the clipboard still holds ours: anything copied meanwhile wins.
+// The old content goes back once the paste has fetched ours, and only while the clipboard still
+// holds exactly what the paste put there: anything copied meanwhile, by the user or by us, wins.
 void TextInserter::scheduleClipboardWriteBack(std::shared_ptr<PendingWriteBack> pending)
 {
     later(kClipboardWriteBackDelay, [this, pending] {
@@ -556,7 +658,6 @@ void TextInserter::scheduleClipboardWriteBack(std::shared_ptr<PendingWriteBack> 
         if (pending->served)
             finishClipboardWriteBack(pending);
     });
-    later(kClipboardServeLimit, [this, pending] { finishClipboardWriteBack(pending); });
 }
 
 void TextInserter::finishClipboardWriteBack(const std::shared_ptr<PendingWriteBack> &pending)
@@ -565,8 +666,21 @@ void TextInserter::finishClipboardWriteBack(const std::shared_ptr<PendingWriteBa
         return;
     pending->finished = true;
     QObject::disconnect(pending->servedConnection);
-    if (m_services.clipboard.ownsContent())
+    if (m_writeBack == pending)
+        m_writeBack.reset();
+    // Nothing was there before: our text stays.
+    if (pending->snapshot.isEmpty())
+        return;
+    if (m_services.clipboard.ownsContent() && m_services.clipboard.changeCount() == pending->changeCount)
         m_services.clipboard.restore(pending->snapshot);
+}
+
+void TextInserter::cancelClipboardWriteBack()
+{
+    if (const std::shared_ptr<PendingWriteBack> pending = std::exchange(m_writeBack, nullptr)) {
+        pending->finished = true;
+        QObject::disconnect(pending->servedConnection);
+    }
 }
 
 }  // namespace parlendo

@@ -3,6 +3,7 @@
 #include "core/lifetimeguard.h"
 #include "platform/accessibility/accessibleelement.h"
 #include "platform/clipboard/clipboard.h"
+#include "platform/keyinjection/keyinjector.h"
 #include "session/context/sessioncontext.h"
 #include "settings/sharedmodels.h"
 
@@ -19,7 +20,6 @@ namespace parlendo {
 
 class Accessibility;
 class FinalTextSettings;
-class KeyInjector;
 class OverlayIndicatorRouter;
 class Scheduler;
 
@@ -50,8 +50,9 @@ public:
     static constexpr int kFocusRetries = 5;
     static constexpr std::chrono::milliseconds kCompletionHold{100};
     static constexpr std::chrono::milliseconds kClipboardWriteBackDelay{300};
-    // A paste target that never fetches our text gets the clipboard back after this long.
-    static constexpr std::chrono::milliseconds kClipboardServeLimit{3000};
+    // A paste counts only once the target fetched our text; one that has not by then got no paste
+    // key it understood, and the text stays on the clipboard for the user to paste.
+    static constexpr std::chrono::milliseconds kPasteFetchLimit{2000};
     // Interim texts closer together than this (seconds) are dropped.
     static constexpr double kInjectThrottleInterval = 0.1;
 
@@ -73,10 +74,11 @@ public:
     void typeTextViaKeyboard(const QString &text, std::function<void()> done);
     void commitViaClipboard(const QString &text);
     void cleanupAfterCommit();
-    void postCommandV();
+    Result<void> postCommandV();
 
 private:
     enum class WriteOutcome { verified, unverified, failed };
+    enum class TypingOutcome { typed, stopped, failed, focusLeft };
     using Done = std::function<void()>;
 
     WriteOutcome verifiedWrite(AccessibleElement &element, const QString &value, const QString &shown);
@@ -94,7 +96,13 @@ private:
     void keyboardRoad(const QString &finalText, bool afterFailedVerification, Done done);
     void keyboardTypewriter(const QString &finalText, Done done);
     void pasteRoad(const QString &finalText, Done done);
-    void typeStep(const QStringList &chars, int index, Done done);
+    void typeStep(const QStringList &chars, int index, std::function<void(TypingOutcome)> done);
+    PasteChord pasteChordForFocus();
+    bool focusLeftCapturedApplication() const;
+    bool focusIsPasswordField() const;
+    void refusePasswordField(Done done);
+    void copyForManualPaste(const QString &finalText, Done done);
+    void cancelClipboardWriteBack();
     void completeCommit(FloatingIndicatorPhase phase, Done done, Done beforeCommit = {});
     void markCommitted(const Done &done);
     struct PendingWriteBack;
@@ -114,7 +122,7 @@ private:
 
     quint64 m_session = 0;
     QStringList m_ownWrites;  // values this session wrote into a field
-    // The clipboard as it was right before the paste road wrote it; the clean-up writes it back.
+    // The write-back still waiting, if any: the clipboard as it was before the paste road wrote.
     std::shared_ptr<PendingWriteBack> m_writeBack;
     LifetimeGuard m_lifetime;
 };

@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -33,6 +34,22 @@ TEST(AtspiAccessibility, TrustedWithTheBusUpAndAccessibilityOn)
     EXPECT_TRUE(trust.enabled);
     EXPECT_TRUE(trust.inputExtensions);
     EXPECT_TRUE(accessibility.requestEnable().ok());
+}
+
+// The pages and the session poll trust every second or two; the check waits on the accessibility
+// services, so its answer comes back later instead.
+TEST(AtspiAccessibility, TrustRequestAnswersLaterOnTheGuiThread)
+{
+    AtspiAccessibility accessibility;
+    QObject context;
+    std::optional<AccessibilityTrust> answer;
+    accessibility.requestTrust(&context, [&](AccessibilityTrust trust) {
+        EXPECT_EQ(QThread::currentThread(), context.thread());
+        answer = trust;
+    });
+    EXPECT_FALSE(answer.has_value());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, kWaitMs));
+    EXPECT_TRUE(answer->isTrusted());
 }
 
 TEST(AtspiAccessibility, CapturesTheFocusedTextFieldOfAnotherApplication)

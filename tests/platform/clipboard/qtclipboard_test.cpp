@@ -91,5 +91,31 @@ TEST(QtClipboard, RestoreOffersEveryFormatOfTheSnapshot)
     EXPECT_EQ(clipboard.text(), std::nullopt);
 }
 
+// X11 answers TARGETS and TIMESTAMP about a selection; copied as data they were offered twice
+// once the snapshot went back.
+TEST(QtClipboard, SnapshotTakesOnlyRealFormatsNotTheMetaTargets)
+{
+    QtClipboard clipboard;
+    clipboard.setText(QStringLiteral("ours"));
+    QSignalSpy changed(&clipboard, &Clipboard::changed);
+    ClipboardSnapshot theirs;
+    {
+        OtherClientCopy copy("theirs");
+        ASSERT_TRUE(changed.wait(kWaitMs));
+        theirs = clipboard.snapshot();
+    }
+    QStringList formats;
+    for (const auto &[format, data] : theirs.formats)
+        formats << format;
+    EXPECT_FALSE(formats.contains(QStringLiteral("TARGETS"))) << formats.join(u' ').toStdString();
+    EXPECT_FALSE(formats.contains(QStringLiteral("TIMESTAMP"))) << formats.join(u' ').toStdString();
+
+    clipboard.restore(theirs);
+    const QList<QByteArray> targets = readAsOtherClient(QStringLiteral("TARGETS")).split('\n');
+    for (const QByteArray &target : targets)
+        EXPECT_EQ(targets.count(target), 1) << target.toStdString();
+    EXPECT_EQ(readAsOtherClient(), "theirs");
+}
+
 }  // namespace
 }  // namespace parlendo

@@ -1,3 +1,5 @@
+#include "core/scheduler.h"
+#include "platform/keyinjection/linux/xtestkeyinjector.h"
 #include "platform/keys/linux/xinput2modifierkeysource.h"
 
 #include <QSignalSpy>
@@ -108,6 +110,26 @@ TEST_F(XInput2ModifierKeySourceTest, OtherKeysArePressesWithoutIdentityAndStampT
     EXPECT_EQ(nextChange(), std::make_pair(ModifierKey::RightControl, quint64{0}));
     EXPECT_EQ(presses.size(), 1);
     EXPECT_GE(source.lastEventTime(), pressTime);
+}
+
+// Our injector releases the held hotkey around each typed key and presses it again; those edges
+// started a second session once the first had committed.
+TEST_F(XInput2ModifierKeySourceTest, KeysOurInjectorSendsAreNoHotkeyEdges)
+{
+    typist.key(kControlR, true);  // the user holds the hotkey
+    EXPECT_EQ(nextChange(), std::make_pair(ModifierKey::RightControl, ModifierFlag::Control));
+
+    QtScheduler scheduler;
+    XTestKeyInjector injector(scheduler);
+    ASSERT_TRUE(injector.typeCharacter(QStringLiteral("a")).ok());
+    ASSERT_TRUE(injector.postPaste(PasteChord::controlShift).ok());
+    // The user's next key: everything sent before it has arrived by the time it does.
+    typist.key(kShiftL, true);
+    typist.key(kShiftL, false);
+    EXPECT_EQ(nextChange(), std::make_pair(ModifierKey::LeftShift, ModifierFlag::Shift | ModifierFlag::Control));
+    EXPECT_EQ(nextChange(), std::make_pair(ModifierKey::LeftShift, ModifierFlag::Control));
+    typist.key(kControlR, false);
+    EXPECT_EQ(nextChange(), std::make_pair(ModifierKey::RightControl, quint64{0}));
 }
 
 }  // namespace

@@ -263,6 +263,28 @@ TEST_F(LocalAudioRecorderTest, OnlyTheCapturesOwnTroubleIsAConfigurationChange)
     EXPECT_EQ(changed.count(), 1);
 }
 
+// The capture reported itself over while its stream still delivered, so the recorder skipped the
+// stop and the capture thread could call into a recorder already gone.
+TEST_F(LocalAudioRecorderTest, CaptureMovedAwayIsStoppedWhenTheRecorderGoes)
+{
+    {
+        LocalAudioRecorder movedRecorder{audio, devices, captureSettings, grants, scheduler};
+        ASSERT_TRUE(movedRecorder.start());
+        audio.moveAway(QStringLiteral("capture moved to other"));
+        ASSERT_FALSE(audio.isCapturing());
+    }
+    ASSERT_EQ(audio.stopCount, 1);
+    EXPECT_FALSE(audio.deliver(constant(0.2f)));
+}
+
+TEST_F(LocalAudioRecorderTest, ARestartAfterTheCaptureMovedAwayStopsTheOldStream)
+{
+    ASSERT_TRUE(recorder.start());
+    audio.moveAway(QStringLiteral("capture moved to other"));
+    ASSERT_TRUE(recorder.start());
+    EXPECT_EQ(audio.stopCount, 1);
+}
+
 TEST_F(LocalAudioRecorderTest, LateLevelsOfAnEarlierRecordingAreDropped)
 {
     ASSERT_TRUE(recorder.start().ok());

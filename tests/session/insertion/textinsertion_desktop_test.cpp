@@ -7,7 +7,7 @@
 #include "platform/accessibility/linux/atspiaccessibility.h"
 #include "platform/clipboard/linux/qtclipboard.h"
 #include "platform/keyinjection/linux/xtestkeyinjector.h"
-#include "platform/keys/fake/fakemodifierkeysource.h"
+#include "platform/keys/linux/xinput2modifierkeysource.h"
 #include "platform/sleep/fake/fakesleepnotifier.h"
 #include "session/context/appnotifier.h"
 #include "session/fake/fakefinaltextports.h"
@@ -16,18 +16,115 @@
 #include "session/insertion/textinserter.h"
 #include "session/voiceinputsessioncontroller.h"
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <memory>
+
+// Last: Xlib's macros (None, Bool, Status) clash with names in the headers above.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 
 namespace parlendo {
 namespace {
 
 constexpr int kWaitMs = 10000;
+constexpr unsigned kControlR = 105;
+constexpr unsigned kShiftL = 50;
+constexpr unsigned kLetterA = 38;
+// A call waiting on a stopped target shows as a stall of a whole call time-out (500 ms); a machine
+// busy with other work delays a timer by up to ~150 ms without any such call.
+constexpr qint64 kGuiStallLimitMs = AtspiAccessibility::kCallTimeoutMs / 2;
+const QString kManualPaste = QStringLiteral("未能定位可写输入框，结果已复制到剪贴板，请手动粘贴。");
 
 using test::focusWindowNamed;
+
+// Another X client at the keyboard: the tests' stand-in for the user.
+class Typist {
+public:
+    Typist() : m_display(XOpenDisplay(nullptr), XCloseDisplay) {}
+    void key(unsigned keycode, bool press)
+    {
+        XTestFakeKeyEvent(m_display.get(), keycode, press ? True : False, CurrentTime);
+        XFlush(m_display.get());
+    }
+    void tap(unsigned keycode)
+    {
+        key(keycode, true);
+        key(keycode, false);
+    }
+
+private:
+    std::unique_ptr<Display, int (*)(Display *)> m_display;
+};
+
+// What another X client reads from the clipboard as the given type. The event loop keeps turning
+// meanwhile: we may be the owner who has to answer.
+QByteArray readClipboardAsOtherClient(const QString &type = QStringLiteral("UTF8_STRING"))
+{
+    QProcess xclip;
+    QSignalSpy finished(&xclip, &QProcess::finished);
+    xclip.start(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"),
+                                          QStringLiteral("clipboard"), QStringLiteral("-t"), type});
+    return finished.wait(kWaitMs) && xclip.exitCode() == 0 ? xclip.readAllStandardOutput() : QByteArray();
+}
+
+// A real terminal running cat in raw mode into a file, so every byte the terminal sends its
+// program lands there (a ^V included). Ended by its pid when dropped.
+class TerminalWindow {
+public:
+    enum class Kind { xterm, lxterminal };
+
+    TerminalWindow(Kind kind, const QString &title) : m_title(title)
+    {
+        const QString script = QStringLiteral("stty raw -echo && touch '%1' && exec cat > '%2'")
+                                   .arg(m_dir.filePath(QStringLiteral("ready")), outputPath());
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        if (kind == Kind::xterm) {
+            m_process.start(QStringLiteral("xterm"), {QStringLiteral("-T"), title, QStringLiteral("-e"),
+                                                      QStringLiteral("sh"), QStringLiteral("-c"), script});
+        } else {
+            m_process.start(QStringLiteral("lxterminal"),
+                            {QStringLiteral("--no-remote"), QStringLiteral("--title=") + title,
+                             QStringLiteral("--command=sh -c \"") + script + QStringLiteral("\"")});
+        }
+    }
+    ~TerminalWindow()
+    {
+        m_process.kill();
+        m_process.waitForFinished(kWaitMs);
+    }
+
+    bool isReady() const
+    {
+        return QTest::qWaitFor([&] { return QFile::exists(m_dir.filePath(QStringLiteral("ready"))); }, kWaitMs);
+    }
+    bool showAndFocus() const { return isReady() && focusWindowNamed(m_title); }
+    QByteArray output() const
+    {
+        QFile file(outputPath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    bool awaitOutput(const QByteArray &expected) const
+    {
+        return QTest::qWaitFor([&] { return output() == expected; }, kWaitMs);
+    }
+
+private:
+    QString outputPath() const { return m_dir.filePath(QStringLiteral("output")); }
+
+    QTemporaryDir m_dir;
+    QString m_title;
+    QProcess m_process;
+};
 
 // A fixture window of tests/fixtures run as a child process, ended by its pid when dropped.
 class FixtureWindow {
@@ -48,6 +145,7 @@ public:
     }
 
     qint64 pid() const { return m_process.processId(); }
+    void writeLine(const QByteArray &line) { m_process.write(line + '\n'); }
     bool showAndFocus() { return readLine().startsWith("shown") && focusWindowNamed(m_title); }
 
     QByteArray readLine()
@@ -71,7 +169,10 @@ struct DesktopSession {
     explicit DesktopSession(Accessibility &accessibility) : accessibility(accessibility)
     {
         controller.onLog = [this](const QString &line) { logs << line; };
-        controller.onError = [this](const QString &line) { errors << line; };
+        controller.onError = [this](const QString &line) {
+            if (!line.isEmpty())
+                errors << line;
+        };
         inserter.attach(controller);
         processor.attach(controller);
     }
@@ -80,18 +181,22 @@ struct DesktopSession {
     bool dictate(const QString &text)
     {
         controller.startSession();
+        return finishWith(text);
+    }
+    bool finishWith(const QString &text, int waitMs = kWaitMs)
+    {
         controller.finishSession();
         if (!QTest::qWaitFor([&] { return controller.state() == VoiceSessionState::finalizing; }, kWaitMs))
             return false;
         controller.deliverFinalText(controller.currentSession(), text);
-        return QTest::qWaitFor([&] { return controller.state() == VoiceSessionState::committed; }, kWaitMs);
+        return QTest::qWaitFor([&] { return controller.state() == VoiceSessionState::committed; }, waitMs);
     }
 
     Accessibility &accessibility;
     QtScheduler scheduler;
     FakeSessionSettings sessionSettings;
     FakeFinalTextSettings settings;
-    FakeModifierKeySource keys;
+    XInput2ModifierKeySource keys;  // started only by tests that install the hotkey
     FakeSleepNotifier sleep;
     FakeLocalAudioCapture audio;
     FakeSystemSpeechRecognizer systemSpeech;
@@ -211,6 +316,244 @@ TEST(TextInsertionDesktop, TerminalWindowReceivesTheTextThroughControlShiftV)
     EXPECT_EQ(window.readLine(), QByteArray("pasted ls -la"));
     // Served, so the earlier content comes back.
     EXPECT_TRUE(QTest::qWaitFor([&] { return session.clipboard.text() == QStringLiteral("before"); }, kWaitMs));
+}
+
+// With the hotkey held through a keyboard-typewriter commit, our release and re-press of it
+// around each character started a second session, which typed the text again.
+TEST(TextInsertionDesktop, OwnKeysWhileTheHotkeyIsHeldStartNoSecondSession)
+{
+    AtspiAccessibility reader;
+    const QString title = QStringLiteral("parlendo-insert-held");
+    FixtureWindow window(QStringLiteral("gtk3_text_window.py"), {title, QStringLiteral("text")}, title);
+    ASSERT_TRUE(window.showAndFocus());
+    const AccessibleElementPtr field = awaitFocusedElementOf(reader, window.pid());
+    ASSERT_NE(field, nullptr);
+    const QString before = field->textValue().value_or(QString());
+
+    FakeAccessibility untrusted;
+    untrusted.setTrusted(false);
+    DesktopSession session(untrusted);
+    session.settings.typewriter = true;
+    session.controller.installHotkeyMonitors();
+    Typist user;
+    user.key(kControlR, true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session.controller.state() == VoiceSessionState::armed; }, kWaitMs));
+    // Silence ends the session while the key is still down; typing outlasts the indicator hold.
+    const QString typed = QStringLiteral("typed only once");
+    ASSERT_TRUE(session.finishWith(typed));
+
+    // The user's next key: every key event sent before it has been seen once it is.
+    QSignalSpy changes(&session.keys, &ModifierKeySource::modifiersChanged);
+    user.tap(kShiftL);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return changes.count() >= 2; }, kWaitMs));
+    EXPECT_EQ(session.controller.currentSession(), 1u);
+    EXPECT_EQ(session.controller.state(), VoiceSessionState::committed);
+    QString shown;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            shown = field->textValue().value_or(QString());
+            return shown == typed || shown == before + typed;
+        },
+        kWaitMs))
+        << shown.toStdString();
+
+    user.key(kControlR, false);  // the user's own release still counts
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !session.controller.hotkeyDown(); }, kWaitMs));
+}
+
+// Stock xterm takes Ctrl+Shift+V for ^V: the text was lost while the session said committed.
+TEST(TextInsertionDesktop, XtermGetsTheTextTypedNotControlV)
+{
+    AtspiAccessibility accessibility;
+    TerminalWindow terminal(TerminalWindow::Kind::xterm, QStringLiteral("parlendo-xterm"));
+    ASSERT_TRUE(terminal.showAndFocus());
+
+    DesktopSession session(accessibility);
+    session.clipboard.setText(QStringLiteral("before"));
+    ASSERT_TRUE(session.dictate(QStringLiteral("ls -la")));
+    EXPECT_TRUE(terminal.awaitOutput("ls -la")) << terminal.output().toHex().toStdString();
+    EXPECT_FALSE(terminal.output().contains('\x16'));
+    EXPECT_EQ(readClipboardAsOtherClient(), "before");
+}
+
+TEST(TextInsertionDesktop, LxterminalGetsThePasteAndTheClipboardComesBack)
+{
+    AtspiAccessibility accessibility;
+    TerminalWindow terminal(TerminalWindow::Kind::lxterminal, QStringLiteral("parlendo-lxterminal"));
+    ASSERT_TRUE(terminal.showAndFocus());
+
+    DesktopSession session(accessibility);
+    session.clipboard.setText(QStringLiteral("before"));
+    ASSERT_TRUE(session.dictate(QStringLiteral("ls -la")));
+    EXPECT_TRUE(terminal.awaitOutput("ls -la")) << terminal.output().toHex().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return readClipboardAsOtherClient() == "before"; }, kWaitMs));
+    EXPECT_TRUE(session.errors.isEmpty()) << session.errors.join(u'|').toStdString();
+}
+
+TEST(TextInsertionDesktop, UnfetchedPasteLeavesTheTextOnTheClipboardWithTheMessage)
+{
+    AtspiAccessibility accessibility;
+    const QString title = QStringLiteral("parlendo-insert-ignore");
+    FixtureWindow window(QStringLiteral("gtk3_terminal_window.py"), {title, QStringLiteral("ignore-paste")}, title);
+    ASSERT_TRUE(window.showAndFocus());
+
+    DesktopSession session(accessibility);
+    session.clipboard.setText(QStringLiteral("before"));
+    ASSERT_TRUE(session.dictate(QStringLiteral("ls -la")));
+    EXPECT_EQ(window.readLine(), QByteArray("ignored"));
+    EXPECT_EQ(session.errors, QStringList{kManualPaste});
+    EXPECT_EQ(readClipboardAsOtherClient(), "ls -la");
+}
+
+// Two dictations close together: the second took our first text for the user's clipboard, which
+// ended holding dictated text, its HTML and image gone.
+TEST(TextInsertionDesktop, OverlappingPastesPutTheUsersTextHtmlAndImageBack)
+{
+    FixtureWindow owner(QStringLiteral(PARLENDO_CLIPBOARD_OWNER), {}, QString(), true);
+    ASSERT_EQ(owner.readLine(), QByteArray("owned"));
+    const QByteArray png = readClipboardAsOtherClient(QStringLiteral("image/png"));
+    ASSERT_TRUE(png.startsWith("\x89PNG"));
+
+    AtspiAccessibility accessibility;
+    const QString title = QStringLiteral("parlendo-insert-twice");
+    FixtureWindow window(QStringLiteral(PARLENDO_QTQUICK_TEXT_WINDOW), {title}, title, true);
+    ASSERT_TRUE(window.showAndFocus());
+    const AccessibleElementPtr field = awaitFocusedElementOf(accessibility, window.pid());
+    ASSERT_NE(field, nullptr);
+
+    DesktopSession session(accessibility);
+    ASSERT_TRUE(session.dictate(QStringLiteral("first")));
+    ASSERT_TRUE(session.dictate(QStringLiteral("second")));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return field->textValue() == QStringLiteral("quick fieldfirstsecond"); }, kWaitMs))
+        << field->textValue().value_or(QString()).toStdString();
+    auto usersClipboardIsBack = [&] {
+        return readClipboardAsOtherClient(QStringLiteral("text/plain")) == "old"
+               && readClipboardAsOtherClient(QStringLiteral("text/html")) == "<b>old</b>"
+               && readClipboardAsOtherClient(QStringLiteral("image/png")) == png;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(usersClipboardIsBack, kWaitMs));
+}
+
+// A Qt Quick field had the focus at the press and a terminal by the release: the text was pasted
+// into the terminal, the field stayed as it was, and nobody was told.
+TEST(TextInsertionDesktop, FocusMovedToATerminalBeforeTheReleaseLeavesTheTerminalUntouched)
+{
+    AtspiAccessibility accessibility;
+    const QString title = QStringLiteral("parlendo-insert-moved");
+    FixtureWindow window(QStringLiteral(PARLENDO_QTQUICK_TEXT_WINDOW), {title}, title, true);
+    ASSERT_TRUE(window.showAndFocus());
+    const AccessibleElementPtr field = awaitFocusedElementOf(accessibility, window.pid());
+    ASSERT_NE(field, nullptr);
+    TerminalWindow terminal(TerminalWindow::Kind::xterm, QStringLiteral("parlendo-xterm-moved"));
+    ASSERT_TRUE(terminal.isReady());
+
+    DesktopSession session(accessibility);
+    session.controller.startSession();
+    ASSERT_TRUE(terminal.showAndFocus());
+    ASSERT_TRUE(session.finishWith(QStringLiteral("dictated")));
+
+    // The user's next key: whatever we sent the terminal would have reached it before this.
+    Typist user;
+    user.tap(kLetterA);
+    EXPECT_TRUE(terminal.awaitOutput("a")) << terminal.output().toHex().toStdString();
+    EXPECT_EQ(field->textValue(), QStringLiteral("quick field"));
+    EXPECT_EQ(session.errors, QStringList{kManualPaste});
+    EXPECT_EQ(readClipboardAsOtherClient(), "dictated");
+}
+
+// Dictated text was pasted into a password field and then written to the log in clear.
+TEST(TextInsertionDesktop, PasswordEntryStaysUnchangedAndNoLogHoldsTheText)
+{
+    QStringList printed;
+    setPrintSink([&](const QString &line) { printed << line; });
+    AtspiAccessibility accessibility;
+    const QString title = QStringLiteral("parlendo-insert-password");
+    FixtureWindow window(QStringLiteral("gtk3_text_window.py"), {title, QStringLiteral("password")}, title);
+    ASSERT_TRUE(window.showAndFocus());
+    ASSERT_NE(awaitFocusedElementOf(accessibility, window.pid()), nullptr);
+
+    DesktopSession session(accessibility);
+    const QString secret = QStringLiteral("secret words");
+    session.controller.startSession();
+    session.controller.finishSession();
+    if (session.controller.state() == VoiceSessionState::finalizing) {
+        session.controller.deliverFinalText(session.controller.currentSession(), secret);
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return session.controller.state() != VoiceSessionState::finalizing; }, kWaitMs));
+    }
+
+    // The field reports its text; every change it saw came before the report.
+    window.writeLine("report");
+    QList<QByteArray> changes;
+    QByteArray line;
+    while (!line.startsWith("password-now")) {
+        line = window.readLine();
+        ASSERT_FALSE(line.isEmpty());
+        if (line.startsWith("password-changed"))
+            changes << line;
+    }
+    EXPECT_EQ(line, QByteArray("password-now secret"));
+    setPrintSink(nullptr);
+    for (const QByteArray &change : changes)
+        EXPECT_FALSE(change.contains(secret.toUtf8())) << change.toStdString();
+    EXPECT_EQ(session.errors, QStringList{SessionContext::kPasswordFieldMessage});
+    for (const QString &logLine : session.logs + printed)
+        EXPECT_FALSE(logLine.contains(secret)) << logLine.toStdString();
+}
+
+// A focus-replacement read that timed out (the target busy) was taken for an empty field, and
+// the final text was written as the field's whole value.
+TEST(TextInsertionDesktop, TargetStoppedAcrossTheValueReadKeepsItsText)
+{
+    AtspiAccessibility reader;
+    const QString title = QStringLiteral("parlendo-insert-stopped");
+    FixtureWindow window(QStringLiteral("gtk3_text_window.py"),
+                         {title, QStringLiteral("text"), QStringLiteral("keep-caret")}, title);
+    ASSERT_TRUE(window.showAndFocus());
+    const AccessibleElementPtr field = awaitFocusedElementOf(reader, window.pid());
+    ASSERT_NE(field, nullptr);
+    ASSERT_EQ(field->textValue(), QStringLiteral("hello field"));
+
+    // Nothing had the focus at the press; by the commit the field has it, its process stopped.
+    FakeAccessibility focus;
+    focus.setTrusted(true);
+    DesktopSession session(focus);
+    session.controller.startSession();
+    focus.setFocused(field);
+    ASSERT_EQ(::kill(pid_t(window.pid()), SIGSTOP), 0);
+    const bool committed = session.finishWith(QStringLiteral("dictated"), 3 * kWaitMs);
+    ::kill(pid_t(window.pid()), SIGCONT);
+    ASSERT_TRUE(committed);
+    // The paste waiting for it arrives at the caret once it runs again.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return field->textValue() == QStringLiteral("hello fielddictated"); }, kWaitMs))
+        << field->textValue().value_or(QString()).toStdString();
+}
+
+// Calls into the target waited on the GUI thread: a paste into a Qt application froze it while
+// the application fetched our clipboard, and a hung target froze it for seconds.
+TEST(TextInsertionDesktop, GuiThreadKeepsRunningWhileTheTargetIsStopped)
+{
+    AtspiAccessibility accessibility;
+    const QString title = QStringLiteral("parlendo-insert-heartbeat");
+    FixtureWindow window(QStringLiteral("gtk3_text_window.py"), {title, QStringLiteral("text")}, title);
+    ASSERT_TRUE(window.showAndFocus());
+    ASSERT_NE(awaitFocusedElementOf(accessibility, window.pid()), nullptr);
+
+    DesktopSession session(accessibility);
+    QElapsedTimer sinceBeat;
+    qint64 longestGapMs = 0;
+    QTimer heartbeat;
+    QObject::connect(&heartbeat, &QTimer::timeout, [&] { longestGapMs = std::max(longestGapMs, sinceBeat.restart()); });
+    ASSERT_EQ(::kill(pid_t(window.pid()), SIGSTOP), 0);
+    QTimer::singleShot(3000, [&] { ::kill(pid_t(window.pid()), SIGCONT); });
+    sinceBeat.start();
+    heartbeat.start(5);
+    const bool committed = session.dictate(QStringLiteral("dictated"));
+    heartbeat.stop();
+    ::kill(pid_t(window.pid()), SIGCONT);
+    EXPECT_TRUE(committed);
+    EXPECT_LT(longestGapMs, kGuiStallLimitMs);
 }
 
 }  // namespace

@@ -102,6 +102,7 @@ TEST_F(TextInsertionTest, VerifiedWriteRejectsFieldThatNeverChanged)
 {
     auto field = focusField(QStringLiteral("hello"));
     field->writeMode = WriteMode::Ignore;
+    keyInjector.onPaste = [this] { clipboard.serve(); };  // the field takes the paste
     startFinalizing();
     commit(QStringLiteral("hello"));
 
@@ -266,16 +267,160 @@ TEST_F(TextInsertionTest, PasteServedAtOnceRestoresAfterTheWriteBackDelay)
     EXPECT_EQ(clipboard.snapshot(), richOld);
 }
 
-TEST_F(TextInsertionTest, PasteNeverServedRestoresAfterTheLimit)
+// The paste used to count as done whatever the target made of the key; a target that never
+// fetched our text then lost it to the write-back, and the session said committed.
+TEST_F(TextInsertionTest, PasteNeverFetchedKeepsTheTextForAManualPaste)
 {
     finalizingOnRefusingField();
     accessibility.setFocused(nullptr);
     clipboard.takeOver(richOld);
-    inserter.commitFinal(QStringLiteral("dictated"), [] {});
-    scheduler.advance(TextInserter::kClipboardServeLimit - 1ms);
-    EXPECT_EQ(clipboard.text(), QStringLiteral("dictated"));
+    inserter.commitFinal(QStringLiteral("dictated"), [this] { committed = true; });
+    scheduler.advance(TextInserter::kPasteFetchLimit - 1ms);
+    EXPECT_FALSE(committed);
     scheduler.advance(1ms);
+    scheduler.advance(10s);
+    EXPECT_TRUE(committed);
+    EXPECT_EQ(clipboard.text(), QStringLiteral("dictated"));
+    EXPECT_EQ(errors(), QStringList{QStringLiteral("未能定位可写输入框，结果已复制到剪贴板，请手动粘贴。")});
+    EXPECT_TRUE(logs().contains(QStringLiteral("commit: clipboard fallback, manual paste required")));
+    EXPECT_TRUE(indicators.calls.contains(QStringLiteral("setPhase copied")));
+}
+
+// A failed paste key or typed character was ignored and the session reported success.
+TEST_F(TextInsertionTest, FailedKeyEventsLeaveTheTextForAManualPaste)
+{
+    struct Case {
+        const char *name;
+        bool typewriter;
+        int typedBeforeFailure;
+    };
+    for (const Case &c : {Case{"paste", false, 0}, Case{"typing", true, 2}}) {
+        SCOPED_TRACE(c.name);
+        settings.typewriter = c.typewriter;
+        keyInjector.failure = Error::make(QStringLiteral("keyinjection.no-display"));
+        keyInjector.typedBeforeFailure = c.typedBeforeFailure;
+        clipboard.takeOver(richOld);
+        finalizingOnRefusingField();
+        accessibility.setFocused(nullptr);
+        commit(QStringLiteral("dictated"), 10s);
+        EXPECT_TRUE(committed);
+        EXPECT_EQ(clipboard.text(), QStringLiteral("dictated"));
+        EXPECT_EQ(errors(), QStringList{QStringLiteral("未能定位可写输入框，结果已复制到剪贴板，请手动粘贴。")});
+    }
+}
+
+// Two pastes close together: the second took our first text for the user's clipboard, and the
+// clipboard ended holding dictated text with the user's formats gone.
+TEST_F(TextInsertionTest, OverlappingPasteWriteBacksKeepTheUsersClipboard)
+{
+    finalizingOnRefusingField();
+    accessibility.setFocused(nullptr);
+    clipboard.takeOver(richOld);
+    keyInjector.onPaste = [this] { clipboard.serve(); };
+    commit(QStringLiteral("first"), 150ms);
+    ASSERT_TRUE(committed);
+    ASSERT_EQ(clipboard.text(), QStringLiteral("first"));  // its write-back is still waiting
+
+    finalizingOnRefusingField();
+    accessibility.setFocused(nullptr);
+    commit(QStringLiteral("second"), 10s);
     EXPECT_EQ(clipboard.snapshot(), richOld);
+}
+
+TEST_F(TextInsertionTest, PendingWriteBackNeverOverwritesALaterManualPaste)
+{
+    finalizingOnRefusingField();
+    accessibility.setFocused(nullptr);
+    clipboard.takeOver(richOld);
+    keyInjector.onPaste = [this] { clipboard.serve(); };
+    commit(QStringLiteral("first"), 150ms);
+    ASSERT_TRUE(committed);
+
+    // The next dictation showed interim text in a field that then refused the final one.
+    auto field = focusField(QString());
+    controller.startSession();
+    inserter.injectInterim(QStringLiteral("sec"));
+    controller.finishSession();
+    scheduler.advance(1s);
+    field->writeMode = WriteMode::Ignore;
+    commit(QStringLiteral("second"), 10s);
+    EXPECT_EQ(clipboard.text(), QStringLiteral("second"));
+}
+
+// Focus moved from the field to another application before the release: the keys went there.
+TEST_F(TextInsertionTest, FocusMovedToAnotherApplicationGetsNoKeys)
+{
+    for (const bool typewriter : {false, true}) {
+        SCOPED_TRACE(typewriter ? "typewriter" : "paste");
+        settings.typewriter = typewriter;
+        keyInjector.events.clear();
+        finalizingOnRefusingField();
+        auto terminal = std::make_shared<FakeAccessibleElement>();
+        terminal->pid = kOtherPid + 1;
+        terminal->text = QString();
+        accessibility.setFocused(terminal);
+        commit(QStringLiteral("dictated"), 10s);
+        EXPECT_TRUE(keyInjector.events.isEmpty());
+        EXPECT_TRUE(terminal->writes.isEmpty());
+        EXPECT_EQ(clipboard.text(), QStringLiteral("dictated"));
+        EXPECT_EQ(errors(), QStringList{QStringLiteral("未能定位可写输入框，结果已复制到剪贴板，请手动粘贴。")});
+    }
+}
+
+TEST_F(TextInsertionTest, TypingStopsWhenTheFocusLeavesTheApplication)
+{
+    settings.typewriter = true;
+    finalizingOnRefusingField();
+    accessibility.setFocused(nullptr);
+    inserter.commitFinal(QStringLiteral("abcd"), [this] { committed = true; });
+    scheduler.advance(10ms);
+    accessibility.setActiveProcessId(kOtherPid + 1);
+    scheduler.advance(1s);
+    EXPECT_EQ(keyInjector.typed, QStringLiteral("ab"));
+    EXPECT_EQ(clipboard.text(), QStringLiteral("abcd"));
+    EXPECT_TRUE(committed);
+}
+
+// A focus-replacement read that timed out was taken for an empty field, and the final text was
+// written as its whole value.
+TEST_F(TextInsertionTest, UnreadableValueIsNotTakenForAnEmptyField)
+{
+    finalizingOnRefusingField(QStringLiteral("keep me "));
+    auto field = focusField(QStringLiteral("keep me "));
+    field->readFails = true;
+    commit(QStringLiteral("dictated"), 10s);
+    EXPECT_TRUE(field->writes.isEmpty());
+    EXPECT_EQ(field->text, QStringLiteral("keep me "));
+    EXPECT_EQ(keyInjector.events, QStringList{QStringLiteral("paste ctrl+v")});
+}
+
+// The text was pasted into a password field and written to the log in clear.
+TEST_F(TextInsertionTest, PasswordFieldAtThePressRefusesTheSession)
+{
+    auto field = focusField(QString());
+    field->password = true;
+    controller.startSession();
+    EXPECT_EQ(controller.state(), VoiceSessionState::idle);
+    EXPECT_EQ(errors().filter(QStringLiteral("密码")), QStringList{VoiceInputSessionController::kPasswordFieldMessage});
+    EXPECT_EQ(audio.starts, 0);  // nothing is recorded, so no text exists to insert or log
+    controller.finishSession();
+    scheduler.advance(10s);
+    EXPECT_TRUE(keyInjector.events.isEmpty());
+    EXPECT_TRUE(field->writes.isEmpty());
+    EXPECT_TRUE(std::none_of(events.cbegin(), events.cend(), [](const QString &e) { return e.contains("secret"); }));
+    EXPECT_FALSE(printedContains(QStringLiteral("secret")));
+}
+
+TEST_F(TextInsertionTest, FocusMovedIntoAPasswordFieldGetsNoKeys)
+{
+    finalizingOnRefusingField();
+    auto password = focusField(QString());
+    password->password = true;
+    commit(QStringLiteral("dictated"), 10s);
+    EXPECT_TRUE(keyInjector.events.isEmpty());
+    EXPECT_TRUE(password->writes.isEmpty());
+    EXPECT_EQ(controller.state(), VoiceSessionState::idle);
+    EXPECT_TRUE(errors().contains(VoiceInputSessionController::kPasswordFieldMessage));
 }
 
 TEST_F(TextInsertionTest, PasteKeepsWhatWasCopiedInBetween)
@@ -320,14 +465,47 @@ TEST_F(TextInsertionTest, TerminalsGetControlShiftV)
     terminal->roleName = QStringLiteral("terminal");
     terminal->pid = kOtherPid;
     accessibility.setFocused(terminal);
-    inserter.postCommandV();
+    EXPECT_TRUE(inserter.postCommandV());
     accessibility.setFocused(nullptr);
-    keyInjector.windowClass = QStringLiteral("XTerm");
-    inserter.postCommandV();
+    keyInjector.windowClass = QStringLiteral("Lxterminal");
+    EXPECT_TRUE(inserter.postCommandV());
     keyInjector.windowClass = QStringLiteral("Gedit");
-    inserter.postCommandV();
+    EXPECT_TRUE(inserter.postCommandV());
     EXPECT_EQ(keyInjector.events, (QStringList{QStringLiteral("paste ctrl+shift+v"),
                                                QStringLiteral("paste ctrl+shift+v"), QStringLiteral("paste ctrl+v")}));
+}
+
+// Stock xterm has no clipboard paste key: Ctrl+Shift+V reached it as ^V and the text was lost.
+TEST_F(TextInsertionTest, TerminalsWithoutAClipboardPasteKeyGetTheTextTyped)
+{
+    for (const QString &windowClass : {QStringLiteral("XTerm"), QStringLiteral("URxvt")}) {
+        SCOPED_TRACE(windowClass.toStdString());
+        keyInjector.events.clear();
+        keyInjector.typed.clear();
+        finalizingOnRefusingField();
+        accessibility.setFocused(nullptr);
+        keyInjector.windowClass = windowClass;
+        commit(QStringLiteral("ls"), 10s);
+        EXPECT_EQ(keyInjector.events, (QStringList{QStringLiteral("type l"), QStringLiteral("type s")}));
+        EXPECT_TRUE(errors().isEmpty());
+    }
+}
+
+// Events keep being handled while the capture waits for an application: a quick release can
+// finish the session before the capture is done, and recording must not start after it.
+TEST_F(TextInsertionTest, ReleaseDuringTheCaptureStartsNoRecording)
+{
+    focusField(QStringLiteral("x"));
+    bool released = false;
+    accessibility.duringCall = [&] {
+        if (!std::exchange(released, true))
+            controller.finishSession();
+    };
+    controller.startSession();
+    accessibility.duringCall = nullptr;
+    EXPECT_EQ(audio.starts, 0);
+    EXPECT_NE(controller.state(), VoiceSessionState::armed);
+    EXPECT_NE(controller.state(), VoiceSessionState::recording);
 }
 
 TEST_F(TextInsertionTest, BlankFinalTextEndsIdleWithTheNoSpeechError)

@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+#include <functional>
+
 namespace parlendo {
 
 // An element whose reads return whatever the test put in it.
@@ -11,8 +13,13 @@ class FakeAccessibleElement final : public AccessibleElement {
 public:
     std::optional<qint64> processId() const override { return pid; }
     std::optional<QRect> frame() const override { return rect; }
-    std::optional<QString> textValue() const override { return password ? std::nullopt : text; }
-    bool isPassword() const override { return password; }
+    Result<std::optional<QString>> readText() const override
+    {
+        if (readFails)
+            return Error::make(QStringLiteral("accessibility.read-failed"), QStringLiteral("fake time-out"));
+        return password ? std::optional<QString>() : text;
+    }
+    Secrecy secrecy() const override { return password ? Secrecy::password : Secrecy::plain; }
     QString role() const override { return roleName; }
     Result<void> setTextValue(const QString &value) override
     {
@@ -40,6 +47,7 @@ public:
     std::optional<qint64> pid;
     std::optional<QRect> rect;
     std::optional<QString> text;
+    bool readFails = false;  // every read times out, as for an application busy elsewhere
     bool password = false;
     QString roleName = QStringLiteral("text");
 };
@@ -51,11 +59,24 @@ public:
     using Accessibility::Accessibility;
 
     AccessibilityTrust trust() const override { return m_trust; }
+    // Answers at once, so tests on a virtual clock need no event loop.
+    void requestTrust(QObject *, std::function<void(AccessibilityTrust)> answer) const override
+    {
+        ++m_trustRequests;
+        answer(m_trust);
+    }
+    int trustRequests() const { return m_trustRequests; }
     AccessibleElementPtr focusedElement() const override
     {
         ++m_focusReads;
+        if (duringCall)
+            duringCall();
         return m_focused;
     }
+
+    // Runs inside focusedElement(), as other events run while the real backend waits for an
+    // application's answer.
+    std::function<void()> duringCall;
     Result<void> requestEnable() override
     {
         ++m_enableRequests;
@@ -64,6 +85,15 @@ public:
         m_trust.enabled = true;
         return {};
     }
+
+    // The active window's process: set by the test, else the focused element's.
+    std::optional<qint64> activeProcessId() const override
+    {
+        if (m_activePid)
+            return m_activePid;
+        return m_focused ? m_focused->processId() : std::nullopt;
+    }
+    void setActiveProcessId(std::optional<qint64> pid) { m_activePid = pid; }
 
     void setTrusted(bool trusted) { m_trust = {trusted, trusted, trusted}; }
     void setTrust(AccessibilityTrust trust) { m_trust = trust; }
@@ -76,8 +106,10 @@ public:
 private:
     AccessibilityTrust m_trust;
     AccessibleElementPtr m_focused;
+    std::optional<qint64> m_activePid;
     std::optional<Error> m_enableError;
     mutable int m_focusReads = 0;
+    mutable int m_trustRequests = 0;
     int m_enableRequests = 0;
 };
 

@@ -7,6 +7,8 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QPointer>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <atspi/atspi.h>
@@ -18,11 +20,12 @@
 
 namespace parlendo {
 
+// Whether the X server has XInput 2.2 and XTEST; any thread (a display of its own).
+bool queryInputExtensions();
+
 namespace {
 
 const char kFocusEvent[] = "object:state-changed:focused";
-const QString kBusService = QStringLiteral("org.a11y.Bus");
-const QString kBusPath = QStringLiteral("/org/a11y/bus");
 const QString kStatusInterface = QStringLiteral("org.a11y.Status");
 const QString kPropertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
 constexpr int kGlibPumpIntervalMs = 20;
@@ -32,8 +35,8 @@ class OwnWindowElement final : public AccessibleElement {
 public:
     std::optional<qint64> processId() const override { return QCoreApplication::applicationPid(); }
     std::optional<QRect> frame() const override { return std::nullopt; }
-    std::optional<QString> textValue() const override { return std::nullopt; }
-    bool isPassword() const override { return false; }
+    Result<std::optional<QString>> readText() const override { return std::optional<QString>(); }
+    Secrecy secrecy() const override { return Secrecy::plain; }
     QString role() const override { return {}; }
     Result<void> setTextValue(const QString &) override
     {
@@ -43,27 +46,11 @@ public:
 
 QDBusMessage callBus(const QString &interface, const QString &method, const QVariantList &arguments = {})
 {
-    QDBusMessage call = QDBusMessage::createMethodCall(kBusService, kBusPath, interface, method);
-    call.setArguments(arguments);
-    return QDBusConnection::sessionBus().call(call, QDBus::Block, AtspiAccessibility::kCallTimeoutMs);
+    return AtspiBus::callSessionBus(interface, method, arguments);
 }
 
 // The accessibility bus is a bus of its own, found through the session bus.
-bool accessibilityBusAnswers()
-{
-    if (!QDBusConnection::sessionBus().isConnected())
-        return false;
-    const QDBusMessage reply = callBus(kBusService, QStringLiteral("GetAddress"));
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return false;
-    const QString address = reply.arguments().constFirst().toString();
-    if (address.isEmpty())
-        return false;
-    const QString name = QStringLiteral("parlendo-a11y-probe");
-    const bool answers = QDBusConnection::connectToBus(address, name).isConnected();
-    QDBusConnection::disconnectFromBus(name);
-    return answers;
-}
+bool accessibilityBusAnswers() { return AtspiBus::connect() != nullptr; }
 
 bool accessibilityEnabled()
 {
@@ -72,30 +59,6 @@ bool accessibilityEnabled()
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return false;
     return reply.arguments().constFirst().value<QDBusVariant>().variant().toBool();
-}
-
-bool stillFocused(AtspiAccessible *accessible)
-{
-    // The cached states may predate a focus loss the application announced to nobody.
-    atspi_accessible_clear_cache(accessible);
-    AtspiStateSet *states = atspi_accessible_get_state_set(accessible);
-    if (!states)
-        return false;
-    const bool focused = atspi_state_set_contains(states, ATSPI_STATE_FOCUSED);
-    g_object_unref(states);
-    return focused;
-}
-
-std::optional<qint64> processIdOf(AtspiAccessible *accessible)
-{
-    // Asks the bus daemon, not the application.
-    GError *error = nullptr;
-    const guint pid = atspi_accessible_get_process_id(accessible, &error);
-    if (error) {
-        g_error_free(error);
-        return std::nullopt;
-    }
-    return qint64(pid);
 }
 
 }  // namespace
@@ -115,15 +78,52 @@ AtspiAccessibility::AtspiAccessibility(QObject *parent) : Accessibility(parent) 
 
 AtspiAccessibility::~AtspiAccessibility() = default;
 
-AccessibilityTrust AtspiAccessibility::trust() const
+AccessibilityTrust AtspiAccessibility::probeTrust(bool inputExtensionsKnown)
 {
     AccessibilityTrust trust;
     trust.busAnswers = accessibilityBusAnswers();
     trust.enabled = trust.busAnswers && accessibilityEnabled();
-    trust.inputExtensions = inputExtensionsPresent();
+    trust.inputExtensions = inputExtensionsKnown || queryInputExtensions();
+    return trust;
+}
+
+AccessibilityTrust AtspiAccessibility::trust() const
+{
+    AccessibilityTrust trust;
+    if (m_bus && m_bus->isConnected()) {
+        // The connection we keep answers for the bus; no new one needed.
+        trust.busAnswers = true;
+        trust.enabled = accessibilityEnabled();
+        trust.inputExtensions = m_inputExtensions || queryInputExtensions();
+    } else {
+        trust = probeTrust(m_inputExtensions);
+    }
+    m_inputExtensions = trust.inputExtensions;
     if (trust.busAnswers)
         ensureTracking();
     return trust;
+}
+
+void AtspiAccessibility::requestTrust(QObject *context, std::function<void(AccessibilityTrust)> answer) const
+{
+    QPointer<const AtspiAccessibility> self(this);
+    QThreadPool::globalInstance()->start(
+        [self, context = QPointer<QObject>(context), answer = std::move(answer), known = m_inputExtensions] {
+            const AccessibilityTrust trust = probeTrust(known);
+            if (!context)
+                return;
+            QMetaObject::invokeMethod(
+                context.data(),
+                [self, answer, trust] {
+                    if (self) {
+                        self->m_inputExtensions = trust.inputExtensions;
+                        if (trust.busAnswers)
+                            self->ensureTracking();
+                    }
+                    answer(trust);
+                },
+                Qt::QueuedConnection);
+        });
 }
 
 AccessibleElementPtr AtspiAccessibility::focusedElement() const
@@ -136,10 +136,17 @@ AccessibleElementPtr AtspiAccessibility::focusedElement() const
         return std::make_shared<OwnWindowElement>();
     if (!tracking || !m_lastFocused)
         return nullptr;
-    AtspiAccessible *accessible = m_lastFocused.get();
-    if (processIdOf(accessible) != activePid || !stillFocused(accessible))
+    const AtspiAccessible *accessible = m_lastFocused.get();
+    if (!accessible->parent.app)
         return nullptr;
-    return std::make_shared<AtspiElement>(accessible, *activePid);
+    // Copied first: a focus event handled during the calls below may replace the last focused.
+    const QString service = QString::fromUtf8(accessible->parent.app->bus_name);
+    const QString path = QString::fromUtf8(accessible->parent.path);
+    if (m_bus->processIdOf(service) != activePid)
+        return nullptr;
+    auto element = std::make_shared<AtspiElement>(m_bus, service, path, *activePid);
+    // Asked anew: the application may have lost the focus without telling anyone.
+    return element->isFocused() ? element : nullptr;
 }
 
 Result<void> AtspiAccessibility::requestEnable()
@@ -162,7 +169,8 @@ bool AtspiAccessibility::ensureTracking() const
         return true;
     // libatspi keeps the first bus it finds for the life of the process; without the
     // accessibility bus it would settle on the session bus and warn.
-    if (!accessibilityBusAnswers() || atspi_init() > 1)
+    std::shared_ptr<const AtspiBus> bus = AtspiBus::connect();
+    if (!bus || atspi_init() > 1)
         return false;
     atspi_set_timeout(kCallTimeoutMs, -1);  // no longer allowance for applications starting up
     // The C API wants a mutable pointer; onFocusEvent only uses it as const.
@@ -176,6 +184,7 @@ bool AtspiAccessibility::ensureTracking() const
         return false;
     }
     m_listener = std::move(listener);
+    m_bus = std::move(bus);
     const QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance(thread());
     if (!dispatcher || !dispatcher->inherits("QEventDispatcherGlib")) {
         m_glibPump = std::make_unique<QTimer>();
@@ -205,10 +214,8 @@ void AtspiAccessibility::noteFocusChange(AtspiAccessible *source, bool focused) 
         m_lastFocused.reset();
 }
 
-bool AtspiAccessibility::inputExtensionsPresent() const
+bool queryInputExtensions()
 {
-    if (m_inputExtensions)
-        return true;
     const std::unique_ptr<Display, int (*)(Display *)> display(XOpenDisplay(nullptr), XCloseDisplay);
     if (!display)
         return false;
@@ -223,8 +230,7 @@ bool AtspiAccessibility::inputExtensionsPresent() const
     int xtestMajor = 0;
     int xtestMinor = 0;
     const bool xtest = XTestQueryExtension(display.get(), &event, &error, &xtestMajor, &xtestMinor);
-    m_inputExtensions = xinput2 && xtest;
-    return m_inputExtensions;
+    return xinput2 && xtest;
 }
 
 }  // namespace parlendo

@@ -13,6 +13,8 @@ class QTimer;
 
 namespace parlendo {
 
+class AtspiBus;
+
 // Accessibility over AT-SPI 2 and X11.
 //
 // AT-SPI cannot be asked what has the focus system-wide, and walking every application's tree is
@@ -26,7 +28,10 @@ namespace parlendo {
 // blocked by our waiting for it.
 //
 // Events come through the GLib main context, which Qt's event loop runs on Linux; where Qt runs
-// without GLib, a timer pumps it. Calls to other applications time out after kCallTimeoutMs.
+// without GLib, a timer pumps it. Calls to other applications go over a connection of our own
+// (AtspiBus): each times out after kCallTimeoutMs, and the GUI thread keeps handling its events
+// while it waits, so an application that is busy, stopped or asking us for the clipboard stalls
+// nothing here.
 // Tracking starts as soon as the accessibility bus answers (at construction, or at a later
 // trust() or focusedElement()); focus changes before that are not seen. GUI thread only.
 class AtspiAccessibility final : public Accessibility {
@@ -38,7 +43,10 @@ public:
     ~AtspiAccessibility() override;
 
     AccessibilityTrust trust() const override;
+    // Probes on a pool thread; starts tracking with the answer when the bus answers.
+    void requestTrust(QObject *context, std::function<void(AccessibilityTrust)> answer) const override;
     AccessibleElementPtr focusedElement() const override;
+    std::optional<qint64> activeProcessId() const override { return m_activeWindow.processId(); }
     // Fails with accessibility.no-bus (no session bus) or accessibility.enable-failed.
     Result<void> requestEnable() override;
 
@@ -53,14 +61,15 @@ private:
     static void onFocusEvent(_AtspiEvent *event, void *self);
     void noteFocusChange(_AtspiAccessible *source, bool focused) const;
     bool ensureTracking() const;
-    bool inputExtensionsPresent() const;
+    static AccessibilityTrust probeTrust(bool inputExtensionsKnown);
 
     mutable X11ActiveWindow m_activeWindow;
     mutable std::unique_ptr<_AtspiEventListener, ListenerRelease> m_listener;
+    mutable std::shared_ptr<const AtspiBus> m_bus;
     mutable std::unique_ptr<QTimer> m_glibPump;
     // Written by focus events, which the const reads may dispatch while tracking starts.
     mutable std::unique_ptr<_AtspiAccessible, AccessibleRelease> m_lastFocused;
-    mutable bool m_inputExtensions = false;  // once present, they stay
+    mutable bool m_inputExtensions = false;  // once present, they stay (GUI thread)
 };
 
 }  // namespace parlendo

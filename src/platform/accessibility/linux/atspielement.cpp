@@ -1,101 +1,127 @@
 #include "platform/accessibility/linux/atspielement.h"
 
-#include <atspi/atspi.h>
+#include <QDBusArgument>
+#include <QDBusMetaType>
 
-#include <memory>
+#include <atspi/atspi-constants.h>
 
 namespace parlendo {
 
 namespace {
 
-struct GObjectUnref {
-    void operator()(gpointer object) const { g_object_unref(object); }
-};
-template <typename T>
-using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
+const QString kAccessible = QStringLiteral("org.a11y.atspi.Accessible");
+const QString kText = QStringLiteral("org.a11y.atspi.Text");
+const QString kEditableText = QStringLiteral("org.a11y.atspi.EditableText");
+const QString kComponent = QStringLiteral("org.a11y.atspi.Component");
 
-struct GErrorFree {
-    void operator()(GError *error) const { g_error_free(error); }
-};
-using GErrorPtr = std::unique_ptr<GError, GErrorFree>;
+bool answered(const QDBusMessage &reply) { return reply.type() == QDBusMessage::ReplyMessage; }
 
-struct GFree {
-    void operator()(gpointer memory) const { g_free(memory); }
-};
-
-std::optional<AtspiRole> roleOf(AtspiAccessible *accessible)
+Error readFailed(const QDBusMessage &reply)
 {
-    GError *rawError = nullptr;
-    const AtspiRole role = atspi_accessible_get_role(accessible, &rawError);
-    const GErrorPtr error(rawError);
-    return error ? std::nullopt : std::optional<AtspiRole>(role);
+    return Error::make(QStringLiteral("accessibility.read-failed"),
+                       reply.errorName() + QStringLiteral(": ") + reply.errorMessage());
 }
 
 }  // namespace
 
-AtspiElement::AtspiElement(AtspiAccessible *accessible, qint64 processId)
-    : m_accessible(ATSPI_ACCESSIBLE(g_object_ref(accessible))),
+AtspiElement::AtspiElement(std::shared_ptr<const AtspiBus> bus, QString service, QString path, qint64 processId)
+    : m_bus(std::move(bus)),
+      m_service(std::move(service)),
+      m_path(std::move(path)),
       m_processId(processId)
 {}
 
-AtspiElement::~AtspiElement() { g_object_unref(m_accessible); }
+QDBusMessage AtspiElement::call(const QString &interface, const QString &method, const QVariantList &arguments) const
+{
+    return m_bus->call(m_service, m_path, interface, method, arguments);
+}
+
+bool AtspiElement::describe() const
+{
+    if (m_role)
+        return true;
+    const QDBusMessage role = call(kAccessible, QStringLiteral("GetRole"));
+    if (!answered(role) || role.arguments().isEmpty())
+        return false;
+    const QDBusMessage interfaces = call(kAccessible, QStringLiteral("GetInterfaces"));
+    if (!answered(interfaces) || interfaces.arguments().isEmpty())
+        return false;
+    const QDBusMessage roleName = call(kAccessible, QStringLiteral("GetRoleName"));
+    m_interfaces = interfaces.arguments().constFirst().toStringList();
+    m_roleName = answered(roleName) && !roleName.arguments().isEmpty() ? roleName.arguments().constFirst().toString()
+                                                                       : QString();
+    m_role = role.arguments().constFirst().toUInt();
+    return true;
+}
+
+bool AtspiElement::hasInterface(const QString &interface) const { return m_interfaces.contains(interface); }
+
+bool AtspiElement::isFocused() const
+{
+    const QDBusMessage reply = call(kAccessible, QStringLiteral("GetState"));
+    if (!answered(reply) || reply.arguments().isEmpty())
+        return false;
+    QList<uint> words;
+    reply.arguments().constFirst().value<QDBusArgument>() >> words;
+    const uint state = ATSPI_STATE_FOCUSED;
+    return uint(words.size()) > state / 32 && (words.at(state / 32) & (1u << (state % 32)));
+}
 
 std::optional<QRect> AtspiElement::frame() const
 {
-    const GObjectPtr<AtspiComponent> component(atspi_accessible_get_component_iface(m_accessible));
-    if (!component)
+    if (!describe() || !hasInterface(kComponent))
         return std::nullopt;
-    GError *rawError = nullptr;
-    const std::unique_ptr<AtspiRect, GFree> rect(
-        atspi_component_get_extents(component.get(), ATSPI_COORD_TYPE_SCREEN, &rawError));
-    const GErrorPtr error(rawError);
-    if (error || !rect || rect->width < 0 || rect->height < 0)
+    const QDBusMessage reply = call(kComponent, QStringLiteral("GetExtents"), {uint(ATSPI_COORD_TYPE_SCREEN)});
+    if (!answered(reply) || reply.arguments().isEmpty())
         return std::nullopt;
-    return QRect(rect->x, rect->y, rect->width, rect->height);
+    int x = 0, y = 0, width = -1, height = -1;
+    const QDBusArgument extents = reply.arguments().constFirst().value<QDBusArgument>();
+    extents.beginStructure();
+    extents >> x >> y >> width >> height;
+    extents.endStructure();
+    if (width < 0 || height < 0)
+        return std::nullopt;
+    return QRect(x, y, width, height);
 }
 
-std::optional<QString> AtspiElement::textValue() const
+AccessibleElement::Secrecy AtspiElement::secrecy() const
 {
-    if (isPassword())
-        return std::nullopt;
-    const GObjectPtr<AtspiText> text(atspi_accessible_get_text_iface(m_accessible));
-    if (!text)
-        return std::nullopt;
-    GError *rawError = nullptr;
-    const std::unique_ptr<gchar, GFree> value(atspi_text_get_text(text.get(), 0, -1, &rawError));
-    const GErrorPtr error(rawError);
-    if (error || !value)
-        return std::nullopt;
-    return QString::fromUtf8(value.get());
+    if (!describe())
+        return Secrecy::unknown;
+    return *m_role == ATSPI_ROLE_PASSWORD_TEXT ? Secrecy::password : Secrecy::plain;
 }
 
-bool AtspiElement::isPassword() const
-{
-    const std::optional<AtspiRole> role = roleOf(m_accessible);
-    return !role || *role == ATSPI_ROLE_PASSWORD_TEXT;
-}
+QString AtspiElement::role() const { return describe() ? m_roleName : QString(); }
 
-QString AtspiElement::role() const
+Result<std::optional<QString>> AtspiElement::readText() const
 {
-    GError *rawError = nullptr;
-    const std::unique_ptr<gchar, GFree> name(atspi_accessible_get_role_name(m_accessible, &rawError));
-    const GErrorPtr error(rawError);
-    return error || !name ? QString() : QString::fromUtf8(name.get());
+    switch (secrecy()) {
+    case Secrecy::plain:
+        break;
+    case Secrecy::password:
+        return std::optional<QString>();
+    case Secrecy::unknown:
+        return Error::make(QStringLiteral("accessibility.read-failed"), QStringLiteral("role unreadable"));
+    }
+    if (!hasInterface(kText))
+        return std::optional<QString>();
+    const QDBusMessage reply = call(kText, QStringLiteral("GetText"), {0, -1});
+    if (!answered(reply) || reply.arguments().isEmpty())
+        return readFailed(reply);
+    return std::optional<QString>(reply.arguments().constFirst().toString());
 }
 
 Result<void> AtspiElement::setTextValue(const QString &value)
 {
     if (isPassword())
         return Error::make(QStringLiteral("accessibility.password"));
-    const GObjectPtr<AtspiEditableText> editable(atspi_accessible_get_editable_text_iface(m_accessible));
-    if (!editable)
+    if (!hasInterface(kEditableText))
         return Error::make(QStringLiteral("accessibility.not-editable"), role());
-    GError *rawError = nullptr;
-    const gboolean taken = atspi_editable_text_set_text_contents(editable.get(), value.toUtf8().constData(), &rawError);
-    const GErrorPtr error(rawError);
-    if (error)
-        return Error::make(QStringLiteral("accessibility.write-failed"), QString::fromUtf8(error->message));
-    if (!taken)
+    const QDBusMessage reply = call(kEditableText, QStringLiteral("SetTextContents"), {value});
+    if (!answered(reply))
+        return Error::make(QStringLiteral("accessibility.write-failed"),
+                           reply.errorName() + QStringLiteral(": ") + reply.errorMessage());
+    if (reply.arguments().isEmpty() || !reply.arguments().constFirst().toBool())
         return Error::make(QStringLiteral("accessibility.write-failed"), QStringLiteral("refused"));
     return {};
 }

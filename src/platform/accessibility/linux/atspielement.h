@@ -1,37 +1,50 @@
 #pragma once
 
 #include "platform/accessibility/accessibleelement.h"
+#include "platform/accessibility/linux/atspibus.h"
 
-struct _AtspiAccessible;
+#include <QStringList>
+
+#include <memory>
+#include <optional>
 
 namespace parlendo {
 
-// An element of another application's accessibility tree, read over AT-SPI. Every read is a
-// D-Bus call to that application, bounded by the library's call time-out (set by
-// AtspiAccessibility). Never build one for an element of this process: its bridge answers on
-// the GUI thread, which would be blocked waiting for it.
+// An element of another application's accessibility tree, asked over the accessibility bus
+// (AtspiBus: every call bounded by its time-out, our event loop running meanwhile). Never build
+// one for an element of this process: its bridge answers on our GUI thread.
 //
-// A password field's text is never read: textValue() asks the role first, and an element whose
-// role cannot be read counts as a password field.
+// The role and the interfaces are asked once and kept. A password field's text is never read:
+// readText() asks the role first, and an element whose role cannot be read is neither read nor
+// written.
 class AtspiElement final : public AccessibleElement {
 public:
-    // Takes a reference of its own on the accessible.
-    AtspiElement(_AtspiAccessible *accessible, qint64 processId);
-    ~AtspiElement() override;
-    AtspiElement(const AtspiElement &) = delete;
-    AtspiElement &operator=(const AtspiElement &) = delete;
+    AtspiElement(std::shared_ptr<const AtspiBus> bus, QString service, QString path, qint64 processId);
 
     std::optional<qint64> processId() const override { return m_processId; }
     std::optional<QRect> frame() const override;
-    std::optional<QString> textValue() const override;
-    bool isPassword() const override;
+    Result<std::optional<QString>> readText() const override;
+    Secrecy secrecy() const override;
     QString role() const override;
     // Through the EditableText interface. Qt Quick fields (6.4) expose none.
     Result<void> setTextValue(const QString &value) override;
 
+    // Whether the element still reports the focused state; false when it does not answer.
+    bool isFocused() const;
+
 private:
-    _AtspiAccessible *m_accessible;
+    QDBusMessage call(const QString &interface, const QString &method, const QVariantList &arguments = {}) const;
+    bool describe() const;
+    bool hasInterface(const QString &interface) const;
+
+    std::shared_ptr<const AtspiBus> m_bus;
+    QString m_service;
+    QString m_path;
     qint64 m_processId;
+    // Asked once, on first need.
+    mutable std::optional<uint> m_role;
+    mutable QString m_roleName;
+    mutable QStringList m_interfaces;
 };
 
 }  // namespace parlendo

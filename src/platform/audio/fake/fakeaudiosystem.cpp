@@ -50,6 +50,7 @@ Result<void> FakeAudioSystem::startCapture(double sampleRate, BufferHandler onBu
         return *startError;
     captureRate = sampleRate;
     m_handler = std::move(onBuffer);
+    m_movedAway = false;
     return {};
 }
 
@@ -62,6 +63,7 @@ void FakeAudioSystem::stopCapture()
         m_handler(std::move(buffer));
     leftoverAtStop.clear();
     m_handler = nullptr;
+    m_movedAway = false;
 }
 
 bool FakeAudioSystem::deliver(AudioBuffer buffer)

@@ -24,11 +24,18 @@ public:
     std::optional<AudioDeviceFormat> captureDeviceFormat() override { return deviceFormat; }
     Result<void> startCapture(double sampleRate, BufferHandler onBuffer) override;
     void stopCapture() override;
-    bool isCapturing() const override { return m_handler != nullptr; }
+    bool isCapturing() const override { return m_handler != nullptr && !m_movedAway; }
 
     // Hands one buffer to the running capture; false when nothing captures.
     bool deliver(AudioBuffer buffer);
     void interrupt(const QString &reason) { emit captureInterrupted(reason); }
+    // As the server moving the stream to another device: the capture reports itself over, yet
+    // its stream keeps delivering until stopCapture().
+    void moveAway(const QString &reason)
+    {
+        m_movedAway = true;
+        emit captureInterrupted(reason);
+    }
     void changeDevices() { emit devicesChanged(); }
 
     struct Volume {
@@ -55,6 +62,7 @@ public:
 
 private:
     BufferHandler m_handler;
+    bool m_movedAway = false;
 };
 
 }  // namespace parlendo

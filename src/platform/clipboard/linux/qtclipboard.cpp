@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QScopedValueRollback>
+#include <QStringList>
 
 namespace parlendo {
 
@@ -11,6 +12,18 @@ namespace {
 
 // Qt's own stand-in for image data; the real image formats sit beside it in the list.
 const QString kQtImageFormat = QStringLiteral("application/x-qt-image");
+
+// Targets the X11 selection protocol answers about a selection rather than formats of its
+// content; copied as data, the restored clipboard would offer them a second time.
+bool isSelectionMetaTarget(const QString &format)
+{
+    static const QStringList kMetaTargets = {
+        QStringLiteral("TARGETS"),         QStringLiteral("TIMESTAMP"),     QStringLiteral("MULTIPLE"),
+        QStringLiteral("SAVE_TARGETS"),    QStringLiteral("DELETE"),        QStringLiteral("INSERT_SELECTION"),
+        QStringLiteral("INSERT_PROPERTY"), QStringLiteral("_QT_SELECTION"), QStringLiteral("CLIPBOARD_MANAGER"),
+    };
+    return format == kQtImageFormat || kMetaTargets.contains(format);
+}
 
 QClipboard *clipboard() { return QGuiApplication::clipboard(); }
 
@@ -67,7 +80,7 @@ ClipboardSnapshot QtClipboard::snapshot() const
     if (!data)
         return snapshot;
     for (const QString &format : data->formats()) {
-        if (format == kQtImageFormat)
+        if (isSelectionMetaTarget(format))
             continue;
         const QByteArray bytes = data->data(format);
         if (!bytes.isEmpty())  // a format its owner failed to deliver

@@ -54,7 +54,7 @@ Error noDisplay()
 
 void XTestKeyInjector::DisplayClose::operator()(_XDisplay *display) const { XCloseDisplay(display); }
 
-XTestKeyInjector::XTestKeyInjector(Scheduler &scheduler) : m_scheduler(scheduler) {}
+XTestKeyInjector::XTestKeyInjector(Scheduler &scheduler, OwnKeyEvents &own) : m_scheduler(scheduler), m_own(own) {}
 
 XTestKeyInjector::~XTestKeyInjector()
 {
@@ -149,8 +149,10 @@ Result<void> XTestKeyInjector::sendChord(const std::vector<unsigned long> &keysy
             return Error::make(QStringLiteral("keyinjection.no-keycode"), QString::number(keysym, 16));
         chord.push_back(*keycode);
     }
-    for (const KeyEvent &event : chordEvents(heldModifiers(), chord))
+    for (const KeyEvent &event : chordEvents(heldModifiers(), chord)) {
+        m_own.note(event.keycode, event.press);
         XTestFakeKeyEvent(m_display.get(), event.keycode, event.press ? True : False, CurrentTime);
+    }
     XSync(m_display.get(), False);
     if (!m_mapped.empty())
         scheduleRestore();

@@ -3,6 +3,7 @@
 #include "core/lifetimeguard.h"
 #include "core/scheduler.h"
 #include "platform/keyinjection/keyinjector.h"
+#include "platform/keys/ownkeyevents.h"
 
 #include <map>
 #include <memory>
@@ -20,12 +21,15 @@ namespace parlendo {
 // layout leaves empty), mapped to the character's keysym for the key press. The target reads the
 // new mapping only when it handles the key, so mappings are rotated over several spare keycodes
 // and put back kKeymapRestoreDelay after the last character, or when the injector goes.
+//
+// Every event sent is noted in `own`, so the key source of this process does not take our
+// release and re-press of a held hotkey for the user's.
 class XTestKeyInjector final : public KeyInjector {
 public:
     static constexpr std::chrono::milliseconds kKeymapRestoreDelay{500};
     static constexpr int kMaxSpareKeycodes = 16;
 
-    explicit XTestKeyInjector(Scheduler &scheduler);
+    explicit XTestKeyInjector(Scheduler &scheduler, OwnKeyEvents &own = OwnKeyEvents::ofThisProcess());
     ~XTestKeyInjector() override;
     XTestKeyInjector(const XTestKeyInjector &) = delete;
     XTestKeyInjector &operator=(const XTestKeyInjector &) = delete;
@@ -53,6 +57,7 @@ private:
     void restoreKeymap();
 
     Scheduler &m_scheduler;
+    OwnKeyEvents &m_own;
     std::unique_ptr<_XDisplay, DisplayClose> m_display;
     std::vector<unsigned> m_spare;               // empty keycodes of the layout
     std::map<unsigned, unsigned long> m_mapped;  // spare keycode → keysym put there

@@ -4,11 +4,17 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
 
+#include <algorithm>
+#include <cstring>
+
 namespace parlendo {
 
 void XInput2ModifierKeySource::DisplayClose::operator()(_XDisplay *display) const { XCloseDisplay(display); }
 
-XInput2ModifierKeySource::XInput2ModifierKeySource(QObject *parent) : ModifierKeySource(parent) {}
+XInput2ModifierKeySource::XInput2ModifierKeySource(OwnKeyEvents &own, QObject *parent)
+    : ModifierKeySource(parent),
+      m_own(own)
+{}
 
 XInput2ModifierKeySource::~XInput2ModifierKeySource() { stop(); }
 
@@ -24,6 +30,7 @@ Result<void> XInput2ModifierKeySource::start()
         return selected;
     }
     m_state = X11ModifierState(XKeysymToKeycode(m_display.get(), XStringToKeysym("XF86Fn")));
+    findSyntheticDevices();
     seedHeldKeys();
 
     m_notifier = std::make_unique<QSocketNotifier>(ConnectionNumber(m_display.get()), QSocketNotifier::Read);
@@ -73,6 +80,19 @@ void XInput2ModifierKeySource::seedHeldKeys()
     }
 }
 
+void XInput2ModifierKeySource::findSyntheticDevices()
+{
+    m_syntheticDevices.clear();
+    int count = 0;
+    XIDeviceInfo *devices = XIQueryDevice(m_display.get(), XIAllDevices, &count);
+    for (int i = 0; devices && i < count; ++i) {
+        if (devices[i].use == XISlaveKeyboard && std::strstr(devices[i].name, "XTEST"))
+            m_syntheticDevices.push_back(devices[i].deviceid);
+    }
+    if (devices)
+        XIFreeDeviceInfo(devices);
+}
+
 void XInput2ModifierKeySource::readEvents()
 {
     // A receiver may stop the source while it handles a key, so the display is looked up anew
@@ -87,13 +107,18 @@ void XInput2ModifierKeySource::readEvents()
         const bool isKey = cookie->evtype == XI_RawKeyPress || cookie->evtype == XI_RawKeyRelease;
         const bool pressed = cookie->evtype == XI_RawKeyPress;
         const auto *raw = static_cast<const XIRawEvent *>(cookie->data);
-        const unsigned keycode = isKey ? raw->detail : 0;
-        if (isKey)
-            m_lastEventTime = quint32(raw->time);
+        const unsigned keycode = isKey ? unsigned(raw->detail) : 0;
+        const quint32 time = isKey ? quint32(raw->time) : 0;
+        const bool synthetic = isKey
+                               && std::find(m_syntheticDevices.begin(), m_syntheticDevices.end(), raw->sourceid)
+                                      != m_syntheticDevices.end();
         XFreeEventData(display, cookie);
-        if (isKey && pressed && !m_state.keyFor(keycode))
+        if (!isKey || (synthetic && m_own.takeBack(keycode, pressed)))
+            continue;
+        m_lastEventTime = time;
+        if (pressed && !m_state.keyFor(keycode))
             emit keyPressed();
-        else if (isKey)
+        else
             handleKey(keycode, pressed);
     }
 }

@@ -2,10 +2,12 @@
 
 #include "platform/keys/linux/x11modifierstate.h"
 #include "platform/keys/modifierkeysource.h"
+#include "platform/keys/ownkeyevents.h"
 
 #include <QSocketNotifier>
 
 #include <memory>
+#include <vector>
 
 struct _XDisplay;
 
@@ -18,10 +20,14 @@ namespace parlendo {
 //
 // Raw events carry no modifier state; the held keys are tracked from the events themselves,
 // seeded from the server's key map at start so a key already held counts.
+//
+// Events this process synthesised (noted in `own`) are left out, held state included: the key
+// injector's release and re-press of a held hotkey is no edge. Synthetic events of other
+// clients (the XTEST device) count like the keyboard's.
 class XInput2ModifierKeySource final : public ModifierKeySource {
     Q_OBJECT
 public:
-    explicit XInput2ModifierKeySource(QObject *parent = nullptr);
+    explicit XInput2ModifierKeySource(OwnKeyEvents &own = OwnKeyEvents::ofThisProcess(), QObject *parent = nullptr);
     ~XInput2ModifierKeySource() override;
 
     // Fails with keys.no-display (no X server), keys.no-xinput2 (server without XInput 2.2).
@@ -37,12 +43,15 @@ private:
 
     Result<void> selectRawKeyEvents();
     void seedHeldKeys();
+    void findSyntheticDevices();
     void readEvents();
     void handleKey(unsigned keycode, bool pressed);
     bool capsLocked() const;
 
     std::unique_ptr<_XDisplay, DisplayClose> m_display;
     std::unique_ptr<QSocketNotifier> m_notifier;
+    OwnKeyEvents &m_own;
+    std::vector<int> m_syntheticDevices;  // the XTEST devices, where our own events come from
     int m_xiOpcode = 0;
     X11ModifierState m_state;
     quint32 m_lastEventTime = 0;

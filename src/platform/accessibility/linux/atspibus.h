@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QString>
+#include <QVariantList>
+
+#include <memory>
+#include <optional>
+
+namespace parlendo {
+
+// Calls into other applications over the accessibility bus, on a connection of our own.
+//
+// A call waits at most kCallTimeoutMs for its answer, and the calling (GUI) thread keeps running
+// its event loop meanwhile: the application asked may ask us something first (a Qt application
+// reading the clipboard we own does, before it answers anything else), and our windows, timers and
+// clipboard keep being served while an application is busy or stopped. Callers must expect other
+// events to be handled during a call.
+class AtspiBus {
+public:
+    static constexpr int kCallTimeoutMs = 500;  // AtspiAccessibility::kCallTimeoutMs
+
+    // The accessibility bus found through the session bus; nullptr when there is none.
+    static std::shared_ptr<const AtspiBus> connect();
+    ~AtspiBus();
+
+    QDBusMessage call(const QString &service, const QString &path, const QString &interface, const QString &method,
+                      const QVariantList &arguments = {}) const;
+    bool isConnected() const;
+    // The process behind a name on the bus, as the bus daemon tells it.
+    std::optional<qint64> processIdOf(const QString &service) const;
+
+    // A call to the session bus's accessibility services (org.a11y.Bus), with the same waiting.
+    static QDBusMessage callSessionBus(const QString &interface, const QString &method,
+                                       const QVariantList &arguments = {});
+
+private:
+    explicit AtspiBus(const QString &name);
+
+    QString m_name;
+};
+
+}  // namespace parlendo
