@@ -82,7 +82,7 @@ QList<ZipEntry> appTreeEntries(const QString &root, const QString &version)
         ZipEntry::folder(at + "bin"),
         ZipEntry::file(at + "bin/parlendoai", "#!/bin/sh\necho new\n", 0755),
         ZipEntry::file(at + "lib/libparlendo.so", "library"),
-        ZipEntry::file(at + "share/padding.bin", QByteArray(4096, 'p')),
+        ZipEntry::file(at + "share/padding.bin", noise(2048)),
     };
 }
 
@@ -100,6 +100,17 @@ void writeInstalledTree(const QString &prefix, const QString &version, const QSt
         QDir().mkpath(QFileInfo(prefix + "/" + extra).absolutePath());
         writeFile(prefix + "/" + extra, "extra");
     }
+}
+
+QByteArray noise(qsizetype size, quint32 seed)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    quint32 state = seed * 2654435761u + 1;
+    for (char &byte : bytes) {
+        state = state * 1664525u + 1013904223u;
+        byte = char(state >> 24);
+    }
+    return bytes;
 }
 
 QByteArray readFile(const QString &path)

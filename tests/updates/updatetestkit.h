@@ -47,6 +47,9 @@ QList<ZipEntry> appTreeEntries(const QString &root, const QString &version);
 // listed) and bin/parlendoai.
 void writeInstalledTree(const QString &prefix, const QString &version, const QStringList &unlisted = {});
 
+// Bytes that do not compress, the same for the same size and seed.
+QByteArray noise(qsizetype size, quint32 seed = 1);
+
 QByteArray readFile(const QString &path);
 bool writeFile(const QString &path, const QByteArray &data);
 
