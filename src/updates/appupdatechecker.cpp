@@ -550,7 +550,8 @@ Result<QStringList> AppUpdateChecker::installArguments()
 {
     Result<UpdateTree::InstallPrefix> prefix = selfUpdateTarget();
     if (!prefix)
-        return UpdateError::install(prefix.error().detail);
+        return Error::make(QString::fromLatin1(UpdateError::kInstall), prefix.error().detail,
+                           localized(textKey("update.self_update_unavailable")));
     const QString source = m_phase.appPath;
     const QString unpack = m_unpackFolder;
     if (unpack.isEmpty() || !isRealDirectory(unpack) || !source.startsWith(unpack + QLatin1Char('/'))

@@ -194,21 +194,17 @@ TEST_F(DownloadTest, CancelDoesNotStopUnpacking_ACancelledUnpackNeverReturnsAsRe
 
 TEST_F(DownloadTest, TheWholeDownloadHasADeadline)
 {
-    FakeScheduler clock;
-    makeChecker(options(), &clock);
-    server.serveSlowBody("/d/slow.zip", QByteArray(64 * 1024, 'z'), 1024, std::chrono::milliseconds(50));
+    makeChecker();
+    server.serveSlowBody("/d/slow.zip", noise(64 * 1024), 1024, std::chrono::milliseconds(50));
     server.serveBytes("/d/slow.zip.sig", QByteArray(64, 's').toBase64());
-    server.serveStatus("/api/app/check-update", 200, answer("1.2.0", "/d/slow.zip"));
-    QSignalSpy offered(checker.get(), &AppUpdateChecker::downloadURLChanged);
-    checker->checkForUpdates();
-    ASSERT_TRUE(offered.wait(10000));
+    runCheck(answer("1.2.0", "/d/slow.zip"));
     QSignalSpy phases(checker.get(), &AppUpdateChecker::phaseChanged);
     checker->downloadUpdate();
     while (checker->progress() == 0)
         ASSERT_TRUE(phases.wait(10000));
-    clock.advance(std::chrono::seconds(299));
+    scheduler.advance(std::chrono::seconds(299));
     EXPECT_TRUE(checker->phase().is(UpdatePhase::Kind::downloading));
-    clock.advance(std::chrono::seconds(1));
+    scheduler.advance(std::chrono::seconds(1));
     EXPECT_EQ(checker->phase(), UpdatePhase::failed("下载超时"));
     EXPECT_TRUE(QDir(path("cache/updates")).isEmpty());
 }

@@ -22,6 +22,33 @@
 
 namespace parlendo::test {
 
+// Posts without delay run on the event loop; delayed tasks (the download deadline, the exit after
+// an install starts) wait on a virtual clock the test advances.
+class HeldDelaysScheduler final : public Scheduler {
+public:
+    TaskId postAfter(std::chrono::milliseconds delay, Task task) override
+    {
+        if (delay.count() == 0)
+            return m_now.postAfter(delay, std::move(task)) | kNowBit;
+        return m_later.postAfter(delay, std::move(task));
+    }
+    void cancel(TaskId id) override
+    {
+        if (id & kNowBit)
+            m_now.cancel(id & ~kNowBit);
+        else
+            m_later.cancel(id);
+    }
+    Clock::time_point now() const override { return m_later.now(); }
+    QDateTime wallNow() const override { return m_later.wallNow(); }
+    void advance(std::chrono::milliseconds by) { m_later.advance(by); }
+
+private:
+    static constexpr TaskId kNowBit = TaskId(1) << 62;
+    QtScheduler m_now;
+    FakeScheduler m_later;
+};
+
 // A checker against a loopback update server, with an installed tree made for self-update in a
 // temporary folder (its parent holds nothing else), a fresh signing key, and its output captured.
 class UpdateCheckerTest : public ::testing::Test {
@@ -67,10 +94,9 @@ protected:
         return o;
     }
 
-    void makeChecker(AppUpdateChecker::Options o, Scheduler *onScheduler = nullptr)
+    void makeChecker(AppUpdateChecker::Options o)
     {
-        checker = std::make_unique<AppUpdateChecker>(network, onScheduler ? *onScheduler : qtScheduler, *settings,
-                                                     std::move(o));
+        checker = std::make_unique<AppUpdateChecker>(network, scheduler, *settings, std::move(o));
     }
     void makeChecker() { makeChecker(options()); }
 
@@ -126,7 +152,7 @@ protected:
     QTemporaryDir m_home;
     LoopbackHttpServer server;
     QNetworkAccessManager network;
-    QtScheduler qtScheduler;
+    HeldDelaysScheduler scheduler;
     FakeDefaultsStore store;
     FakeLoginItem loginItem;
     NoRecordingIndicators indicators;
