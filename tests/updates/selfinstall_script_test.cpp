@@ -36,10 +36,16 @@ protected:
         ASSERT_TRUE(SelfInstall::writeScript(script));
         makeTree(prefix, "old");
     }
+    // Ends the stand-in apps the script started: every process running a binary from this test's
+    // folder, found by its executable.
     void TearDown() override
     {
-        for (const QString &line : QString::fromUtf8(readFile(record)).split('\n', Qt::SkipEmptyParts))
-            ::kill(pid_t(line.section(' ', 1).toLongLong()), SIGKILL);
+        const QString ours = QDir(m_home.path()).canonicalPath() + "/";
+        for (const QString &pid : QDir("/proc").entryList(QDir::Dirs)) {
+            const QString exe = QFileInfo("/proc/" + pid + "/exe").symLinkTarget();
+            if (pid.toLongLong() > 0 && exe.startsWith(ours))
+                ::kill(pid_t(pid.toLongLong()), SIGKILL);
+        }
     }
 
     void makeTree(const QString &at, const QString &label, const QStringList &conf = {})
