@@ -209,14 +209,16 @@ QUrl AppUpdateChecker::resolveDownloadURL(const QString &text) const
     return url.isValid() && !url.isRelative() ? url : QUrl();
 }
 
-void AppUpdateChecker::openDownloadPage()
+void AppUpdateChecker::openDownloadPage() { openWebAddress(m_downloadURL); }
+
+void AppUpdateChecker::openWebAddress(const QUrl &url)
 {
-    if (!isWebAddress(m_downloadURL))
+    if (!isWebAddress(url))
         return;
     if (m_options.openUrl)
-        m_options.openUrl(m_downloadURL);
+        m_options.openUrl(url);
     else
-        QDesktopServices::openUrl(m_downloadURL);
+        QDesktopServices::openUrl(url);
 }
 
 // --- the download -------------------------------------------------------------------------------

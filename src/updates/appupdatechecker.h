@@ -105,6 +105,9 @@ public:
     // "linux-" followed by the CPU architecture the app was built for.
     static QString platform();
 
+    // Opens an http(s) address in the browser (a release note's link); any other address is ignored.
+    Q_INVOKABLE void openWebAddress(const QUrl &url);
+
     Q_INVOKABLE void checkForUpdates();
     Q_INVOKABLE void openDownloadPage();
     Q_INVOKABLE void downloadUpdate();
