@@ -14,7 +14,7 @@ Label {
         "arrow.clockwise.circle.fill": "\u21BB",
         "arrow.clockwise": "\u21BB",
         "arrow.right": "\u2192",
-        "sparkles": "\u2728",
+        "sparkles": "\u2726",
         "waveform.badge.mic": "\u223F",
         "textformat.abc": "Aa",
         "keyboard": "\u2328"

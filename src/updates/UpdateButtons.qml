@@ -15,7 +15,9 @@ ColumnLayout {
         RowLayout {
             id: row
             required property var modelData
-            Layout.fillWidth: true
+            // Boxed buttons share the full width; a text button sits centred.
+            Layout.fillWidth: modelData.length > 0 && modelData[0].role !== "text"
+            Layout.alignment: Qt.AlignHCenter
             spacing: 12
             Repeater {
                 model: row.modelData
@@ -29,7 +31,12 @@ ColumnLayout {
                     Layout.alignment: Qt.AlignHCenter
                     flat: true
                     padding: boxed ? (modelData.role === "accent" ? 11 : 9) : 0
-                    contentItem: Row {
+                    contentItem: Item {
+                        implicitWidth: label.implicitWidth
+                        implicitHeight: label.implicitHeight
+                    Row {
+                        id: label
+                        anchors.centerIn: parent
                         spacing: 6
                         SymbolGlyph {
                             symbol: button.modelData.symbol
@@ -44,6 +51,7 @@ ColumnLayout {
                             font.weight: button.modelData.role === "accent" ? Font.DemiBold : Font.Medium
                             color: button.filled ? "white" : (button.modelData.role === "browser" ? palette.text : "#8E8E93")
                         }
+                    }
                     }
                     background: Rectangle {
                         visible: button.boxed

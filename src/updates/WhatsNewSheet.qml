@@ -25,18 +25,18 @@ Pane {
 
         ColumnLayout {
             Layout.alignment: Qt.AlignHCenter
-            Layout.topMargin: 36
-            Layout.bottomMargin: 24
+            Layout.topMargin: 28
+            Layout.bottomMargin: 18
             spacing: 8
-            Label { Layout.alignment: Qt.AlignHCenter; text: sheet.model.title; textFormat: Text.PlainText; font.pixelSize: 28; font.bold: true }
-            Label { Layout.alignment: Qt.AlignHCenter; text: sheet.model.versionLine; textFormat: Text.PlainText; font.pixelSize: 15; color: "#8E8E93" }
+            Label { Layout.alignment: Qt.AlignHCenter; text: sheet.model.title; textFormat: Text.PlainText; font.pixelSize: 22; font.bold: true }
+            Label { Layout.alignment: Qt.AlignHCenter; text: sheet.model.versionLine; textFormat: Text.PlainText; font.pixelSize: 13; color: "#8E8E93" }
         }
 
         ColumnLayout {
             Layout.fillWidth: true
             Layout.leftMargin: 36
             Layout.rightMargin: 36
-            spacing: 12
+            spacing: 10
             Repeater {
                 model: sheet.model
                 Pane {
@@ -46,7 +46,7 @@ Pane {
                     required property string title
                     required property string description
                     Layout.fillWidth: true
-                    padding: 12
+                    padding: 10
                     background: Rectangle { radius: 12; color: "#80FFFFFF"; border.width: 0.5; border.color: "#4DC6C6C8" }  // theme: material, border
                     RowLayout {
                         anchors.fill: parent
@@ -75,7 +75,7 @@ Pane {
         Button {
             objectName: "continue"
             Layout.alignment: Qt.AlignHCenter
-            Layout.bottomMargin: 36
+            Layout.bottomMargin: 24
             highlighted: true
             text: sheet.model.continueText
             palette.highlight: sheet.accent
