@@ -1,0 +1,52 @@
+#include "updates/updateerror.h"
+
+#include "updates/updatephase.h"
+
+namespace parlendo {
+
+QString phaseName(UpdatePhase::Kind kind)
+{
+    switch (kind) {
+    case UpdatePhase::Kind::downloading:
+        return QStringLiteral("downloading");
+    case UpdatePhase::Kind::downloaded:
+        return QStringLiteral("downloaded");
+    case UpdatePhase::Kind::failed:
+        return QStringLiteral("failed");
+    case UpdatePhase::Kind::idle:
+        return QStringLiteral("idle");
+    case UpdatePhase::Kind::installing:
+        return QStringLiteral("installing");
+    }
+    return QStringLiteral("idle");
+}
+
+namespace UpdateError {
+
+Error extractFailed(const QString &detail)
+{
+    return Error::make(QString::fromLatin1(kExtractFailed), detail, QStringLiteral("解压失败: ") + detail);
+}
+
+Error signatureInvalid(const QString &detail)
+{
+    return Error::make(QString::fromLatin1(kSignatureInvalid), detail, QStringLiteral("安全验证失败: ") + detail);
+}
+
+Error noAppInArchive()
+{
+    return Error::make(QString::fromLatin1(kNoAppInArchive), {}, QStringLiteral("压缩包中未找到应用程序"));
+}
+
+Error download(const QString &message) { return Error::make(QString::fromLatin1(kDownload), message, message); }
+
+Error install(const QString &message) { return Error::make(QString::fromLatin1(kInstall), message, message); }
+
+Error cancelled()
+{
+    return Error::make(QString::fromLatin1(kCancelled), QStringLiteral("cancelled"), QStringLiteral("已取消"));
+}
+
+}  // namespace UpdateError
+
+}  // namespace parlendo

@@ -1,0 +1,226 @@
+// The signed download through the checker: signature file, archive, verification and unpacking on
+// a worker, phases, cancellation and the pre-checks that keep an unfit installation from asking.
+#include "updatecheckertest.h"
+
+#include <QFileInfo>
+
+namespace parlendo::test {
+namespace {
+
+using DownloadTest = UpdateCheckerTest;
+
+TEST_F(DownloadTest, ASignedArchiveEndsDownloadedBesideTheInstalledTree)
+{
+    makeChecker();
+    offer("1.2.0", appTreeEntries("ParlendoAi", "1.2.0"));
+    downloadToEnd();
+    ASSERT_TRUE(checker->phase().is(UpdatePhase::Kind::downloaded)) << checker->failureMessage().toStdString();
+    const QString unpack = checker->unpackFolder();
+    EXPECT_EQ(checker->phase().appPath, unpack + "/ParlendoAi");
+    EXPECT_EQ(QFileInfo(unpack).dir().canonicalPath(), QDir(installParent).canonicalPath());
+    const QList<LoopbackHttpServer::Request> signatures = server.requests("/d/Parlendo.zip.sig");
+    ASSERT_EQ(signatures.size(), 1);
+    EXPECT_EQ(signatures[0].target, "/d/Parlendo.zip.sig?token=1");
+    EXPECT_EQ(server.requests("/d/Parlendo.zip")[0].header("Accept-Encoding"), "identity");
+    // Nothing of the download stays in the cache; the folder is the user's alone.
+    EXPECT_TRUE(QDir(path("cache/updates")).isEmpty());
+    EXPECT_EQ(QFileInfo(path("cache/updates")).permissions() & 0x0077, 0);
+}
+
+TEST_F(DownloadTest, SignatureAndVersionFailuresEndFailedWithNoFolderLeft)
+{
+    makeChecker();
+    const QString zip = path("a.zip");
+    ASSERT_TRUE(writeZip(zip, appTreeEntries("app", "1.2.0")));
+    const QByteArray archive = readFile(zip);
+    const QString olderZip = path("older.zip");
+    ASSERT_TRUE(writeZip(olderZip, appTreeEntries("app", "1.1.0")));
+    struct Case {
+        const char *name;
+        QByteArray archive;
+        std::optional<QByteArray> signatureText;  // none: the server has no signature file
+        QString messageStart;
+    };
+    const Case cases[] = {
+        {"pure Ed25519", archive, signPure(zip, keys.secretKey).toBase64(), "安全验证失败: 签名验证失败: "},
+        {"malformed", archive, "c2lnbmF0dXJl", "安全验证失败: 签名验证失败: "},
+        {"missing", archive, std::nullopt, "服务器返回 HTTP 404"},
+        {"an older signed release replayed", readFile(olderZip), signPrehashed(olderZip, keys.secretKey).toBase64(),
+         "安全验证失败: 版本不匹配"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        server.serveBytes("/d/x.zip", c.archive);
+        if (c.signatureText)
+            server.serveBytes("/d/x.zip.sig", *c.signatureText);
+        else
+            server.removeRoute("/d/x.zip.sig");
+        runCheck(answer("1.2.0", "/d/x.zip"));
+        downloadToEnd();
+        ASSERT_TRUE(checker->phase().is(UpdatePhase::Kind::failed));
+        EXPECT_TRUE(checker->failureMessage().startsWith(c.messageStart)) << checker->failureMessage().toStdString();
+        EXPECT_EQ(besideInstall(), QStringList{"parlendo"});
+        EXPECT_TRUE(QDir(path("cache/updates")).isEmpty());
+    }
+}
+
+TEST_F(DownloadTest, AnswersThatAreNoArchiveFail)
+{
+    makeChecker();
+    struct Case {
+        const char *name;
+        int status;
+        QByteArray body;
+        QString message;
+    };
+    const Case cases[] = {
+        {"404", 404, "missing", "服务器返回 HTTP 404"},
+        {"a body of 1023 bytes", 200, QByteArray(1023, 'e'), "下载内容异常 (1023 bytes): " + QString(200, 'e')},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        server.serveStatus("/d/x.zip", c.status, c.body);
+        server.serveBytes("/d/x.zip.sig", QByteArray(64, 's').toBase64());
+        runCheck(answer("1.2.0", "/d/x.zip"));
+        downloadToEnd();
+        EXPECT_EQ(checker->failureMessage(), c.message);
+        EXPECT_TRUE(QDir(path("cache/updates")).isEmpty());
+    }
+}
+
+TEST_F(DownloadTest, UnfitInstallationsFailAtOnceWithoutARequest)
+{
+    struct Case {
+        const char *name;
+        std::function<void(AppUpdateChecker::Options &)> change;
+    };
+    const Case cases[] = {
+        {"no key", [](AppUpdateChecker::Options &o) { o.publicKey.clear(); }},
+        {"no marker", [this](AppUpdateChecker::Options &) { QFile::remove(prefix + "/.parlendoai-self-update"); }},
+        {"a foreign file in the prefix",
+         [this](AppUpdateChecker::Options &) { writeFile(prefix + "/lib/foreign.so", "x"); }},
+        {"not under bin/", [this](AppUpdateChecker::Options &o) { o.executablePath = prefix + "/parlendoai"; }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeInstalledTree(prefix, "1.0.0");
+        QFile::remove(prefix + "/lib/foreign.so");
+        AppUpdateChecker::Options o = options();
+        c.change(o);
+        makeChecker(o);
+        settings->setInterfaceLanguage(AppInterfaceLanguage::english);
+        offer("1.2.0", appTreeEntries("app", "1.2.0"));
+        server.clearRequests();
+        checker->downloadUpdate();
+        EXPECT_TRUE(checker->phase().is(UpdatePhase::Kind::failed));
+        EXPECT_EQ(checker->failureMessage(),
+                  "This installation cannot update itself. Please download the new version in the browser.");
+        EXPECT_TRUE(server.requests().isEmpty());
+    }
+}
+
+TEST_F(DownloadTest, NoDownloadAddressFails)
+{
+    makeChecker();
+    checker->downloadUpdate();
+    EXPECT_EQ(checker->phase(), UpdatePhase::failed("下载地址无效"));
+}
+
+TEST_F(DownloadTest, ProgressIsReportedAndADownloadUnderWayIsNotStartedTwice)
+{
+    makeChecker();
+    QList<ZipEntry> entries = appTreeEntries("app", "1.2.0");
+    entries.append(ZipEntry::file("app/share/big.bin", noise(200 * 1024)));
+    const QString zip = path("big.zip");
+    ASSERT_TRUE(writeZip(zip, entries));
+    server.serveSlowBody("/d/big.zip", readFile(zip), 16 * 1024, std::chrono::milliseconds(5));
+    server.serveBytes("/d/big.zip.sig", signPrehashed(zip, keys.secretKey).toBase64());
+    runCheck(answer("1.2.0", "/d/big.zip"));
+    QList<double> progress;
+    QObject::connect(checker.get(), &AppUpdateChecker::phaseChanged, [&] {
+        if (checker->phase().is(UpdatePhase::Kind::downloading))
+            progress.append(checker->progress());
+    });
+    checker->downloadUpdate();
+    checker->downloadUpdate();
+    downloadToEnd();
+    ASSERT_TRUE(checker->phase().is(UpdatePhase::Kind::downloaded)) << checker->failureMessage().toStdString();
+    EXPECT_EQ(server.requests("/d/big.zip").size(), 1);
+    ASSERT_GT(progress.size(), 2);
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    EXPECT_DOUBLE_EQ(progress.last(), 1.0);
+}
+
+TEST_F(DownloadTest, CancelMidBodyReturnsToIdleWithNothingLeft)
+{
+    makeChecker();
+    const QString zip = path("a.zip");
+    QList<ZipEntry> entries = appTreeEntries("app", "1.2.0");
+    entries.append(ZipEntry::file("app/share/big.bin", noise(300 * 1024)));
+    ASSERT_TRUE(writeZip(zip, entries));
+    server.serveSlowBody("/d/slow.zip", readFile(zip), 4096, std::chrono::milliseconds(20));
+    server.serveBytes("/d/slow.zip.sig", signPrehashed(zip, keys.secretKey).toBase64());
+    runCheck(answer("1.2.0", "/d/slow.zip"));
+    QSignalSpy phases(checker.get(), &AppUpdateChecker::phaseChanged);
+    checker->downloadUpdate();
+    while (checker->progress() == 0)
+        ASSERT_TRUE(phases.wait(10000));
+    checker->cancelUpdateDownload();
+    EXPECT_EQ(checker->phase(), UpdatePhase::idle());
+    EXPECT_TRUE(QDir(path("cache/updates")).isEmpty());
+    EXPECT_EQ(besideInstall(), QStringList{"parlendo"});
+}
+
+TEST_F(DownloadTest, CancelDoesNotStopUnpacking_ACancelledUnpackNeverReturnsAsReady)
+{
+    makeChecker();
+    QList<ZipEntry> entries = appTreeEntries("app", "1.2.0");
+    for (int i = 0; i < 3000; ++i)
+        entries.append(ZipEntry::file(QStringLiteral("app/share/f%1").arg(i), "f"));
+    offer("1.2.0", entries);
+    QSignalSpy ended(checker.get(), &AppUpdateChecker::preparationEnded);
+    // The cancel comes on the event loop's next turn after the archive is complete: the worker is
+    // unpacking then, or has just ended.
+    setPrintSink([this](const QString &line) {
+        if (line.contains("下载完成"))
+            QMetaObject::invokeMethod(
+                checker.get(), [this] { checker->cancelUpdateDownload(); }, Qt::QueuedConnection);
+    });
+    checker->downloadUpdate();
+    ASSERT_TRUE(ended.wait(20000));
+    EXPECT_EQ(checker->phase(), UpdatePhase::idle());
+    EXPECT_EQ(besideInstall(), QStringList{"parlendo"});
+}
+
+TEST_F(DownloadTest, TheWholeDownloadHasADeadline)
+{
+    makeChecker();
+    server.serveSlowBody("/d/slow.zip", noise(64 * 1024), 1024, std::chrono::milliseconds(50));
+    server.serveBytes("/d/slow.zip.sig", QByteArray(64, 's').toBase64());
+    runCheck(answer("1.2.0", "/d/slow.zip"));
+    QSignalSpy phases(checker.get(), &AppUpdateChecker::phaseChanged);
+    checker->downloadUpdate();
+    while (checker->progress() == 0)
+        ASSERT_TRUE(phases.wait(10000));
+    scheduler.advance(std::chrono::seconds(299));
+    EXPECT_TRUE(checker->phase().is(UpdatePhase::Kind::downloading));
+    scheduler.advance(std::chrono::seconds(1));
+    EXPECT_EQ(checker->phase(), UpdatePhase::failed("下载超时"));
+    EXPECT_TRUE(QDir(path("cache/updates")).isEmpty());
+}
+
+TEST_F(DownloadTest, ANewDownloadRemovesEarlierOnes)
+{
+    makeChecker();
+    offer("1.2.0", appTreeEntries("app", "1.2.0"));
+    downloadToEnd();
+    ASSERT_TRUE(checker->phase().is(UpdatePhase::Kind::downloaded));
+    const QString first = checker->unpackFolder();
+    downloadToEnd();
+    ASSERT_TRUE(checker->phase().is(UpdatePhase::Kind::downloaded));
+    EXPECT_FALSE(QFileInfo::exists(first));
+    EXPECT_EQ(besideInstall().size(), 2);
+}
+
+}  // namespace
+}  // namespace parlendo::test

@@ -1,0 +1,103 @@
+// installUpdate: the re-checks before anything is started, the script and its arguments, the exit.
+#include "updatecheckertest.h"
+#include "updates/selfinstall.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QProcess>
+
+namespace parlendo::test {
+namespace {
+
+class InstallTest : public UpdateCheckerTest {
+protected:
+    void downloaded()
+    {
+        makeChecker();
+        offer("1.2.0", appTreeEntries("ParlendoAi", "1.2.0"));
+        downloadToEnd();
+        ASSERT_TRUE(checker->phase().is(UpdatePhase::Kind::downloaded)) << checker->failureMessage().toStdString();
+    }
+};
+
+TEST_F(InstallTest, StartsTheScriptWithItsPathsAsArgumentsAndExitsHalfASecondLater)
+{
+    downloaded();
+    const QString source = checker->phase().appPath;
+    const QString unpack = checker->unpackFolder();
+    checker->installUpdate();
+    EXPECT_EQ(checker->phase(), UpdatePhase::installing());
+    const QString script = path("cache/updates/parlendo-update.sh");
+    ASSERT_EQ(started.size(), 1);
+    EXPECT_EQ(started[0],
+              (QStringList{"/bin/bash", script, QString::number(QCoreApplication::applicationPid()), unpack, source,
+                           QDir(prefix).canonicalPath(), path("cache/updates/parlendo-update.log")}));
+    EXPECT_EQ(readFile(script), SelfInstall::scriptText().toUtf8());
+    const QFileDevice::Permissions permissions = QFileInfo(script).permissions();
+    EXPECT_TRUE(permissions.testFlags(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    EXPECT_EQ(permissions & 0x0077, 0);  // nothing for group and others
+    scheduler.advance(std::chrono::milliseconds(499));
+    EXPECT_EQ(exits, 0);
+    scheduler.advance(std::chrono::milliseconds(1));
+    EXPECT_EQ(exits, 1);
+    checker->installUpdate();  // a second call during the install changes nothing
+    EXPECT_EQ(started.size(), 1);
+}
+
+TEST_F(InstallTest, AFailedRecheckLeavesTheAppRunning)
+{
+    struct Case {
+        const char *name;
+        std::function<void()> spoil;
+        QString messageStart;
+    };
+    const Case cases[] = {
+        {"marker gone", [this] { QFile::remove(prefix + "/.parlendoai-self-update"); }, "This installation"},
+        {"a foreign file appeared", [this] { writeFile(prefix + "/lib/foreign.so", "x"); }, "This installation"},
+        {"unpack folder gone", [this] { QDir(checker->unpackFolder()).removeRecursively(); }, "新版本已不在解压目录中"},
+        {"script cannot start", [this] { startSucceeds = false; }, "无法启动安装脚本"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeInstalledTree(prefix, "1.0.0");
+        QFile::remove(prefix + "/lib/foreign.so");
+        startSucceeds = true;
+        downloaded();
+        settings->setInterfaceLanguage(AppInterfaceLanguage::english);
+        c.spoil();
+        const qsizetype startsBefore = started.size();
+        checker->installUpdate();
+        EXPECT_TRUE(checker->phase().is(UpdatePhase::Kind::failed));
+        EXPECT_TRUE(checker->failureMessage().startsWith(c.messageStart)) << checker->failureMessage().toStdString();
+        scheduler.advance(std::chrono::seconds(5));
+        EXPECT_EQ(exits, 0);
+        if (startSucceeds) {
+            EXPECT_EQ(started.size(), startsBefore);
+        }
+    }
+}
+
+TEST_F(InstallTest, NothingHappensOutsideTheDownloadedPhase)
+{
+    makeChecker();
+    checker->installUpdate();
+    checker->downloadUpdate();  // no address: failed
+    checker->installUpdate();
+    EXPECT_TRUE(started.isEmpty());
+    EXPECT_TRUE(checker->phase().is(UpdatePhase::Kind::failed));
+}
+
+TEST(UpdateExit, ExitSkipsTheTerminationSequence_ASettingChangedJustBeforeIsOnDisk)
+{
+    QTemporaryDir home;
+    const QString file = home.filePath("defaults.json");
+    QProcess probe;
+    probe.start(QStringLiteral(PARLENDO_EXIT_PROBE), {file});
+    ASSERT_TRUE(probe.waitForFinished(30000));
+    EXPECT_EQ(probe.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(probe.exitCode(), 0);
+    EXPECT_TRUE(readFile(file).contains("written before the exit"));
+}
+
+}  // namespace
+}  // namespace parlendo::test

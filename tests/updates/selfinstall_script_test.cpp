@@ -1,0 +1,203 @@
+// The install script, run for real in temporary folders with a sleeping process as the running app
+// and copies of a stand-in binary as the old and new trees; failures come from a fake `mv` first on
+// PATH or from trees whose binary refuses the exchange.
+#include "updates/selfinstall.h"
+#include "updatetestkit.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace parlendo::test {
+namespace {
+
+class ScriptTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_home.isValid());
+        // Blanks, quotes and "$" in every path the script handles.
+        base = m_home.filePath("in st'a\"ll $HOME `x`");
+        prefix = base + "/Parlendo Ai";
+        unpack = base + "/.parlendoai-update-a b";
+        source = unpack + "/new $tree";
+        log = base + "/update's log";
+        record = m_home.filePath("record");
+        fakeBin = m_home.filePath("fakebin");
+        script = m_home.filePath("parlendo-update.sh");
+        ASSERT_TRUE(QDir().mkpath(fakeBin));
+        ASSERT_TRUE(SelfInstall::writeScript(script));
+        makeTree(prefix, "old");
+    }
+    // Ends the stand-in apps the script started: every process running a binary from this test's
+    // folder, found by its executable.
+    void TearDown() override
+    {
+        const QString ours = QDir(m_home.path()).canonicalPath() + "/";
+        for (const QString &pid : QDir("/proc").entryList(QDir::Dirs)) {
+            const QString exe = QFileInfo("/proc/" + pid + "/exe").symLinkTarget();
+            if (pid.toLongLong() > 0 && exe.startsWith(ours))
+                ::kill(pid_t(pid.toLongLong()), SIGKILL);
+        }
+    }
+
+    void makeTree(const QString &at, const QString &label, const QStringList &conf = {})
+    {
+        ASSERT_TRUE(QDir().mkpath(at + "/bin"));
+        ASSERT_TRUE(QFile::copy(PARLENDO_TEST_APP, at + "/bin/parlendoai"));
+        QStringList lines{"label=" + label, "record=" + record};
+        writeFile(at + "/test-app.conf", (lines + conf).join('\n').toUtf8() + '\n');
+    }
+    void fakeMv(const QByteArray &body)
+    {
+        writeFile(fakeBin + "/mv", "#!/bin/sh\n" + body);
+        QFile(fakeBin + "/mv").setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::WriteOwner);
+    }
+
+    // Runs the script against a running stand-in app that ends once the script has started; returns
+    // the script's exit status.
+    int runScript(const QString &watchSeconds = "1")
+    {
+        QProcess app;
+        app.start("sleep", {"600"});
+        EXPECT_TRUE(app.waitForStarted());
+        QProcess bash;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("PATH", fakeBin + ":" + env.value("PATH"));
+        env.insert("PARLENDO_TEST_SOURCE", source);
+        bash.setProcessEnvironment(env);
+        bash.start("/bin/bash", SelfInstall::scriptArguments(script, app.processId(), unpack, source, prefix, log)
+                                    << watchSeconds);
+        EXPECT_TRUE(bash.waitForStarted());
+        app.kill();
+        app.waitForFinished();
+        EXPECT_TRUE(bash.waitForFinished(60000));
+        return bash.exitCode();
+    }
+
+    // The apps the script started, in order, once `count` of them have recorded their start (an
+    // app the script starts as its last step may record after the script has ended).
+    QStringList startedLabels(qsizetype count = 1) const
+    {
+        const bool arrived = QTest::qWaitFor([&] { return recordedLabels().size() >= count; }, 10000);
+        EXPECT_TRUE(arrived) << "waited for " << count << " started apps";
+        return recordedLabels();
+    }
+    QStringList recordedLabels() const
+    {
+        QStringList labels;
+        for (const QString &line : QString::fromUtf8(readFile(record)).split('\n', Qt::SkipEmptyParts))
+            labels << line.section(' ', 0, 0);
+        return labels;
+    }
+    QString labelAtPrefix() const
+    {
+        return QString::fromUtf8(readFile(prefix + "/test-app.conf")).section('\n', 0, 0).section('=', 1);
+    }
+    QString logText() const { return QString::fromUtf8(readFile(log)); }
+
+    QTemporaryDir m_home;
+    QString base, prefix, unpack, source, log, record, fakeBin, script;
+};
+
+TEST_F(ScriptTest, SwapsTheTreesInOneStepStartsTheNewAppAndCleansUp)
+{
+    makeTree(source, "new");
+    EXPECT_EQ(runScript(), 0) << logText().toStdString();
+    EXPECT_EQ(labelAtPrefix(), "new");
+    EXPECT_EQ(startedLabels(), QStringList{"new"});
+    EXPECT_FALSE(QFileInfo::exists(unpack));
+    EXPECT_FALSE(QFileInfo::exists(script));
+    EXPECT_EQ(QDir(base).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{"Parlendo Ai", "update's log"}));
+    const QString text = logText();
+    EXPECT_TRUE(text.contains("source=" + source));
+    EXPECT_TRUE(text.contains("destination=" + prefix));
+    EXPECT_TRUE(text.contains("交换完成"));
+}
+
+TEST_F(ScriptTest, ANewBuildThatExitsAtOnceGivesWayToTheOldOne)
+{
+    makeTree(source, "new", {"exit=3"});
+    EXPECT_EQ(runScript("30"), 1);
+    EXPECT_EQ(labelAtPrefix(), "old");
+    EXPECT_EQ(startedLabels(2), (QStringList{"new", "old"}));
+    EXPECT_TRUE(logText().contains("状态 3"));
+    EXPECT_FALSE(QFileInfo::exists(unpack));
+}
+
+TEST_F(ScriptTest, WhereTheExchangeIsRefusedTwoRenamesDoIt)
+{
+    makeTree(source, "new", {"exchange=fail"});
+    EXPECT_EQ(runScript(), 0) << logText().toStdString();
+    EXPECT_EQ(labelAtPrefix(), "new");
+    EXPECT_EQ(startedLabels(), QStringList{"new"});
+    EXPECT_TRUE(logText().contains("备份完成"));
+    EXPECT_FALSE(QFileInfo::exists(unpack));
+}
+
+TEST_F(ScriptTest, AFailedBackupLeavesNoAppRunning_TheInstalledAppStartsAgain)
+{
+    makeTree(source, "new", {"exchange=fail"});
+    fakeMv("echo 'mv: injected failure' >&2\nexit 1\n");
+    EXPECT_EQ(runScript(), 1);
+    EXPECT_TRUE(logText().contains("备份失败"));
+    EXPECT_EQ(labelAtPrefix(), "old");
+    EXPECT_EQ(startedLabels(), QStringList{"old"});
+}
+
+TEST_F(ScriptTest, RollbackIntoAPartialDestination_TheOldTreeComesBackWhole)
+{
+    makeTree(source, "new", {"exchange=fail"});
+    // The old tree's binary refuses the exchange too, so the rollback takes the rename road.
+    writeFile(prefix + "/test-app.conf", "label=old\nrecord=" + record.toUtf8() + "\nexchange=fail\n");
+    fakeMv("if [ \"$2\" = \"$PARLENDO_TEST_SOURCE\" ]; then mkdir -p \"$3\" && echo half > \"$3/partial\"; exit 1; fi\n"
+           "exec /bin/mv \"$@\"\n");
+    EXPECT_EQ(runScript(), 1);
+    EXPECT_TRUE(logText().contains("替换失败，回滚"));
+    EXPECT_EQ(labelAtPrefix(), "old");
+    EXPECT_FALSE(QFileInfo::exists(prefix + "/partial"));
+    EXPECT_FALSE(QFileInfo::exists(prefix + "/previous"));
+    EXPECT_TRUE(QFileInfo(prefix + "/bin/parlendoai").isExecutable());
+    EXPECT_EQ(startedLabels(), QStringList{"old"});
+}
+
+TEST_F(ScriptTest, AMissingSourceStartsTheInstalledApp)
+{
+    QDir().mkpath(unpack);
+    EXPECT_EQ(runScript(), 1);
+    EXPECT_TRUE(logText().contains("错误: source 不存在!"));
+    EXPECT_EQ(startedLabels(), QStringList{"old"});
+}
+
+TEST(ExchangeMode, SwapsTwoFoldersOrSaysWhy)
+{
+    QTemporaryDir home;
+    const QString a = home.filePath("a"), b = home.filePath("b");
+    QDir().mkpath(a + "/from-a");
+    QDir().mkpath(b + "/from-b");
+    ASSERT_TRUE(ExchangeMode::exchangePaths(a, b));
+    EXPECT_TRUE(QFileInfo::exists(a + "/from-b"));
+    EXPECT_TRUE(QFileInfo::exists(b + "/from-a"));
+    Result<void> missing = ExchangeMode::exchangePaths(a, home.filePath("missing"));
+    ASSERT_FALSE(missing);
+    EXPECT_FALSE(missing.error().detail.isEmpty());
+
+    QByteArray flag = ExchangeMode::kFlag, pathA = a.toLocal8Bit(), pathB = b.toLocal8Bit(), name = "parlendoai";
+    char *exchange[] = {name.data(), flag.data(), pathA.data(), pathB.data()};
+    EXPECT_EQ(ExchangeMode::run(4, exchange), 0);
+    EXPECT_TRUE(QFileInfo::exists(a + "/from-a"));
+    char *other[] = {name.data()};
+    EXPECT_EQ(ExchangeMode::run(1, other), std::nullopt);
+    EXPECT_EQ(ExchangeMode::run(3, exchange), 1);
+}
+
+}  // namespace
+}  // namespace parlendo::test
