@@ -75,26 +75,27 @@ Item {
         }
 
         // The empty state.
-        ColumnLayout {
+        Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
             visible: logModel.count === 0
-            spacing: 8
-            Item { Layout.fillHeight: true }
-            SymbolIcon {
-                Layout.alignment: Qt.AlignHCenter
-                symbol: "terminal"
-                color: Qt.alpha(Theme.primaryText, 0.18)
-                pointSize: 32
+            Column {
+                anchors.centerIn: parent
+                spacing: 8
+                SymbolIcon {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    symbol: "terminal"
+                    color: Qt.alpha(Theme.primaryText, 0.18)
+                    pointSize: 32
+                }
+                Text {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: Localizer.text("debug.empty", Localizer.locale)
+                    font.family: Theme.roundedFamily
+                    font.pixelSize: Theme.subheadline
+                    color: Theme.tertiaryText
+                }
             }
-            Text {
-                Layout.alignment: Qt.AlignHCenter
-                text: Localizer.text("debug.empty", Localizer.locale)
-                font.family: Theme.roundedFamily
-                font.pixelSize: Theme.subheadline
-                color: Theme.tertiaryText
-            }
-            Item { Layout.fillHeight: true }
         }
 
         // The lines, framed.

@@ -18,7 +18,7 @@ protected:
     {
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        QTest::qWait(300);  // let the scene graph draw the latest state
+        QTest::qWait(700);  // let the scene graph draw the latest state and fades finish
         const QImage shot = window.grabWindow();
         ASSERT_FALSE(shot.isNull());
         const QString dir = QStringLiteral(PARLENDO_SCREENSHOT_DIR);
