@@ -32,6 +32,8 @@ RowLayout {
     }
     Rectangle {
         objectName: "stateChip"
+        Accessible.role: Accessible.StaticText
+        Accessible.name: chipText.text
         implicitWidth: chipText.implicitWidth + 18
         implicitHeight: chipText.implicitHeight + 6
         radius: height / 2
