@@ -14,15 +14,15 @@ Item {
 
     // The card's shadow, soft steps instead of a blur the software renderer cannot draw.
     Repeater {
-        model: 4
+        model: 2
         Rectangle {
             required property int index
             anchors.fill: body
-            anchors.margins: -index * 5
-            anchors.topMargin: 12 - index * 5
-            anchors.bottomMargin: -12 - index * 5
-            radius: 22 + index * 5
-            color: Qt.alpha(Theme.colors.shadow, 0.10 / 4)
+            anchors.margins: -index * 8
+            anchors.topMargin: 12 - index * 8
+            anchors.bottomMargin: -12 - index * 8
+            radius: 22 + index * 8
+            color: Qt.alpha(Theme.colors.shadow, 0.10 / 2)
         }
     }
 

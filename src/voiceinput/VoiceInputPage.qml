@@ -24,25 +24,22 @@ Item {
         errorText: page.mainModel.errorText
     }
 
-    // The window background under a faint diagonal wash of the accent colours.
-    Rectangle {
+    // The window background under a faint diagonal wash of the accent colours, blended here so
+    // that the page's backdrop is one opaque fill.
+    Shape {
         anchors.fill: parent
-        color: Theme.windowBackground
-        Shape {
-            anchors.fill: parent
-            ShapePath {
-                strokeWidth: -1
-                fillGradient: LinearGradient {
-                    x1: 0; y1: 0; x2: page.width; y2: page.height
-                    GradientStop { position: 0.0; color: Qt.alpha(Theme.colors.accent, 0.06) }
-                    GradientStop { position: 0.5; color: "transparent" }
-                    GradientStop { position: 1.0; color: Qt.alpha(Theme.colors.accentLight, 0.04) }
-                }
-                PathLine { x: page.width; y: 0 }
-                PathLine { x: page.width; y: page.height }
-                PathLine { x: 0; y: page.height }
-                PathLine { x: 0; y: 0 }
+        ShapePath {
+            strokeWidth: -1
+            fillGradient: LinearGradient {
+                x1: 0; y1: 0; x2: page.width; y2: page.height
+                GradientStop { position: 0.0; color: Qt.tint(Theme.windowBackground, Qt.alpha(Theme.colors.accent, 0.06)) }
+                GradientStop { position: 0.5; color: Theme.windowBackground }
+                GradientStop { position: 1.0; color: Qt.tint(Theme.windowBackground, Qt.alpha(Theme.colors.accentLight, 0.04)) }
             }
+            PathLine { x: page.width; y: 0 }
+            PathLine { x: page.width; y: page.height }
+            PathLine { x: 0; y: page.height }
+            PathLine { x: 0; y: 0 }
         }
     }
 
