@@ -34,6 +34,7 @@ QtObject {
     readonly property color primaryText: dark ? "#f2f2f7" : "#1c1c1e"
     readonly property color secondaryText: dark ? Qt.rgba(0.92, 0.92, 0.96, 0.60) : Qt.rgba(0.24, 0.24, 0.26, 0.60)
     readonly property color tertiaryText: dark ? Qt.rgba(0.92, 0.92, 0.96, 0.30) : Qt.rgba(0.24, 0.24, 0.26, 0.30)
+    readonly property color controlBackground: dark ? "#2c2c2e" : "#ffffff"
     readonly property color quaternaryFill: dark ? Qt.rgba(1, 1, 1, 0.06) : Qt.rgba(0, 0, 0, 0.05)
     readonly property color separator: dark ? Qt.rgba(1, 1, 1, 0.12) : Qt.rgba(0, 0, 0, 0.10)
 

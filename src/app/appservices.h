@@ -1,11 +1,14 @@
 #pragma once
 
+#include <QString>
+
 #include <memory>
 
 namespace parlendo {
 
 class ASRSettings;
 class AppNotifier;
+class Clipboard;
 class DefaultsStore;
 class DictationSession;
 class HistoryStore;
@@ -16,6 +19,7 @@ class ThemeColors;
 class TranslatorPanel;
 class UpdateChecker;
 class UsageCounter;
+class VoiceInputSession;
 class WhatsNewReleases;
 
 // Everything the app shell reaches of the services, built once at start-up and living as long as
@@ -45,6 +49,11 @@ public:
     virtual TranslatorPanel &translator() = 0;
     virtual UpdateChecker &updateChecker() = 0;
     virtual WhatsNewReleases &whatsNew() = 0;
+    // The voice-input page's start, stop and audio level, the clipboard its copies go to, and
+    // whether a Whisper model's file is present (the page's engine chip).
+    virtual VoiceInputSession &voiceInputSession() = 0;
+    virtual Clipboard &clipboard() = 0;
+    virtual bool isWhisperModelDownloaded(const QString &modelId) = 0;
 };
 
 // The services of the running app (one composition is linked into parlendoai). Made once, in main().

@@ -14,6 +14,7 @@
 #include "settings/asrsettings.h"
 #include "settings/historystore.h"
 #include "settings/localizer.h"
+#include "voiceinput/pageservices.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -41,6 +42,12 @@ bool AppShell::start()
         m_services.session(), history, m_services.defaults(), m_services.indicators(), m_services.usageCounter(),
         m_services.updateChecker(), m_services.whatsNew(), m_services.notifier(), m_services.scheduler(), *m_status});
     m_sidebar = std::make_unique<SidebarModel>(settings, m_services.localizer(), m_services.themeColors());
+    m_pages = std::make_unique<PageServices>(PageServices::Services{
+        m_services.voiceInputSession(), m_services.clipboard(), m_services.scheduler(), settings,
+        m_services.localizer(), m_services.themeColors(),
+        [this](const QString &modelId) { return m_services.isWhisperModelDownloaded(modelId); }});
+    m_mainModel->setPageHooks(SidebarItem::voiceInput, {[this] { m_pages->voiceInputPageAppeared(); },
+                                                        [this] { m_pages->voiceInputPageDisappeared(); }});
     m_menu = std::make_unique<AppMenu>(settings, *m_status, m_services.translator(),
                                        AppMenu::Actions{[this] { openMainWindow(); }, [this] { quit(); }});
     m_tray = std::make_unique<TrayMenu>(*m_menu);
@@ -64,6 +71,7 @@ bool AppShell::createWindow()
 {
     m_engine = std::make_unique<QQmlApplicationEngine>();
     provideToQml(*m_engine, {&m_services.settings(), &m_services.localizer(), &m_services.themeColors()});
+    providePagesToQml(*m_engine, *m_pages);
     m_engine->setInitialProperties({
         {QStringLiteral("shell"), QVariant::fromValue<QObject *>(this)},
         {QStringLiteral("mainModel"), QVariant::fromValue<QObject *>(m_mainModel.get())},

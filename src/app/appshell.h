@@ -13,6 +13,7 @@ namespace parlendo {
 class AppMenu;
 class AppServices;
 class MainWindowModel;
+class PageServices;
 class RecordingStatus;
 class SidebarModel;
 class TrayMenu;
@@ -63,6 +64,7 @@ private:
     std::unique_ptr<RecordingStatus> m_status;
     std::unique_ptr<MainWindowModel> m_mainModel;
     std::unique_ptr<SidebarModel> m_sidebar;
+    std::unique_ptr<PageServices> m_pages;
     std::unique_ptr<AppMenu> m_menu;
     std::unique_ptr<TrayMenu> m_tray;
     std::unique_ptr<QQmlApplicationEngine> m_engine;

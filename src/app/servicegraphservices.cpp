@@ -7,11 +7,13 @@
 #include "correction/modelwarmupmanager.h"
 #include "indicators/indicatorrouter.h"
 #include "platform/defaults/linux/jsonfiledefaultsstore.h"
+#include "recognition/localwhisperservice.h"
 #include "services/servicegraph.h"
 #include "settings/asrsettings.h"
 #include "settings/historystore.h"
 #include "settings/localizer.h"
 #include "settings/themecolors.h"
+#include "voiceinput/voiceinputsession.h"
 
 #include <memory>
 
@@ -24,6 +26,7 @@ public:
     ServiceGraphAppServices()
         : m_graph(linuxDesktopBackends()),
           m_session(m_graph.controller()),
+          m_voiceInputSession(m_graph.controller()),
           m_localizer(resolvedLocale(m_graph.settings().interfaceLanguage())),
           m_colors(m_graph.settings())
     {
@@ -57,10 +60,17 @@ public:
     TranslatorPanel &translator() override { return m_translator; }
     UpdateChecker &updateChecker() override { return m_updates; }
     WhatsNewReleases &whatsNew() override { return m_whatsNew; }
+    VoiceInputSession &voiceInputSession() override { return m_voiceInputSession; }
+    Clipboard &clipboard() override { return *m_graph.backends().clipboard; }
+    bool isWhisperModelDownloaded(const QString &modelId) override
+    {
+        return LocalWhisperService::isModelDownloaded(modelId);
+    }
 
 private:
     ServiceGraph m_graph;
     ControllerDictationSession m_session;
+    ControllerVoiceInputSession m_voiceInputSession;
     Localizer m_localizer;
     ThemeColors m_colors;
     std::unique_ptr<HistoryStore> m_history;

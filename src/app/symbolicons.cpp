@@ -28,6 +28,20 @@ const QHash<QString, QString> &symbolTable()
         {QStringLiteral("terminal.fill"), QStringLiteral("terminal-window-fill")},
         {QStringLiteral("ellipsis.circle"), QStringLiteral("dots-three-circle-fill")},
         {QStringLiteral("hammer.fill"), QStringLiteral("hammer-fill")},
+        {QStringLiteral("apple.logo"), QStringLiteral("apple-logo-fill")},
+        {QStringLiteral("desktopcomputer"), QStringLiteral("desktop-fill")},
+        {QStringLiteral("waveform.and.mic"), QStringLiteral("microphone-stage-fill")},
+        {QStringLiteral("text.bubble.fill"), QStringLiteral("chat-text-fill")},
+        {QStringLiteral("brain.head.profile"), QStringLiteral("brain-fill")},
+        {QStringLiteral("globe"), QStringLiteral("globe")},
+        {QStringLiteral("command"), QStringLiteral("command")},
+        {QStringLiteral("exclamationmark.triangle.fill"), QStringLiteral("warning-fill")},
+        {QStringLiteral("stop.fill"), QStringLiteral("stop-fill")},
+        {QStringLiteral("arrow.uturn.backward"), QStringLiteral("arrow-u-up-left")},
+        {QStringLiteral("checkmark"), QStringLiteral("check")},
+        {QStringLiteral("doc.on.doc"), QStringLiteral("copy")},
+        {QStringLiteral("trash"), QStringLiteral("trash")},
+        {QStringLiteral("terminal"), QStringLiteral("terminal")},
     };
     return table;
 }
