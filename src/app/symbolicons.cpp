@@ -37,6 +37,7 @@ const QHash<QString, QString> &symbolTable()
         {QStringLiteral("command"), QStringLiteral("command")},
         {QStringLiteral("exclamationmark.triangle.fill"), QStringLiteral("warning-fill")},
         {QStringLiteral("stop.fill"), QStringLiteral("stop-fill")},
+        {QStringLiteral("arrow.right"), QStringLiteral("arrow-right")},
         {QStringLiteral("arrow.uturn.backward"), QStringLiteral("arrow-u-up-left")},
         {QStringLiteral("checkmark"), QStringLiteral("check")},
         {QStringLiteral("doc.on.doc"), QStringLiteral("copy")},
