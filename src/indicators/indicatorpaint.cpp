@@ -1,0 +1,53 @@
+#include "indicators/indicatorpaint.h"
+
+#include <QPainter>
+#include <QRadialGradient>
+
+#include <algorithm>
+
+namespace parlendo {
+
+namespace {
+constexpr int kGlowPasses = 3;
+}
+
+QColor withAlpha(QColor color, qreal alpha)
+{
+    color.setAlphaF(float(std::clamp(alpha, 0.0, 1.0)));
+    return color;
+}
+
+QColor mixColours(const QColor &from, const QColor &to, qreal t)
+{
+    if (t >= 1)
+        return to;
+    auto lerp = [t](float a, float b) { return a + (b - a) * float(t); };
+    return QColor::fromRgbF(lerp(from.redF(), to.redF()), lerp(from.greenF(), to.greenF()),
+                            lerp(from.blueF(), to.blueF()), lerp(from.alphaF(), to.alphaF()));
+}
+
+void strokeGlow(QPainter *painter, const QPainterPath &path, const QColor &color, qreal lineWidth, qreal radius,
+                qreal opacity)
+{
+    for (int pass = kGlowPasses; pass >= 1; --pass) {
+        const qreal spread = radius * pass / kGlowPasses;
+        QPen pen(withAlpha(color, color.alphaF() * opacity * 0.3 / pass), lineWidth + spread, Qt::SolidLine,
+                 Qt::RoundCap, Qt::RoundJoin);
+        painter->strokePath(path, pen);
+    }
+}
+
+void fillGlow(QPainter *painter, QPointF centre, qreal innerRadius, qreal outerRadius, const QColor &color,
+              qreal strength)
+{
+    QRadialGradient gradient(centre, outerRadius);
+    const qreal inner = outerRadius > 0 ? innerRadius / outerRadius : 0;
+    gradient.setColorAt(0, withAlpha(color, strength));
+    gradient.setColorAt(inner, withAlpha(color, strength * 0.6));
+    gradient.setColorAt(1, withAlpha(color, 0));
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(gradient);
+    painter->drawEllipse(centre, outerRadius, outerRadius);
+}
+
+}  // namespace parlendo
