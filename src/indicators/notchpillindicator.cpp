@@ -31,13 +31,11 @@ NotchPillIndicator::NotchPillIndicator(OverlayWindows &windows, const Screens &s
     : m_windows(windows),
       m_locator(screens),
       m_scheduler(scheduler),
-      m_epoch(scheduler.now()),
+      m_clock(scheduler),
       m_ticker(scheduler, NotchPillModel::kFrameInterval, [this] { onFrame(); })
 {}
 
 NotchPillIndicator::~NotchPillIndicator() = default;
-
-double NotchPillIndicator::now() const { return std::chrono::duration<double>(m_scheduler.now() - m_epoch).count(); }
 
 void NotchPillIndicator::prepare(const ScreenInfo &screen)
 {
@@ -71,7 +69,7 @@ void NotchPillIndicator::show(const std::optional<QRect> &anchor)
     m_window->showAndRaise();
     if (m_model->isShown())
         return;
-    m_model->expand(now());
+    m_model->expand(m_clock.seconds());
     m_model->resetTick();
     m_ticker.start();
     updateMask();
@@ -79,14 +77,14 @@ void NotchPillIndicator::show(const std::optional<QRect> &anchor)
     m_scheduler.postAfter(millisecondsFor(NotchPillModel::kWaveRevealDelay),
                           m_guard.guarded([this, expansion = ++m_expansions] {
                               if (expansion == m_expansions)
-                                  m_model->revealWaves(now());
+                                  m_model->revealWaves(m_clock.seconds());
                           }));
 }
 
 void NotchPillIndicator::setPhase(FloatingIndicatorPhase phase)
 {
     if (m_model)
-        m_model->setPhase(phase, now());
+        m_model->setPhase(phase, m_clock.seconds());
 }
 
 void NotchPillIndicator::setTargetLevel(qreal level)
@@ -100,7 +98,7 @@ void NotchPillIndicator::collapseAndOrderOut()
     if (!m_model)
         return;
     ++m_expansions;  // a pending wave reveal is void
-    if (!m_model->collapse(now())) {
+    if (!m_model->collapse(m_clock.seconds())) {
         m_window->hide();
         return;
     }
@@ -113,14 +111,14 @@ void NotchPillIndicator::collapseAndOrderOut()
                                   return;
                               m_ticker.stop();
                               m_model->stop();
-                              m_model->animate(now());
+                              m_model->animate(m_clock.seconds());
                               m_window->hide();
                           }));
 }
 
 void NotchPillIndicator::onFrame()
 {
-    m_model->advance(now());
+    m_model->advance(m_clock.seconds());
     updateMask();
 }
 

@@ -46,12 +46,11 @@ private:
     void prepare(const ScreenInfo &screen);
     void onFrame();
     void updateMask();
-    double now() const;
 
     OverlayWindows &m_windows;
     ScreenLocator m_locator;
     Scheduler &m_scheduler;
-    const Scheduler::Clock::time_point m_epoch;
+    AnimationClock m_clock;
     std::optional<QRect> m_screenFrame;
     std::unique_ptr<NotchPillModel> m_model;
     std::unique_ptr<OverlayWindow> m_window;

@@ -33,31 +33,6 @@ NotchPillModel::Shape interpolate(const NotchPillModel::Shape &from, const Notch
             lerp(from.radius, to.radius)};
 }
 
-QEasingCurve bezier(QPointF c1, QPointF c2)
-{
-    QEasingCurve curve(QEasingCurve::BezierSpline);
-    curve.addCubicBezierSegment(c1, c2, QPointF(1, 1));
-    return curve;
-}
-
-const QEasingCurve &easeIn()
-{
-    static const QEasingCurve curve = bezier(QPointF(0.42, 0), QPointF(1, 1));
-    return curve;
-}
-
-const QEasingCurve &easeOut()
-{
-    static const QEasingCurve curve = bezier(QPointF(0, 0), QPointF(0.58, 1));
-    return curve;
-}
-
-const QEasingCurve &easeInOut()
-{
-    static const QEasingCurve curve = easeInEaseOut();
-    return curve;
-}
-
 // Progress of an animation of `seconds` started at `start`, on `curve`; 1 once it has ended.
 qreal progress(double now, double start, double seconds, const QEasingCurve &curve)
 {
@@ -238,9 +213,9 @@ void NotchPillModel::animate(double now)
     }
     if (m_revealStart)
         m_wavesOpacity = progress(now, *m_revealStart, kRevealSeconds, easeOut());
-    const QColor shown =
-        m_colourStart ? mixColours(m_colourFrom, m_accent, progress(now, *m_colourStart, kColourSeconds, easeInOut()))
-                      : m_accent;
+    const QColor shown = m_colourStart ? mixColours(m_colourFrom, m_accent,
+                                                    progress(now, *m_colourStart, kColourSeconds, easeInEaseOut()))
+                                       : m_accent;
     m_glowColor = shown;
     m_borderColor = withAlpha(shown, 0.65);
     emit frameChanged();
