@@ -9,40 +9,24 @@
 
 namespace parlendo {
 
-FloatingRingItem::FloatingRingItem(QQuickItem *parent) : QQuickPaintedItem(parent) { setAntialiasing(true); }
-
-QObject *FloatingRingItem::model() const { return m_model; }
-
-void FloatingRingItem::setModel(QObject *model)
-{
-    auto *ring = qobject_cast<FloatingRingModel *>(model);
-    if (ring == m_model)
-        return;
-    if (m_model)
-        disconnect(m_model, nullptr, this, nullptr);
-    m_model = ring;
-    if (m_model)
-        connect(m_model, &FloatingRingModel::frameChanged, this, [this] { update(); });
-    emit modelChanged();
-    update();
-}
+FloatingRingItem::FloatingRingItem(QQuickItem *parent) : ModelPaintedItem(parent) {}
 
 void FloatingRingItem::paint(QPainter *painter)
 {
-    if (!m_model)
+    const FloatingRingModel *model = modelAs<FloatingRingModel>();
+    if (!model)
         return;
     painter->setRenderHint(QPainter::Antialiasing);
     painter->save();
     painter->translate(0, height());
     painter->scale(1, -1);
-    paintRing(painter);
+    paintRing(painter, *model);
     painter->restore();
-    paintStatus(painter);
+    paintStatus(painter, *model);
 }
 
-void FloatingRingItem::paintRing(QPainter *painter) const
+void FloatingRingItem::paintRing(QPainter *painter, const FloatingRingModel &m) const
 {
-    const FloatingRingModel &m = *m_model;
     const qreal s = m.scale();
     const QPointF c = m.centre();
     const qreal e0 = m.discRadius();
@@ -89,9 +73,8 @@ void FloatingRingItem::paintRing(QPainter *painter) const
     painter->drawEllipse(c, m.orbRadius(), m.orbRadius());
 }
 
-void FloatingRingItem::paintStatus(QPainter *painter) const
+void FloatingRingItem::paintStatus(QPainter *painter, const FloatingRingModel &m) const
 {
-    const FloatingRingModel &m = *m_model;
     const qreal opacity = m.pillOpacity();
     if (opacity <= 0)
         return;

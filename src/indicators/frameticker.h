@@ -2,6 +2,8 @@
 
 #include "core/scheduler.h"
 
+class QDateTime;
+
 #include <functional>
 #include <optional>
 
@@ -42,5 +44,8 @@ private:
     const Scheduler &m_scheduler;
     Scheduler::Clock::time_point m_start;
 };
+
+// Seconds from 1 January 2001 (UTC) to a moment: the time some pictures move with.
+double secondsSinceReferenceDate(const QDateTime &moment);
 
 }  // namespace parlendo

@@ -50,4 +50,27 @@ void fillGlow(QPainter *painter, QPointF centre, qreal innerRadius, qreal outerR
     painter->drawEllipse(centre, outerRadius, outerRadius);
 }
 
+void fillBlurredEllipse(QPainter *painter, const QRectF &ellipse, const QColor &color, qreal blur)
+{
+    const qreal rx = ellipse.width() / 2;
+    const qreal ry = ellipse.height() / 2;
+    if (rx <= 0 || ry <= 0)
+        return;
+    // Drawn as a unit circle scaled to the ellipse, so one radial gradient serves both axes.
+    const qreal outer = 1 + blur / std::min(rx, ry);
+    QRadialGradient gradient(QPointF(0, 0), outer);
+    const qreal edge = 1 / outer;
+    gradient.setColorAt(0, color);
+    gradient.setColorAt(std::max(0.0, 2 * edge - 1), color);
+    gradient.setColorAt(edge, withAlpha(color, color.alphaF() * 0.5));
+    gradient.setColorAt(1, withAlpha(color, 0));
+    painter->save();
+    painter->translate(ellipse.center());
+    painter->scale(rx, ry);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(gradient);
+    painter->drawEllipse(QPointF(0, 0), outer, outer);
+    painter->restore();
+}
+
 }  // namespace parlendo

@@ -25,4 +25,8 @@ void strokeGlow(QPainter *painter, const QPainterPath &path, const QColor &color
 void fillGlow(QPainter *painter, QPointF centre, qreal innerRadius, qreal outerRadius, const QColor &color,
               qreal strength);
 
+// An ellipse as a blur of the given radius would leave it: solid inside, fading out across its
+// edge to nothing `blur` beyond it.
+void fillBlurredEllipse(QPainter *painter, const QRectF &ellipse, const QColor &color, qreal blur);
+
 }  // namespace parlendo

@@ -6,6 +6,7 @@
 #include "indicators/notchpillmodel.h"
 #include "indicators/screenlocator.h"
 
+#include <QRegion>
 #include <QSize>
 
 #include <memory>

@@ -7,29 +7,14 @@
 
 namespace parlendo {
 
-NotchPillItem::NotchPillItem(QQuickItem *parent) : QQuickPaintedItem(parent) { setAntialiasing(true); }
-
-QObject *NotchPillItem::model() const { return m_model; }
-
-void NotchPillItem::setModel(QObject *model)
-{
-    auto *notch = qobject_cast<NotchPillModel *>(model);
-    if (notch == m_model)
-        return;
-    if (m_model)
-        disconnect(m_model, nullptr, this, nullptr);
-    m_model = notch;
-    if (m_model)
-        connect(m_model, &NotchPillModel::frameChanged, this, [this] { update(); });
-    emit modelChanged();
-    update();
-}
+NotchPillItem::NotchPillItem(QQuickItem *parent) : ModelPaintedItem(parent) {}
 
 void NotchPillItem::paint(QPainter *painter)
 {
-    if (!m_model)
+    const NotchPillModel *model = modelAs<NotchPillModel>();
+    if (!model)
         return;
-    const NotchPillModel &m = *m_model;
+    const NotchPillModel &m = *model;
     painter->setRenderHint(QPainter::Antialiasing);
     painter->translate(0, height());
     painter->scale(1, -1);

@@ -3,8 +3,6 @@
 #include "indicators/qmlcontent.h"
 #include "platform/overlay/overlaywindow.h"
 
-#include <QDateTime>
-
 #include <cmath>
 
 namespace parlendo {
@@ -14,13 +12,6 @@ namespace {
 constexpr std::chrono::milliseconds kFadeIn(500);
 constexpr std::chrono::milliseconds kFadeOut(350);
 constexpr int kMaskStep = 4;
-
-// Seconds since 1 January 2001, the moment the glow's swirl counts from.
-double referenceSeconds(const QDateTime &wall)
-{
-    static const qint64 reference = QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch();
-    return double(wall.toMSecsSinceEpoch() - reference) / 1000.0;
-}
 
 }  // namespace
 
@@ -90,7 +81,7 @@ void ScreenEdgeGlowIndicator::updateLevel(float rms)
 
 void ScreenEdgeGlowIndicator::onFrame()
 {
-    m_model.render(m_window->geometry().size(), m_clock.seconds(), referenceSeconds(m_scheduler.wallNow()));
+    m_model.render(m_window->geometry().size(), m_clock.seconds(), secondsSinceReferenceDate(m_scheduler.wallNow()));
     updateMask();
 }
 
