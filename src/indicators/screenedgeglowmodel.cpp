@@ -231,7 +231,7 @@ qreal ScreenEdgeGlowModel::bandDepth(qreal level)
 {
     const double halfWidth = (20 + 55 * level) / 2;
     const double sigma = (10 + 10 * level) / 2;
-    return halfWidth + 3 * sigma + kCell;
+    return halfWidth + 2 * sigma + kCell / 2;  // beyond, what is left shows as nothing
 }
 
 ScreenEdgeGlowModel::ScreenEdgeGlowModel(QObject *parent)

@@ -34,8 +34,8 @@ public:
     static Palette palette(FloatingIndicatorPhase phase);
     // The level as the glow takes it: the raw rms × 1.8, limited to 0…1 (0 for what is not a number).
     static float scaledLevel(float rms);
-    // How far in from the display's edge the band can show anything at a level: the stroke's inner
-    // half and its blur, plus a cell for the scaling.
+    // How far in from the display's edge the band shows at a level: the stroke's inner half, its
+    // blur, and half a cell for the scaling.
     static qreal bandDepth(qreal level);
 
     ScreenEdgeGlowModel(QObject *parent = nullptr);

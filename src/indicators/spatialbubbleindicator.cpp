@@ -117,7 +117,7 @@ void SpatialBubbleIndicator::updateMask()
     const QPointF offset((kPanelSize.width() - canvas.width()) / 2, (kPanelSize.height() - canvas.height()) / 2);
     QRegion drawn;
     if (m_model.showsThreeBody()) {
-        const int r = int(std::ceil(m_model.bodyRadius())) + 2;
+        const int r = int(std::ceil(m_model.bodyRadius())) + 1;  // the sphere and its rim
         for (const CelestialBody &body : m_model.bodies()) {
             const QPoint c = (offset + QPointF(canvas.width() / 2, canvas.height() / 2) + body.pos).toPoint();
             drawn += QRegion(QRect(c.x() - r, c.y() - r, 2 * r, 2 * r), QRegion::Ellipse);

@@ -85,7 +85,8 @@ void QuickOverlayWindow::setContent(const QUrl &source, const QVariantMap &prope
     delete m_content;
     m_content = nullptr;
     QQmlComponent component(&m_engine, source);
-    QObject *object = component.createWithInitialProperties(properties);
+    // Qt 6.4 crashes creating from a component that failed to load: check first.
+    QObject *object = component.isReady() ? component.createWithInitialProperties(properties) : nullptr;
     m_content = qobject_cast<QQuickItem *>(object);
     if (!m_content) {
         delete object;
