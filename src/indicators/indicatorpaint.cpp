@@ -29,12 +29,17 @@ QColor mixColours(const QColor &from, const QColor &to, qreal t)
 void strokeGlow(QPainter *painter, const QPainterPath &path, const QColor &color, qreal lineWidth, qreal radius,
                 qreal opacity)
 {
+    // The halo is faint and soft: its passes need no anti-aliasing, and miter joins, which on a
+    // smooth curve look the same as round ones, are far cheaper to stroke.
+    const bool antialiased = painter->testRenderHint(QPainter::Antialiasing);
+    painter->setRenderHint(QPainter::Antialiasing, false);
     for (int pass = kGlowPasses; pass >= 1; --pass) {
         const qreal spread = radius * pass / kGlowPasses;
         QPen pen(withAlpha(color, color.alphaF() * opacity * 0.3 / pass), lineWidth + spread, Qt::SolidLine,
-                 Qt::RoundCap, Qt::RoundJoin);
+                 Qt::FlatCap, Qt::MiterJoin);
         painter->strokePath(path, pen);
     }
+    painter->setRenderHint(QPainter::Antialiasing, antialiased);
 }
 
 void fillGlow(QPainter *painter, QPointF centre, qreal innerRadius, qreal outerRadius, const QColor &color,
