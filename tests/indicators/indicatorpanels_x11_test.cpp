@@ -214,12 +214,15 @@ TEST_P(IndicatorsOnX11, NotchPillHangsUnderTheTopEdgeInThePhasesColours)
         SCOPED_TRACE(qPrintable(rawValue(phase)));
         m_notch->setPhase(phase);
         QTest::qWait(1000);  // grown, waves revealed, border turned
-        const QImage shot = grabScreen(panel);
-        save(shot, QStringLiteral("notch-") + rawValue(phase));
         // The pill is dark over the magenta beneath, away from the waves; the panel's corner is not
         // drawn.
-        const QColor fill = shot.pixelColor(100, 24);
-        EXPECT_LT(fill.red() + fill.green() + fill.blue(), 3 * 96) << qPrintable(fill.name());
+        QImage shot;
+        EXPECT_TRUE(waitFor([&] {
+            shot = grabScreen(panel);
+            const QColor fill = shot.pixelColor(100, 24);
+            return fill.red() + fill.green() + fill.blue() < 3 * 96;
+        })) << qPrintable(shot.pixelColor(100, 24).name());
+        save(shot, QStringLiteral("notch-") + rawValue(phase));
         EXPECT_TRUE(near(shot.pixelColor(2, 2), Qt::magenta)) << qPrintable(shot.pixelColor(2, 2).name());
     }
 }
@@ -234,15 +237,19 @@ TEST_P(IndicatorsOnX11, EdgeGlowLeavesTheMiddleOfTheScreenShowing)
         m_glow->setPhase(phase);
         m_glow->updateLevel(0.2f);
         QTest::qWait(1200);  // sprung in, palette faded across
-        const QImage shot = grabScreen(screen);
+        QImage shot;
+        EXPECT_TRUE(waitFor([&] {
+            shot = grabScreen(screen);
+            return !near(shot.pixelColor(640, 3), Qt::magenta, 40);
+        }));
         save(shot, QStringLiteral("glow-") + rawValue(phase));
         EXPECT_TRUE(near(shot.pixelColor(640, 400), Qt::magenta)) << qPrintable(shot.pixelColor(640, 400).name());
         EXPECT_TRUE(near(shot.pixelColor(640, 200), Qt::magenta)) << qPrintable(shot.pixelColor(640, 200).name());
-        EXPECT_FALSE(near(shot.pixelColor(640, 3), Qt::magenta, 40)) << qPrintable(shot.pixelColor(640, 3).name());
     }
     m_glow->hide();
     EXPECT_TRUE(waitFor([&] { return !m_glow->window()->isVisible(); }));
-    EXPECT_TRUE(near(grabScreen(screen).pixelColor(640, 3), Qt::magenta));
+    // The window beneath repaints once the server has unmapped the panel.
+    EXPECT_TRUE(waitFor([&] { return near(grabScreen(QRect(640, 3, 1, 1)).pixelColor(0, 0), Qt::magenta); }));
 }
 
 TEST_P(IndicatorsOnX11, BubbleAndThreeBodyShowBelowTheMiddle)
@@ -264,13 +271,14 @@ TEST_P(IndicatorsOnX11, BubbleAndThreeBodyShowBelowTheMiddle)
         m_bubble->setPhase(s.phase);
         m_bubble->setRms(0.15f);
         QTest::qWait(700);
-        const QImage shot = grabScreen(panel);
+        QImage shot;
+        const bool bubble = s.style == OverlayIndicatorStyle::spatialBubble;
+        EXPECT_TRUE(waitFor([&] {
+            shot = grabScreen(panel);
+            return !bubble || near(shot.pixelColor(130, 130), m_bubble->bubbleModel().bubbleColour(), 40);
+        })) << qPrintable(shot.pixelColor(130, 130).name());
         save(shot, rawValue(s.style) + "-" + rawValue(s.phase));
         EXPECT_TRUE(near(shot.pixelColor(2, 2), Qt::magenta)) << qPrintable(shot.pixelColor(2, 2).name());
-        if (s.style == OverlayIndicatorStyle::spatialBubble) {
-            const QColor middle = shot.pixelColor(130, 130);
-            EXPECT_TRUE(near(middle, m_bubble->bubbleModel().bubbleColour(), 40)) << qPrintable(middle.name());
-        }
     }
 }
 
