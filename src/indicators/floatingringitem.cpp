@@ -1,88 +1,32 @@
 #include "indicators/floatingringitem.h"
 
 #include "indicators/floatingringmodel.h"
+#include "indicators/indicatorpaint.h"
 
 #include <QPainter>
 #include <QPainterPath>
-#include <QRadialGradient>
 #include <QtMath>
-
-#include <algorithm>
 
 namespace parlendo {
 
-namespace {
-
-constexpr int kShadowPasses = 3;
-
-QColor withAlpha(QColor color, qreal alpha)
-{
-    color.setAlphaF(float(std::clamp(alpha, 0.0, 1.0)));
-    return color;
-}
-
-// A soft halo along a stroke: wider, fainter strokes of the shadow colour under it.
-void strokeShadow(QPainter *painter, const QPainterPath &path, const QColor &color, qreal lineWidth, qreal radius,
-                  qreal opacity)
-{
-    for (int pass = kShadowPasses; pass >= 1; --pass) {
-        const qreal spread = radius * pass / kShadowPasses;
-        QPen pen(withAlpha(color, color.alphaF() * opacity * 0.3 / pass), lineWidth + spread, Qt::SolidLine,
-                 Qt::RoundCap, Qt::RoundJoin);
-        painter->strokePath(path, pen);
-    }
-}
-
-// A round glow: the colour at the given strength in the middle, gone at the outer radius.
-void fillGlow(QPainter *painter, QPointF centre, qreal innerRadius, qreal outerRadius, const QColor &color,
-              qreal strength)
-{
-    QRadialGradient gradient(centre, outerRadius);
-    const qreal inner = outerRadius > 0 ? innerRadius / outerRadius : 0;
-    gradient.setColorAt(0, withAlpha(color, strength));
-    gradient.setColorAt(inner, withAlpha(color, strength * 0.6));
-    gradient.setColorAt(1, withAlpha(color, 0));
-    painter->setPen(Qt::NoPen);
-    painter->setBrush(gradient);
-    painter->drawEllipse(centre, outerRadius, outerRadius);
-}
-
-}  // namespace
-
-FloatingRingItem::FloatingRingItem(QQuickItem *parent) : QQuickPaintedItem(parent) { setAntialiasing(true); }
-
-QObject *FloatingRingItem::model() const { return m_model; }
-
-void FloatingRingItem::setModel(QObject *model)
-{
-    auto *ring = qobject_cast<FloatingRingModel *>(model);
-    if (ring == m_model)
-        return;
-    if (m_model)
-        disconnect(m_model, nullptr, this, nullptr);
-    m_model = ring;
-    if (m_model)
-        connect(m_model, &FloatingRingModel::frameChanged, this, [this] { update(); });
-    emit modelChanged();
-    update();
-}
+FloatingRingItem::FloatingRingItem(QQuickItem *parent) : ModelPaintedItem(parent) {}
 
 void FloatingRingItem::paint(QPainter *painter)
 {
-    if (!m_model)
+    const FloatingRingModel *model = modelAs<FloatingRingModel>();
+    if (!model)
         return;
     painter->setRenderHint(QPainter::Antialiasing);
     painter->save();
     painter->translate(0, height());
     painter->scale(1, -1);
-    paintRing(painter);
+    paintRing(painter, *model);
     painter->restore();
-    paintStatus(painter);
+    paintStatus(painter, *model);
 }
 
-void FloatingRingItem::paintRing(QPainter *painter) const
+void FloatingRingItem::paintRing(QPainter *painter, const FloatingRingModel &m) const
 {
-    const FloatingRingModel &m = *m_model;
     const qreal s = m.scale();
     const QPointF c = m.centre();
     const qreal e0 = m.discRadius();
@@ -103,7 +47,7 @@ void FloatingRingItem::paintRing(QPainter *painter) const
             continue;
         const QColor color = m.blobColor(i);
         painter->setOpacity(blob.opacity);
-        strokeShadow(painter, blob.path, color, blob.lineWidth, blob.shadowRadius, blob.shadowOpacity);
+        strokeGlow(painter, blob.path, color, blob.lineWidth, blob.shadowRadius, blob.shadowOpacity);
         painter->strokePath(blob.path, QPen(color, blob.lineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     }
 
@@ -129,9 +73,8 @@ void FloatingRingItem::paintRing(QPainter *painter) const
     painter->drawEllipse(c, m.orbRadius(), m.orbRadius());
 }
 
-void FloatingRingItem::paintStatus(QPainter *painter) const
+void FloatingRingItem::paintStatus(QPainter *painter, const FloatingRingModel &m) const
 {
-    const FloatingRingModel &m = *m_model;
     const qreal opacity = m.pillOpacity();
     if (opacity <= 0)
         return;

@@ -1,7 +1,6 @@
 #pragma once
 
-#include <QPointer>
-#include <QQuickPaintedItem>
+#include "indicators/modelpainteditem.h"
 
 namespace parlendo {
 
@@ -10,25 +9,17 @@ class FloatingRingModel;
 // Draws a FloatingRingModel: disc and vignette, four wobbling strokes, dashed accent ring, centre
 // glow and orb, and the status pill. Shadows and glows are soft gradients (no blur effects in this
 // Qt). The model's y axis points up; the item flips it once, text excepted.
-class FloatingRingItem : public QQuickPaintedItem {
+class FloatingRingItem : public ModelPaintedItem {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QObject *model READ model WRITE setModel NOTIFY modelChanged)
 public:
     explicit FloatingRingItem(QQuickItem *parent = nullptr);
 
-    QObject *model() const;
-    void setModel(QObject *model);
     void paint(QPainter *painter) override;
 
-signals:
-    void modelChanged();
-
 private:
-    void paintRing(QPainter *painter) const;
-    void paintStatus(QPainter *painter) const;
-
-    QPointer<FloatingRingModel> m_model;
+    void paintRing(QPainter *painter, const FloatingRingModel &m) const;
+    void paintStatus(QPainter *painter, const FloatingRingModel &m) const;
 };
 
 }  // namespace parlendo

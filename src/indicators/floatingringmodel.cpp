@@ -1,5 +1,6 @@
 #include "indicators/floatingringmodel.h"
 
+#include "indicators/indicatorpaint.h"
 #include "indicators/opacityfade.h"
 
 #include <QRandomGenerator>
@@ -19,21 +20,6 @@ constexpr double kPillSeconds = 0.3;
 int framesFor(double seconds) { return int(std::lround(seconds / FloatingRingModel::kFrameInterval)); }
 
 QColor rgba(qreal r, qreal g, qreal b, qreal a) { return QColor::fromRgbF(float(r), float(g), float(b), float(a)); }
-
-QColor mix(const QColor &from, const QColor &to, qreal t)
-{
-    if (t >= 1)
-        return to;
-    auto lerp = [t](float a, float b) { return a + (b - a) * float(t); };
-    return QColor::fromRgbF(lerp(from.redF(), to.redF()), lerp(from.greenF(), to.greenF()),
-                            lerp(from.blueF(), to.blueF()), lerp(from.alphaF(), to.alphaF()));
-}
-
-QColor withAlpha(QColor color, qreal alpha)
-{
-    color.setAlphaF(float(alpha));
-    return color;
-}
 
 qreal randomAngle(QRandomGenerator &random)
 {
@@ -211,7 +197,7 @@ void FloatingRingModel::applyPalette(bool animated)
 
 QColor FloatingRingModel::shown(const QColor &from, const QColor &to) const
 {
-    return mix(from, to, m_paletteTransition.progress());
+    return mixColours(from, to, m_paletteTransition.progress());
 }
 
 QColor FloatingRingModel::blobColor(int blob) const

@@ -1,5 +1,7 @@
 #include "indicators/frameticker.h"
 
+#include <QDateTime>
+
 #include <cmath>
 
 namespace parlendo {
@@ -35,6 +37,12 @@ void FrameTicker::scheduleNext()
         scheduleNext();  // before the frame, which may stop the ticker
         m_onFrame();
     });
+}
+
+double secondsSinceReferenceDate(const QDateTime &moment)
+{
+    static const qint64 reference = QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch();
+    return double(moment.toMSecsSinceEpoch() - reference) / 1000.0;
 }
 
 }  // namespace parlendo

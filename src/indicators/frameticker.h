@@ -2,6 +2,8 @@
 
 #include "core/scheduler.h"
 
+class QDateTime;
+
 #include <functional>
 #include <optional>
 
@@ -30,5 +32,20 @@ private:
     std::optional<Scheduler::TaskId> m_task;
     qint64 m_steps = 0;
 };
+
+// Seconds on the scheduler's monotonic clock since this clock was made: the time that springs,
+// fades and cross-fades are functions of.
+class AnimationClock {
+public:
+    explicit AnimationClock(const Scheduler &scheduler) : m_scheduler(scheduler), m_start(scheduler.now()) {}
+    double seconds() const { return std::chrono::duration<double>(m_scheduler.now() - m_start).count(); }
+
+private:
+    const Scheduler &m_scheduler;
+    Scheduler::Clock::time_point m_start;
+};
+
+// Seconds from 1 January 2001 (UTC) to a moment: the time some pictures move with.
+double secondsSinceReferenceDate(const QDateTime &moment);
 
 }  // namespace parlendo

@@ -22,6 +22,10 @@ QEasingCurve defaultTiming() { return bezier(QPointF(0.25, 0.1), QPointF(0.25, 1
 
 QEasingCurve easeInEaseOut() { return bezier(QPointF(0.42, 0), QPointF(0.58, 1)); }
 
+QEasingCurve easeIn() { return bezier(QPointF(0.42, 0), QPointF(1, 1)); }
+
+QEasingCurve easeOut() { return bezier(QPointF(0, 0), QPointF(0.58, 1)); }
+
 OpacityFade::OpacityFade(Scheduler &scheduler) : m_ticker(scheduler, kStep, [this] { step(); }) {}
 
 void OpacityFade::run(OverlayWindow &window, qreal to, std::chrono::milliseconds duration, QEasingCurve curve,

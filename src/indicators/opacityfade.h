@@ -40,5 +40,9 @@ private:
 QEasingCurve defaultTiming();
 // Slow start and end, for the phase changes.
 QEasingCurve easeInEaseOut();
+// Slow start, for things leaving.
+QEasingCurve easeIn();
+// Slow end, for things arriving.
+QEasingCurve easeOut();
 
 }  // namespace parlendo

@@ -9,27 +9,12 @@
 
 namespace parlendo {
 
-WaveRippleItem::WaveRippleItem(QQuickItem *parent) : QQuickPaintedItem(parent) { setAntialiasing(true); }
-
-QObject *WaveRippleItem::model() const { return m_model; }
-
-void WaveRippleItem::setModel(QObject *model)
-{
-    auto *ripple = qobject_cast<WaveRippleModel *>(model);
-    if (ripple == m_model)
-        return;
-    if (m_model)
-        disconnect(m_model, nullptr, this, nullptr);
-    m_model = ripple;
-    if (m_model)
-        connect(m_model, &WaveRippleModel::frameChanged, this, [this] { update(); });
-    emit modelChanged();
-    update();
-}
+WaveRippleItem::WaveRippleItem(QQuickItem *parent) : ModelPaintedItem(parent) {}
 
 void WaveRippleItem::paint(QPainter *painter)
 {
-    if (!m_model)
+    const WaveRippleModel *model = modelAs<WaveRippleModel>();
+    if (!model)
         return;
     painter->setRenderHint(QPainter::Antialiasing);
     QPainterPath strip;
@@ -39,8 +24,8 @@ void WaveRippleItem::paint(QPainter *painter)
     painter->translate(0, height());
     painter->scale(1, -1);
     painter->setPen(Qt::NoPen);
-    const qreal width = m_model->size().width();
-    for (const WaveRippleModel::Wave &wave : m_model->waves()) {
+    const qreal width = model->size().width();
+    for (const WaveRippleModel::Wave &wave : model->waves()) {
         if (wave.opacity <= 0)
             continue;
         QLinearGradient gradient(0, 0, width, 0);

@@ -7,16 +7,7 @@ namespace parlendo {
 
 namespace {
 
-struct WaveShape {
-    qreal speed;
-    qreal cycles;
-    qreal phaseOffset;
-    qreal baseAmplitude;
-    qreal levelGain;
-    qreal opacity;
-};
-
-constexpr std::array<WaveShape, WaveRippleModel::kWaveCount> kWaves{{
+constexpr std::array<WaveSpec, WaveRippleModel::kWaveCount> kWaves{{
     {1.2, 1.4, 0.0, 4.0, 36.0, 0.8},
     {1.9, 2.1, 1.4, 5.0, 42.0, 0.6},
     {1.5, 2.5, 2.8, 3.0, 30.0, 0.5},
@@ -63,6 +54,16 @@ void appendSmoothCurve(QPainterPath &path, const QList<QPointF> &points, qreal t
         path.cubicTo(at(i) + tension * (at(i + 1) - at(i - 1)), at(i + 1) - tension * (at(i + 2) - at(i)), at(i + 1));
 }
 
+QPainterPath closedWaveBand(const QList<QPointF> &upper, const QList<QPointF> &lowerBack, qreal tension)
+{
+    QPainterPath path(upper.first());
+    appendSmoothCurve(path, upper, tension);
+    path.lineTo(lowerBack.first());
+    appendSmoothCurve(path, lowerBack, tension);
+    path.closeSubpath();
+    return path;
+}
+
 WaveRippleModel::WaveRippleModel(QSizeF size, QObject *parent) : QObject(parent), m_size(size)
 {
     for (Wave &wave : m_waves)
@@ -81,7 +82,7 @@ void WaveRippleModel::advance()
     const qreal hueDrift = 0.08 * t;
 
     for (int g = 0; g < kWaveCount; ++g) {
-        const WaveShape &spec = kWaves.at(g);
+        const WaveSpec &spec = kWaves.at(g);
         const qreal breathing = 0.88 + 0.12 * std::sin(t * (0.3 + 0.1 * g) + spec.phaseOffset * 0.5);
         const qreal amplitude = (spec.baseAmplitude + spec.levelGain * m_energy) * breathing;
         QList<QPointF> upper;
@@ -97,12 +98,8 @@ void WaveRippleModel::advance()
             lower.prepend(QPointF(width * u, baseline - 0.2 * d));
         }
         Wave &wave = m_waves.at(g);
-        wave.path = QPainterPath(upper.first());
-        appendSmoothCurve(wave.path, upper, kTension);
-        wave.path.lineTo(lower.first());
-        appendSmoothCurve(wave.path, lower, kTension);
-        wave.path.closeSubpath();
-        wave.opacity = spec.opacity;
+        wave.path = closedWaveBand(upper, lower, kTension);
+        wave.opacity = spec.alpha;
         for (int k = 0; k < kColourCount; ++k) {
             const qreal hue = fraction(hueDrift + 0.15 * g + qreal(k) / kColourCount);
             wave.colours.at(k) = QColor::fromHsvF(float(hue), 0.75f, 1.0f, palette().at(k).alphaF());

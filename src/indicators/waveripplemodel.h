@@ -15,6 +15,20 @@ namespace parlendo {
 // P_i-1) and P_i+1 - tension (P_i+2 - P_i), a neighbour beyond either end being the end point.
 void appendSmoothCurve(QPainterPath &path, const QList<QPointF> &points, qreal tension);
 
+// A wave's band, closed: a smooth curve along `upper`, a straight line to the first of `lowerBack`
+// (the lower edge from right to left), a smooth curve along it.
+QPainterPath closedWaveBand(const QList<QPointF> &upper, const QList<QPointF> &lowerBack, qreal tension);
+
+// One row of a wave table: how a wave moves and how strongly it is drawn.
+struct WaveSpec {
+    qreal speed;
+    qreal cycles;
+    qreal phaseOffset;
+    qreal baseAmplitude;
+    qreal levelGain;
+    qreal alpha;
+};
+
 // The wave ripple's four colour-cycling waves, advanced one frame (1/60 s) at a time; drawing
 // reads it. Coordinates are "up": origin bottom left, y upwards, in a strip of the given size.
 // GUI thread.

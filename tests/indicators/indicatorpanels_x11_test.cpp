@@ -1,9 +1,12 @@
-// The ring and the ripple on a real X server (Xvfb, no window manager), without and with a
+// The indicators on a real X server (Xvfb, no window manager), without and with a
 // compositing manager. Screenshots go to PARLENDO_SCREENSHOT_DIR for a person to look at.
 #include "core/scheduler.h"
 #include "gtktextwindow.h"
 #include "indicators/floatingindicator.h"
 #include "indicators/floatingringmodel.h"
+#include "indicators/notchpillindicator.h"
+#include "indicators/screenedgeglowindicator.h"
+#include "indicators/spatialbubbleindicator.h"
 #include "indicators/waverippleindicator.h"
 #include "platform/overlay/linux/quickoverlaywindows.h"
 #include "platform/screens/linux/qtscreens.h"
@@ -78,7 +81,7 @@ protected:
         ASSERT_EQ(isCompositorRunning(), GetParam());
         // The backdrop must not take the focus itself: the field is to keep it.
         m_backdrop.setFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
-        m_backdrop.setGeometry(0, 400, 1280, 400);
+        m_backdrop.setGeometry(0, 0, 1280, 800);
         m_backdrop.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_backdrop));
     }
@@ -87,6 +90,9 @@ protected:
     {
         m_ring.reset();
         m_ripple.reset();
+        m_notch.reset();
+        m_glow.reset();
+        m_bubble.reset();
         m_backdrop.hide();
         if (m_compositor.state() != QProcess::NotRunning) {
             m_compositor.terminate();  // ends only the compositor this test started, by its pid
@@ -123,6 +129,12 @@ protected:
         std::make_unique<FloatingIndicator>(m_windows, m_screens, m_scheduler, m_random);
     std::unique_ptr<WaveRippleIndicator> m_ripple =
         std::make_unique<WaveRippleIndicator>(m_windows, m_screens, m_scheduler);
+    std::unique_ptr<NotchPillIndicator> m_notch =
+        std::make_unique<NotchPillIndicator>(m_windows, m_screens, m_scheduler);
+    std::unique_ptr<ScreenEdgeGlowIndicator> m_glow =
+        std::make_unique<ScreenEdgeGlowIndicator>(m_windows, m_screens, m_scheduler);
+    std::unique_ptr<SpatialBubbleIndicator> m_bubble =
+        std::make_unique<SpatialBubbleIndicator>(m_windows, m_screens, m_scheduler, m_random);
     Backdrop m_backdrop;
     QProcess m_compositor;
 };
@@ -189,6 +201,106 @@ TEST_P(IndicatorsOnX11, PanelsLeaveTheFocusWhereItIsAndClicksPassThroughTheRippl
 
     ASSERT_TRUE(test::runToEnd(QStringLiteral("xdotool"), {"mousemove", "640", "730", "click", "1"}));
     EXPECT_TRUE(waitFor([&] { return m_backdrop.presses == 1; }));
+    EXPECT_EQ(output(QStringLiteral("xdotool"), {"getwindowfocus"}), fieldWindow);
+}
+
+TEST_P(IndicatorsOnX11, NotchPillHangsUnderTheTopEdgeInThePhasesColours)
+{
+    m_notch->show(std::nullopt);
+    m_notch->setTargetLevel(0.5);
+    const QRect panel(440, 6, 400, 68);
+    const FloatingIndicatorPhase phases[] = {FloatingIndicatorPhase::recording, FloatingIndicatorPhase::transcribing};
+    for (const FloatingIndicatorPhase phase : phases) {
+        SCOPED_TRACE(qPrintable(rawValue(phase)));
+        m_notch->setPhase(phase);
+        QTest::qWait(1000);  // grown, waves revealed, border turned
+        // The pill is dark over the magenta beneath, away from the waves; the panel's corner is not
+        // drawn.
+        QImage shot;
+        EXPECT_TRUE(waitFor([&] {
+            shot = grabScreen(panel);
+            const QColor fill = shot.pixelColor(100, 24);
+            return fill.red() + fill.green() + fill.blue() < 3 * 96;
+        })) << qPrintable(shot.pixelColor(100, 24).name());
+        save(shot, QStringLiteral("notch-") + rawValue(phase));
+        EXPECT_TRUE(near(shot.pixelColor(2, 2), Qt::magenta)) << qPrintable(shot.pixelColor(2, 2).name());
+    }
+}
+
+TEST_P(IndicatorsOnX11, EdgeGlowLeavesTheMiddleOfTheScreenShowing)
+{
+    m_glow->show(std::nullopt);
+    const QRect screen(0, 0, 1280, 800);
+    const FloatingIndicatorPhase phases[] = {FloatingIndicatorPhase::recording, FloatingIndicatorPhase::committing};
+    for (const FloatingIndicatorPhase phase : phases) {
+        SCOPED_TRACE(qPrintable(rawValue(phase)));
+        m_glow->setPhase(phase);
+        m_glow->updateLevel(0.2f);
+        QTest::qWait(1200);  // sprung in, palette faded across
+        QImage shot;
+        EXPECT_TRUE(waitFor([&] {
+            shot = grabScreen(screen);
+            return !near(shot.pixelColor(640, 3), Qt::magenta, 40);
+        }));
+        save(shot, QStringLiteral("glow-") + rawValue(phase));
+        EXPECT_TRUE(near(shot.pixelColor(640, 400), Qt::magenta)) << qPrintable(shot.pixelColor(640, 400).name());
+        EXPECT_TRUE(near(shot.pixelColor(640, 200), Qt::magenta)) << qPrintable(shot.pixelColor(640, 200).name());
+    }
+    m_glow->hide();
+    EXPECT_TRUE(waitFor([&] { return !m_glow->window()->isVisible(); }));
+    // The window beneath repaints once the server has unmapped the panel.
+    EXPECT_TRUE(waitFor([&] { return near(grabScreen(QRect(640, 3, 1, 1)).pixelColor(0, 0), Qt::magenta); }));
+}
+
+TEST_P(IndicatorsOnX11, BubbleAndThreeBodyShowBelowTheMiddle)
+{
+    const QRect panel(640 - 130, 400 + 60, 260, 260);
+    struct Shot {
+        OverlayIndicatorStyle style;
+        FloatingIndicatorPhase phase;
+    };
+    const Shot shots[] = {{OverlayIndicatorStyle::spatialBubble, FloatingIndicatorPhase::recording},
+                          {OverlayIndicatorStyle::spatialBubble, FloatingIndicatorPhase::transcribing},
+                          {OverlayIndicatorStyle::threeBody, FloatingIndicatorPhase::recording},
+                          {OverlayIndicatorStyle::threeBody, FloatingIndicatorPhase::committing}};
+    m_bubble->setStyle(OverlayIndicatorStyle::spatialBubble);
+    m_bubble->show(std::nullopt);
+    for (const Shot &s : shots) {
+        SCOPED_TRACE(qPrintable(rawValue(s.style) + " " + rawValue(s.phase)));
+        m_bubble->setStyle(s.style);
+        m_bubble->setPhase(s.phase);
+        m_bubble->setRms(0.15f);
+        QTest::qWait(700);
+        QImage shot;
+        const bool bubble = s.style == OverlayIndicatorStyle::spatialBubble;
+        EXPECT_TRUE(waitFor([&] {
+            shot = grabScreen(panel);
+            return !bubble || near(shot.pixelColor(130, 130), m_bubble->bubbleModel().bubbleColour(), 40);
+        })) << qPrintable(shot.pixelColor(130, 130).name());
+        save(shot, rawValue(s.style) + "-" + rawValue(s.phase));
+        EXPECT_TRUE(near(shot.pixelColor(2, 2), Qt::magenta)) << qPrintable(shot.pixelColor(2, 2).name());
+    }
+}
+
+TEST_P(IndicatorsOnX11, NewStylesLeaveTheFocusWhereItIs)
+{
+    const QString title = QStringLiteral("indicator focus keeper");
+    test::GtkTextWindow field(title, test::GtkTextWindow::Field::text);
+    ASSERT_TRUE(field.focus().has_value());
+    const QString fieldWindow = output(QStringLiteral("xdotool"), {"getwindowfocus"});
+    ASSERT_FALSE(fieldWindow.isEmpty());
+
+    m_notch->show(QRect(100, 120, 200, 30));
+    m_glow->show(QRect(100, 120, 200, 30));
+    m_bubble->setStyle(OverlayIndicatorStyle::threeBody);
+    m_bubble->show(QRect(100, 120, 200, 30));
+    ASSERT_TRUE(waitFor([&] { return m_glow->window()->contentOpacity() == 1; }));
+    EXPECT_EQ(output(QStringLiteral("xdotool"), {"getwindowfocus"}), fieldWindow);
+    // Clicks pass through all three.
+    const int presses = m_backdrop.presses;
+    ASSERT_TRUE(test::runToEnd(QStringLiteral("xdotool"), {"mousemove", "640", "590", "click", "1"}));
+    ASSERT_TRUE(test::runToEnd(QStringLiteral("xdotool"), {"mousemove", "640", "3", "click", "1"}));
+    EXPECT_TRUE(waitFor([&] { return m_backdrop.presses == presses + 2; }));
     EXPECT_EQ(output(QStringLiteral("xdotool"), {"getwindowfocus"}), fieldWindow);
 }
 

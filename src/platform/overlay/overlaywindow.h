@@ -33,6 +33,10 @@ public:
     // whole panel shows and transparency does the rest.
     virtual void setMask(const QRegion &region) = 0;
 
+    // Asks a compositing manager never to unredirect the panel. It may otherwise do so for a window
+    // that covers the whole display, and its transparency would be lost.
+    virtual void keepComposited() = 0;
+
     // Maps the panel and raises it above every other window (checking again for a compositor).
     virtual void showAndRaise() = 0;
     virtual void hide() = 0;

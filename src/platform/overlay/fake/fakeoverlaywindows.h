@@ -8,7 +8,7 @@
 namespace parlendo {
 
 // A panel that only remembers: its state, and every call in order ("show", "hide", "geometry",
-// "mask", "content"; opacity changes are left out of the log, being many per fade).
+// "mask", "content", "keepComposited"; opacity changes are left out of the log, being many per fade).
 class FakeOverlayWindow final : public OverlayWindow {
 public:
     explicit FakeOverlayWindow(OverlayInput input) : m_input(input) {}
@@ -32,6 +32,7 @@ public:
         m_mask = region;
         m_calls.append(QStringLiteral("mask"));
     }
+    void keepComposited() override { m_calls.append(QStringLiteral("keepComposited")); }
     void showAndRaise() override
     {
         m_visible = true;

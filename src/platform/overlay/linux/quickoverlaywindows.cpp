@@ -34,21 +34,31 @@ Qt::WindowFlags flagsFor(OverlayInput input)
     return flags;
 }
 
+xcb_connection_t *xcbConnection()
+{
+    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+xcb_atom_t internAtom(xcb_connection_t *connection, const QByteArray &name)
+{
+    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, uint16_t(name.size()), name.constData()), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return atom;
+}
+
 }  // namespace
 
 bool isCompositorRunning()
 {
-    auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
+    xcb_connection_t *connection = xcbConnection();
     if (!connection)
         return false;
-    const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(defaultScreenNumber());
-    xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, uint16_t(name.size()), name.constData()), nullptr);
-    if (!atom)
+    const xcb_atom_t selection = internAtom(connection, "_NET_WM_CM_S" + QByteArray::number(defaultScreenNumber()));
+    if (selection == XCB_ATOM_NONE)
         return false;
-    const xcb_atom_t selection = atom->atom;
-    std::free(atom);
     xcb_get_selection_owner_reply_t *owner =
         xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, selection), nullptr);
     const bool owned = owner && owner->owner != XCB_WINDOW_NONE;
@@ -75,7 +85,8 @@ void QuickOverlayWindow::setContent(const QUrl &source, const QVariantMap &prope
     delete m_content;
     m_content = nullptr;
     QQmlComponent component(&m_engine, source);
-    QObject *object = component.createWithInitialProperties(properties);
+    // Qt 6.4 crashes creating from a component that failed to load: check first.
+    QObject *object = component.isReady() ? component.createWithInitialProperties(properties) : nullptr;
     m_content = qobject_cast<QQuickItem *>(object);
     if (!m_content) {
         delete object;
@@ -103,6 +114,20 @@ void QuickOverlayWindow::setMask(const QRegion &region)
 {
     m_mask = region;
     applyMask();
+}
+
+void QuickOverlayWindow::keepComposited()
+{
+    xcb_connection_t *connection = xcbConnection();
+    if (!connection)
+        return;
+    const xcb_atom_t bypass = internAtom(connection, "_NET_WM_BYPASS_COMPOSITOR");
+    const quint32 neverUnredirect = 2;
+    if (bypass == XCB_ATOM_NONE)
+        return;
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, xcb_window_t(m_window->winId()), bypass, XCB_ATOM_CARDINAL,
+                        32, 1, &neverUnredirect);
+    xcb_flush(connection);
 }
 
 void QuickOverlayWindow::showAndRaise()

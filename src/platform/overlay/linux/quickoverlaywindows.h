@@ -29,6 +29,7 @@ public:
     void setContentOpacity(qreal opacity) override;
     qreal contentOpacity() const override;
     void setMask(const QRegion &region) override;
+    void keepComposited() override;
     void showAndRaise() override;
     void hide() override;
     bool isVisible() const override;

@@ -1,0 +1,6 @@
+import QtQuick
+import ParlendoAi.Indicators
+
+BubbleItem {
+    anchors.fill: parent
+}

@@ -1,0 +1,6 @@
+import QtQuick
+import ParlendoAi.Indicators
+
+ScreenEdgeGlowItem {
+    anchors.fill: parent
+}

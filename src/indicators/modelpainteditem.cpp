@@ -1,0 +1,20 @@
+#include "indicators/modelpainteditem.h"
+
+namespace parlendo {
+
+ModelPaintedItem::ModelPaintedItem(QQuickItem *parent) : QQuickPaintedItem(parent) { setAntialiasing(true); }
+
+void ModelPaintedItem::setModel(QObject *model)
+{
+    if (model == m_model)
+        return;
+    if (m_model)
+        disconnect(m_model, nullptr, this, nullptr);
+    m_model = model;
+    if (m_model)
+        connect(m_model, SIGNAL(frameChanged()), this, SLOT(update()));
+    emit modelChanged();
+    update();
+}
+
+}  // namespace parlendo
