@@ -40,4 +40,10 @@ void QtScheduler::cancel(TaskId id)
     m_timers.erase(it);
 }
 
+double secondsSinceReferenceDate(const QDateTime &moment)
+{
+    static const qint64 reference = QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch();
+    return double(moment.toMSecsSinceEpoch() - reference) / 1000.0;
+}
+
 }  // namespace parlendo

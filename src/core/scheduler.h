@@ -46,4 +46,7 @@ private:
     TaskId m_nextId = 1;
 };
 
+// Seconds from 1 January 2001 (UTC) to a moment: the clock some animations move with.
+double secondsSinceReferenceDate(const QDateTime &moment);
+
 }  // namespace parlendo

@@ -45,7 +45,4 @@ private:
     Scheduler::Clock::time_point m_start;
 };
 
-// Seconds from 1 January 2001 (UTC) to a moment: the time some pictures move with.
-double secondsSinceReferenceDate(const QDateTime &moment);
-
 }  // namespace parlendo

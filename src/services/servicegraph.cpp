@@ -10,6 +10,9 @@
 #include "hub/modelhubhost.h"
 #include "indicators/floatingindicator.h"
 #include "indicators/indicatorrouter.h"
+#include "indicators/notchpillindicator.h"
+#include "indicators/screenedgeglowindicator.h"
+#include "indicators/spatialbubbleindicator.h"
 #include "indicators/waverippleindicator.h"
 #include "recognition/localwhisperservice.h"
 #include "recognition/paraformerservice.h"
@@ -59,6 +62,9 @@ struct ServiceGraph::Parts {
     explicit Parts(PlatformBackends &b)
         : b(b),
           ring(*b.overlays, *b.screens, *b.scheduler, random),
+          glow(*b.overlays, *b.screens, *b.scheduler),
+          notch(*b.overlays, *b.screens, *b.scheduler),
+          bubble(*b.overlays, *b.screens, *b.scheduler, random),
           ripple(*b.overlays, *b.screens, *b.scheduler),
           router(ring, glow, notch, bubble, ripple),
           settings(*b.defaults, *b.loginItem, router, usageSync),
@@ -100,6 +106,7 @@ struct ServiceGraph::Parts {
                                      *b.accessibilityGuide, notifier})
     {
         router.setSettings(&settings);
+        bubble.setSettings(&settings);
         inserter.attach(controller);
         finalText.attach(controller);
         systemSpeech.attach(controller);
@@ -110,9 +117,9 @@ struct ServiceGraph::Parts {
 
     QRandomGenerator random{QRandomGenerator::securelySeeded()};
     FloatingIndicator ring;
-    NoGlowIndicator glow;
-    NoNotchIndicator notch;
-    NoBubbleIndicator bubble;
+    ScreenEdgeGlowIndicator glow;
+    NotchPillIndicator notch;
+    SpatialBubbleIndicator bubble;
     WaveRippleIndicator ripple;
     IndicatorRouter router;
     NoUsageCountsSync usageSync;

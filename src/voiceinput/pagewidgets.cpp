@@ -12,7 +12,6 @@ namespace {
 constexpr double kInactiveBarHeight = 4;
 constexpr double kTickStep = 12;
 constexpr double kTickInset = 18;
-constexpr qint64 kReferenceDateSinceEpoch = 978307200;  // 2001-01-01T00:00:00Z
 
 }  // namespace
 
@@ -26,10 +25,6 @@ double barHeight(int index, double seconds, bool isActive, float rms)
     return kInactiveBarHeight + (2 + 14 * (wave + 1) / 2) * level;
 }
 
-double secondsSinceReferenceDate(const QDateTime &moment)
-{
-    return double(moment.toMSecsSinceEpoch()) / 1000.0 - double(kReferenceDateSinceEpoch);
-}
 
 QList<double> tickRulerPositions(double width)
 {

@@ -12,8 +12,6 @@ namespace parlendo {
 // (0.65 rad apart, 5.2 rad/s) scaled by the level (rms × 6.5, kept within 0.15…1.2), so between
 // 4.3 and 23.2 high. `seconds` counts from 1 January 2001 UTC. Pure: the bars keep no state.
 double barHeight(int index, double seconds, bool isActive, float rms);
-// The bars' clock for a moment.
-double secondsSinceReferenceDate(const QDateTime &moment);
 
 // The left edges of the composer card's ruler ticks for a ruler `width` wide: every 12 from 18 up
 // to 18 before the end; none when the ruler is 36 wide or narrower.

@@ -1,5 +1,6 @@
 #include "voiceinput/pulsebarsdriver.h"
 
+#include "core/scheduler.h"
 #include "voiceinput/pagewidgets.h"
 
 namespace parlendo {
