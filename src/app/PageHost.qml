@@ -14,7 +14,12 @@ Item {
 
     Loader {
         anchors.fill: parent
-        sourceComponent: emptyPage
+        sourceComponent: host.mainModel.selectedItem === "privacy" ? privacyPage : emptyPage
+    }
+
+    Component {
+        id: privacyPage
+        Loader { source: "qrc:/ParlendoAi/Onboarding/PrivacyCommitmentView.qml" }
     }
 
     Component {

@@ -10,6 +10,7 @@ class DefaultsStore;
 class DictationSession;
 class HistoryStore;
 class Localizer;
+class OnboardingModel;
 class RecordingIndicators;
 class Scheduler;
 class ThemeColors;
@@ -45,6 +46,8 @@ public:
     virtual TranslatorPanel &translator() = 0;
     virtual UpdateChecker &updateChecker() = 0;
     virtual WhatsNewReleases &whatsNew() = 0;
+    // The first-run onboarding; lives as long as the services, so its downloads outlive the view.
+    virtual OnboardingModel &onboarding() = 0;
 };
 
 // The services of the running app (one composition is linked into parlendoai). Made once, in main().

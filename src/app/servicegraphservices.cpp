@@ -4,9 +4,15 @@
 #include "app/appservices.h"
 #include "app/controllerdictationsession.h"
 #include "app/neighbours.h"
+#include "correction/localllmdownloader.h"
 #include "correction/modelwarmupmanager.h"
 #include "indicators/indicatorrouter.h"
+#include "onboarding/accessibilitytrustreader.h"
+#include "onboarding/controlleronboardinghost.h"
+#include "onboarding/onboardingmodel.h"
 #include "platform/defaults/linux/jsonfiledefaultsstore.h"
+#include "recognition/sensevoiceservice.h"
+#include "recognition/speechmodeldownloader.h"
 #include "services/servicegraph.h"
 #include "settings/asrsettings.h"
 #include "settings/historystore.h"
@@ -25,7 +31,12 @@ public:
         : m_graph(linuxDesktopBackends()),
           m_session(m_graph.controller()),
           m_localizer(resolvedLocale(m_graph.settings().interfaceLanguage())),
-          m_colors(m_graph.settings())
+          m_colors(m_graph.settings()),
+          m_trustReader(*m_graph.backends().accessibility, m_graph.scheduler()),
+          m_onboardingHost(m_graph.controller(), m_graph.warmups()),
+          m_onboarding(OnboardingModel::Services{m_graph.settings(), m_graph.scheduler(), *m_graph.backends().grants,
+                                                 m_trustReader, m_onboardingHost, m_graph.senseVoice(),
+                                                 SenseVoiceDownloader::shared(), GGUFModelDownloader::shared()})
     {
         QObject::connect(&m_graph.settings(), &ASRSettings::interfaceLanguageChanged, &m_localizer,
                          [this] { m_localizer.setLocale(resolvedLocale(m_graph.settings().interfaceLanguage())); });
@@ -57,6 +68,7 @@ public:
     TranslatorPanel &translator() override { return m_translator; }
     UpdateChecker &updateChecker() override { return m_updates; }
     WhatsNewReleases &whatsNew() override { return m_whatsNew; }
+    OnboardingModel &onboarding() override { return m_onboarding; }
 
 private:
     ServiceGraph m_graph;
@@ -68,6 +80,9 @@ private:
     NoTranslatorPanel m_translator;
     NoUpdateChecker m_updates;
     NoWhatsNewReleases m_whatsNew;
+    ScheduledTrustReader m_trustReader;
+    ControllerOnboardingHost m_onboardingHost;
+    OnboardingModel m_onboarding;
 };
 
 }  // namespace

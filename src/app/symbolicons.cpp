@@ -28,6 +28,27 @@ const QHash<QString, QString> &symbolTable()
         {QStringLiteral("terminal.fill"), QStringLiteral("terminal-window-fill")},
         {QStringLiteral("ellipsis.circle"), QStringLiteral("dots-three-circle-fill")},
         {QStringLiteral("hammer.fill"), QStringLiteral("hammer-fill")},
+        // Onboarding, privacy page and open-source notices.
+        {QStringLiteral("lock.shield"), QStringLiteral("shield-check")},
+        {QStringLiteral("globe"), QStringLiteral("globe")},
+        {QStringLiteral("accessibility"), QStringLiteral("person-arms-spread")},
+        {QStringLiteral("checkmark.circle.fill"), QStringLiteral("check-circle-fill")},
+        {QStringLiteral("hand.point.down.fill"), QStringLiteral("hand-tap-fill")},
+        {QStringLiteral("arrow.up.circle.fill"), QStringLiteral("arrow-circle-up-fill")},
+        {QStringLiteral("chevron.right"), QStringLiteral("caret-right")},
+        {QStringLiteral("chevron.down"), QStringLiteral("caret-down")},
+        {QStringLiteral("paintbrush.fill"), QStringLiteral("paint-brush-fill")},
+        {QStringLiteral("leaf.fill"), QStringLiteral("leaf-fill")},
+        {QStringLiteral("record.circle"), QStringLiteral("record")},
+        {QStringLiteral("eye"), QStringLiteral("eye")},
+        {QStringLiteral("shield.checkered"), QStringLiteral("shield-checkered")},
+        {QStringLiteral("desktopcomputer"), QStringLiteral("desktop")},
+        {QStringLiteral("network.slash"), QStringLiteral("wifi-slash")},
+        {QStringLiteral("externaldrive"), QStringLiteral("hard-drive")},
+        {QStringLiteral("lock.open.laptopcomputer"), QStringLiteral("lock-key-open")},
+        {QStringLiteral("checkmark.seal"), QStringLiteral("seal-check")},
+        {QStringLiteral("xmark.circle.fill"), QStringLiteral("x-circle-fill")},
+        {QStringLiteral("arrow.up.right"), QStringLiteral("arrow-up-right")},
     };
     return table;
 }

@@ -1,0 +1,22 @@
+import QtQuick
+import QtQuick.Controls
+import ParlendoAi.App
+
+// A button drawn as its text only.
+Button {
+    id: button
+    property color textColor: Theme.secondaryText
+
+    flat: true
+    padding: 4
+    font.pixelSize: Theme.body
+    contentItem: Text {
+        text: button.text
+        font: button.font
+        color: button.textColor
+        opacity: button.down ? 0.6 : 1
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+    }
+    background: Item {}
+}
