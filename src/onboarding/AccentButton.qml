@@ -11,6 +11,9 @@ Button {
     rightPadding: large ? 22 : 12
     topPadding: large ? 9 : 4
     bottomPadding: large ? 9 : 4
+    Accessible.name: text
+    // A screen reader's press clicks the button (the control's own press does nothing here).
+    Accessible.onPressAction: if (enabled) button.clicked()
     font.pixelSize: large ? Theme.body + 1 : Theme.callout
     font.weight: Font.DemiBold
 

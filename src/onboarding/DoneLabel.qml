@@ -14,6 +14,8 @@ Row {
     }
     Text {
         id: label
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
         anchors.verticalCenter: parent.verticalCenter
         font.pixelSize: Theme.caption1
         color: Theme.colors.success

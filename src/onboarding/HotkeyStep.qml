@@ -57,6 +57,10 @@ ColumnLayout {
                 Text {
                     objectName: "keyCap"
                     anchors.horizontalCenter: parent.horizontalCenter
+                    width: Math.min(implicitWidth, 110)
+                    horizontalAlignment: Text.AlignHCenter
+                    fontSizeMode: Text.HorizontalFit
+                    minimumPixelSize: 14
                     text: step.model.keyCapText
                     font.family: Theme.roundedFamily
                     font.pixelSize: 28

@@ -97,7 +97,6 @@ Rectangle {
                     color: Theme.secondaryText
                     pointSize: 10
                     rotation: row.expanded ? 90 : 0
-                    Behavior on rotation { NumberAnimation { duration: 150 } }
                 }
                 Text {
                     Layout.fillWidth: true

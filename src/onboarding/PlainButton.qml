@@ -9,6 +9,9 @@ Button {
 
     flat: true
     padding: 4
+    Accessible.name: text
+    // A screen reader's press clicks the button (the control's own press does nothing here).
+    Accessible.onPressAction: if (enabled) button.clicked()
     font.pixelSize: Theme.body
     contentItem: Text {
         text: button.text

@@ -16,6 +16,8 @@ ColumnLayout {
     Text {
         Layout.alignment: Qt.AlignHCenter
         text: parent.title
+        Accessible.role: Accessible.Heading
+        Accessible.name: text
         font.family: Theme.roundedFamily
         font.pixelSize: Theme.title2
         font.weight: Font.Bold

@@ -40,6 +40,8 @@ ColumnLayout {
         Text {
             Layout.alignment: Qt.AlignHCenter
             text: Localizer.text("onboarding.welcome.title", Localizer.locale)
+            Accessible.role: Accessible.Heading
+            Accessible.name: text
             font.family: Theme.roundedFamily
             font.pixelSize: Theme.title1
             font.weight: Font.Bold
@@ -55,6 +57,7 @@ ColumnLayout {
     }
     RowLayout {
         Layout.fillWidth: true
+        Layout.fillHeight: false
         Layout.leftMargin: 24
         Layout.rightMargin: 24
         spacing: 16
@@ -70,6 +73,7 @@ ColumnLayout {
         property string text
 
         Layout.fillWidth: true
+        Layout.fillHeight: true
         Layout.preferredWidth: 1
         implicitHeight: featureContent.implicitHeight + 32
         ColumnLayout {

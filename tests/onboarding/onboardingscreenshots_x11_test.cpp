@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QImage>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -24,8 +25,13 @@ void save(QQuickWindow &window, const QString &name)
     QDir().mkpath(QStringLiteral(PARLENDO_SCREENSHOT_DIR));
     const QImage image = window.grabWindow();
     ASSERT_FALSE(image.isNull());
-    // A window that drew nothing grabs as one colour.
-    EXPECT_NE(image.pixel(image.width() / 2, image.height() / 3), image.pixel(4, 4)) << name.toStdString();
+    // A window that drew nothing, or only its background, has next to no colours.
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 2) {
+        for (int x = 0; x < image.width(); x += 2)
+            colours.insert(image.pixel(x, y));
+    }
+    EXPECT_GT(colours.size(), 50) << name.toStdString();
     ASSERT_TRUE(image.save(QStringLiteral(PARLENDO_SCREENSHOT_DIR "/") + name + QStringLiteral(".png")));
 }
 

@@ -23,9 +23,9 @@ class OnboardingViewRig {
 public:
     explicit OnboardingViewRig(AppInterfaceLanguage language = AppInterfaceLanguage::english)
     {
-        rig.settings.setInterfaceLanguage(language);
         QObject::connect(&rig.settings, &ASRSettings::interfaceLanguageChanged, &localizer,
                          [this] { localizer.setLocale(resolvedLocale(rig.settings.interfaceLanguage())); });
+        rig.settings.setInterfaceLanguage(language);
         m_engine.addImportPath(QStringLiteral("qrc:/"));
         provideToQml(m_engine, {&rig.settings, &localizer, &colors});
     }

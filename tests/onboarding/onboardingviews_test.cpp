@@ -5,6 +5,7 @@
 #include "onboardingviewrig.h"
 #include "settings/localization.h"
 
+#include <QAccessible>
 #include <QDesktopServices>
 #include <QSignalSpy>
 #include <QUrl>
@@ -96,6 +97,29 @@ TEST(OnboardingViews, BottomBarFollowsTheStep)
     model.goNext();
     QCoreApplication::processEvents();
     EXPECT_FALSE(views.item(QStringLiteral("nextButton"))->isEnabled());
+}
+
+// What a screen reader (and the end-to-end tests) do to a button: its press action clicks it, unless
+// it is disabled.
+TEST(OnboardingViews, AccessiblePressClicksEnabledButtonsOnly)
+{
+    OnboardingViewRig views;
+    ASSERT_EQ(views.loadOnboarding(), QString());
+    QAccessible::setActive(true);
+    auto press = [&](const char *name) {
+        QAccessibleInterface *button = QAccessible::queryAccessibleInterface(views.item(QLatin1String(name)));
+        ASSERT_TRUE(button && button->actionInterface());
+        button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCoreApplication::processEvents();
+    };
+    press("nextButton");
+    press("nextButton");
+    ASSERT_EQ(views.rig.model->currentStep(), OnboardingModel::speechModel);
+    press("nextButton");  // disabled until the speech model is there
+    EXPECT_EQ(views.rig.model->currentStep(), OnboardingModel::speechModel);
+    press("backButton");
+    EXPECT_EQ(views.rig.model->currentStep(), OnboardingModel::permissions);
+    QAccessible::setActive(false);
 }
 
 TEST(OnboardingViews, CompletionStepNamesTheHotkeyAndSpringsTheCheckmarkIn)
