@@ -8,6 +8,8 @@ Window {
     required property var shell
     required property var mainModel
     required property var sidebarModel
+    required property var onboardingModel
+    required property url onboardingView
 
     readonly property bool onboarded: Settings.onboardingCompleted
     title: Localizer.text("app.name", Localizer.locale)
@@ -31,6 +33,8 @@ Window {
     }
     Component {
         id: onboarding
-        OnboardingSlot { }
+        Loader {
+            Component.onCompleted: setSource(window.onboardingView, { model: window.onboardingModel })
+        }
     }
 }

@@ -13,7 +13,7 @@ Item {
         hotkey: "sidebar.hotkey", appearance: "sidebar.appearance", privacy: "sidebar.privacy",
         settings: "sidebar.settings", debugLogs: "sidebar.debug_logs"
     })
-    readonly property var pages: ({ voiceInput: voiceInputPage, debugLogs: debugLogsPage })
+    readonly property var pages: ({ voiceInput: voiceInputPage, debugLogs: debugLogsPage, privacy: privacyPage })
 
     Loader {
         anchors.fill: parent
@@ -31,5 +31,9 @@ Item {
     Component {
         id: debugLogsPage
         DebugLogsPage { mainModel: host.mainModel }
+    }
+    Component {
+        id: privacyPage
+        Loader { source: "qrc:/ParlendoAi/Onboarding/PrivacyCommitmentView.qml" }
     }
 }

@@ -13,6 +13,7 @@ class DefaultsStore;
 class DictationSession;
 class HistoryStore;
 class Localizer;
+class OnboardingModel;
 class RecordingIndicators;
 class Scheduler;
 class ThemeColors;
@@ -54,6 +55,8 @@ public:
     virtual VoiceInputSession &voiceInputSession() = 0;
     virtual Clipboard &clipboard() = 0;
     virtual bool isWhisperModelDownloaded(const QString &modelId) = 0;
+    // The first-run onboarding; lives as long as the services, so its downloads outlive the view.
+    virtual OnboardingModel &onboarding() = 0;
 };
 
 // The services of the running app (one composition is linked into parlendoai). Made once, in main().

@@ -11,6 +11,8 @@
 #include "app/traymenu.h"
 #include "app/x11activation.h"
 #include "core/log.h"
+#include "onboarding/onboardingmodel.h"
+#include "onboarding/onboardingqml.h"
 #include "settings/asrsettings.h"
 #include "settings/historystore.h"
 #include "settings/localizer.h"
@@ -70,12 +72,15 @@ bool AppShell::start()
 bool AppShell::createWindow()
 {
     m_engine = std::make_unique<QQmlApplicationEngine>();
+    m_engine->addImportPath(QStringLiteral("qrc:/"));
     provideToQml(*m_engine, {&m_services.settings(), &m_services.localizer(), &m_services.themeColors()});
     providePagesToQml(*m_engine, *m_pages);
     m_engine->setInitialProperties({
         {QStringLiteral("shell"), QVariant::fromValue<QObject *>(this)},
         {QStringLiteral("mainModel"), QVariant::fromValue<QObject *>(m_mainModel.get())},
         {QStringLiteral("sidebarModel"), QVariant::fromValue<QObject *>(m_sidebar.get())},
+        {QStringLiteral("onboardingModel"), QVariant::fromValue<QObject *>(&m_services.onboarding())},
+        {QStringLiteral("onboardingView"), onboardingQml(QStringLiteral("OnboardingView.qml"))},
     });
     m_engine->load(QUrl(QStringLiteral("qrc:/ParlendoAi/App/MainWindow.qml")));
     if (m_engine->rootObjects().isEmpty()) {

@@ -4,10 +4,16 @@
 #include "app/appservices.h"
 #include "app/controllerdictationsession.h"
 #include "app/neighbours.h"
+#include "correction/localllmdownloader.h"
 #include "correction/modelwarmupmanager.h"
 #include "indicators/indicatorrouter.h"
+#include "onboarding/accessibilitytrustreader.h"
+#include "onboarding/controlleronboardinghost.h"
+#include "onboarding/onboardingmodel.h"
 #include "platform/defaults/linux/jsonfiledefaultsstore.h"
 #include "recognition/localwhisperservice.h"
+#include "recognition/sensevoiceservice.h"
+#include "recognition/speechmodeldownloader.h"
 #include "services/servicegraph.h"
 #include "settings/asrsettings.h"
 #include "settings/historystore.h"
@@ -28,7 +34,12 @@ public:
           m_session(m_graph.controller()),
           m_voiceInputSession(m_graph.controller()),
           m_localizer(resolvedLocale(m_graph.settings().interfaceLanguage())),
-          m_colors(m_graph.settings())
+          m_colors(m_graph.settings()),
+          m_trustReader(*m_graph.backends().accessibility, m_graph.scheduler()),
+          m_onboardingHost(m_graph.controller(), m_graph.warmups()),
+          m_onboarding(OnboardingModel::Services{m_graph.settings(), m_graph.scheduler(), *m_graph.backends().grants,
+                                                 m_trustReader, m_onboardingHost, m_graph.senseVoice(),
+                                                 SenseVoiceDownloader::shared(), GGUFModelDownloader::shared()})
     {
         QObject::connect(&m_graph.settings(), &ASRSettings::interfaceLanguageChanged, &m_localizer,
                          [this] { m_localizer.setLocale(resolvedLocale(m_graph.settings().interfaceLanguage())); });
@@ -66,6 +77,7 @@ public:
     {
         return LocalWhisperService::isModelDownloaded(modelId);
     }
+    OnboardingModel &onboarding() override { return m_onboarding; }
 
 private:
     ServiceGraph m_graph;
@@ -78,6 +90,9 @@ private:
     NoTranslatorPanel m_translator;
     NoUpdateChecker m_updates;
     NoWhatsNewReleases m_whatsNew;
+    ScheduledTrustReader m_trustReader;
+    ControllerOnboardingHost m_onboardingHost;
+    OnboardingModel m_onboarding;
 };
 
 }  // namespace

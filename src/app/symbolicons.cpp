@@ -43,6 +43,25 @@ const QHash<QString, QString> &symbolTable()
         {QStringLiteral("doc.on.doc"), QStringLiteral("copy")},
         {QStringLiteral("trash"), QStringLiteral("trash")},
         {QStringLiteral("terminal"), QStringLiteral("terminal")},
+        // Onboarding, privacy page and open-source notices.
+        {QStringLiteral("lock.shield"), QStringLiteral("shield-check")},
+        {QStringLiteral("accessibility"), QStringLiteral("person-arms-spread")},
+        {QStringLiteral("checkmark.circle.fill"), QStringLiteral("check-circle-fill")},
+        {QStringLiteral("hand.point.down.fill"), QStringLiteral("hand-tap-fill")},
+        {QStringLiteral("arrow.up.circle.fill"), QStringLiteral("arrow-circle-up-fill")},
+        {QStringLiteral("chevron.right"), QStringLiteral("caret-right")},
+        {QStringLiteral("chevron.down"), QStringLiteral("caret-down")},
+        {QStringLiteral("paintbrush.fill"), QStringLiteral("paint-brush-fill")},
+        {QStringLiteral("leaf.fill"), QStringLiteral("leaf-fill")},
+        {QStringLiteral("record.circle"), QStringLiteral("record")},
+        {QStringLiteral("eye"), QStringLiteral("eye")},
+        {QStringLiteral("shield.checkered"), QStringLiteral("shield-checkered")},
+        {QStringLiteral("network.slash"), QStringLiteral("wifi-slash")},
+        {QStringLiteral("externaldrive"), QStringLiteral("hard-drive")},
+        {QStringLiteral("lock.open.laptopcomputer"), QStringLiteral("lock-key-open")},
+        {QStringLiteral("checkmark.seal"), QStringLiteral("seal-check")},
+        {QStringLiteral("xmark.circle.fill"), QStringLiteral("x-circle-fill")},
+        {QStringLiteral("arrow.up.right"), QStringLiteral("arrow-up-right")},
     };
     return table;
 }

@@ -203,6 +203,25 @@ QString localizedLabel(HotkeyType hotkey, AppSupportedLocale locale)
     return {};
 }
 
+QString hotkeyOptionLabel(HotkeyType hotkey, AppSupportedLocale locale)
+{
+    switch (hotkey) {
+    case HotkeyType::fn:
+        return QStringLiteral("Fn");
+    case HotkeyType::rightCommand:
+        return hotkeySideLabel(true, locale) + QStringLiteral("⌘ Super");
+    case HotkeyType::leftControl:
+        return hotkeySideLabel(false, locale) + QStringLiteral("⌃ Ctrl");
+    case HotkeyType::rightControl:
+        return hotkeySideLabel(true, locale) + QStringLiteral("⌃ Ctrl");
+    case HotkeyType::rightOption:
+        return hotkeySideLabel(true, locale) + QStringLiteral("⌥ Alt");
+    case HotkeyType::leftOption:
+        return hotkeySideLabel(false, locale) + QStringLiteral("⌥ Alt");
+    }
+    return {};
+}
+
 QString localizedUnit(CountUnit unit, AppSupportedLocale locale)
 {
     static constexpr const char *kKeys[] = {

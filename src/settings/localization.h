@@ -31,6 +31,9 @@ QString localizedDescription(OverlayIndicatorStyle style, AppSupportedLocale loc
 QString localizedTitle(SidebarItem item, AppSupportedLocale locale);
 // Built in code: "Fn" for fn in every locale, else the side word followed directly by the symbol.
 QString localizedLabel(HotkeyType hotkey, AppSupportedLocale locale);
+// The text of a hotkey choice in pickers: "Fn", else the side word followed directly by the key's
+// symbol and its name on this desktop ("⌘ Super", "⌃ Ctrl", "⌥ Alt"; the names stay English).
+QString hotkeyOptionLabel(HotkeyType hotkey, AppSupportedLocale locale);
 
 enum class CountUnit { times, records, entries, people, characters };
 QString localizedUnit(CountUnit unit, AppSupportedLocale locale);

@@ -87,6 +87,31 @@ TEST(Localization, HotkeyLabels)
     }
 }
 
+// The picker's texts name the keys of this desktop, the side word localised and nothing between
+// it and the symbol.
+TEST(Localization, HotkeyOptionLabels)
+{
+    for (AppSupportedLocale locale : kAllAppSupportedLocales)
+        EXPECT_EQ(hotkeyOptionLabel(HotkeyType::fn, locale), QStringLiteral("Fn"));
+    struct Case {
+        HotkeyType hotkey;
+        AppSupportedLocale locale;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {HotkeyType::rightCommand, AppSupportedLocale::en, "Right ⌘ Super"},
+        {HotkeyType::rightCommand, AppSupportedLocale::zhHans, "右⌘ Super"},
+        {HotkeyType::leftControl, AppSupportedLocale::ja, "左⌃ Ctrl"},
+        {HotkeyType::rightControl, AppSupportedLocale::de, "Rechts ⌃ Ctrl"},
+        {HotkeyType::rightOption, AppSupportedLocale::ko, "오른쪽 ⌥ Alt"},
+        {HotkeyType::leftOption, AppSupportedLocale::es, "Izq. ⌥ Alt"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.expected);
+        EXPECT_EQ(hotkeyOptionLabel(c.hotkey, c.locale), QString::fromUtf8(c.expected));
+    }
+}
+
 TEST(Localization, SentencesAroundTheKeyName)
 {
     const QString key = QStringLiteral("K");

@@ -124,6 +124,16 @@ QStringList AppLauncher::accessibleTree() const
     return QString::fromUtf8(tree.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
+bool AppLauncher::pressAccessible(const QString &role, const QString &name) const
+{
+    QProcess press;
+    press.setProcessEnvironment(m_environment);
+    press.start(
+        QStringLiteral("/usr/bin/python3"),
+        {QStringLiteral(PARLENDO_ATSPI_PRESS), QString::number(m_process ? m_process->processId() : 0), role, name});
+    return press.waitForFinished(15000) && press.exitStatus() == QProcess::NormalExit && press.exitCode() == 0;
+}
+
 bool AppLauncher::waitForAccessible(const QString &role, const QString &name, int timeoutMs)
 {
     const QString wanted = role + QLatin1Char('\t') + name + QLatin1Char('\t');

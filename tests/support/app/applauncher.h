@@ -35,6 +35,8 @@ public:
     QVariant storedSetting(const QString &key) const;
 
     QProcessEnvironment environment() const { return m_environment; }
+    // Sets a variable of the app's environment before start (the hub addresses, for instance).
+    void setEnvironmentValue(const QString &name, const QString &value) { m_environment.insert(name, value); }
     QString home() const { return m_home.path(); }
     QString defaultsPath() const;
 
@@ -50,6 +52,9 @@ public:
     // The accessible objects of the app, one line each ("<depth> <role>\t<name>\t<states>").
     QStringList accessibleTree() const;
     bool waitForAccessible(const QString &role, const QString &name, int timeoutMs = kDefaultWaitMs);
+    // Presses the showing accessible object of that role and name (its first action), as a screen
+    // reader would; false when there is none.
+    bool pressAccessible(const QString &role, const QString &name) const;
     // The X window of the app with that WM_NAME, 0 when there is none.
     quint64 findWindow(const QString &title) const;
     // Sends a signal and waits for the exit; the exit code, or -1 when the app did not end.

@@ -1,0 +1,25 @@
+import QtQuick
+import QtQuick.Controls
+
+// A menu of {value, text} options showing `selected`; a pick is reported, never kept on its own:
+// the shown entry always follows `selected`, also when the pick is refused.
+ComboBox {
+    id: picker
+    property var options: []
+    property string selected
+    signal picked(string value)
+
+    function indexOfSelected() {
+        return picker.options.findIndex(o => o.value === picker.selected)
+    }
+
+    model: options
+    textRole: "text"
+    valueRole: "value"
+    currentIndex: indexOfSelected()
+    implicitContentWidthPolicy: ComboBox.WidestText
+    onActivated: (index) => {
+        picker.picked(picker.options[index].value)
+        picker.currentIndex = Qt.binding(picker.indexOfSelected)
+    }
+}

@@ -1,0 +1,26 @@
+#include "onboarding/fake/onboardingdoubles.h"
+
+namespace parlendo {
+
+RecordingOnboardingHost::RecordingOnboardingHost(QStringList *events) : m_events(events ? events : &m_own) {}
+
+void RecordingOnboardingHost::showAccessibilityPermissionPanel(const QString &localeIdentifier)
+{
+    m_events->append(QStringLiteral("panel:") + localeIdentifier);
+}
+
+void RecordingOnboardingHost::warmupAll() { m_events->append(QStringLiteral("warmupAll")); }
+
+void RecordingOnboardingHost::log(const QString &line) { m_events->append(QStringLiteral("log:") + line); }
+
+void RecordingOnboardingHost::requestPermissions() { m_events->append(QStringLiteral("requestPermissions")); }
+
+void FakeAccessibilityTrustReader::answerAll(bool trusted)
+{
+    const AccessibilityTrust trust{trusted, trusted, trusted};
+    std::vector<Answer> answers = std::exchange(m_pending, {});
+    for (const Answer &answer : answers)
+        answer(trust);
+}
+
+}  // namespace parlendo

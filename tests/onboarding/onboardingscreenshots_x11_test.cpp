@@ -1,0 +1,80 @@
+// Screenshots of every onboarding step, the privacy page and the notices sheet under Xvfb, in
+// English and Simplified Chinese, into <build>/screenshots/onboarding/ for a person to look at.
+#include "onboardingviewrig.h"
+
+#include <QDir>
+#include <QImage>
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+namespace parlendo::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Language {
+    AppInterfaceLanguage language;
+    const char *tag;
+};
+const Language kLanguages[] = {{AppInterfaceLanguage::english, "en"},
+                               {AppInterfaceLanguage::simplifiedChinese, "zh-Hans"}};
+
+void save(QQuickWindow &window, const QString &name)
+{
+    QDir().mkpath(QStringLiteral(PARLENDO_SCREENSHOT_DIR));
+    const QImage image = window.grabWindow();
+    ASSERT_FALSE(image.isNull());
+    // A window that drew nothing, or only its background, has next to no colours.
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 2) {
+        for (int x = 0; x < image.width(); x += 2)
+            colours.insert(image.pixel(x, y));
+    }
+    EXPECT_GT(colours.size(), 50) << name.toStdString();
+    ASSERT_TRUE(image.save(QStringLiteral(PARLENDO_SCREENSHOT_DIR "/") + name + QStringLiteral(".png")));
+}
+
+// The step's fade-in and the checkmark's spring have come to rest.
+bool settled(const OnboardingViewRig &views)
+{
+    const auto *step = views.item(QStringLiteral("stepArea"))->property("item").value<QQuickItem *>();
+    const QQuickItem *checkmark = views.item(QStringLiteral("checkmark"));
+    return step && step->opacity() == 1.0 && (!checkmark || std::abs(checkmark->scale() - 1.0) < 0.002);
+}
+
+TEST(OnboardingScreenshots, EveryStepInBothLanguages)
+{
+    for (const Language &language : kLanguages) {
+        for (int step = 0; step < OnboardingModel::kTotalSteps; ++step) {
+            SCOPED_TRACE(step);
+            OnboardingViewRig views(language.language);
+            views.rig.settings.setOnboardingLastStep(step);
+            views.rig.trust.answerAll(false);
+            ASSERT_EQ(views.loadOnboarding({640, 560}), QString());
+            views.rig.trust.answerAll(false);
+            views.rig.scheduler.advance(100ms);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return settled(views); }, 5000));
+            save(views.window(), QStringLiteral("step%1-%2").arg(step).arg(QLatin1String(language.tag)));
+        }
+    }
+}
+
+TEST(OnboardingScreenshots, PrivacyPageAndNoticesSheet)
+{
+    for (const Language &language : kLanguages) {
+        OnboardingViewRig privacy(language.language);
+        ASSERT_EQ(privacy.load(QStringLiteral("PrivacyCommitmentView.qml"), {720, 1000}), QString());
+        QCoreApplication::processEvents();
+        save(privacy.window(), QStringLiteral("privacy-%1").arg(QLatin1String(language.tag)));
+
+        OnboardingViewRig notices(language.language);
+        ASSERT_EQ(notices.load(QStringLiteral("OpenSourceLicensesView.qml"), {520, 480}), QString());
+        notices.item(QStringLiteral("notice_sherpa-onnx"))->setProperty("expanded", true);
+        QCoreApplication::processEvents();
+        save(notices.window(), QStringLiteral("notices-%1").arg(QLatin1String(language.tag)));
+    }
+}
+
+}  // namespace
+}  // namespace parlendo::test
