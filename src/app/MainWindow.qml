@@ -8,6 +8,7 @@ Window {
     required property var shell
     required property var mainModel
     required property var sidebarModel
+    property var dashboardPage: null
 
     readonly property bool onboarded: Settings.onboardingCompleted
     title: Localizer.text("app.name", Localizer.locale)
@@ -27,7 +28,10 @@ Window {
 
     Component {
         id: mainView
-        MainView { shell: window.shell; mainModel: window.mainModel; sidebarModel: window.sidebarModel }
+        MainView {
+            shell: window.shell; mainModel: window.mainModel; sidebarModel: window.sidebarModel
+            dashboardPage: window.dashboardPage
+        }
     }
     Component {
         id: onboarding

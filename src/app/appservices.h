@@ -6,6 +6,7 @@ namespace parlendo {
 
 class ASRSettings;
 class AppNotifier;
+class DashboardPage;
 class DefaultsStore;
 class DictationSession;
 class HistoryStore;
@@ -45,6 +46,9 @@ public:
     virtual TranslatorPanel &translator() = 0;
     virtual UpdateChecker &updateChecker() = 0;
     virtual WhatsNewReleases &whatsNew() = 0;
+    // The dashboard's page model, or none while the composition has no dashboard (its page is then
+    // the empty one).
+    virtual DashboardPage *dashboardPage() { return nullptr; }
 };
 
 // The services of the running app (one composition is linked into parlendoai). Made once, in main().

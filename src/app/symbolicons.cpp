@@ -28,6 +28,20 @@ const QHash<QString, QString> &symbolTable()
         {QStringLiteral("terminal.fill"), QStringLiteral("terminal-window-fill")},
         {QStringLiteral("ellipsis.circle"), QStringLiteral("dots-three-circle-fill")},
         {QStringLiteral("hammer.fill"), QStringLiteral("hammer-fill")},
+        {QStringLiteral("mic.slash"), QStringLiteral("microphone-slash-fill")},
+        {QStringLiteral("checkmark.circle"), QStringLiteral("check-circle")},
+        {QStringLiteral("checkmark.circle.fill"), QStringLiteral("check-circle-fill")},
+        {QStringLiteral("apple.logo"), QStringLiteral("apple-logo-fill")},
+        {QStringLiteral("desktopcomputer"), QStringLiteral("desktop-fill")},
+        {QStringLiteral("waveform.and.mic"), QStringLiteral("microphone-stage-fill")},
+        {QStringLiteral("waveform.badge.mic"), QStringLiteral("microphone-stage")},
+        {QStringLiteral("text.bubble.fill"), QStringLiteral("chat-text-fill")},
+        {QStringLiteral("brain.head.profile"), QStringLiteral("brain-fill")},
+        {QStringLiteral("globe"), QStringLiteral("globe")},
+        {QStringLiteral("textformat.abc"), QStringLiteral("text-aa-fill")},
+        {QStringLiteral("exclamationmark.triangle.fill"), QStringLiteral("warning-fill")},
+        {QStringLiteral("accessibility"), QStringLiteral("person-arms-spread-fill")},
+        {QStringLiteral("arrow.down.circle.fill"), QStringLiteral("arrow-circle-down-fill")},
     };
     return table;
 }
