@@ -5,6 +5,8 @@
 //     wave, ring and glow running and levels arriving as the capture hands them (target <= 0.15).
 //
 // Needs an X display, e.g. Xvfb :9 -screen 0 1280x800x24 & DISPLAY=:9 ./bench_pages
+// Qt chooses the render loop as it does for the app (threaded here: scene-graph rendering and the
+// painted wave happen on the render thread); QSG_RENDER_LOOP=basic puts all of it on the GUI thread.
 #include "benchtiming.h"
 #include "dashboard/herowaveitem.h"
 #include "dashboardpagewindow.h"
@@ -111,7 +113,9 @@ void recordingBusyRatio()
     QTimer::singleShot(10'000, &loop, &QEventLoop::quit);
     loop.exec();
     const double busy = (threadCpuSeconds() - cpuStart) / (wall.nsecsElapsed() / 1e9);
-    std::printf("recording_busy  GUI thread busy %.3f of wall time over 10 s  %s\n", busy,
+    std::printf("recording_busy  GUI thread busy %.3f of wall time over 10 s (render loop: %s)  %s\n", busy,
+                qEnvironmentVariableIsSet("QSG_RENDER_LOOP") ? qPrintable(qEnvironmentVariable("QSG_RENDER_LOOP"))
+                                                             : "Qt's choice",
                 busy <= 0.15 ? "ok" : "OVER TARGET");
 }
 
@@ -119,7 +123,6 @@ void recordingBusyRatio()
 
 int main(int argc, char **argv)
 {
-    qputenv("QSG_RENDER_LOOP", "basic");
     QGuiApplication app(argc, argv);
     if (QGuiApplication::platformName() != QLatin1String("xcb")) {
         std::fprintf(stderr, "bench: needs an X display (platform is %s)\n",

@@ -53,7 +53,7 @@ ColumnLayout {
 
     Card {
         Layout.fillWidth: true
-        Layout.preferredHeight: 111
+        Layout.preferredHeight: 111 + 32
         Row {
             anchors.fill: parent
             anchors.margins: 16

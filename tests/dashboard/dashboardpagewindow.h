@@ -29,14 +29,15 @@ public:
     }
     ~DashboardPageWindow() { delete m_page; }
 
-    // Loads the page into the window; an empty text when it loaded, else the errors.
-    QString load()
+    // Loads the page into the window, over `model` or else the doubles' page; an empty text when
+    // it loaded, else the errors.
+    QString load(DashboardPage *model = nullptr)
     {
         QQmlComponent component(&m_engine, QUrl(QStringLiteral("qrc:/ParlendoAi/Dashboard/DashboardPage.qml")));
         if (!component.isReady())  // Qt 6.4 crashes creating from a component in error
             return component.errorString();
         QObject *object = component.createWithInitialProperties(
-            {{QStringLiteral("dashboard"), QVariant::fromValue<QObject *>(&page)}});
+            {{QStringLiteral("dashboard"), QVariant::fromValue<QObject *>(model ? model : &page)}});
         m_page = qobject_cast<QQuickItem *>(object);
         if (!m_page)
             return component.errorString();
