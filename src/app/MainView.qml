@@ -10,6 +10,7 @@ Item {
     required property var shell
     required property var mainModel
     required property var sidebarModel
+    property var dashboardPage: null
 
     ColumnLayout {
         anchors.fill: parent
@@ -25,6 +26,14 @@ Item {
                 font.pixelSize: Theme.headline
                 font.weight: Font.DemiBold
                 color: Theme.primaryText
+            }
+            // The shown page's own header items (the dashboard's update button).
+            Loader {
+                objectName: "pageHeaderItems"
+                anchors.right: menuButton.visible ? menuButton.left : parent.right
+                anchors.rightMargin: 8
+                anchors.verticalCenter: parent.verticalCenter
+                sourceComponent: pageHost.headerContent
             }
             // Without a tray host the menu's rows are reachable here.
             ToolButton {
@@ -59,9 +68,11 @@ Item {
             }
             Rectangle { Layout.fillHeight: true; Layout.preferredWidth: 1; color: Theme.separator }
             PageHost {
+                id: pageHost
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 mainModel: view.mainModel
+                dashboardPage: view.dashboardPage
             }
         }
     }

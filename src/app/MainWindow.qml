@@ -10,6 +10,7 @@ Window {
     required property var sidebarModel
     required property var onboardingModel
     required property url onboardingView
+    property var dashboardPage: null
 
     readonly property bool onboarded: Settings.onboardingCompleted
     title: Localizer.text("app.name", Localizer.locale)
@@ -29,7 +30,10 @@ Window {
 
     Component {
         id: mainView
-        MainView { shell: window.shell; mainModel: window.mainModel; sidebarModel: window.sidebarModel }
+        MainView {
+            shell: window.shell; mainModel: window.mainModel; sidebarModel: window.sidebarModel
+            dashboardPage: window.dashboardPage
+        }
     }
     Component {
         id: onboarding

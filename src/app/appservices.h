@@ -9,6 +9,7 @@ namespace parlendo {
 class ASRSettings;
 class AppNotifier;
 class Clipboard;
+class DashboardPage;
 class DefaultsStore;
 class DictationSession;
 class HistoryStore;
@@ -57,6 +58,9 @@ public:
     virtual bool isWhisperModelDownloaded(const QString &modelId) = 0;
     // The first-run onboarding; lives as long as the services, so its downloads outlive the view.
     virtual OnboardingModel &onboarding() = 0;
+    // The dashboard's page model, or none while the composition has no dashboard (its page is then
+    // the empty one).
+    virtual DashboardPage *dashboardPage() { return nullptr; }
 };
 
 // The services of the running app (one composition is linked into parlendoai). Made once, in main().

@@ -13,6 +13,7 @@
 #include "core/log.h"
 #include "onboarding/onboardingmodel.h"
 #include "onboarding/onboardingqml.h"
+#include "dashboard/dashboardpage.h"
 #include "settings/asrsettings.h"
 #include "settings/historystore.h"
 #include "settings/localizer.h"
@@ -43,6 +44,7 @@ bool AppShell::start()
     m_mainModel = std::make_unique<MainWindowModel>(MainWindowModel::Services{
         m_services.session(), history, m_services.defaults(), m_services.indicators(), m_services.usageCounter(),
         m_services.updateChecker(), m_services.whatsNew(), m_services.notifier(), m_services.scheduler(), *m_status});
+    connectDashboard();
     m_sidebar = std::make_unique<SidebarModel>(settings, m_services.localizer(), m_services.themeColors());
     m_pages = std::make_unique<PageServices>(PageServices::Services{
         m_services.voiceInputSession(), m_services.clipboard(), m_services.scheduler(), settings,
@@ -81,6 +83,7 @@ bool AppShell::createWindow()
         {QStringLiteral("sidebarModel"), QVariant::fromValue<QObject *>(m_sidebar.get())},
         {QStringLiteral("onboardingModel"), QVariant::fromValue<QObject *>(&m_services.onboarding())},
         {QStringLiteral("onboardingView"), onboardingQml(QStringLiteral("OnboardingView.qml"))},
+        {QStringLiteral("dashboardPage"), QVariant::fromValue<QObject *>(m_services.dashboardPage())},
     });
     m_engine->load(QUrl(QStringLiteral("qrc:/ParlendoAi/App/MainWindow.qml")));
     if (m_engine->rootObjects().isEmpty()) {
@@ -118,10 +121,23 @@ void AppShell::quit()
     QCoreApplication::quit();
 }
 
+void AppShell::connectDashboard()
+{
+    DashboardPage *page = m_services.dashboardPage();
+    if (!page)
+        return;
+    m_mainModel->setPageHooks(SidebarItem::dashboard, {[page] { page->appear(); }, [page] { page->disappear(); }});
+    MainWindowModel *model = m_mainModel.get();
+    connect(model, &MainWindowModel::stateTextChanged, page, [page, model] { page->setStateText(model->stateText()); });
+    connect(model, &MainWindowModel::errorTextChanged, page, [page, model] { page->setErrorText(model->errorText()); });
+}
+
 void AppShell::onWindowVisibleChanged(bool visible)
 {
-    if (!visible)
+    if (!visible) {
+        m_mainModel->disappear();
         return;
+    }
     const bool newWindow = m_shownBefore;
     m_shownBefore = true;
     if (newWindow) {

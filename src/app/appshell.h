@@ -54,6 +54,8 @@ signals:
 
 private:
     bool createWindow();
+    // The dashboard's appearance with the page switch, and the session texts it shows.
+    void connectDashboard();
     void onWindowVisibleChanged(bool visible);
     void onOnboardingCompletedChanged();
     void mainViewAppeared();

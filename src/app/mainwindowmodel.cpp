@@ -48,10 +48,15 @@ void MainWindowModel::selectItem(SidebarItem item)
 {
     if (item == m_selectedItem)
         return;
-    runHook(m_selectedItem, &PageHooks::disappeared);
+    const bool onScreen = m_pageShowing != PageShowing::hidden;
+    if (onScreen)
+        runHook(m_selectedItem, &PageHooks::disappeared);
     m_selectedItem = item;
     emit selectedItemChanged();
-    runHook(item, &PageHooks::appeared);
+    if (onScreen) {
+        m_pageShowing = PageShowing::shown;
+        runHook(item, &PageHooks::appeared);
+    }
     updateVoiceInputPageFlag(item);
 }
 
@@ -96,6 +101,10 @@ void MainWindowModel::resetForNewWindow()
 void MainWindowModel::appear()
 {
     installSessionCallbacks();
+    if (m_pageShowing != PageShowing::shown) {
+        m_pageShowing = PageShowing::shown;
+        runHook(m_selectedItem, &PageHooks::appeared);
+    }
     if (m_launchSheetCheck)
         m_services.scheduler.cancel(*m_launchSheetCheck);
     QPointer<MainWindowModel> self(this);
@@ -105,6 +114,13 @@ void MainWindowModel::appear()
             self->checkLaunchSheets();
         }
     });
+}
+
+void MainWindowModel::disappear()
+{
+    if (m_pageShowing == PageShowing::shown)
+        runHook(m_selectedItem, &PageHooks::disappeared);
+    m_pageShowing = PageShowing::hidden;
 }
 
 void MainWindowModel::installSessionCallbacks()

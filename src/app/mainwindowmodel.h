@@ -79,7 +79,8 @@ public:
 
     // The page switch: the old page's disappearance runs before the new page's appearance; then
     // the voice-input flag follows the new page (and choosing the voice-input page hides every
-    // indicator). Selecting the page already shown changes nothing.
+    // indicator). Selecting the page already shown changes nothing. While the main view is off
+    // screen (disappear) a switch runs neither; the next appear() shows the selected page.
     void selectItem(SidebarItem item);
     void selectItemById(const QString &id);
     void setPageHooks(SidebarItem item, PageHooks hooks);
@@ -90,8 +91,11 @@ public:
     // still waiting for their write are kept.
     void resetForNewWindow();
     // One appearance of the main view: the old history's import, the voice-input flag, the session
-    // callbacks, and the what's-new check a second later.
+    // callbacks, the selected page's appearance unless it shows already, and the what's-new check a
+    // second later.
     void appear();
+    // The main view leaves the screen (its window is hidden): the shown page disappears.
+    void disappear();
 
     // The session's callbacks.
     void handleStateChange(const QString &text);
@@ -122,6 +126,10 @@ private:
 
     Services m_services;
     SidebarItem m_selectedItem = SidebarItem::dashboard;
+    // Whether the selected page is on screen; before the first appearance a switch still runs the
+    // pages' hooks.
+    enum class PageShowing { notYet, shown, hidden };
+    PageShowing m_pageShowing = PageShowing::notYet;
     QString m_stateText = QStringLiteral("Idle");
     QString m_interimText;
     QString m_finalText;

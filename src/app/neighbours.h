@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dashboard/updateoffer.h"
+
 #include <QObject>
 #include <QString>
 
@@ -27,12 +29,13 @@ public:
     virtual void show() = 0;
 };
 
-// The update checker as the main window sees it: whether the server demands an update.
-class UpdateChecker : public QObject {
+// The update checker as the main window sees it: whether the server demands an update, and the
+// offered release that the dashboard's update button shows.
+class UpdateChecker : public UpdateOffer {
     Q_OBJECT
     Q_PROPERTY(bool isForceUpdate READ isForceUpdate NOTIFY isForceUpdateChanged)
 public:
-    using QObject::QObject;
+    using UpdateOffer::UpdateOffer;
     virtual bool isForceUpdate() const = 0;
 
 signals:

@@ -44,6 +44,8 @@ void registerOnce()
 void provideToQml(QQmlEngine &engine, const QmlServices &services)
 {
     registerOnce();
+    // The modules of the views load from the resources by their URI (ParlendoAi.App, …).
+    engine.addImportPath(QStringLiteral("qrc:/"));
     engine.setProperty("Settings", QVariant::fromValue<QObject *>(services.settings));
     engine.setProperty("Localizer", QVariant::fromValue<QObject *>(services.localizer));
     engine.setProperty("ThemeColors", QVariant::fromValue<QObject *>(services.colors));

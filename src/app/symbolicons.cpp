@@ -62,6 +62,11 @@ const QHash<QString, QString> &symbolTable()
         {QStringLiteral("checkmark.seal"), QStringLiteral("seal-check")},
         {QStringLiteral("xmark.circle.fill"), QStringLiteral("x-circle-fill")},
         {QStringLiteral("arrow.up.right"), QStringLiteral("arrow-up-right")},
+        {QStringLiteral("mic.slash"), QStringLiteral("microphone-slash-fill")},
+        {QStringLiteral("checkmark.circle"), QStringLiteral("check-circle")},
+        {QStringLiteral("waveform.badge.mic"), QStringLiteral("microphone-stage")},
+        {QStringLiteral("textformat.abc"), QStringLiteral("text-aa-fill")},
+        {QStringLiteral("arrow.down.circle.fill"), QStringLiteral("arrow-circle-down-fill")},
     };
     return table;
 }

@@ -1,0 +1,213 @@
+import QtQuick
+import QtQuick.Layouts
+import QtQuick.Shapes
+import ParlendoAi.Services
+import ParlendoAi.App
+import ParlendoAi.Dashboard
+
+// The hero card: the session's state in words, icon and colour, the application's name and slogan,
+// the engine and language chips, and the live wave. Lays out and binds only.
+Item {
+    id: card
+    required property QtObject dashboard
+    readonly property string uiLocale: Localizer.locale
+    readonly property color firstColor: ThemeColors[dashboard.heroFirstColor]
+    readonly property color secondColor: {
+        const c = ThemeColors[dashboard.heroSecondColor]
+        return Qt.rgba(c.r, c.g, c.b, dashboard.heroSecondOpacity)
+    }
+    readonly property bool recording: dashboard.stateText === "Recording"
+
+    function faded(c, alpha) { return Qt.rgba(c.r, c.g, c.b, alpha) }
+
+    implicitHeight: content.implicitHeight + 48
+    scale: dashboard.cardScale
+    // A spring of response 0.3 s and damping fraction 0.7, in SpringAnimation's per-frame units.
+    Behavior on scale { SpringAnimation { spring: 7.0; damping: 0.47; epsilon: 0.00005 } }
+
+    SoftShadow {
+        x: -24; y: -24 + 12; width: card.width + 48; height: card.height + 48
+        spread: 24; cornerRadius: 24
+        color: card.faded(card.firstColor, 0.1)
+    }
+    SoftShadow {
+        x: -12; y: -12 + 6; width: card.width + 24; height: card.height + 24
+        spread: 12; cornerRadius: 24
+        color: card.faded(card.firstColor, 0.3)
+    }
+
+    RoundedGradient {
+        anchors.fill: parent
+        fillGradient: LinearGradient {
+            x1: 0; y1: 0; x2: card.width; y2: card.height
+            GradientStop { position: 0; color: card.firstColor }
+            GradientStop { position: 1; color: card.secondColor }
+        }
+    }
+    RoundedGradient {
+        anchors.fill: parent
+        fillGradient: LinearGradient {
+            x1: 0; y1: 0; x2: card.width / 2; y2: card.height / 2
+            GradientStop { position: 0; color: Qt.rgba(1, 1, 1, 0.25) }
+            GradientStop { position: 0.5; color: Qt.rgba(1, 1, 1, 0.05) }
+            GradientStop { position: 1; color: "transparent" }
+        }
+    }
+    // The glow: a soft green disc (160 across, softened by 40) right of the centre, only while
+    // recording.
+    RoundedGradient {
+        objectName: "heroGlow"
+        anchors.fill: parent
+        visible: opacity > 0
+        opacity: card.dashboard.glowShown ? 1 : 0
+        Behavior on opacity { NumberAnimation { duration: 800; easing.type: Easing.InOutQuad } }
+        fillGradient: RadialGradient {
+            centerX: card.width / 2 + 120; centerY: card.height / 2 - 10
+            focalX: centerX; focalY: centerY
+            centerRadius: 120
+            GradientStop { position: 0; color: card.faded(ThemeColors.green, 0.2) }
+            GradientStop { position: 0.45; color: card.faded(ThemeColors.green, 0.16) }
+            GradientStop { position: 1; color: card.faded(ThemeColors.green, 0) }
+        }
+    }
+    // One wave for every state, living as long as the page.
+    HeroWave {
+        objectName: "heroWave"
+        x: 80
+        width: Math.max(0, card.width - 160)
+        height: card.height
+        active: card.dashboard.waveActive
+        bridge: card.dashboard.waveBridge
+        visible: opacity > 0
+        opacity: card.dashboard.waveShown ? 1 : 0
+        Behavior on opacity { NumberAnimation { duration: 600; easing.type: Easing.InOutQuad } }
+    }
+
+    RowLayout {
+        id: content
+        anchors.fill: parent
+        anchors.margins: 24
+        spacing: 0
+
+        ColumnLayout {
+            spacing: 8
+            Row {
+                Text {
+                    text: Localizer.text("app.name", card.uiLocale)
+                    font.pixelSize: 28; font.bold: true; font.family: Theme.roundedFamily; color: "white"
+                }
+                Text {
+                    text: " · "
+                    font.pixelSize: 28; font.bold: true; font.family: Theme.roundedFamily
+                    color: Qt.rgba(1, 1, 1, 0.3)
+                }
+                Text {
+                    text: Localizer.text("dashboard.slogan", card.uiLocale)
+                    font.pixelSize: 28; font.bold: true; font.family: Theme.roundedFamily; color: "white"
+                }
+            }
+            Text {
+                objectName: "heroState"
+                text: { card.dashboard.stateText; return card.dashboard.stateLabel(card.uiLocale) }
+                font.pixelSize: Theme.title3; font.weight: Font.Medium; font.family: Theme.roundedFamily
+                color: Qt.rgba(1, 1, 1, 0.8)
+            }
+            Item { implicitHeight: 4 }
+            Row {
+                spacing: 8
+                Chip {
+                    objectName: "engineChip"
+                    symbol: card.dashboard.engineSymbol(Settings.provider)
+                    text: card.dashboard.engineName(Settings.provider, card.uiLocale)
+                }
+                Chip {
+                    objectName: "languageChip"
+                    symbol: "globe"
+                    text: card.dashboard.languageName(Settings.language)
+                }
+            }
+        }
+        Item { Layout.fillWidth: true }
+        Item {
+            implicitWidth: 72
+            implicitHeight: 72
+            Rectangle {
+                id: ring
+                objectName: "pulseRing"
+                anchors.centerIn: parent
+                width: 72; height: 72; radius: 36
+                color: Qt.rgba(1, 1, 1, 0.1)
+            }
+            Rectangle {
+                anchors.centerIn: parent
+                width: 52; height: 52; radius: 26
+                color: Qt.rgba(1, 1, 1, 0.15)
+            }
+            SymbolIcon {
+                id: stateIcon
+                objectName: "heroIcon"
+                anchors.centerIn: parent
+                symbol: card.dashboard.heroIcon
+                color: "white"
+                pointSize: 24
+            }
+        }
+    }
+
+    // The ring swings while recording and settles back to rest in every other state.
+    SequentialAnimation {
+        objectName: "pulseAnimation"
+        running: card.dashboard.ringPulses && card.dashboard.shown
+        loops: Animation.Infinite
+        ParallelAnimation {
+            NumberAnimation { target: ring; property: "scale"; to: 1.2; duration: 1000; easing.type: Easing.InOutQuad }
+            NumberAnimation { target: ring; property: "opacity"; to: 0.6; duration: 1000; easing.type: Easing.InOutQuad }
+        }
+        ParallelAnimation {
+            NumberAnimation { target: ring; property: "scale"; to: 1; duration: 1000; easing.type: Easing.InOutQuad }
+            NumberAnimation { target: ring; property: "opacity"; to: 1; duration: 1000; easing.type: Easing.InOutQuad }
+        }
+        onRunningChanged: if (!running) settle.restart()
+    }
+    ParallelAnimation {
+        id: settle
+        NumberAnimation { target: ring; property: "scale"; to: 1; duration: 1000; easing.type: Easing.InOutQuad }
+        NumberAnimation { target: ring; property: "opacity"; to: 1; duration: 1000; easing.type: Easing.InOutQuad }
+    }
+    // The state symbol bounces once on every change of state.
+    SequentialAnimation {
+        id: bounce
+        NumberAnimation { target: stateIcon; property: "scale"; to: 1.25; duration: 140; easing.type: Easing.OutQuad }
+        NumberAnimation { target: stateIcon; property: "scale"; to: 1; duration: 220; easing.type: Easing.OutBack }
+    }
+    Connections {
+        target: card.dashboard
+        function onStateTextChanged() { bounce.restart() }
+    }
+
+    component Chip: Rectangle {
+        property string symbol
+        property string text
+        implicitWidth: chipRow.implicitWidth + 16
+        implicitHeight: chipRow.implicitHeight + 8
+        radius: height / 2
+        color: Qt.rgba(1, 1, 1, 0.15)
+        Row {
+            id: chipRow
+            anchors.centerIn: parent
+            spacing: 4
+            SymbolIcon {
+                anchors.verticalCenter: parent.verticalCenter
+                symbol: parent.parent.symbol
+                color: Qt.rgba(1, 1, 1, 0.85)
+                pointSize: 10
+            }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: parent.parent.text
+                font.pixelSize: Theme.caption2; font.weight: Font.Medium; font.family: Theme.roundedFamily
+                color: Qt.rgba(1, 1, 1, 0.85)
+            }
+        }
+    }
+}

@@ -1,0 +1,103 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import ParlendoAi.Services
+import ParlendoAi.App
+
+// The two permissions, each with its state and, while missing, a button to the settings that grant it.
+ColumnLayout {
+    id: root
+    required property QtObject dashboard
+    readonly property string uiLocale: Localizer.locale
+
+    spacing: 12
+    Text {
+        text: Localizer.text("dashboard.permissions", root.uiLocale)
+        font.pixelSize: Theme.headline; font.weight: Font.DemiBold; font.family: Theme.roundedFamily
+        color: Theme.primaryText
+    }
+    RowLayout {
+        Layout.fillWidth: true
+        spacing: 12
+        PermissionRow {
+            objectName: "microphoneRow"
+            Layout.fillWidth: true
+            Layout.preferredWidth: 1
+            titleKey: "settings.microphone"
+            symbol: "mic.fill"
+            granted: root.dashboard.micGranted
+            anchor: "Privacy_Microphone"
+        }
+        PermissionRow {
+            objectName: "accessibilityRow"
+            Layout.fillWidth: true
+            Layout.preferredWidth: 1
+            titleKey: "settings.accessibility"
+            symbol: "accessibility"
+            granted: root.dashboard.accessibilityGranted
+            anchor: "Privacy_Accessibility"
+        }
+    }
+
+    component PermissionRow: Card {
+        id: row
+        property string titleKey
+        property string symbol
+        property bool granted
+        property string anchor
+        readonly property color statusColor: granted ? ThemeColors.success : ThemeColors.failure
+
+        implicitHeight: content.implicitHeight + 32
+        RowLayout {
+            id: content
+            anchors.fill: parent
+            anchors.margins: 16
+            spacing: 12
+            Rectangle {
+                implicitWidth: 34; implicitHeight: 34; radius: 10
+                color: Qt.rgba(row.statusColor.r, row.statusColor.g, row.statusColor.b, 0.12)
+                SymbolIcon { anchors.centerIn: parent; symbol: row.symbol; color: row.statusColor; pointSize: 14 }
+            }
+            ColumnLayout {
+                spacing: 3
+                Text {
+                    text: Localizer.text(row.titleKey, root.uiLocale)
+                    font.pixelSize: Theme.subheadline; font.weight: Font.Medium; font.family: Theme.roundedFamily
+                    color: Theme.primaryText
+                }
+                Text {
+                    objectName: "status"
+                    text: row.granted ? Localizer.text("common.granted", root.uiLocale)
+                                      : Localizer.text("common.not_granted", root.uiLocale)
+                    font.pixelSize: Theme.caption1; font.family: Theme.roundedFamily
+                    color: row.statusColor
+                }
+            }
+            Item { Layout.fillWidth: true }
+            Button {
+                objectName: "grantButton"
+                visible: !row.granted
+                padding: 4
+                leftPadding: 10
+                rightPadding: 10
+                text: Localizer.text("onboarding.permissions.grant", root.uiLocale)
+                font.pixelSize: Theme.caption1
+                font.weight: Font.Medium
+                contentItem: Text {
+                    text: parent.text
+                    font: parent.font
+                    color: "white"
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                }
+                background: Rectangle {
+                    implicitHeight: 22
+                    radius: 6
+                    color: ThemeColors.accent
+                    opacity: parent.down ? 0.8 : 1
+                }
+                onClicked: root.dashboard.openPrivacySettings(row.anchor, root.uiLocale)
+            }
+        }
+    }
+}

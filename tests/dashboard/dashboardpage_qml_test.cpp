@@ -1,0 +1,169 @@
+// The dashboard's QML, offscreen: which parts each session state shows, the empty card, the error
+// box, the permission rows and the window header's update button.
+#include "dashboardpagewindow.h"
+#include "settings/localization.h"
+
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace parlendo {
+namespace {
+
+using test::DashboardPageWindow;
+
+bool shown(const QQuickItem *item) { return item && item->isVisible() && item->opacity() > 0; }
+
+TEST(DashboardPageQml, PartsShownPerState)
+{
+    const struct {
+        const char *state;
+        const char *icon;
+        bool wave;
+        bool glow;
+        bool waveRuns;
+        bool ringPulses;
+    } cases[] = {
+        {"Idle", "mic.slash", false, false, false, false},
+        {"Armed", "mic.fill", true, false, true, false},
+        {"Recording", "waveform", true, true, true, true},
+        {"Finalizing", "ellipsis.circle", false, false, false, false},
+        {"Committed", "checkmark.circle", false, false, false, false},
+        {"Cancelled", "mic.slash", false, false, false, false},
+        {"Listening", "mic.slash", false, false, false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.state);
+        DashboardPageWindow page;
+        page.page.setStateText(QString::fromUtf8(c.state));
+        page.page.appear();
+        ASSERT_EQ(page.load().toStdString(), "");
+        page.window().show();
+        EXPECT_EQ(page.item("heroIcon")->property("symbol").toString(), QLatin1String(c.icon));
+        QQuickItem *wave = page.item("heroWave");
+        EXPECT_EQ(shown(wave), c.wave);
+        EXPECT_EQ(wave->property("running").toBool(), c.waveRuns);
+        EXPECT_EQ(shown(page.item("heroGlow")), c.glow);
+        QObject *pulse = page.pageItem()->findChild<QObject *>(QStringLiteral("pulseAnimation"));
+        ASSERT_TRUE(pulse);
+        EXPECT_EQ(pulse->property("running").toBool(), c.ringPulses);
+        EXPECT_EQ(page.item("heroState")->property("text").toString(),
+                  localizedSessionState(QString::fromUtf8(c.state), AppSupportedLocale::en));
+    }
+}
+
+TEST(DashboardPageQml, OneWaveServesEveryStateAndStopsWhenThePageLeaves)
+{
+    DashboardPageWindow page;
+    page.page.appear();
+    ASSERT_EQ(page.load().toStdString(), "");
+    QQuickItem *wave = page.item("heroWave");
+    for (const char *state : {"Armed", "Recording", "Idle", "Recording"}) {
+        page.page.setStateText(QString::fromUtf8(state));
+        EXPECT_EQ(page.item("heroWave"), wave);
+    }
+    EXPECT_TRUE(wave->property("running").toBool());
+    page.sendLevel(0.6f);
+    page.page.disappear();
+    EXPECT_FALSE(wave->property("running").toBool());
+}
+
+TEST(DashboardPageQml, EmptyHistoryShowsZerosAndTheHintForTheConfiguredKey)
+{
+    for (AppSupportedLocale locale : {AppSupportedLocale::en, AppSupportedLocale::zhHans}) {
+        SCOPED_TRACE(rawValue(locale).toStdString());
+        DashboardPageWindow page(locale);
+        page.settings.setHotkeyType(HotkeyType::rightCommand);
+        page.page.appear();
+        ASSERT_EQ(page.load().toStdString(), "");
+        EXPECT_TRUE(page.item("recentEmpty")->isVisible());
+        EXPECT_FALSE(page.item("recentList")->isVisible());
+        EXPECT_FALSE(page.item("recentCount")->isVisible());
+        EXPECT_EQ(page.item("emptyHint")->property("text").toString(),
+                  tryHoldingHint(localizedLabel(HotkeyType::rightCommand, locale), locale));
+        for (const char *card : {"todayCard", "recordsCard", "charactersCard"})
+            EXPECT_EQ(page.item(card)->property("value").toString(), QStringLiteral("0")) << card;
+
+        page.add(QStringLiteral("first line\nsecond line"), page.at(0, 9, 30));
+        EXPECT_FALSE(page.item("recentEmpty")->isVisible());
+        EXPECT_TRUE(page.item("recentList")->isVisible());
+        EXPECT_EQ(page.item("recordsCard")->property("value").toString(), QStringLiteral("1"));
+        EXPECT_EQ(page.item("todayCard")->property("value").toString(), QStringLiteral("0"));
+        QQuickItem *text = page.item("recentText");
+        ASSERT_TRUE(text);
+        page.window().show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&page.window()));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return text->property("lineCount").toInt() == 1; }, 5000));
+    }
+}
+
+TEST(DashboardPageQml, TheErrorBoxComesLastAndGoesOnceEmptied)
+{
+    DashboardPageWindow page;
+    page.page.appear();
+    ASSERT_EQ(page.load().toStdString(), "");
+    QQuickItem *box = page.item("errorBox");
+    EXPECT_FALSE(box->property("item").value<QObject *>());
+
+    page.page.setErrorText(QStringLiteral("The microphone could not be opened."));
+    ASSERT_TRUE(box->property("item").value<QObject *>());
+    EXPECT_TRUE(box->isVisible());
+    QQuickItem *column = page.item("dashboardColumn");
+    EXPECT_EQ(column->childItems().constLast(), box);
+    EXPECT_EQ(page.item("errorText")->property("text").toString(),
+              QStringLiteral("The microphone could not be opened."));
+
+    page.page.setErrorText(QString());
+    EXPECT_FALSE(box->property("item").value<QObject *>());
+    EXPECT_FALSE(box->isVisible());
+}
+
+TEST(DashboardPageQml, MissingPermissionsShowTheirGrantButtons)
+{
+    DashboardPageWindow page;
+    page.grants.microphone = PermissionGrants::MicrophoneStatus::denied;
+    page.page.appear();
+    ASSERT_EQ(page.load().toStdString(), "");
+    page.window().show();
+    const auto button = [&](const char *row) {
+        return page.item(row)->findChild<QQuickItem *>(QStringLiteral("grantButton"));
+    };
+    EXPECT_TRUE(button("microphoneRow")->isVisible());
+    EXPECT_TRUE(button("accessibilityRow")->isVisible());
+
+    page.grants.microphone = PermissionGrants::MicrophoneStatus::authorized;
+    page.scheduler.advance(DashboardPage::kPermissionPollInterval);
+    page.trust.answer(true);
+    EXPECT_FALSE(button("microphoneRow")->isVisible());
+    EXPECT_FALSE(button("accessibilityRow")->isVisible());
+    EXPECT_EQ(page.item("microphoneRow")->findChild<QQuickItem *>(QStringLiteral("status"))->property("text"),
+              localizedText(QStringLiteral("common.granted"), AppSupportedLocale::en));
+}
+
+TEST(DashboardPageQml, NoHeaderItemWithoutAnUpdate)
+{
+    DashboardPageWindow page;
+    page.page.appear();
+    ASSERT_EQ(page.load().toStdString(), "");
+    EXPECT_FALSE(page.pageItem()->property("headerContent").value<QQmlComponent *>());
+
+    page.updates.offer(QStringLiteral("2.0.1"), UpdatePhase::downloading, 0.999);
+    auto *header = page.pageItem()->property("headerContent").value<QQmlComponent *>();
+    ASSERT_TRUE(header);
+    std::unique_ptr<QObject> button(header->create(qmlContext(page.pageItem())));
+    ASSERT_TRUE(button) << header->errorString().toStdString();
+    QQuickItem *label = button->findChild<QQuickItem *>(QStringLiteral("updateLabel"));
+    EXPECT_EQ(label->property("text").toString(), QStringLiteral("99%"));
+    page.updates.offer(QStringLiteral("2.0.1"), UpdatePhase::idle);
+    EXPECT_EQ(label->property("text").toString(), page.page.updateVersionText(QStringLiteral("en")));
+    QMetaObject::invokeMethod(button.get(), "clicked");
+    EXPECT_TRUE(page.updates.showUpdateSheet());
+
+    page.updates.offer(QString());
+    EXPECT_FALSE(page.pageItem()->property("headerContent").value<QQmlComponent *>());
+}
+
+}  // namespace
+}  // namespace parlendo

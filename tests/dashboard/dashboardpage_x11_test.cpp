@@ -1,0 +1,125 @@
+// The dashboard on a real X server (Xvfb): screenshots of the hero card in Idle, Armed and
+// Recording with levels fed, in English and Chinese, for a person to look at (they go to
+// PARLENDO_SCREENSHOT_DIR); the wave moving while recording, and nothing animating in Idle.
+#include "dashboardpagewindow.h"
+#include "settings/dailycounts.h"
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace parlendo {
+namespace {
+
+using test::DashboardPageWindow;
+
+void fill(DashboardPageWindow &page)
+{
+    const QStringList texts{
+        QStringLiteral("Remind me to send the quarterly report to Anna before Friday."),
+        QStringLiteral("今天下午三点开会，记得带上设计稿。"),
+        QStringLiteral("The build is green again after the cache fix."),
+        QStringLiteral("A longer dictated note that runs well past the width of the row so that it is cut at the end "
+                       "instead of wrapping onto a second line."),
+        QStringLiteral("把会议纪要整理一下发到群里。"),
+    };
+    for (int i = 0; i < 10; ++i)
+        page.add(texts.at(i % texts.size()), page.at(i < 4 ? 0 : -1, 9 + i, 5 * i));
+    QMap<QString, QVariant> counts;
+    const QDate today = page.scheduler.wallNow().date();
+    for (int day = 0; day < 365; day += 1 + day % 3)
+        counts.insert(today.addDays(-day).toString(u"yyyy-MM-dd"), qint64((day * 7) % 19));
+    page.defaults.setObject(kUsageDailyCountsKey, counts);
+}
+
+QString shotPath(const QString &name)
+{
+    const QString dir = QStringLiteral(PARLENDO_SCREENSHOT_DIR);
+    EXPECT_TRUE(QDir().mkpath(dir));
+    return QDir(dir).filePath(name);
+}
+
+// Waits for the scene graph to put out a frame.
+bool nextFrame(QQuickWindow &window)
+{
+    QSignalSpy swapped(&window, &QQuickWindow::frameSwapped);
+    window.update();
+    return swapped.wait(5000);
+}
+
+class DashboardOnX11 : public testing::TestWithParam<AppSupportedLocale> {};
+
+TEST_P(DashboardOnX11, HeroCardInIdleArmedAndRecording)
+{
+    DashboardPageWindow page(GetParam());
+    fill(page);
+    page.grants.microphone = PermissionGrants::MicrophoneStatus::denied;
+    page.page.appear();
+    page.trust.answer(true);
+    ASSERT_EQ(page.load().toStdString(), "");
+    page.window().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page.window()));
+
+    for (const char *state : {"Idle", "Armed", "Recording"}) {
+        SCOPED_TRACE(state);
+        page.page.setStateText(QString::fromUtf8(state));
+        // Let the state's fades and the card's spring settle, with the levels of someone speaking.
+        for (int frame = 0; frame < 90; ++frame) {
+            page.sendLevel(0.04f + 0.08f * float(frame % 7) / 6);
+            ASSERT_TRUE(nextFrame(page.window()));
+        }
+        const QImage shot = page.window().grabWindow();
+        ASSERT_FALSE(shot.isNull());
+        EXPECT_TRUE(
+            shot.save(shotPath(QStringLiteral("dashboard-%1-%2.png").arg(QLatin1String(state), rawValue(GetParam())))));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, DashboardOnX11, testing::Values(AppSupportedLocale::en, AppSupportedLocale::zhHans),
+                         [](const auto &info) { return QString(rawValue(info.param)).remove('-').toStdString(); });
+
+QImage waveArea(DashboardPageWindow &page)
+{
+    QQuickItem *wave = page.item("heroWave");
+    const QRectF area = wave->mapRectToScene(QRectF(0, 0, wave->width(), wave->height()));
+    return page.window().grabWindow().copy(area.toRect());
+}
+
+TEST(DashboardOnX11, TheWaveMovesWhileRecordingAndNothingAnimatesInIdle)
+{
+    DashboardPageWindow page;
+    page.page.appear();
+    ASSERT_EQ(page.load().toStdString(), "");
+    page.window().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page.window()));
+
+    QQuickItem *wave = page.item("heroWave");
+    EXPECT_FALSE(wave->property("running").toBool());
+    const QList<QObject *> everything = page.pageItem()->findChildren<QObject *>();
+    for (QObject *object : everything) {
+        if (object->inherits("QQuickAbstractAnimation")) {
+            EXPECT_FALSE(object->property("running").toBool()) << object->metaObject()->className();
+        }
+    }
+
+    page.page.setStateText(QStringLiteral("Recording"));
+    EXPECT_TRUE(wave->property("running").toBool());
+    QSignalSpy swapped(&page.window(), &QQuickWindow::frameSwapped);
+    for (int frame = 0; frame < 40; ++frame) {
+        page.sendLevel(0.1f);
+        ASSERT_TRUE(swapped.wait(5000));
+    }
+    const QImage before = waveArea(page);
+    for (int frame = 0; frame < 3; ++frame)
+        ASSERT_TRUE(swapped.wait(5000));  // frames come by themselves while recording
+    const QImage after = waveArea(page);
+    EXPECT_NE(before, after);
+
+    page.page.setStateText(QStringLiteral("Idle"));
+    EXPECT_FALSE(wave->property("running").toBool());
+}
+
+}  // namespace
+}  // namespace parlendo

@@ -1,0 +1,17 @@
+#include "dashboardtestenv.h"
+
+#include "dashboard/usagemetricsstore.h"
+
+namespace parlendo::test {
+
+DashboardEnv::DashboardEnv() = default;
+DashboardEnv::~DashboardEnv() = default;
+
+void DashboardEnv::UsageRelease::operator()(UsageMetricsStore *store) const { delete store; }
+
+DashboardEnv::UsagePtr DashboardEnv::makeUsage(DefaultsStore &defaults, UsageCountsSync &sync, const Scheduler &clock)
+{
+    return UsagePtr(new UsageMetricsStore(defaults, sync, clock));
+}
+
+}  // namespace parlendo::test
