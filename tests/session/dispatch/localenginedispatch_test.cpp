@@ -237,6 +237,16 @@ TEST_F(DispatchHarness, AWhisperCompletionAfterItsTimeoutIsLoggedAndDropped)
               QStringList{QStringLiteral("log: whisper-local: 完成回调被忽略 state=Idle result=success 字数=2")});
 }
 
+TEST_F(DispatchHarness, AWhisperTimeOutStopsTheRecognitionItGaveUpOn)
+{
+    record(ASRProviderType::whisperLocal, speech());
+    scheduler.advance(LocalEngineDispatch::kWhisperTimeout - 1s);
+    EXPECT_EQ(whisper.cancels, 0);
+    scheduler.advance(1s);
+    EXPECT_EQ(whisper.cancels, 1);
+    EXPECT_EQ(controller.state(), VoiceSessionState::idle);
+}
+
 TEST_F(DispatchHarness, AppleIsHandedToTheSystemRecogniser)
 {
     settings.providerValue = ASRProviderType::apple;
