@@ -64,19 +64,17 @@ struct LlamaCorrectionBackend::State {
         current.reset();
     }
 
-    void finishLoad(const std::shared_ptr<LoadAttempt> &attempt, bool ok)
+    void finishLoad(const std::shared_ptr<LoadAttempt> &attempt, Result<void> result)
     {
         if (load == attempt)
             load.reset();
-        Result<void> result;
         if (attempt->abandoned) {
             result = cancelled();
-        } else if (ok) {
+        } else if (result) {
             loaded = true;
             printLine(QStringLiteral("✅ [LlamaCpp] 模型加载成功"));
         } else {
-            printLine(QStringLiteral("❌ [LlamaCpp] llama_load_model_from_file 失败"));
-            result = CorrectionError::backendUnavailable(QStringLiteral("llama_load_model_from_file 失败")).toError();
+            printLine(QStringLiteral("❌ [LlamaCpp] ") + result.error().detail);
         }
         for (const Completion &done : attempt->waiters)
             done(result);
@@ -129,10 +127,11 @@ void LlamaCorrectionBackend::loadModel(Completion done)
     auto attempt = std::make_shared<State::LoadAttempt>();
     attempt->waiters.append(std::move(done));
     m_state->load = attempt;
-    const auto finish = [state = m_state, attempt](bool ok) {
-        postToGui([state, attempt, ok] { state->finishLoad(attempt, ok); });
+    const auto finish = [state = m_state, attempt](Result<void> result) {
+        postToGui([state, attempt, result] { state->finishLoad(attempt, result); });
     };
-    m_thread.post([worker = m_worker.get(), path, finish] { finish(worker->load(path)); }, [finish] { finish(false); });
+    m_thread.post([worker = m_worker.get(), path, finish] { finish(worker->load(path)); },
+                  [finish] { finish(cancelled()); });
 }
 
 void LlamaCorrectionBackend::correct(const CorrectionRequest &request, TextCompletion done)

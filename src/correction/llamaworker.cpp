@@ -55,6 +55,27 @@ Error inferenceFailed(const char *reason)
     return CorrectionError::inferenceFailed(QString::fromUtf8(reason)).toError();
 }
 
+// What llama_decode's return code says, for the log: the error the caller sees is the same for all.
+QString decodeFailure(int32_t status)
+{
+    switch (status) {
+    case 1:
+        return QStringLiteral("KV 缓存已满");
+    case 2:
+        return QStringLiteral("已中止");
+    case -1:
+        return QStringLiteral("批次无效");
+    default:
+        return QStringLiteral("计算失败");
+    }
+}
+
+Error decodeFailed(int32_t status, const char *reason)
+{
+    printLine(QStringLiteral("❌ [LlamaCpp] llama_decode 返回 %1（%2）").arg(status).arg(decodeFailure(status)));
+    return inferenceFailed(reason);
+}
+
 Error cancelled()
 {
     return Error::make(QString::fromLatin1(kCancelledErrorCode), QStringLiteral("generation cancelled"));
@@ -87,7 +108,7 @@ LlamaWorker::~LlamaWorker() { unload(); }
 
 int LlamaWorker::heldModelCount() { return g_heldModels.load(); }
 
-bool LlamaWorker::load(const QString &path)
+Result<void> LlamaWorker::load(const QString &path)
 {
     initLlamaBackend();
     unload();
@@ -97,7 +118,7 @@ bool LlamaWorker::load(const QString &path)
     modelParams.progress_callback_user_data = this;
     LlamaModelPtr model(llama_model_load_from_file(path.toLocal8Bit().constData(), modelParams));
     if (!model)
-        return false;
+        return CorrectionError::backendUnavailable(QStringLiteral("llama_load_model_from_file 失败")).toError();
 
     llama_context_params contextParams = llama_context_default_params();
     contextParams.n_ctx = kContextLength;
@@ -110,14 +131,14 @@ bool LlamaWorker::load(const QString &path)
     contextParams.flash_attn_type = LLAMA_FLASH_ATTN_TYPE_ENABLED;
     LlamaContextPtr context(llama_init_from_model(model.get(), contextParams));
     if (!context)
-        return false;
+        return CorrectionError::backendUnavailable(QStringLiteral("llama_new_context_with_model 失败")).toError();
     llama_set_abort_callback(context.get(), &LlamaWorker::shouldAbort, this);
 
     m_tokenizer = std::make_unique<LlamaPromptTokenizer>(llama_model_get_vocab(model.get()));
     m_model = std::move(model);
     m_context = std::move(context);
     ++g_heldModels;
-    return true;
+    return {};
 }
 
 bool LlamaWorker::unload()
@@ -152,9 +173,12 @@ Result<QString> LlamaWorker::generate(const LlamaGeneration &generation)
     const int contextLength = int(llama_n_ctx(m_context.get()));
     const bool classify = generation.kind == LlamaGeneration::Kind::classify;
     const std::vector<llama_token> tokens = m_tokenizer->tokenize(generation.prompt);
-    const int capacity = classify ? kClassifyPromptCapacity : contextLength;
-    if (tokens.empty() || int(tokens.size()) > capacity)
+    if (tokens.empty())
         return inferenceFailed("Tokenize 失败");
+    // A prompt that leaves no room for an answer cannot be corrected: say so rather than fail to tokenise.
+    const int capacity = classify ? kClassifyPromptCapacity : contextLength - 1;
+    if (int(tokens.size()) > capacity)
+        return CorrectionError::inferenceFailed(kTextTooLong).toError();
 
     m_activeCancel = generation.cancel.get();
     struct ClearActive {
@@ -188,7 +212,7 @@ Result<void> LlamaWorker::decodePrompt(const std::vector<llama_token> &tokens, c
         const int32_t status =
             llama_decode(m_context.get(), llama_batch_get_one(const_cast<llama_token *>(tokens.data() + at), count));
         if (status != 0)
-            return cancel.load() ? cancelled() : inferenceFailed("llama_decode 失败");
+            return cancel.load() ? cancelled() : decodeFailed(status, "llama_decode 失败");
     }
     return {};
 }
@@ -202,6 +226,7 @@ Result<QString> LlamaWorker::run(const LlamaGeneration &generation, llama_sample
     const bool classify = generation.kind == LlamaGeneration::Kind::classify;
     StreamChunker chunker(generation.mode, generation.handOut);
     QString output;
+    bool ended = false;  // on the end token or a stop marker, not on the budget
 
     for (int taken = 0; taken < budget; ++taken) {
         if (cancel.load()) {
@@ -210,8 +235,10 @@ Result<QString> LlamaWorker::run(const LlamaGeneration &generation, llama_sample
             return cancelled();  // pending text is dropped: a cancelled stream hands nothing more out
         }
         llama_token token = llama_sampler_sample(sampler, m_context.get(), -1);
-        if (llama_vocab_is_eog(vocab, token))
+        if (llama_vocab_is_eog(vocab, token)) {
+            ended = true;
             break;
+        }
         const QString text = decoder.decode(tokenPiece(vocab, token));
         bool stop = false;
         if (streaming) {
@@ -227,12 +254,14 @@ Result<QString> LlamaWorker::run(const LlamaGeneration &generation, llama_sample
                 }
             }
         }
-        if (stop)
+        if (stop) {
+            ended = true;
             break;
-        if (llama_decode(m_context.get(), llama_batch_get_one(&token, 1)) != 0) {
+        }
+        if (const int32_t status = llama_decode(m_context.get(), llama_batch_get_one(&token, 1)); status != 0) {
             if (classify)
                 break;
-            return cancel.load() ? cancelled() : inferenceFailed("解码后续 token 失败");
+            return cancel.load() ? cancelled() : decodeFailed(status, "解码后续 token 失败");
         }
     }
 
@@ -245,9 +274,14 @@ Result<QString> LlamaWorker::run(const LlamaGeneration &generation, llama_sample
         return final.trimmed();
     }
     output += decoder.flush();
-    if (!classify)
-        printLine(
-            QStringLiteral("🦙 [LlamaCpp] 解码完成，原始输出长度: %1 字符").arg(graphemeCount(output)));
+    if (classify)
+        return output.trimmed();
+    printLine(
+        QStringLiteral("🦙 [LlamaCpp] 解码完成，原始输出长度: %1 字符").arg(graphemeCount(output)));
+    // Cut off by the context or the token budget: the rest of the text is missing, and handing the
+    // front part on as the correction would lose what the user said.
+    if (!ended)
+        return CorrectionError::inferenceFailed(kAnswerCutShort).toError();
     return output.trimmed();
 }
 

@@ -15,6 +15,10 @@
 
 namespace parlendo {
 
+// The reasons of the inferenceFailed errors a generation adds to llama's own.
+inline const QString kAnswerCutShort = QStringLiteral("输出在长度上限处被截断");
+inline const QString kTextTooLong = QStringLiteral("文本过长，超出模型上下文");
+
 // One generation on the worker's context.
 struct LlamaGeneration {
     enum class Kind {
@@ -42,14 +46,17 @@ public:
     LlamaWorker(const LlamaWorker &) = delete;
     LlamaWorker &operator=(const LlamaWorker &) = delete;
 
-    // Loads the model and makes its context; false when llama refuses either (nothing is kept).
-    bool load(const QString &path);
+    // Loads the model and makes its context; backendUnavailable naming the step llama refused
+    // (nothing is kept then).
+    Result<void> load(const QString &path);
     // Frees context and model; answers whether anything was held.
     bool unload();
     bool isLoaded() const { return m_context != nullptr; }
 
     // Runs a generation from an empty context; the text trimmed at both ends. Fails with a
-    // CorrectionError, or with kCancelledErrorCode once `cancel` is seen.
+    // CorrectionError, or with kCancelledErrorCode once `cancel` is seen. A one-piece correction
+    // that the context or its token budget cut short fails with kAnswerCutShort; a prompt that
+    // leaves no room for an answer with kTextTooLong.
     Result<QString> generate(const LlamaGeneration &generation);
 
     // The owner is going away: the running load or generation, and every later one, stops at

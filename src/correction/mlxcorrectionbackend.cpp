@@ -46,7 +46,14 @@ MLXCorrectionBackend::MLXCorrectionBackend(QString modelId, MLXRuntime &runtime,
       m_promptSettings(std::move(promptSettings))
 {}
 
-MLXCorrectionBackend::~MLXCorrectionBackend() { m_cancelFlag->store(true); }
+MLXCorrectionBackend::~MLXCorrectionBackend()
+{
+    m_cancelFlag->store(true);
+    // Whoever waits for the load gets an answer; the load's own answer finds the back end gone.
+    const Error gone = Error::make(QString::fromLatin1(kCancelledErrorCode), QStringLiteral("back end released"));
+    for (Completion &waiter : std::exchange(m_loadWaiters, {}))
+        postToGui([waiter = std::move(waiter), gone] { waiter(gone); });
+}
 
 void MLXCorrectionBackend::loadModel(Completion done)
 {

@@ -21,6 +21,7 @@ class MachineInfo;
 // backendUnavailable "Apple MLX 仅支持 Apple Silicon 设备" (after the process's cache limit has been
 // set). cancelGeneration stops only a streamed generation, at its next piece, which then answers
 // the text so far; a cancel issued while none streams is cleared when the next one starts.
+// Releasing the back end answers every call still waiting for the model with kCancelledErrorCode.
 // The runtime and machine must outlive the back end. GUI thread.
 class MLXCorrectionBackend final : public CorrectionBackendProtocol {
 public:

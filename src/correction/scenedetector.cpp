@@ -44,10 +44,13 @@ constexpr SceneRow kBundlePrefixes[] = {
     {u"abnerworks.Typora", S::writing}, {u"com.ulyssesapp.", S::writing}, {u"com.craft.desktop", S::writing},
     {u"pro.writer.", S::writing}, {u"com.literatureandlatte.scrivener", S::writing}, {u"com.apple.Notes", S::writing},
     {u"com.automattic.simplenote", S::writing},
+};
 
-    // The same applications on a Linux desktop: desktop entry ids (native and Flatpak) and the
-    // WM_CLASS class of their windows when no desktop entry is found. The desktop's own
-    // terminals, mail clients and browser stand where the macOS ones stand.
+// The same applications on a Linux desktop: desktop entry ids (native and Flatpak) and the
+// WM_CLASS class of their windows when no desktop entry is found. The desktop's own terminals,
+// mail clients and browser stand where the macOS ones stand. Matched as whole leading components
+// (see matchesLeadingComponents), since short ids such as "code" or "zoom" begin other ids too.
+constexpr SceneRow kLinuxIds[] = {
     {u"code", S::coding}, {u"Code", S::coding}, {u"com.visualstudio.code", S::coding}, {u"codium", S::coding},
     {u"VSCodium", S::coding}, {u"cursor", S::coding}, {u"Cursor", S::coding}, {u"jetbrains-", S::coding},
     {u"sublime_text", S::coding}, {u"Sublime_text", S::coding}, {u"zed", S::coding},
@@ -105,12 +108,28 @@ constexpr SceneRow kNameKeywords[] = {
 };
 // clang-format on
 
+// The id is the row, or begins with it followed by a "." or "-" ("code-insiders", "zoom.desktop"),
+// or the row itself ends in one ("jetbrains-"): "zed" is not "zedmonkey".
+bool matchesLeadingComponents(const QString &id, QStringView row)
+{
+    if (!id.startsWith(row))
+        return false;
+    if (id.size() == row.size() || row.endsWith(u'.') || row.endsWith(u'-'))
+        return true;
+    const QChar next = id.at(row.size());
+    return next == u'.' || next == u'-';
+}
+
 }  // namespace
 
 std::optional<SceneType> sceneForBundleIdentifier(const QString &bundleId)
 {
     for (const SceneRow &row : kBundlePrefixes) {
         if (bundleId.startsWith(QStringView(row.text)))
+            return row.scene;
+    }
+    for (const SceneRow &row : kLinuxIds) {
+        if (matchesLeadingComponents(bundleId, QStringView(row.text)))
             return row.scene;
     }
     return std::nullopt;

@@ -177,25 +177,49 @@ TextCorrectionService::Choice TextCorrectionService::chooseBackend(CorrectionBac
 
 void TextCorrectionService::hold(CorrectionBackend type, const QString &modelId)
 {
-    if (m_backend && m_backendType == type && m_modelId == modelId)
+    if (m_held && m_backendType == type && m_modelId == modelId)
         return;
-    if (m_backend)
-        m_backend->unloadModel();
-    m_backend = m_factory(type, modelId);
-    ++m_backendSerial;
+    if (m_held) {
+        // Unloading now would cancel what another request still waits for.
+        if (m_held->inFlight > 0)
+            m_retired.push_back(std::move(m_held));
+        else
+            m_held->backend->unloadModel();
+        m_held.reset();
+    }
+    if (std::unique_ptr<CorrectionBackendProtocol> backend = m_factory(type, modelId))
+        m_held = std::make_shared<HeldBackend>(HeldBackend{std::move(backend), 0});
     m_backendType = type;
     m_modelId = modelId;
 }
 
 CorrectionBackendProtocol::TextCompletion TextCorrectionService::tracked(CorrectionBackendProtocol::TextCompletion done)
 {
-    ++m_inFlight;
-    return [self = QPointer(this), done = std::move(done)](Result<QString> result) {
+    ++m_held->inFlight;
+    // Weak: the completion is kept by the back end itself.
+    return [self = QPointer(this), weak = std::weak_ptr<HeldBackend>(m_held),
+            done = std::move(done)](Result<QString> result) {
+        const std::shared_ptr<HeldBackend> held = weak.lock();
+        if (held)
+            --held->inFlight;
         if (!self)
             return;
-        --self->m_inFlight;
         done(std::move(result));
+        if (self && held && held->inFlight == 0 && held != self->m_held)
+            self->release(held);
     };
+}
+
+void TextCorrectionService::release(const std::shared_ptr<HeldBackend> &retired)
+{
+    // Later: the back end is still inside the call that answered.
+    answerLater([this, weak = std::weak_ptr<HeldBackend>(retired)] {
+        const std::shared_ptr<HeldBackend> held = weak.lock();
+        if (!held || held->inFlight > 0)
+            return;
+        std::erase(m_retired, held);
+        held->backend->unloadModel();
+    });
 }
 
 void TextCorrectionService::withTimeout(double seconds, bool cancelOnTimeout,
@@ -208,15 +232,16 @@ void TextCorrectionService::withTimeout(double seconds, bool cancelOnTimeout,
         Scheduler::TaskId timer = 0;
     };
     auto race = std::make_shared<Race>();
-    const quint64 serial = m_backendSerial;
+    // The back end this call runs on, even once another has replaced it.
+    const std::weak_ptr<HeldBackend> target = m_held;
     race->timer =
-        m_scheduler.postAfter(std::chrono::milliseconds(qint64(seconds * 1000)), [this, race, serial, cancelOnTimeout] {
+        m_scheduler.postAfter(std::chrono::milliseconds(qint64(seconds * 1000)), [race, target, cancelOnTimeout] {
             if (race->finished)
                 return;
             race->timedOut = true;
             // The answer still waits for the back end: it comes once the generation has stopped.
-            if (cancelOnTimeout && m_backend && m_backendSerial == serial)
-                m_backend->cancelGeneration();
+            if (const std::shared_ptr<HeldBackend> held = target.lock(); held && cancelOnTimeout)
+                held->backend->cancelGeneration();
         });
     start([this, race, seconds, done = std::move(done)](Result<QString> result) {
         race->finished = true;
@@ -257,7 +282,7 @@ void TextCorrectionService::correct(const QString &text, SessionMode mode, Scene
         say(scene == SceneType::chat
                 ? QStringLiteral("⏭️ [纠错] chat 场景跳过 LLM（保留口语原文）")
                 : QStringLiteral("⏭️ [纠错] coding 场景跳过 LLM（避免干扰代码）"));
-        return answer(normalizeCorrectedText(text, text));
+        return answer(normalizeCorrectedText(text, text, scene));
     }
 
     const QString modelId = m_settings.correctionModelId();
@@ -278,12 +303,12 @@ void TextCorrectionService::correct(const QString &text, SessionMode mode, Scene
     say(QStringLiteral("🚀 [%1] 开始 (%2, model=%3) 请求内容: '%4'")
             .arg(taskWord(mode), rawValue(*choice.type), modelId, text));
     const Scheduler::Clock::time_point started = m_scheduler.now();
-    if (!m_backend) {
+    if (!m_held) {
         say(QStringLiteral("❌ [纠错] 失败 (耗时 0.00s): %1, 降级使用原文")
                 .arg(CorrectionError::backendUnavailable(rawValue(*choice.type)).errorDescription()));
-        return answer(normalizeCorrectedText(text, text));
+        return answer(normalizeCorrectedText(text, text, scene));
     }
-    CorrectionBackendProtocol *backend = m_backend.get();
+    CorrectionBackendProtocol *backend = m_held->backend.get();
 
     if (mode == SessionMode::translate) {
         backend->correct(
@@ -307,22 +332,22 @@ void TextCorrectionService::correct(const QString &text, SessionMode mode, Scene
     withTimeout(
         limit, true,
         [backend, request, this](auto finished) { backend->correct(request, tracked(std::move(finished))); },
-        [this, text, mode, started, say, done](Result<QString> result) {
+        [this, text, mode, scene, started, say, done](Result<QString> result) {
             const QString elapsed = QString::number(secondsSince(started), 'f', 2);
             if (!result) {
                 say(QStringLiteral("❌ [纠错] 失败 (耗时 %1s): %2, 降级使用原文")
                         .arg(elapsed, describe(result.error())));
-                const QString fallback = normalizeCorrectedText(text, text);
+                const QString fallback = normalizeCorrectedText(text, text, scene);
                 if (fallback != text)
                     say(QStringLiteral("🧩 [纠错后处理] '%1' -> '%2'").arg(text, fallback));
                 return done(fallback);
             }
-            done(accept(text, result.value(), mode, elapsed, say));
+            done(accept(text, result.value(), mode, scene, elapsed, say));
         });
 }
 
 // The acceptance steps of a transcribe or rewrite answer.
-QString TextCorrectionService::accept(const QString &text, const QString &answer, SessionMode mode,
+QString TextCorrectionService::accept(const QString &text, const QString &answer, SessionMode mode, SceneType scene,
                                       const QString &elapsed, const std::function<void(const QString &)> &say)
 {
     QString candidate = answer.trimmed();
@@ -340,7 +365,7 @@ QString TextCorrectionService::accept(const QString &text, const QString &answer
             if (candidate.startsWith(prefix) || lowered.startsWith(prefix.toLower())) {
                 say(QStringLiteral("⚠️ [纠错] 模型在对话而非纠错（前缀检测），保留原文"));
                 touch();
-                return normalizeCorrectedText(text, text);
+                return normalizeCorrectedText(text, text, scene);
             }
         }
         if (out < in && double(out) / double(std::max<qsizetype>(in, 1)) < 0.7) {
@@ -349,10 +374,10 @@ QString TextCorrectionService::accept(const QString &text, const QString &answer
                     .arg(out)
                     .arg(in));
             touch();
-            return normalizeCorrectedText(text, text);
+            return normalizeCorrectedText(text, text, scene);
         }
     }
-    const QString final = normalizeCorrectedText(text, candidate);
+    const QString final = normalizeCorrectedText(text, candidate, scene);
     if (final != candidate)
         say(QStringLiteral("🧩 [纠错后处理] '%1' -> '%2'").arg(candidate, final));
     say(QStringLiteral("✅ [纠错] 完成 (耗时 %1s) -> '%2'").arg(elapsed, final));
@@ -371,11 +396,11 @@ void TextCorrectionService::translateStream(const QString &text, ChunkHandler on
     hold(*choice.type, modelId);
     printLine(QStringLiteral("🚀 [翻译/流式] 开始 (%1, model=%2)").arg(rawValue(*choice.type), modelId));
     const Scheduler::Clock::time_point started = m_scheduler.now();
-    if (!m_backend)
+    if (!m_held)
         return answerLater([done, text] { done(text); });
 
     const CorrectionRequest request{text, languageCode(), SessionMode::translate, SceneType::general, std::nullopt};
-    m_backend->correctStreaming(
+    m_held->backend->correctStreaming(
         request, std::move(onChunk), tracked([this, text, started, done](Result<QString> result) {
             const QString elapsed = QString::number(secondsSince(started), 'f', 2);
             if (!result) {
@@ -396,11 +421,16 @@ void TextCorrectionService::classifyScene(const QString &appName, SceneClassifie
     const CorrectionBackend configured = m_settings.correctionBackend();
     if (configured == CorrectionBackend::disabled || appName.trimmed().isEmpty())
         return answerLater([done] { done(SceneType::general); });
-    hold(configured, m_settings.correctionModelId());
-    if (!m_backend)
+    // The same choice as a correction's, so a classification never swaps the back end under it.
+    const QString modelId = m_settings.correctionModelId();
+    const Choice choice = chooseBackend(configured, modelId);
+    if (!choice.type)
+        return answerLater([done] { done(SceneType::general); });
+    hold(*choice.type, modelId);
+    if (!m_held)
         return answerLater([done] { done(SceneType::general); });
 
-    CorrectionBackendProtocol *backend = m_backend.get();
+    CorrectionBackendProtocol *backend = m_held->backend.get();
     // A classification is at most 16 tokens and cannot be told apart from the correction that
     // cancelGeneration() would stop, so its time-out only waits for it.
     withTimeout(
@@ -425,22 +455,26 @@ void TextCorrectionService::warmup()
     const CorrectionBackend configured = m_settings.correctionBackend();
     if (configured == CorrectionBackend::disabled)
         return;
-    hold(configured, m_settings.correctionModelId());
-    if (m_backend)
-        m_backend->loadModel([](Result<void>) {});
+    const QString modelId = m_settings.correctionModelId();
+    const Choice choice = chooseBackend(configured, modelId);
+    if (!choice.type)
+        return;
+    hold(*choice.type, modelId);
+    if (m_held)
+        m_held->backend->loadModel([](Result<void>) {});
 }
 
 void TextCorrectionService::cancelGeneration()
 {
-    if (m_backend)
-        m_backend->cancelGeneration();
+    if (m_held)
+        m_held->backend->cancelGeneration();
 }
 
 void TextCorrectionService::unload()
 {
-    if (m_backend)
-        m_backend->unloadModel();
-    m_backend.reset();
+    if (m_held)
+        m_held->backend->unloadModel();
+    m_held.reset();
     if (m_unloadTimer)
         m_scheduler.cancel(m_unloadTimer);
     m_unloadTimer = 0;
@@ -461,15 +495,15 @@ void TextCorrectionService::onIdle()
 {
     m_unloadTimer = 0;
     // A generation still running is a use: unloading now would cancel it.
-    if (m_inFlight > 0) {
+    if (m_held && m_held->inFlight > 0) {
         m_unloadTimer = m_scheduler.postAfter(kAutoUnloadInterval, [self = QPointer(this)] {
             if (self)
                 self->onIdle();
         });
         return;
     }
-    if (m_backend)
-        m_backend->unloadModel();
+    if (m_held)
+        m_held->backend->unloadModel();
 }
 
 }  // namespace parlendo

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace parlendo {
 
@@ -69,7 +70,7 @@ public:
     // Unloads the model and drops the back end.
     void unload();
 
-    CorrectionBackendProtocol *currentBackend() const { return m_backend.get(); }
+    CorrectionBackendProtocol *currentBackend() const { return m_held ? m_held->backend.get() : nullptr; }
     CorrectionBackend currentBackendType() const { return m_backendType; }
     QString currentModelId() const { return m_modelId; }
 
@@ -78,15 +79,23 @@ public:
 
 private:
     struct Choice;
+    // A back end with the calls it has not answered yet. One that the configuration no longer
+    // chooses is released only once those calls are answered.
+    struct HeldBackend {
+        std::unique_ptr<CorrectionBackendProtocol> backend;
+        int inFlight = 0;
+    };
 
     Choice chooseBackend(CorrectionBackend configured, const QString &modelId) const;
     void hold(CorrectionBackend type, const QString &modelId);
     void withTimeout(double seconds, bool cancelOnTimeout,
                      std::function<void(CorrectionBackendProtocol::TextCompletion)> start,
                      CorrectionBackendProtocol::TextCompletion done);
+    // Counts the call as one the held back end has not answered yet.
     CorrectionBackendProtocol::TextCompletion tracked(CorrectionBackendProtocol::TextCompletion done);
-    QString accept(const QString &text, const QString &answer, SessionMode mode, const QString &elapsed,
-                   const std::function<void(const QString &)> &say);
+    void release(const std::shared_ptr<HeldBackend> &retired);
+    QString accept(const QString &text, const QString &answer, SessionMode mode, SceneType scene,
+                   const QString &elapsed, const std::function<void(const QString &)> &say);
     void touch();
     void onIdle();
     double secondsSince(Scheduler::Clock::time_point start) const;
@@ -97,11 +106,10 @@ private:
     Scheduler &m_scheduler;
     BackendFactory m_factory;
     ModelPresence m_presence;
-    std::unique_ptr<CorrectionBackendProtocol> m_backend;
+    std::shared_ptr<HeldBackend> m_held;
+    std::vector<std::shared_ptr<HeldBackend>> m_retired;  // replaced while still answering
     CorrectionBackend m_backendType = CorrectionBackend::disabled;
     QString m_modelId;
-    quint64 m_backendSerial = 0;  // names the held back end, so a late timer never cancels a newer one
-    int m_inFlight = 0;           // back-end calls not answered yet
     Scheduler::Clock::time_point m_lastUsedTime{};
     Scheduler::TaskId m_unloadTimer = 0;
 };

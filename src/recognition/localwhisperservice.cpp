@@ -162,8 +162,22 @@ void LocalWhisperService::transcribe(std::vector<AudioBuffer> buffers, const QSt
         return;
     }
 
+    std::erase_if(m_transcriptions, [](const auto &flag) { return flag.expired(); });
+    const auto cancelled = std::make_shared<std::atomic<bool>>(false);
+    m_transcriptions.push_back(cancelled);
+    // Decided on this thread, so a cancel always wins over an answer not yet handed over.
+    completion = [cancelled, completion = std::move(completion)](Result<QString> result) {
+        if (cancelled->load())
+            return completion(Error::make(WhisperServiceError::kCancelled, {}, QStringLiteral("识别已取消")));
+        completion(std::move(result));
+    };
+
     m_thread.post([this, started, modelId, languageCode, buffers = std::move(buffers), sampleRate, log = std::move(log),
-                   completion = std::move(completion)] {
+                   completion = std::move(completion), cancelled] {
+        if (cancelled->load()) {
+            deliver([completion] { completion(QString()); });
+            return;
+        }
         const std::optional<std::vector<float>> samples = resampleTo16kMono(buffers, sampleRate);
         if (!samples) {
             deliver([completion] { completion(WhisperServiceError::make(1, QStringLiteral("音频重采样失败"))); });
@@ -185,9 +199,13 @@ void LocalWhisperService::transcribe(std::vector<AudioBuffer> buffers, const QSt
         timing(started, QStringLiteral("获取 context 成功，开始 fullTranscribe"));
         // Held until the recognition ends, whatever the cache does meanwhile.
         const std::shared_ptr<WhisperContext> held = context.value();
-        held->fullTranscribe(*samples, languageCode, &m_abort);
+        held->fullTranscribe(*samples, languageCode, [this, cancelled] { return m_abort || cancelled->load(); });
         if (m_abort)
             return;  // the service is going away; nobody waits for this text
+        if (cancelled->load()) {
+            deliver([completion] { completion(QString()); });
+            return;
+        }
         const QString text = held->transcription();
         deliver([log, completion, text] {
             log(QStringLiteral("whisper-local: 结果 '") + graphemePrefix(text, 50) + QStringLiteral("'"));
@@ -197,6 +215,14 @@ void LocalWhisperService::transcribe(std::vector<AudioBuffer> buffers, const QSt
                 completion(text);
         });
     });
+}
+
+void LocalWhisperService::cancelTranscription()
+{
+    for (const auto &weak : std::exchange(m_transcriptions, {})) {
+        if (const auto flag = weak.lock())
+            flag->store(true);
+    }
 }
 
 // ---- Downloads ----

@@ -25,9 +25,10 @@ namespace parlendo {
 // The errors handed to transcribe() and downloadModel() callbacks: domain "Whisper", code 0 to 2.
 // Each Error's code is "Whisper.<n>" and its message the text to show.
 namespace WhisperServiceError {
-inline const QString kCode0 = QStringLiteral("Whisper.0");  // model not downloaded, invalid address
-inline const QString kCode1 = QStringLiteral("Whisper.1");  // resampling failed
-inline const QString kCode2 = QStringLiteral("Whisper.2");  // nothing recognised
+inline const QString kCode0 = QStringLiteral("Whisper.0");              // model not downloaded, invalid address
+inline const QString kCode1 = QStringLiteral("Whisper.1");              // resampling failed
+inline const QString kCode2 = QStringLiteral("Whisper.2");              // nothing recognised
+inline const QString kCancelled = QStringLiteral("Whisper.cancelled");  // stopped by cancelTranscription()
 Error make(int code, const QString &message);
 }  // namespace WhisperServiceError
 
@@ -90,6 +91,10 @@ public:
     // the load failure. `log` gets the session-log lines ("whisper-local: …").
     void transcribe(std::vector<AudioBuffer> buffers, const QString &modelId, const QString &languageCode,
                     double sampleRate, Log log, Completion completion);
+    // Stops every recognition not answered yet (a time-out gave up on it): whisper stops at its next
+    // check, queued ones do not start, and each completion answers kCancelled, so the next
+    // recognition starts at once.
+    void cancelTranscription();
 
 private:
     struct Cache {
@@ -112,6 +117,7 @@ private:
     mutable std::mutex m_mutex;  // guards m_cache; never held across a library call
     Cache m_cache;
     std::atomic<bool> m_abort{false};
+    std::vector<std::weak_ptr<std::atomic<bool>>> m_transcriptions;  // cancel flags of those not answered
     QNetworkAccessManager *m_network = nullptr;
     QPointer<HubFileTransfer> m_download;
     QString m_downloadModelId;

@@ -28,7 +28,11 @@ void ensureBackendsLoaded()
     });
 }
 
-bool pollAbort(void *flag) { return flag && static_cast<const std::atomic<bool> *>(flag)->load(); }
+bool pollAbort(void *poll)
+{
+    const auto *shouldAbort = static_cast<const std::function<bool()> *>(poll);
+    return *shouldAbort && (*shouldAbort)();
+}
 
 }  // namespace
 
@@ -92,7 +96,7 @@ Result<std::shared_ptr<WhisperContext>> WhisperContext::createContext(const QStr
 int WhisperContext::threadCount() { return std::clamp(QThread::idealThreadCount() - 2, 1, 8); }
 
 void WhisperContext::fullTranscribe(const std::vector<float> &samples, const QString &language,
-                                    const std::atomic<bool> *abort)
+                                    const std::function<bool()> &shouldAbort)
 {
     const int threads = threadCount();
     const QString seconds = QString::number(double(samples.size()) / 16000.0, 'f', 2);
@@ -114,7 +118,7 @@ void WhisperContext::fullTranscribe(const std::vector<float> &samples, const QSt
     params.print_realtime = false;
     params.print_timestamps = false;
     params.abort_callback = pollAbort;
-    params.abort_callback_user_data = const_cast<std::atomic<bool> *>(abort);
+    params.abort_callback_user_data = const_cast<std::function<bool()> *>(&shouldAbort);
 
     whisper_reset_timings(m_context.get());
     const int rc = whisper_full(m_context.get(), params, samples.data(), int(samples.size()));

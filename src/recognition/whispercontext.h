@@ -48,9 +48,10 @@ public:
     static int threadCount();
 
     // One greedy recognition over 16 kHz mono samples. Never fails: a non-zero result is logged
-    // and leaves (normally) no segments. `abort` is polled while it runs; setting it ends the
-    // recognition early.
-    void fullTranscribe(const std::vector<float> &samples, const QString &language, const std::atomic<bool> *abort);
+    // and leaves (normally) no segments. `shouldAbort` is polled from whisper's threads while it
+    // runs; answering true ends the recognition early.
+    void fullTranscribe(const std::vector<float> &samples, const QString &language,
+                        const std::function<bool()> &shouldAbort);
     // The segments of the last recognition joined with nothing between them, trimmed.
     QString transcription();
 

@@ -90,6 +90,27 @@ TEST_F(SceneDetectorTest, Tables)
     }
 }
 
+TEST_F(SceneDetectorTest, ShortLinuxIdsMatchWholeIdsNotTheirOpenings)
+{
+    struct Case {
+        const char *identifier;
+        SceneType expected;
+    };
+    const Case cases[] = {
+        {"codeblocks", SceneType::general},   {"zedmonkey", SceneType::general},
+        {"zoomit", SceneType::general},       {"operator", SceneType::general},
+        {"hyperion", SceneType::general},     {"kittypaint", SceneType::general},
+        {"code-insiders", SceneType::coding}, {"com.visualstudio.code.oss", SceneType::coding},
+        {"zed", SceneType::coding},           {"zoom", SceneType::chat},
+        {"opera", SceneType::search},         {"hyper", SceneType::coding},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.identifier);
+        // A name no keyword matches, so only the identifier decides.
+        EXPECT_EQ(detect(QString::fromLatin1(c.identifier), QStringLiteral("Xyq")), c.expected);
+    }
+}
+
 TEST_F(SceneDetectorTest, UnknownProcessIsGeneralWithoutClassification)
 {
     EXPECT_EQ(m_detector->detectScene(99999), SceneType::general);

@@ -60,6 +60,8 @@ Result<QString> generateTinyLlama(const QString &folder, const TinyLlamaOptions 
         args << QStringLiteral("--size") << options.size;
     if (options.q8_0)
         args << QStringLiteral("--q8_0");
+    if (options.heads > 0)
+        args << QStringLiteral("--heads") << QString::number(options.heads);
     return runGenerator(QStringLiteral(PARLENDO_GEN_TINY_LLAMA), folder, options.fileName, args);
 }
 

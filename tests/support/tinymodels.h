@@ -22,6 +22,8 @@ struct TinyLlamaOptions {
     QString chatTemplate;  // "chatml", "llama3", "gemma" or "none"; empty: "chatml"
     QString size;          // empty: tiny (2 layers, width 64+); "0.5b" or "1b": real dims, for benchmarks
     bool q8_0 = false;     // 2-D weights in Q8_0 instead of F32 (tiny) or F16 (real dims)
+    int heads = 0;         // tiny dims: attention heads (0: 2, head size 32); 4 gives a model no
+                           // context with a Q8_0 cache can be made for
     QString fileName = QStringLiteral("tiny-llama.gguf");
 };
 

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 namespace parlendo {
 
 // A back end a test drives: records every call and answers only when the test says so, like a
@@ -21,6 +23,11 @@ public:
     };
 
     explicit FakeCorrectionBackend(CorrectionBackend type, QString modelId) : type(type), modelId(std::move(modelId)) {}
+    ~FakeCorrectionBackend() override
+    {
+        if (onDestroyed)
+            onDestroyed();
+    }
 
     void loadModel(Completion done) override
     {
@@ -58,6 +65,7 @@ public:
     int loadCalls = 0;
     int cancelCalls = 0;
     int unloadCalls = 0;
+    std::function<void()> onDestroyed;
 };
 
 }  // namespace parlendo

@@ -3,9 +3,13 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QFileInfo>
 #include <QSet>
 #include <QStandardPaths>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <ctime>
 
 namespace parlendo {
 
@@ -13,6 +17,26 @@ namespace {
 
 // Desktop files are small; anything larger is not one and is not read whole.
 constexpr qint64 kMaxDesktopFileSize = 256 * 1024;
+
+// How far a folder's stamp may lag behind the change it records: file systems stamp with a coarse
+// clock (a tick of a few milliseconds, seconds on some), so a change made right after a read can
+// leave the stamp unmoved. A folder stamped this close to a read is read again next time.
+constexpr qint64 kStampGranularityNs = 2'000'000'000;
+
+qint64 modificationStamp(const QString &path)
+{
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return -1;
+    return qint64(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec;
+}
+
+qint64 nowNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
 
 // The escapes a desktop-entry string value may hold: \s \n \t \r \\.
 QString unescapeValue(const QString &value)
@@ -122,21 +146,24 @@ std::optional<DesktopEntry> DesktopEntryIndex::findForWindowClass(const QString 
     return std::nullopt;
 }
 
-QList<QDateTime> DesktopEntryIndex::folderStamps() const
+QList<qint64> DesktopEntryIndex::folderStamps() const
 {
-    QList<QDateTime> stamps;
+    QList<qint64> stamps;
     for (const QString &dir : m_dirs)
-        stamps.append(QFileInfo(dir).lastModified());
+        stamps.append(modificationStamp(dir));
     return stamps;
 }
 
 void DesktopEntryIndex::refreshIfChanged() const
 {
-    const QList<QDateTime> stamps = folderStamps();
-    if (m_loaded && stamps == m_stamps)
+    const QList<qint64> stamps = folderStamps();
+    if (m_loaded && stamps == m_stamps && !m_unsettled)
         return;
+    const qint64 readAt = nowNs();
     m_loaded = true;
     m_stamps = stamps;
+    m_unsettled = std::any_of(stamps.begin(), stamps.end(),
+                              [readAt](qint64 stamp) { return stamp > readAt - kStampGranularityNs; });
     m_entries.clear();
     QSet<QString> seen;
     for (const QString &dir : m_dirs) {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -26,7 +25,8 @@ std::optional<DesktopEntry> parseDesktopEntry(const QString &id, const QByteArra
 // The installed applications' desktop entries, found in the XDG applications folders
 // ($XDG_DATA_HOME/applications first, then each of $XDG_DATA_DIRS). An id in an earlier folder
 // hides the same id in a later one. The folders are read on first use and again whenever one of
-// them changed. GUI thread.
+// them changed: its modification stamp moved, or it had changed so shortly before the last read
+// that a change since could have left its stamp where it was. GUI thread.
 class DesktopEntryIndex {
 public:
     explicit DesktopEntryIndex(QStringList applicationDirs = defaultApplicationDirs());
@@ -41,12 +41,13 @@ public:
 
 private:
     void refreshIfChanged() const;
-    QList<QDateTime> folderStamps() const;
+    QList<qint64> folderStamps() const;
 
     QStringList m_dirs;
     mutable QList<DesktopEntry> m_entries;
-    mutable QList<QDateTime> m_stamps;
+    mutable QList<qint64> m_stamps;  // nanoseconds since the epoch; -1 for a missing folder
     mutable bool m_loaded = false;
+    mutable bool m_unsettled = false;  // a folder changed just before the last read
 };
 
 }  // namespace parlendo

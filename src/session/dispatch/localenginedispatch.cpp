@@ -152,6 +152,9 @@ void LocalEngineDispatch::sendToLocalWhisper(quint64 session)
                   + QStringLiteral("s 超时任务睡满 %1s 醒来 state=").arg(limit) + rawValue(m_controller->state()));
         m_controller->failSession(session, {}, QStringLiteral("本地 Whisper 识别超时（可尝试更小模型或缩短录音）"));
         printLine(kWhisperTag + QStringLiteral("已执行 onError 超时，state→idle"));
+        // Nobody waits for this recognition any more: it would hold the worker (and a core) for
+        // what may be minutes, and the next dictation queues behind it.
+        m_services.whisper.cancelTranscription();
     });
 
     const QString language = RecognitionLanguage::find(m_services.settings.recognitionLanguage()).whisperCode;

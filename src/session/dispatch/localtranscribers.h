@@ -25,6 +25,9 @@ public:
     // answer arrive on the GUI thread, never from inside the call.
     virtual void transcribe(std::vector<AudioBuffer> buffers, const QString &modelId, const QString &languageCode,
                             double sampleRate, Log log, Done done) = 0;
+    // Stops the recognitions not answered yet (their session timed out), so the next one need not
+    // wait for them; each still answers, with an error.
+    virtual void cancelTranscription() = 0;
 };
 
 // The local Qwen3-ASR engine as the engine dispatch reaches it. GUI thread.

@@ -31,4 +31,6 @@ void WhisperSessionTranscriber::transcribe(std::vector<AudioBuffer> buffers, con
         [later, done](Result<QString> text) { later([done, text = std::move(text)] { done(text); }); });
 }
 
+void WhisperSessionTranscriber::cancelTranscription() { m_service.cancelTranscription(); }
+
 }  // namespace parlendo

@@ -19,6 +19,7 @@ public:
     bool isModelDownloaded(const QString &modelId) const override;
     void transcribe(std::vector<AudioBuffer> buffers, const QString &modelId, const QString &languageCode,
                     double sampleRate, Log log, Done done) override;
+    void cancelTranscription() override;
 
 private:
     LocalWhisperService &m_service;

@@ -40,7 +40,7 @@ protected:
     void TearDown() override
     {
         m_backends.clear();
-        QTRY_COMPARE_WITH_TIMEOUT(LlamaCorrectionBackend::heldModelCount(), 0, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(LlamaCorrectionBackend::heldModelCount(), 0, test::kAnswerTimeoutMs);
         setPrintSink(nullptr);
         qputenv("XDG_DATA_HOME", m_oldDataHome);
     }
@@ -90,13 +90,16 @@ protected:
     static Streamed stream(LlamaCorrectionBackend &b, const CorrectionRequest &r, bool cancelAtOnce = false)
     {
         Streamed streamed;
+        // Shared: a chunk may come after the wait gave up.
+        auto chunks = std::make_shared<QStringList>();
         streamed.result = awaitResult<QString>([&](auto done) {
             b.correctStreaming(
-                r, [&](const QString &chunk) { streamed.chunks.append(chunk); }, done);
+                r, [chunks](const QString &chunk) { chunks->append(chunk); }, done);
             if (cancelAtOnce)
                 b.cancelGeneration();
         });
         QCoreApplication::processEvents();  // chunks posted before the answer are already in
+        streamed.chunks = *chunks;
         return streamed;
     }
 
@@ -198,7 +201,7 @@ TEST_F(LlamaCorrectionBackendTest, OutputIsCutAtATrailingStopMarker)
     EXPECT_EQ(streamed.result->value(), QStringLiteral("Fine"));
 }
 
-TEST_F(LlamaCorrectionBackendTest, GenerationStopsWhereTheContextEnds)
+TEST_F(LlamaCorrectionBackendTest, AnAnswerCutShortByTheContextFailsInsteadOfPassingAsWhole)
 {
     writeFixedModel(kChatmlId, QStringLiteral("one two three four five six seven eight"));
     auto promptTokens = [&](int words) {
@@ -210,8 +213,9 @@ TEST_F(LlamaCorrectionBackendTest, GenerationStopsWhereTheContextEnds)
     ASSERT_EQ(promptTokens(words), 1021);
 
     const auto result = correct(backend(), request(QStringLiteral("a ").repeated(words).trimmed()));
-    ASSERT_TRUE(result && result->ok()) << (result ? result->error().logText().toStdString() : "no answer");
-    EXPECT_EQ(result->value(), QStringLiteral("one two three"));
+    ASSERT_TRUE(result && !result->ok());
+    EXPECT_EQ(CorrectionError::fromError(result->error())->errorDescription(),
+              QStringLiteral("推理失败：输出在长度上限处被截断"));
 }
 
 TEST_F(LlamaCorrectionBackendTest, CancelEndsTheStreamWithoutChunks)
@@ -231,6 +235,48 @@ TEST_F(LlamaCorrectionBackendTest, CancelEndsTheStreamWithoutChunks)
     EXPECT_EQ(after->value(), QStringLiteral("This text is never handed out."));
 }
 
+TEST_F(LlamaCorrectionBackendTest, ACancelDuringTheGenerationStopsItBeforeItsNextToken)
+{
+    // About 130 tokens. The cancel is issued when the first chunk reaches this thread; the worker,
+    // racing on, may have finished by then on a tiny model, so the attempt is repeated until a
+    // cancel lands mid-generation (a generation that never looked at its flag would never stop).
+    const QString alphabet = QStringLiteral("abcdefghijklmnopqrstuvwxyz ABCDEFGHIJKLMNOPQRSTUVWXYZ 0123456789");
+    const QString text = alphabet + QLatin1Char(' ') + alphabet;
+    writeFixedModel(kChatmlId, text);
+    LlamaCorrectionBackend &b = backend();
+
+    bool stopped = false;
+    for (int attempt = 0; attempt < 30 && !stopped; ++attempt) {
+        auto chunks = std::make_shared<QStringList>();
+        const auto result = awaitResult<QString>([&](auto done) {
+            b.correctStreaming(
+                request(QStringLiteral("x")),
+                [&b, chunks](const QString &chunk) {
+                    if (chunks->isEmpty())
+                        b.cancelGeneration();
+                    chunks->append(chunk);
+                },
+                done);
+        });
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(result);
+        if (result->ok()) {
+            EXPECT_EQ(result->value(), text);
+            continue;
+        }
+        stopped = true;
+        EXPECT_EQ(result->error().code, QString::fromLatin1(kCancelledErrorCode));
+        EXPECT_FALSE(chunks->isEmpty());
+        EXPECT_LT(chunks->join(QString()).size(), text.size());
+    }
+    EXPECT_TRUE(stopped) << "no cancel ever stopped a running generation";
+
+    // The context holds nothing of the stopped generation.
+    const auto after = correct(b, request(QStringLiteral("x")));
+    ASSERT_TRUE(after && after->ok());
+    EXPECT_EQ(after->value(), text);
+}
+
 TEST_F(LlamaCorrectionBackendTest, APromptLongerThanTheBatchDoesNotAbort)
 {
     writeFixedModel(kChatmlId, QStringLiteral("Done."));
@@ -242,7 +288,7 @@ TEST_F(LlamaCorrectionBackendTest, APromptLongerThanTheBatchDoesNotAbort)
     EXPECT_EQ(result->value(), QStringLiteral("Done."));
 }
 
-TEST_F(LlamaCorrectionBackendTest, APromptOfTheWholeContextAnswersEmptyAndALongerOneFails)
+TEST_F(LlamaCorrectionBackendTest, APromptThatLeavesNoRoomForAnAnswerFailsAsTooLong)
 {
     writeFixedModel(kChatmlId, QStringLiteral("Done."));
     // Each further " a" is one more token; find the text whose prompt fills the 1024-token context.
@@ -254,13 +300,30 @@ TEST_F(LlamaCorrectionBackendTest, APromptOfTheWholeContextAnswersEmptyAndALonge
     ASSERT_EQ(promptTokens(words), 1024);
     LlamaCorrectionBackend &b = backend();
 
-    const auto full = correct(b, request(QStringLiteral("a ").repeated(words).trimmed()));
-    ASSERT_TRUE(full && full->ok()) << (full ? full->error().logText().toStdString() : "no answer");
-    EXPECT_EQ(full->value(), QString());
+    for (const int count : {words, words + 1}) {
+        SCOPED_TRACE(count);
+        const auto result = correct(b, request(QStringLiteral("a ").repeated(count).trimmed()));
+        ASSERT_TRUE(result && !result->ok());
+        EXPECT_EQ(CorrectionError::fromError(result->error())->errorDescription(),
+                  QStringLiteral("推理失败：文本过长，超出模型上下文"));
+    }
+}
 
-    const auto over = correct(b, request(QStringLiteral("a ").repeated(words + 1).trimmed()));
-    ASSERT_TRUE(over && !over->ok());
-    EXPECT_EQ(CorrectionError::fromError(over->error())->errorDescription(), QStringLiteral("推理失败：Tokenize 失败"));
+TEST_F(LlamaCorrectionBackendTest, AContextThatCannotBeMadeIsReportedAsSuch)
+{
+    // Head size 16: the model loads, but no context with an 8-bit cache can be made for it.
+    test::TinyLlamaOptions options;
+    options.fixedText = QStringLiteral("Never.");
+    options.heads = 4;
+    writeModel(kChatmlId, options);
+
+    const auto result = correct(backend(), request(QStringLiteral("x")));
+    ASSERT_TRUE(result && !result->ok());
+    EXPECT_EQ(CorrectionError::fromError(result->error())->errorDescription(),
+              QStringLiteral("后端不可用：llama_new_context_with_model 失败"));
+    EXPECT_EQ(linesContaining(QStringLiteral("❌ [LlamaCpp] llama_new_context_with_model 失败")).size(), 1);
+    EXPECT_TRUE(linesContaining(QStringLiteral("llama_load_model_from_file 失败")).isEmpty());
+    EXPECT_EQ(LlamaCorrectionBackend::heldModelCount(), 0);
 }
 
 TEST_F(LlamaCorrectionBackendTest, ControlTokenTextInUserTextStaysText)
@@ -342,7 +405,7 @@ TEST_F(LlamaCorrectionBackendTest, UnloadFreesTheModelAndTheNextUseLoadsItAgain)
 
     b.unloadModel();
     EXPECT_FALSE(b.isLoaded());
-    QTRY_COMPARE_WITH_TIMEOUT(LlamaCorrectionBackend::heldModelCount(), 0, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(LlamaCorrectionBackend::heldModelCount(), 0, test::kAnswerTimeoutMs);
     EXPECT_EQ(linesContaining(QStringLiteral("🗑️ [LlamaCpp] 卸载完成")).size(), 1);
 
     const auto again = correct(b, request(QStringLiteral("x")));
@@ -360,7 +423,7 @@ TEST_F(LlamaCorrectionBackendTest, ABackEndReleasedWhileLoadingFreesWhatItLoaded
     });
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->error().code, QString::fromLatin1(kCancelledErrorCode));
-    QTRY_COMPARE_WITH_TIMEOUT(LlamaCorrectionBackend::heldModelCount(), 0, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(LlamaCorrectionBackend::heldModelCount(), 0, test::kAnswerTimeoutMs);
 }
 
 }  // namespace

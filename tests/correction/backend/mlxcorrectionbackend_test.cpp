@@ -147,6 +147,35 @@ TEST_F(MLXCorrectionBackendTest, ACancelledStreamAnswersTheTextSoFarAndClearsThe
     EXPECT_EQ(m_runtime.calls().last().parameters, (MLXGenerateParameters{128, 0.3, 0.9, 1.15, 32}));
 }
 
+TEST_F(MLXCorrectionBackendTest, AReleasedBackEndAnswersEveryCallWaitingForItsModel)
+{
+    // Released while its model loads, and while the machine's refusal is on its way.
+    for (const QString &machine : {QStringLiteral("arm64"), QStringLiteral("x86_64")}) {
+        SCOPED_TRACE(machine.toStdString());
+        m_machine.name = machine;
+        backend(QStringLiteral("qwen2.5-1.5b-q4"));
+        std::unique_ptr<MLXCorrectionBackend> released = std::move(m_backends.back());
+        m_backends.pop_back();
+        int classifyAnswers = 0;
+        std::optional<Result<QString>> classified;
+        const auto corrected = awaitResult<QString>([&](auto done) {
+            released->correct(request(QStringLiteral("x")), done);
+            released->classifyScene(QStringLiteral("Editor"), [&](Result<QString> answer) {
+                ++classifyAnswers;
+                classified.emplace(std::move(answer));
+            });
+            released.reset();
+        });
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(corrected) << "the correction was answered";
+        ASSERT_FALSE(corrected->ok());
+        EXPECT_EQ(corrected->error().code, QString::fromLatin1(kCancelledErrorCode));
+        EXPECT_EQ(classifyAnswers, 1);
+        ASSERT_TRUE(classified && !classified->ok());
+        EXPECT_EQ(classified->error().code, QString::fromLatin1(kCancelledErrorCode));
+    }
+}
+
 TEST_F(MLXCorrectionBackendTest, UnloadReleasesTheContainerOnceLoaded)
 {
     MLXCorrectionBackend &b = backend(QStringLiteral("qwen2.5-1.5b-q4"));

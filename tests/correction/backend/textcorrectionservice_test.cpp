@@ -133,7 +133,7 @@ TEST_F(TextCorrectionServiceTest, SkipsTheModelForBlankTextAndForChatAndCodingSc
     EXPECT_EQ(answer(), normalizeCorrectedText(text, text));
     EXPECT_TRUE(m_printed.contains(QStringLiteral("⏭️ [纠错] chat 场景跳过 LLM（保留口语原文）")));
     startCorrect(text, SessionMode::transcribe, SceneType::coding);
-    EXPECT_TRUE(answer().has_value());
+    EXPECT_EQ(answer(), text);
     EXPECT_TRUE(m_printed.contains(QStringLiteral("⏭️ [纠错] coding 场景跳过 LLM（避免干扰代码）")));
     EXPECT_TRUE(m_made.isEmpty());
     EXPECT_EQ(m_scheduler.pendingCount(), 0u);  // no idle timer
@@ -379,6 +379,74 @@ TEST_F(TextCorrectionServiceTest, AfterUnloadTheNextCorrectionMakesANewBackEnd)
     EXPECT_EQ(m_scheduler.pendingCount(), 0u);
     EXPECT_EQ(correctWith(QStringLiteral("abc"), QStringLiteral("abd")), QStringLiteral("abd"));
     EXPECT_EQ(m_made.size(), 2);
+}
+
+TEST_F(TextCorrectionServiceTest, DictatedCodeKeepsItsDotsAndMarks)
+{
+    const QString command = QStringLiteral("cd ../src && ls ?? 侧边男");
+    startCorrect(command, SessionMode::transcribe, SceneType::coding);
+    EXPECT_EQ(answer(), command) << "the coding scene skips the model and the mark clean-up";
+
+    // A rewrite bound for code reaches the model; its answer keeps its marks too, and so does
+    // the fallback when the model fails.
+    startCorrect(command, SessionMode::rewrite, SceneType::coding);
+    backend()->answer(command);
+    EXPECT_EQ(answer(), command);
+    startCorrect(command, SessionMode::rewrite, SceneType::coding);
+    backend()->answer(CorrectionError::inferenceFailed(QStringLiteral("x")).toError());
+    EXPECT_EQ(answer(), command);
+}
+
+TEST_F(TextCorrectionServiceTest, ClassificationAndWarmUpUseTheBackEndACorrectionChose)
+{
+    // MLX configured, only the GGUF file present: llama serves everything.
+    m_settings.setCorrectionBackend(CorrectionBackend::appleMlx);
+    startCorrect(QStringLiteral("abc"));
+    ASSERT_EQ(m_made.size(), 1);
+    FakeCorrectionBackend *llama = m_made.first();
+    ASSERT_EQ(llama->type, CorrectionBackend::llamaCpp);
+
+    std::optional<SceneType> scene;
+    service().classifyScene(QStringLiteral("Editor"), [&](SceneType s) { scene = s; });
+    service().warmup();
+    EXPECT_EQ(m_made.size(), 1) << "no MLX back end was made";
+    EXPECT_EQ(llama->unloadCalls, 0);
+    EXPECT_EQ(llama->cancelCalls, 0);
+    EXPECT_EQ(llama->loadCalls, 1);
+    ASSERT_EQ(llama->pending.size(), 2);
+
+    llama->answer(QStringLiteral("abd"));
+    EXPECT_EQ(answer(), QStringLiteral("abd"));
+    llama->answer(QStringLiteral("coding"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(scene, SceneType::coding);
+}
+
+TEST_F(TextCorrectionServiceTest, AReplacedBackEndIsReleasedOnlyOnceItHasAnsweredEveryCall)
+{
+    const QString other = QStringLiteral("qwen2.5-3b-q4");
+    m_gguf.insert(other);
+    startCorrect(QStringLiteral("abc"));
+    FakeCorrectionBackend *first = backend();
+    bool firstDestroyed = false;
+    first->onDestroyed = [&] { firstDestroyed = true; };
+
+    // Another model is chosen while the first still corrects.
+    m_settings.setCorrectionModelId(other);
+    std::optional<SceneType> scene;
+    service().classifyScene(QStringLiteral("Editor"), [&](SceneType s) { scene = s; });
+    ASSERT_EQ(m_made.size(), 2);
+    EXPECT_EQ(service().currentBackend(), m_made.last());
+    EXPECT_EQ(first->unloadCalls, 0);
+    EXPECT_EQ(first->cancelCalls, 0);
+
+    // Its time-out still reaches it.
+    m_scheduler.advance(5s);
+    EXPECT_EQ(first->cancelCalls, 1);
+    first->answer(QStringLiteral("abd"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_answer, normalizeCorrectedText(QStringLiteral("abc"), QStringLiteral("abc")));
+    EXPECT_TRUE(firstDestroyed) << "released once it had answered";
 }
 
 struct RecognizerSpy final : RecognizerWarmup {

@@ -1,9 +1,15 @@
 #include "platform/appidentity/desktopentryindex.h"
 #include "writefile.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <ctime>
 
 using namespace parlendo;
 
@@ -81,6 +87,39 @@ TEST(DesktopEntryIndex, FindsByIdAndWindowClass)
         else
             EXPECT_FALSE(found);
     }
+}
+
+// A file system whose clock ticks coarsely leaves the folder's stamp where it was when a file
+// arrives within the same tick as the folder's previous change: set it back to show that.
+TEST(DesktopEntryIndex, SeesAnApplicationInstalledWithoutTheFolderStampMoving)
+{
+    const auto stampOf = [](const QString &path) {
+        struct stat status {};
+        EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0);
+        return status.st_mtim;
+    };
+    const auto setStamp = [](const QString &path, timespec stamp) {
+        const timespec both[2] = {stamp, stamp};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), both, 0), 0);
+    };
+
+    // Changed just before the first read: read again until it has settled.
+    QTemporaryDir fresh;
+    const DesktopEntryIndex freshIndex({fresh.path()});
+    EXPECT_FALSE(freshIndex.findById(QStringLiteral("kitty")));
+    const timespec before = stampOf(fresh.path());
+    writeFile(fresh.filePath(QStringLiteral("kitty.desktop")), entry("kitty"));
+    setStamp(fresh.path(), before);
+    ASSERT_TRUE(freshIndex.findById(QStringLiteral("kitty")));
+
+    // Settled long before the read: its stamp is trusted and the folder is not read again.
+    QTemporaryDir settled;
+    setStamp(settled.path(), timespec{std::time(nullptr) - 3600, 0});
+    const DesktopEntryIndex settledIndex({settled.path()});
+    EXPECT_FALSE(settledIndex.findById(QStringLiteral("kitty")));
+    writeFile(settled.filePath(QStringLiteral("kitty.desktop")), entry("kitty"));
+    setStamp(settled.path(), timespec{std::time(nullptr) - 3600, 0});
+    EXPECT_FALSE(settledIndex.findById(QStringLiteral("kitty")));
 }
 
 TEST(DesktopEntryIndex, SeesAnApplicationInstalledLater)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "awaitedanswer.h"
 #include "core/log.h"
 #include "core/result.h"
 #include "sherpamodels.h"
@@ -15,42 +16,37 @@
 #include <functional>
 #include <optional>
 #include <ostream>
+#include <type_traits>
 
 inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace parlendo::test {
 
-// Collects one answer posted back by a service and lets the test wait for it.
-class Answer : public QObject {
-    Q_OBJECT
-signals:
-    void arrived();
-};
-
+// Collects one answer posted back by a service and lets the test wait for it; an answer that
+// comes after the wait gave up is stored harmlessly (see AwaitedAnswer).
 template <typename T>
 class Awaited {
 public:
-    std::function<void(T)> callback()
-    {
-        return [this](T value) {
-            m_value = std::move(value);
-            emit m_answer.arrived();
-        };
-    }
+    std::function<void(T)> callback() { return m_answer.callback(); }
     // The answer, waiting for it when it has not come yet.
     const T &get()
     {
-        if (!m_value) {
-            QSignalSpy spy(&m_answer, &Answer::arrived);
-            spy.wait(30'000);
+        const std::optional<T> &value = m_answer.wait();
+        if (!value) {
+            ADD_FAILURE() << "no answer from the service";
+            static const T none = [] {
+                if constexpr (std::is_constructible_v<T, Error>)
+                    return T(Error::make(QStringLiteral("no answer")));
+                else
+                    return T();
+            }();
+            return none;
         }
-        EXPECT_TRUE(m_value.has_value()) << "no answer from the service";
-        return *m_value;
+        return *value;
     }
 
 private:
-    Answer m_answer;
-    std::optional<T> m_value;
+    AwaitedAnswer<T> m_answer;
 };
 
 // The tiny fixed-output models, generated once per test process.

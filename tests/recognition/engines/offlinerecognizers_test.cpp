@@ -116,9 +116,10 @@ TEST_F(SenseVoiceTest, ADamagedModelFileFailsToLoadAndAGoodOneLoadsAfterwards)
 TEST_F(SenseVoiceTest, AudioShorterThanATenthOfASecondIsPaddedNotReadPastItsEnd)
 {
     installSenseVoice();
+    // Each is decoded as a tenth of a second of audio, whose frames give the fixed model's first word.
     for (const size_t count : {size_t(1), size_t(100), size_t(1599)}) {
         SCOPED_TRACE(count);
-        EXPECT_TRUE(transcribeNow(service, tone(count)).ok());
+        EXPECT_EQ(textOf(transcribeNow(service, tone(count))), QStringLiteral("HELLO"));
     }
     EXPECT_EQ(textOf(transcribeNow(service, {})), QString()) << "no samples, no text";
 }

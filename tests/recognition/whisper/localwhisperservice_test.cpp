@@ -261,6 +261,40 @@ TEST_F(LocalWhisperServiceTest, WarmUpLoadsAPresentModelAndPrintsTheOutcome)
             QStringLiteral("[ParlendoAi][Whisper] 模型预热成功: base")}));
 }
 
+TEST_F(LocalWhisperServiceTest, ACancelledRecognitionStopsWhisperAndTheNextStartsAtOnce)
+{
+    installModel(QStringLiteral("base"));
+    LocalWhisperService service;
+    // Ten minutes: whisper works on it for a long while unless it is stopped.
+    Answers abandoned;
+    std::vector<AudioBuffer> tenMinutes;
+    for (int i = 0; i < 600; ++i)
+        tenMinutes.push_back(oneSecondAt(16000, 1).front());
+    Answers next;
+    QObject::connect(&abandoned, &Answers::logged, &service, [&](const QString &line) {
+        // The worker has the samples and goes on to whisper: give up on it, as a time-out does,
+        // and dictate again.
+        if (!line.contains(QStringLiteral("准备模型")))
+            return;
+        service.cancelTranscription();
+        service.transcribe(oneSecondAt(16000, 1), QStringLiteral("base"), QStringLiteral("en"), 16000, next.log(),
+                           next.completion());
+    });
+    service.transcribe(std::move(tenMinutes), QStringLiteral("base"), QStringLiteral("en"), 16000, abandoned.log(),
+                       abandoned.completion());
+
+    ASSERT_TRUE(abandoned.waitForCompletion());
+    ASSERT_FALSE(abandoned.results.front().ok());
+    EXPECT_EQ(abandoned.results.front().error().code, WhisperServiceError::kCancelled);
+    ASSERT_TRUE(next.waitForCompletion());
+    ASSERT_TRUE(next.results.front().ok()) << next.results.front().error().logText().toStdString();
+    EXPECT_EQ(next.results.front().value(), QStringLiteral("hello world"));
+    // whisper_full ran to its end only for the second recording.
+    const QStringList messages = messagesOf(lines);
+    EXPECT_EQ(messages.filter(QStringLiteral("whisper_full 完成 rc=0")).size(), 1) << lines.join(u'\n').toStdString();
+    EXPECT_EQ(messages.filter(QStringLiteral("whisper_full 返回非零")).size(), 1);
+}
+
 TEST_F(LocalWhisperServiceTest, DeletingTheServiceDuringARecognitionAbortsItWithoutAnAnswer)
 {
     installModel(QStringLiteral("base"));

@@ -1,5 +1,5 @@
-// The Whisper service under a real engine dispatch: a recognition that answers after the session's
-// time-out is logged as ignored and changes nothing.
+// The Whisper service under a real engine dispatch: the session's time-out stops the recognition,
+// whose late answer is logged as ignored and changes nothing.
 #include "../../session/sessionharness.h"
 #include "recognition/localspeechengine.h"
 #include "session/dispatch/localenginedispatch.h"
@@ -87,11 +87,11 @@ TEST_F(WhisperSessionTest, ACompletionAfterTheTimeOutIsLoggedAsIgnored)
     EXPECT_EQ(controller.state(), VoiceSessionState::idle);
     EXPECT_EQ(errors.last(), QStringLiteral("本地 Whisper 识别超时（可尝试更小模型或缩短录音）"));
 
-    const QString ignored = QStringLiteral("whisper-local: 完成回调被忽略 state=Idle result=success 字数=11");
+    // The time-out stopped the recognition; its answer is the cancellation, logged and dropped.
+    const QString ignored = QStringLiteral("whisper-local: 完成回调被忽略 state=Idle result=failure 识别已取消");
     QSignalSpy spy(&log, &Answers::logged);
     while (!log.logs.contains(ignored))
         ASSERT_TRUE(spy.wait(30000)) << log.logs.join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(log.logs.contains(QStringLiteral("whisper-local: 结果 'hello world'")));
     EXPECT_TRUE(finalText.texts.empty()) << "nothing is inserted";
     EXPECT_EQ(controller.state(), VoiceSessionState::idle);
 }

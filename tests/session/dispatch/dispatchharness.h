@@ -42,8 +42,10 @@ struct FakeWhisperTranscriber final : LocalWhisperTranscriber {
         this->log = std::move(log);
         this->done = std::move(done);
     }
+    void cancelTranscription() override { ++cancels; }
 
     bool downloaded = true;
+    int cancels = 0;
     QStringList asked;
     Log log;
     Done done;

@@ -46,6 +46,7 @@ struct EnglishEngineSettings final : LocalEngineSettings {
 struct NoWhisper final : LocalWhisperTranscriber {
     bool isModelDownloaded(const QString &) const override { return false; }
     void transcribe(std::vector<AudioBuffer>, const QString &, const QString &, double, Log, Done) override {}
+    void cancelTranscription() override {}
 };
 struct NoQwen3 final : Qwen3ASRTranscriber {
     std::optional<QString> languageHint() const override { return std::nullopt; }

@@ -30,7 +30,7 @@ struct EmptyCase {
     const char *name;
     ASRProviderType provider;
     int buffers;          // of 0 frames each
-    const char *logLine;  // none: the recording goes on
+    const char *logLine;  // a session-log event ("log: …") or the tail of a printed trace; none: the recording goes on
 };
 
 class EmptyRecording : public DispatchHarness, public testing::WithParamInterface<EmptyCase> {};
@@ -45,7 +45,11 @@ TEST_P(EmptyRecording, EndsSilentlyOrGoesOnAsTheEngineDecides)
     scheduler.runDue();
     const QStringList events = takeEvents();
     if (c.logLine) {
-        EXPECT_TRUE(events.contains(QString::fromUtf8(c.logLine)) || QString::fromUtf8(c.logLine).isEmpty());
+        const QString line = QString::fromUtf8(c.logLine);
+        if (line.startsWith(QStringLiteral("log: ")))
+            EXPECT_TRUE(events.contains(line)) << events.join(u'\n').toStdString();
+        else
+            EXPECT_EQ(printed.filter(line).size(), 1) << printed.join(u'\n').toStdString();
         EXPECT_EQ(events.mid(events.size() - 3),
                   (QStringList{QStringLiteral("interim: "), QStringLiteral("state: Idle"),
                                QStringLiteral("indicator: hideAll")}));
@@ -61,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(EmptyCase{"SenseVoiceNoBuffers", ASRProviderType::senseVoice, 0, "log: sense-voice: 空录音，跳过"},
                     EmptyCase{"SenseVoiceZeroFrames", ASRProviderType::senseVoice, 3, "log: sense-voice: 空录音，跳过"},
                     EmptyCase{"Qwen3ZeroFrames", ASRProviderType::qwen3ASR, 2, "log: qwen3-asr: 空录音，跳过"},
-                    EmptyCase{"ParaformerNoBuffers", ASRProviderType::paraformer, 0, ""},
+                    EmptyCase{"ParaformerNoBuffers", ASRProviderType::paraformer, 0, "| 空录音，跳过"},
                     EmptyCase{"ParaformerZeroFrames", ASRProviderType::paraformer, 2, nullptr}),
     [](const auto &info) { return std::string(info.param.name); });
 
@@ -235,6 +239,16 @@ TEST_F(DispatchHarness, AWhisperCompletionAfterItsTimeoutIsLoggedAndDropped)
     whisper.done(QStringLiteral("你好"));
     EXPECT_EQ(takeEvents(),
               QStringList{QStringLiteral("log: whisper-local: 完成回调被忽略 state=Idle result=success 字数=2")});
+}
+
+TEST_F(DispatchHarness, AWhisperTimeOutStopsTheRecognitionItGaveUpOn)
+{
+    record(ASRProviderType::whisperLocal, speech());
+    scheduler.advance(LocalEngineDispatch::kWhisperTimeout - 1s);
+    EXPECT_EQ(whisper.cancels, 0);
+    scheduler.advance(1s);
+    EXPECT_EQ(whisper.cancels, 1);
+    EXPECT_EQ(controller.state(), VoiceSessionState::idle);
 }
 
 TEST_F(DispatchHarness, AppleIsHandedToTheSystemRecogniser)
