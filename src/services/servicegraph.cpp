@@ -6,6 +6,8 @@
 #include "correction/scenecache.h"
 #include "correction/scenedetector.h"
 #include "correction/textcorrectionservice.h"
+#include "dashboard/icloudsyncservice.h"
+#include "dashboard/usagemetricsstore.h"
 #include "hub/hubbase.h"
 #include "hub/modelhubhost.h"
 #include "indicators/floatingindicator.h"
@@ -35,7 +37,6 @@
 #include "session/storedsessionsettings.h"
 #include "session/voiceinputsessioncontroller.h"
 #include "settings/asrsettings.h"
-#include "settings/usagecountssync.h"
 
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -61,7 +62,9 @@ struct ServiceGraph::Parts {
           ring(*b.overlays, *b.screens, *b.scheduler, random),
           ripple(*b.overlays, *b.screens, *b.scheduler),
           router(ring, glow, notch, bubble, ripple),
+          usageSync(*b.defaults, *b.syncStore),
           settings(*b.defaults, *b.loginItem, router, usageSync),
+          usage(*b.defaults, usageSync, *b.scheduler),
           sessionSettings(settings),
           engineSettings(settings),
           speechSettings(settings),
@@ -115,8 +118,9 @@ struct ServiceGraph::Parts {
     NoBubbleIndicator bubble;
     WaveRippleIndicator ripple;
     IndicatorRouter router;
-    NoUsageCountsSync usageSync;
+    iCloudSyncService usageSync;
     ASRSettings settings;
+    UsageMetricsStore usage;
     StoredSessionSettings sessionSettings;
     StoredLocalEngineSettings engineSettings;
     StoredSystemSpeechSettings speechSettings;
@@ -178,6 +182,8 @@ void ServiceGraph::start()
 }
 
 ASRSettings &ServiceGraph::settings() const { return m_parts->settings; }
+UsageMetricsStore &ServiceGraph::usageMetrics() const { return m_parts->usage; }
+iCloudSyncService &ServiceGraph::usageSync() const { return m_parts->usageSync; }
 IndicatorRouter &ServiceGraph::indicators() const { return m_parts->router; }
 AppNotifier &ServiceGraph::notifier() const { return m_parts->notifier; }
 LocalWhisperService &ServiceGraph::whisper() const { return m_parts->whisper; }
