@@ -26,6 +26,24 @@ Item {
                 font.weight: Font.DemiBold
                 color: Theme.primaryText
             }
+            // The page's own header actions (the history's export and clear-all), leading the menu.
+            Row {
+                objectName: "pageHeaderActions"
+                anchors.right: menuButton.visible ? menuButton.left : parent.right
+                anchors.rightMargin: 8
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 2
+                Repeater {
+                    model: pageHost.headerActions
+                    ToolButton {
+                        required property var modelData
+                        action: modelData
+                        visible: modelData.enabled
+                        font.pixelSize: Theme.callout
+                        palette.buttonText: modelData.destructive === true ? Theme.colors.destructive : Theme.primaryText
+                    }
+                }
+            }
             // Without a tray host the menu's rows are reachable here.
             ToolButton {
                 id: menuButton
@@ -59,9 +77,11 @@ Item {
             }
             Rectangle { Layout.fillHeight: true; Layout.preferredWidth: 1; color: Theme.separator }
             PageHost {
+                id: pageHost
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 mainModel: view.mainModel
+                pages: view.shell.pages
             }
         }
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 namespace parlendo {
@@ -10,6 +11,7 @@ class DefaultsStore;
 class DictationSession;
 class HistoryStore;
 class Localizer;
+class PageCatalog;
 class RecordingIndicators;
 class Scheduler;
 class ThemeColors;
@@ -17,6 +19,11 @@ class TranslatorPanel;
 class UpdateChecker;
 class UsageCounter;
 class WhatsNewReleases;
+
+// What the shell offers the services once it runs.
+struct ShellHooks {
+    std::function<void()> openMainWindow;  // show, raise and activate the main window
+};
 
 // Everything the app shell reaches of the services, built once at start-up and living as long as
 // the process. The product composes the real services; tests hand doubles. GUI thread only.
@@ -45,6 +52,14 @@ public:
     virtual TranslatorPanel &translator() = 0;
     virtual UpdateChecker &updateChecker() = 0;
     virtual WhatsNewReleases &whatsNew() = 0;
+
+    // Once at start-up, after start() and before the main window is made: the pages the services
+    // show in the page host, and the shell's actions they may call from then on.
+    virtual void addPages(PageCatalog &pages, ShellHooks shell)
+    {
+        (void)pages;
+        (void)shell;
+    }
 };
 
 // The services of the running app (one composition is linked into parlendoai). Made once, in main().

@@ -5,6 +5,7 @@
 #include "app/dictationsession.h"
 #include "app/mainwindowmodel.h"
 #include "app/neighbours.h"
+#include "app/pagecatalog.h"
 #include "app/qmlservices.h"
 #include "app/recordingstatus.h"
 #include "app/sidebarmodel.h"
@@ -46,6 +47,8 @@ bool AppShell::start()
     m_tray = std::make_unique<TrayMenu>(*m_menu);
     m_tray->showIcon();
     refreshTrayAvailable();
+    m_pages = std::make_unique<PageCatalog>();
+    m_services.addPages(*m_pages, ShellHooks{[this] { openMainWindow(); }});
     if (!createWindow())
         return false;
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/pagecatalog.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QQuickWindow>
@@ -25,6 +27,7 @@ class TrayMenu;
 class AppShell : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool trayAvailable READ trayAvailable NOTIFY trayAvailableChanged)
+    Q_PROPERTY(parlendo::PageCatalog *pages READ pages CONSTANT)
 public:
     explicit AppShell(AppServices &services, QObject *parent = nullptr);
     ~AppShell() override;
@@ -42,6 +45,7 @@ public:
     bool trayAvailable() const { return m_trayAvailable; }
     QQuickWindow *window() const { return m_window; }
     MainWindowModel &mainModel() { return *m_mainModel; }
+    PageCatalog *pages() const { return m_pages.get(); }
 
     // From the window: whether a close may hide it (false: it was minimised instead).
     Q_INVOKABLE bool closeRequested();
@@ -65,6 +69,7 @@ private:
     std::unique_ptr<SidebarModel> m_sidebar;
     std::unique_ptr<AppMenu> m_menu;
     std::unique_ptr<TrayMenu> m_tray;
+    std::unique_ptr<PageCatalog> m_pages;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     QPointer<QQuickWindow> m_window;
     bool m_trayAvailable = false;

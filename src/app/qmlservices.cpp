@@ -44,6 +44,8 @@ void registerOnce()
 void provideToQml(QQmlEngine &engine, const QmlServices &services)
 {
     registerOnce();
+    // Pages of other modules import ParlendoAi.App (the theme, the symbols) from the resources.
+    engine.addImportPath(QStringLiteral("qrc:/"));
     engine.setProperty("Settings", QVariant::fromValue<QObject *>(services.settings));
     engine.setProperty("Localizer", QVariant::fromValue<QObject *>(services.localizer));
     engine.setProperty("ThemeColors", QVariant::fromValue<QObject *>(services.colors));

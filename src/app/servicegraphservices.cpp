@@ -1,17 +1,27 @@
-// The app's services over the service graph: the real session, engines, warm-ups and indicators,
-// with the shell's own pieces (localisation, colours, history) beside them. Built into parlendoai
-// in place of appcomposition.cpp once src/services exists.
+// The app's services over the service graph: the real session, engines, warm-ups, indicators and
+// usage counters, with the shell's own pieces (localisation, colours, history), the translator and
+// the pages beside them.
 #include "app/appservices.h"
 #include "app/controllerdictationsession.h"
 #include "app/neighbours.h"
+#include "app/pagecatalog.h"
+#include "app/qmlservices.h"
 #include "correction/modelwarmupmanager.h"
+#include "dashboard/historylistmodel.h"
+#include "dashboard/historyview.h"
+#include "dashboard/savefilechooser.h"
+#include "dashboard/usagemetricsstore.h"
 #include "indicators/indicatorrouter.h"
 #include "platform/defaults/linux/jsonfiledefaultsstore.h"
 #include "services/servicegraph.h"
+#include "session/voiceinputsessioncontroller.h"
 #include "settings/asrsettings.h"
 #include "settings/historystore.h"
 #include "settings/localizer.h"
 #include "settings/themecolors.h"
+#include "translator/translatorpanelcontroller.h"
+#include "translator/translatorqml.h"
+#include "translator/translatorservice.h"
 
 #include <memory>
 
@@ -19,13 +29,42 @@ namespace parlendo {
 
 namespace {
 
+// The shell's translator port over the floating panel's controller.
+class ControllerTranslatorPanel final : public TranslatorPanel {
+public:
+    explicit ControllerTranslatorPanel(TranslatorPanelController &controller) : m_controller(controller) {}
+    void install() override { m_controller.install(); }
+    void show() override { m_controller.show(); }
+    void updateHotkey() override { m_controller.updateHotkey(); }
+
+private:
+    TranslatorPanelController &m_controller;
+};
+
+// The history page's models, made once the store is open; they live as long as the app.
+struct HistoryPageParts {
+    HistoryPageParts(HistoryStore &store, ServiceGraph &graph)
+        : list(store, *graph.backends().clipboard, graph.scheduler()),
+          view(store, list, graph.settings(), chooser, graph.scheduler())
+    {}
+    QtSaveFileChooser chooser;
+    HistoryListModel list;
+    HistoryView view;
+};
+
 class ServiceGraphAppServices final : public AppServices {
 public:
     ServiceGraphAppServices()
         : m_graph(linuxDesktopBackends()),
           m_session(m_graph.controller()),
           m_localizer(resolvedLocale(m_graph.settings().interfaceLanguage())),
-          m_colors(m_graph.settings())
+          m_colors(m_graph.settings()),
+          m_translatorService(m_graph.settings(), m_graph.correction()),
+          m_translatorController(TranslatorPanelController::Services{m_graph.settings(), m_graph.scheduler(),
+                                                                     *m_graph.backends().keys, m_translatorService,
+                                                                     *m_graph.backends().clipboard, m_graph.notifier()},
+                                 translatorHooks()),
+          m_translator(m_translatorController)
     {
         QObject::connect(&m_graph.settings(), &ASRSettings::interfaceLanguageChanged, &m_localizer,
                          [this] { m_localizer.setLocale(resolvedLocale(m_graph.settings().interfaceLanguage())); });
@@ -53,19 +92,55 @@ public:
     RecordingIndicators &indicators() override { return m_graph.indicators(); }
     Localizer &localizer() override { return m_localizer; }
     ThemeColors &themeColors() override { return m_colors; }
-    UsageCounter &usageCounter() override { return m_usage; }
+    UsageCounter &usageCounter() override { return m_graph.usageMetrics(); }
     TranslatorPanel &translator() override { return m_translator; }
     UpdateChecker &updateChecker() override { return m_updates; }
     WhatsNewReleases &whatsNew() override { return m_whatsNew; }
 
+    void addPages(PageCatalog &pages, ShellHooks shell) override
+    {
+        m_shell = std::move(shell);
+        pages.add(
+            SidebarItem::translator, translatorQml(QStringLiteral("TranslatorPanelView.qml")), [this](QObject *owner) {
+                return QVariantMap{{QStringLiteral("model"),
+                                    QVariant::fromValue<QObject *>(m_translatorController.createPageModel(owner))}};
+            });
+        m_historyPage = std::make_unique<HistoryPageParts>(history(), m_graph);
+        pages.add(
+            SidebarItem::history, QUrl(QStringLiteral("qrc:/ParlendoAi/Dashboard/HistoryPage.qml")), [this](QObject *) {
+                return QVariantMap{{QStringLiteral("history"), QVariant::fromValue<QObject *>(&m_historyPage->view)},
+                                   {QStringLiteral("showsOwnHeader"), false}};
+            });
+    }
+
 private:
+    TranslatorPanelController::Hooks translatorHooks()
+    {
+        TranslatorPanelController::Hooks hooks;
+        hooks.openMainWindow = [this] {
+            if (m_shell.openMainWindow)
+                m_shell.openMainWindow();
+        };
+        hooks.forwardLog = [this](const QString &line) {
+            if (m_graph.controller().onLog)
+                m_graph.controller().onLog(line);
+        };
+        hooks.prepareEngine = [this](QQmlEngine &engine) {
+            provideToQml(engine, {&m_graph.settings(), &m_localizer, &m_colors});
+        };
+        return hooks;
+    }
+
     ServiceGraph m_graph;
     ControllerDictationSession m_session;
     Localizer m_localizer;
     ThemeColors m_colors;
     std::unique_ptr<HistoryStore> m_history;
-    NoUsageCounter m_usage;
-    NoTranslatorPanel m_translator;
+    TranslatorService m_translatorService;
+    TranslatorPanelController m_translatorController;
+    ControllerTranslatorPanel m_translator;
+    std::unique_ptr<HistoryPageParts> m_historyPage;
+    ShellHooks m_shell;
     NoUpdateChecker m_updates;
     NoWhatsNewReleases m_whatsNew;
 };

@@ -28,6 +28,20 @@ const QHash<QString, QString> &symbolTable()
         {QStringLiteral("terminal.fill"), QStringLiteral("terminal-window-fill")},
         {QStringLiteral("ellipsis.circle"), QStringLiteral("dots-three-circle-fill")},
         {QStringLiteral("hammer.fill"), QStringLiteral("hammer-fill")},
+        {QStringLiteral("pin.fill"), QStringLiteral("push-pin-fill")},
+        {QStringLiteral("xmark"), QStringLiteral("x-fill")},
+        {QStringLiteral("xmark.circle.fill"), QStringLiteral("x-circle-fill")},
+        {QStringLiteral("arrow.up.arrow.down"), QStringLiteral("arrows-down-up-fill")},
+        {QStringLiteral("checkmark"), QStringLiteral("check-fill")},
+        {QStringLiteral("doc.on.doc"), QStringLiteral("copy-fill")},
+        {QStringLiteral("chevron.down"), QStringLiteral("caret-down-fill")},
+        {QStringLiteral("return"), QStringLiteral("arrow-elbow-down-left-fill")},
+        {QStringLiteral("stop.fill"), QStringLiteral("stop-fill")},
+        {QStringLiteral("arrow.down.circle"), QStringLiteral("arrow-circle-down-fill")},
+        {QStringLiteral("exclamationmark.triangle.fill"), QStringLiteral("warning-fill")},
+        {QStringLiteral("clock.arrow.circlepath"), QStringLiteral("clock-counter-clockwise-fill")},
+        {QStringLiteral("magnifyingglass"), QStringLiteral("magnifying-glass-fill")},
+        {QStringLiteral("trash"), QStringLiteral("trash-fill")},
     };
     return table;
 }
