@@ -343,7 +343,9 @@ Page {
         title: Localizer.text("history.clear_confirm_title", page.uiLocale)
         onClosed: page.history.cancelClearAll()
         Label {
-            text: page.history.clearConfirmationMessage(page.uiLocale)
+            objectName: "clearConfirmationMessage"
+            // The count is read here so that the text follows each request, not the first one.
+            text: page.history.clearConfirmationCount >= 0 ? page.history.clearConfirmationMessage(page.uiLocale) : ""
             wrapMode: Text.WordWrap
             width: Math.min(page.width - 120, 360)
         }
