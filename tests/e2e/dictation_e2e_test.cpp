@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace parlendo {
 namespace {
 
@@ -34,14 +36,14 @@ TEST_P(DictationIntoGtkEntry, TheSpokenTextLandsOnceAndTheHistoryHoldsIt)
     test::GtkTextWindow target(kTarget, test::GtkTextWindow::Field::text);
     ASSERT_TRUE(rig.start());
     ASSERT_TRUE(rig.focus(kTarget));
-    const QString before = rig.focusedText();
+    const QString before = rig.targetText();
 
     ASSERT_TRUE(rig.dictate(road.mandarin ? DictationRig::mandarinWav() : DictationRig::englishWav()));
 
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return rig.focusedText().contains(DictationRig::kDictatedText); }, DictationRig::kWaitMs))
-        << "field: " << qPrintable(rig.focusedText()) << " (was " << qPrintable(before) << ")";
-    EXPECT_EQ(rig.focusedText().count(DictationRig::kDictatedText), 1);
+        QTest::qWaitFor([&] { return rig.targetText().contains(DictationRig::kDictatedText); }, DictationRig::kWaitMs))
+        << "field: " << qPrintable(rig.targetText()) << " (was " << qPrintable(before) << ")";
+    EXPECT_EQ(rig.targetText().count(DictationRig::kDictatedText), 1);
     EXPECT_EQ(rig.historyTexts(), QStringList{DictationRig::kDictatedText});
     const QString output = rig.app().output();
     EXPECT_TRUE(output.contains(QStringLiteral("[ParlendoAi][History] context saved OK, total items=1")));
@@ -62,82 +64,114 @@ INSTANTIATE_TEST_SUITE_P(Roads, DictationIntoGtkEntry,
 
 class DictationBadInput : public testing::Test {
 protected:
-    void SetUp() override
+    void startAndFocus()
     {
         ASSERT_TRUE(m_rig.start());
         ASSERT_TRUE(m_rig.focus(kTarget));
+        m_textBefore = m_rig.targetText();
+    }
+    void expectNothingInserted()
+    {
+        EXPECT_EQ(m_rig.targetText(), m_textBefore);
+        EXPECT_TRUE(m_rig.historyTexts().isEmpty());
     }
     // The app still answers: a dictation after the bad input lands.
     void expectADictationStillLands()
     {
         ASSERT_TRUE(m_rig.dictate(DictationRig::englishWav()));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return m_rig.focusedText().contains(DictationRig::kDictatedText); },
+        EXPECT_TRUE(QTest::qWaitFor([&] { return m_rig.targetText().contains(DictationRig::kDictatedText); },
                                     DictationRig::kWaitMs))
-            << qPrintable(m_rig.focusedText());
+            << qPrintable(m_rig.targetText());
     }
+    QString senseVoiceModel() const { return m_rig.dataDir() + QStringLiteral("/sensevoice/model.int8.onnx"); }
 
     test::GtkTextWindow m_target{kTarget, test::GtkTextWindow::Field::text};
     DictationRig m_rig{{}};
+    QString m_textBefore;
 };
 
 TEST_F(DictationBadInput, AShortPressWithoutAudioInsertsNothing)
 {
-    const QString before = m_rig.focusedText();
+    startAndFocus();
     ASSERT_TRUE(m_rig.pressWithoutAudio());
-    EXPECT_EQ(m_rig.focusedText(), before);
-    EXPECT_TRUE(m_rig.historyTexts().isEmpty());
+    expectNothingInserted();
     expectADictationStillLands();
 }
 
 TEST_F(DictationBadInput, MissingSenseVoiceFilesInsertNothing)
 {
-    QFile::remove(m_rig.dataDir() + QStringLiteral("/sensevoice/model.int8.onnx"));
-    const QString before = m_rig.focusedText();
-    ASSERT_TRUE(m_rig.pressWithoutAudio());
-    EXPECT_TRUE(m_rig.historyTexts().isEmpty());
-    EXPECT_EQ(m_rig.focusedText(), before);
-    // The alert is not modal: the app keeps answering.
-    EXPECT_TRUE(m_rig.app().waitForAccessible(QStringLiteral("list item"), QStringLiteral("Home"), 10000));
+    startAndFocus();
+    const QString kept = senseVoiceModel() + QStringLiteral(".kept");
+    ASSERT_TRUE(QFile::rename(senseVoiceModel(), kept));
+    test::pressKeycode(105, true);
+    test::pressKeycode(105, false);
+    const QString alert = QStringLiteral("The SenseVoice model is not downloaded");
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QStringList tree = m_rig.app().accessibleTree();
+            return std::any_of(tree.begin(), tree.end(), [&](const QString &line) { return line.contains(alert); });
+        },
+        DictationRig::kWaitMs));
+    expectNothingInserted();
+    ASSERT_TRUE(m_rig.addIdleWindows(1));  // the alert stays up beside the main window
+    // The model-missing alert is not modal: with the files back the next dictation lands.
+    ASSERT_TRUE(QFile::rename(kept, senseVoiceModel()));
+    ASSERT_TRUE(m_rig.focus(kTarget));
+    expectADictationStillLands();
 }
 
-TEST_F(DictationBadInput, ATruncatedModelReportsTheLoadFailureWithoutACrash)
+TEST_F(DictationBadInput, AModelCutInHalfReportsTheLoadFailureWithoutACrash)
 {
-    const QString model = m_rig.dataDir() + QStringLiteral("/sensevoice/model.int8.onnx");
-    QFile file(model);
-    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(file.resize(file.size() / 2));
-    file.close();
-    const QString before = m_rig.focusedText();
-    m_rig.dictate(DictationRig::englishWav());  // ends without a commit
-    EXPECT_TRUE(m_rig.app().waitForOutput(QStringLiteral("SenseVoice 加载失败"), DictationRig::kWaitMs))
-        << qPrintable(m_rig.app().output());
+    // Cut before the start, so that neither the warm-up nor the dictation can load it.
+    QFile model(senseVoiceModel());
+    ASSERT_TRUE(model.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(model.resize(model.size() / 2));
+    model.close();
+    startAndFocus();
+
+    ASSERT_TRUE(m_rig.speak(DictationRig::englishWav()));
+    EXPECT_TRUE(m_rig.app().waitForOutput(QStringLiteral("SenseVoice 加载失败"), DictationRig::kWaitMs));
     EXPECT_EQ(m_rig.app().process().state(), QProcess::Running);
-    EXPECT_EQ(m_rig.focusedText(), before);
-    EXPECT_TRUE(m_rig.historyTexts().isEmpty());
+    expectNothingInserted();
 }
+
+// Reloads the fifo microphone however the test ends, for the tests after it.
+class MicrophoneReload {
+public:
+    ~MicrophoneReload()
+    {
+        const QString fifo = qEnvironmentVariable("PARLENDO_TEST_MIC_FIFO");
+        QFile::remove(fifo);
+        QProcess::execute(QStringLiteral("pactl"),
+                          {"load-module", "module-pipe-source", "source_name=filemic", "file=" + fifo, "format=s16le",
+                           "rate=" + QString::number(DictationRig::micRate()), "channels=1"});
+        QProcess::execute(QStringLiteral("pactl"), {"set-default-source", "filemic"});
+    }
+};
 
 TEST_F(DictationBadInput, NoMicrophoneFailsTheStartAndAReloadedOneWorks)
 {
-    QProcess modules;
-    modules.start(QStringLiteral("sh"), {"-c", "pactl list short modules | awk '/module-pipe-source/ {print $1}'"});
-    ASSERT_TRUE(modules.waitForFinished(5000));
-    const QString index = QString::fromUtf8(modules.readAllStandardOutput()).trimmed();
-    ASSERT_FALSE(index.isEmpty());
-    ASSERT_EQ(QProcess::execute(QStringLiteral("pactl"), {QStringLiteral("unload-module"), index}), 0);
+    startAndFocus();
+    {
+        MicrophoneReload reload;
+        QProcess modules;
+        modules.start(QStringLiteral("sh"), {"-c", "pactl list short modules | awk '/module-pipe-source/ {print $1}'"});
+        ASSERT_TRUE(modules.waitForFinished(5000));
+        const QString index = QString::fromUtf8(modules.readAllStandardOutput()).trimmed();
+        ASSERT_FALSE(index.isEmpty());
+        ASSERT_EQ(QProcess::execute(QStringLiteral("pactl"), {QStringLiteral("unload-module"), index}), 0);
 
-    test::pressKeycode(105, true);
-    const bool failed = m_rig.app().waitForOutput(QStringLiteral("识别启动失败："), DictationRig::kWaitMs);
-    test::pressKeycode(105, false);
-    EXPECT_TRUE(failed) << qPrintable(m_rig.app().output());
-
-    const QString fifo = qEnvironmentVariable("PARLENDO_TEST_MIC_FIFO");
-    QFile::remove(fifo);
-    ASSERT_EQ(
-        QProcess::execute(QStringLiteral("pactl"),
-                          {"load-module", "module-pipe-source", "source_name=filemic", "file=" + fifo, "format=s16le",
-                           "rate=" + qEnvironmentVariable("PARLENDO_TEST_MIC_RATE"), "channels=1"}),
-        0);
-    ASSERT_EQ(QProcess::execute(QStringLiteral("pactl"), {"set-default-source", "filemic"}), 0);
+        // The start fails (its message is the window's error text) and the session is idle again
+        // before the key comes up.
+        const QString idleRelease = QStringLiteral("hotkey UP state=Idle");
+        const int releasesBefore = m_rig.count(idleRelease);
+        test::pressKeycode(105, true);
+        EXPECT_TRUE(
+            m_rig.app().waitForOutput(QStringLiteral("[ParlendoAi][AudioDiag] micAuth"), DictationRig::kWaitMs));
+        test::pressKeycode(105, false);
+        EXPECT_TRUE(m_rig.waitForCount(idleRelease, releasesBefore + 1)) << qPrintable(m_rig.app().output());
+        expectNothingInserted();
+    }
     expectADictationStillLands();
 }
 

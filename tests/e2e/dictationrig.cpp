@@ -189,6 +189,7 @@ void DictationRig::writeSettings()
         return failure(QStringLiteral("parlendoai did not start"));
     if (!m_app.waitForAccessible(QStringLiteral("list item"), QStringLiteral("Home"), kWaitMs))
         return failure(QStringLiteral("no main window"));
+    m_idleWindows = mappedWindowsOf(m_app.pid());
     // The key listener starts with the window; until it runs a press goes unseen.
     for (int probe = 0; probe < 40 && !m_app.output().contains(QStringLiteral("hotkey DOWN")); ++probe) {
         pressKeycode(kRightControl, true);
@@ -199,7 +200,8 @@ void DictationRig::writeSettings()
         return failure(QStringLiteral("the key listener never saw Right Control"));
     // The probe ends as an empty recording once its tail wait has passed.
     if (!waitForCount(QStringLiteral("[ParlendoAi][AudioDiag] stop"), 1)
-        || !QTest::qWaitFor([] { return recordStreams() == 0; }, kWaitMs))
+        || !QTest::qWaitFor([] { return recordStreams() == 0; }, kWaitMs)
+        || !QTest::qWaitFor([this] { return mappedWindowsOf(m_app.pid()) == m_idleWindows; }, kWaitMs))
         return failure(QStringLiteral("the probe's recording never ended"));
     return ::testing::AssertionSuccess();
 }
@@ -214,16 +216,12 @@ void DictationRig::writeSettings()
         return failure(QStringLiteral("could not focus ") + title);
     if (!QTest::qWaitFor([this] { return m_accessibility.focusedElement() != nullptr; }, kWaitMs))
         return failure(QStringLiteral("accessibility sees no focused field"));
+    m_target = m_accessibility.focusedElement();
     return ::testing::AssertionSuccess();
 }
 
-::testing::AssertionResult DictationRig::dictate(const QString &wav)
+::testing::AssertionResult DictationRig::speak(const QString &wav, Speech *speech)
 {
-    const QString committed = QStringLiteral("→ committed");
-    const int commitsBefore = count(committed);
-    const quint64 focusBefore = inputFocus();
-    const int windowsBefore = mappedWindowsOf(m_app.pid());
-
     const QString idlePress = QStringLiteral("hotkey DOWN state=Idle");
     const int idlePressesBefore = count(idlePress);
     pressKeycode(kRightControl, true);
@@ -235,26 +233,53 @@ void DictationRig::writeSettings()
         pressKeycode(kRightControl, false);
         return failure(QStringLiteral("the app opened no record stream"));
     }
-    const bool indicatorShown = QTest::qWaitFor([&] { return mappedWindowsOf(m_app.pid()) > windowsBefore; }, kWaitMs);
+    Speech seen;
+    seen.indicatorShown = QTest::qWaitFor([&] { return mappedWindowsOf(m_app.pid()) > m_idleWindows; }, kWaitMs);
     // The fifo source passes what it reads at once, at its own rate.
-    const QString rate = qEnvironmentVariable("PARLENDO_TEST_MIC_RATE", QStringLiteral("16000"));
     const bool fed = runToEnd(QStringLiteral("sh"),
                               {"-c", "exec sox \"$0\" -t raw -r \"$1\" -c 1 -b 16 -e signed-integer - > \"$2\"", wav,
-                               rate, qEnvironmentVariable("PARLENDO_TEST_MIC_FIFO")},
+                               QString::number(micRate()), qEnvironmentVariable("PARLENDO_TEST_MIC_FIFO")},
                               kWaitMs);
-    const quint64 focusWhileRecording = inputFocus();
+    seen.focusWhileRecording = inputFocus();
     pressKeycode(kRightControl, false);
+    if (speech)
+        *speech = seen;
+    return fed ? ::testing::AssertionSuccess() : failure(QStringLiteral("sox could not feed the fifo"));
+}
 
-    if (!fed)
-        return failure(QStringLiteral("sox could not feed the fifo"));
+int DictationRig::micRate() { return qEnvironmentVariableIntValue("PARLENDO_TEST_MIC_RATE"); }
+
+::testing::AssertionResult DictationRig::dictate(const QString &wav)
+{
+    const QString committed = QStringLiteral("→ committed");
+    const int commitsBefore = count(committed);
+    const quint64 focusBefore = inputFocus();
+    const int windowsBefore = m_idleWindows;
+    const QString stop = QStringLiteral("[ParlendoAi][AudioDiag] stop");
+    const int stopsBefore = count(stop);
+    Speech speech;
+    if (::testing::AssertionResult spoken = speak(wav, &speech); !spoken)
+        return spoken;
+    const int rate = micRate();
+
     if (!waitForCount(committed, commitsBefore + 1))
         return failure(QStringLiteral("no commit after the release"));
-    if (!indicatorShown)
+    if (!speech.indicatorShown)
         return failure(QStringLiteral("no indicator window mapped while recording"));
     if (!QTest::qWaitFor([&] { return mappedWindowsOf(m_app.pid()) == windowsBefore; }, kWaitMs))
         return failure(QStringLiteral("the indicator stayed after the commit"));
-    if (focusWhileRecording != focusBefore || inputFocus() != focusBefore)
+    if (speech.focusWhileRecording != focusBefore || inputFocus() != focusBefore)
         return failure(QStringLiteral("the X input focus moved"));
+    // The recording holds the whole WAV: its frames, give or take one fragment of the stream.
+    const QString output = m_app.output();
+    const qsizetype at = output.lastIndexOf(stop);
+    if (count(stop) != stopsBefore + 1 || at < 0)
+        return failure(QStringLiteral("no stop line for the recording"));
+    const qint64 frames =
+        output.mid(at).section(QStringLiteral("frames="), 1, 1).section(QLatin1Char(' '), 0, 0).toLongLong();
+    const qint64 expected = framesAt(wav, rate);
+    if (qAbs(frames - expected) > rate / 10)
+        return failure(QStringLiteral("recorded %1 frames of the WAV's %2").arg(frames).arg(expected));
     return ::testing::AssertionSuccess();
 }
 
@@ -271,6 +296,8 @@ void DictationRig::writeSettings()
         return failure(QStringLiteral("the recording never stopped"));
     if (!QTest::qWaitFor([] { return recordStreams() == 0; }, kWaitMs))
         return failure(QStringLiteral("the record stream stayed"));
+    if (!QTest::qWaitFor([this] { return mappedWindowsOf(m_app.pid()) == m_idleWindows; }, kWaitMs))
+        return failure(QStringLiteral("the indicator stayed"));
     return ::testing::AssertionSuccess();
 }
 
@@ -279,10 +306,24 @@ bool DictationRig::waitForCount(const QString &text, int atLeast, int timeoutMs)
     return QTest::qWaitFor([&] { return count(text) >= atLeast; }, timeoutMs);
 }
 
-QString DictationRig::focusedText() const
+QString DictationRig::targetText() const { return m_target ? m_target->textValue().value_or(QString()) : QString(); }
+
+::testing::AssertionResult DictationRig::addIdleWindows(int extra)
 {
-    const AccessibleElementPtr element = m_accessibility.focusedElement();
-    return element ? element->textValue().value_or(QString()) : QString();
+    const int expected = m_idleWindows + extra;
+    if (!QTest::qWaitFor([&] { return recordStreams() == 0 && mappedWindowsOf(m_app.pid()) == expected; }, kWaitMs))
+        return failure(
+            QStringLiteral("the app has %1 windows, not %2").arg(mappedWindowsOf(m_app.pid())).arg(expected));
+    m_idleWindows = expected;
+    return ::testing::AssertionSuccess();
+}
+
+qint64 DictationRig::framesAt(const QString &wav, int rate)
+{
+    QProcess soxi;
+    soxi.start(QStringLiteral("soxi"), {QStringLiteral("-D"), wav});
+    soxi.waitForFinished(5000);
+    return qRound64(QString::fromUtf8(soxi.readAllStandardOutput()).trimmed().toDouble() * rate);
 }
 
 QStringList DictationRig::historyTexts() const

@@ -44,11 +44,23 @@ public:
     // for the commit. Checks along the way that another window of the app (the indicator) maps
     // while recording, and that the X input focus stays where it was.
     ::testing::AssertionResult dictate(const QString &wav);
-    // A press of `pressMs` with no audio fed; waits for the release's recording to stop.
+    // The speaking part of a dictation alone: press, feed the WAV once the record stream exists,
+    // release. What it saw while recording goes into `speech`.
+    struct Speech {
+        bool indicatorShown = false;
+        quint64 focusWhileRecording = 0;
+    };
+    ::testing::AssertionResult speak(const QString &wav, Speech *speech = nullptr);
+    // The fifo microphone's rate.
+    static int micRate();
+    // A short press with no audio fed; waits until its recording stopped and its indicator went.
     ::testing::AssertionResult pressWithoutAudio();
 
-    // The focused accessible field's text, read through AT-SPI.
-    QString focusedText() const;
+    // Waits until the app has `extra` windows more than it had idle (an alert that stays up) and
+    // counts them as idle from then on.
+    ::testing::AssertionResult addIdleWindows(int extra);
+    // The text of the field focus() found, read through AT-SPI.
+    QString targetText() const;
     // The texts the app's history database holds, oldest first.
     QStringList historyTexts() const;
     int count(const QString &text) { return m_app.output().count(text); }
@@ -57,6 +69,8 @@ public:
     // The spoken WAVs, made once per process with espeak-ng.
     static QString englishWav();
     static QString mandarinWav();
+    // The frames a WAV gives at `rate`.
+    static qint64 framesAt(const QString &wav, int rate);
 
 private:
     void installModels();
@@ -66,6 +80,8 @@ private:
     AppLauncher m_app;
     AtspiAccessibility m_accessibility;
     std::unique_ptr<QProcess> m_windowManager;
+    AccessibleElementPtr m_target;
+    int m_idleWindows = 0;  // the app's mapped windows while nothing records
 };
 
 // Presses or releases an X key code with XTest.
