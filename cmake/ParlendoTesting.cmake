@@ -1,7 +1,10 @@
-# parlendo_add_test(<name> SOURCES ... [LIBS ...] LABELS unit|x11|atspi|pulse|e2e ... [WIDGETS])
+# parlendo_add_test(<name> SOURCES ... [LIBS ...] LABELS unit|x11|atspi|pulse|e2e ... [WIDGETS]
+#                   [SERVICE_SET <set>])
 #
 # WIDGETS: the tests run inside a QApplication instead of a QGuiApplication, for tests that open
 # widgets (message boxes, menus).
+# SERVICE_SET: the services come from the fixtures parlendo_add_service_fixture(<service> SET <set>)
+# made, in a folder of their own, instead of the shared ones.
 #
 # One GoogleTest executable whose cases become CTest tests carrying the given labels. A label that
 # names a service (x11, atspi, pulse) makes the tests require the CTest fixture that starts it;
@@ -15,7 +18,7 @@ set(PARLENDO_SERVICE_LABELS x11 atspi pulse)
 set(PARLENDO_TEST_LABELS unit ${PARLENDO_SERVICE_LABELS} e2e)
 
 function(parlendo_add_test name)
-    cmake_parse_arguments(ARG "WIDGETS" "" "SOURCES;LIBS;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "WIDGETS" "SERVICE_SET" "SOURCES;LIBS;LABELS" ${ARGN})
     if(NOT ARG_LABELS)
         message(FATAL_ERROR "parlendo_add_test(${name}): every test needs LABELS")
     endif()
@@ -34,10 +37,16 @@ function(parlendo_add_test name)
 
     set(services "")
     set(fixtures "")
+    set(services_dir "${PARLENDO_TEST_SERVICES_DIR}")
+    set(fixture_prefix "")
+    if(ARG_SERVICE_SET)
+        set(services_dir "${PARLENDO_TEST_SERVICES_DIR}-${ARG_SERVICE_SET}")
+        set(fixture_prefix "${ARG_SERVICE_SET}_")
+    endif()
     foreach(label IN LISTS ARG_LABELS)
         if(label IN_LIST PARLENDO_SERVICE_LABELS)
             list(APPEND services ${label})
-            list(APPEND fixtures service_${label})
+            list(APPEND fixtures ${fixture_prefix}service_${label})
         endif()
     endforeach()
     list(JOIN services "," services_csv)
@@ -57,17 +66,29 @@ if(${name}_TESTS)
         LABELS \"${ARG_LABELS}\"
         FIXTURES_REQUIRED \"${fixtures}\"
         RESOURCE_LOCK \"${fixtures}\"
-        ENVIRONMENT \"PARLENDO_TEST_SERVICES=${services_csv};PARLENDO_TEST_SERVICES_DIR=${PARLENDO_TEST_SERVICES_DIR}\")
+        ENVIRONMENT \"PARLENDO_TEST_SERVICES=${services_csv};PARLENDO_TEST_SERVICES_DIR=${services_dir}\")
 endif()
 ")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${properties_file}")
 endfunction()
 
-# Start and stop one service (x11, atspi, pulse) around the tests that need it.
+# Start and stop one service (x11, atspi, pulse) around the tests that need it; with SET, a set of
+# services of its own (its folder, its fixtures, services.sh OPTIONS) for the tests that name it.
 function(parlendo_add_service_fixture service)
+    cmake_parse_arguments(ARG "" "SET" "OPTIONS;LABELS" ${ARGN})
     set(script "${CMAKE_SOURCE_DIR}/tests/support/services.sh")
-    add_test(NAME service.${service}.start COMMAND ${script} start ${service} ${PARLENDO_TEST_SERVICES_DIR})
-    add_test(NAME service.${service}.stop COMMAND ${script} stop ${service} ${PARLENDO_TEST_SERVICES_DIR})
-    set_tests_properties(service.${service}.start PROPERTIES FIXTURES_SETUP service_${service} LABELS ${service})
-    set_tests_properties(service.${service}.stop PROPERTIES FIXTURES_CLEANUP service_${service} LABELS ${service})
+    set(dir "${PARLENDO_TEST_SERVICES_DIR}")
+    set(name service.${service})
+    set(fixture service_${service})
+    set(labels ${service})
+    if(ARG_SET)
+        set(dir "${PARLENDO_TEST_SERVICES_DIR}-${ARG_SET}")
+        set(name ${ARG_SET}.service.${service})
+        set(fixture ${ARG_SET}_service_${service})
+        set(labels ${ARG_LABELS})
+    endif()
+    add_test(NAME ${name}.start COMMAND ${script} start ${service} ${dir} ${ARG_OPTIONS})
+    add_test(NAME ${name}.stop COMMAND ${script} stop ${service} ${dir})
+    set_tests_properties(${name}.start PROPERTIES FIXTURES_SETUP ${fixture} LABELS "${labels}")
+    set_tests_properties(${name}.stop PROPERTIES FIXTURES_CLEANUP ${fixture} LABELS "${labels}")
 endfunction()

@@ -27,13 +27,29 @@ Item {
                 font.weight: Font.DemiBold
                 color: Theme.primaryText
             }
-            // The shown page's own header items (the dashboard's update button).
-            Loader {
-                objectName: "pageHeaderItems"
+            // The shown page's own header items (the dashboard's update button) and actions (the
+            // history's export and clear-all), leading the menu.
+            Row {
+                objectName: "pageHeaderActions"
                 anchors.right: menuButton.visible ? menuButton.left : parent.right
                 anchors.rightMargin: 8
                 anchors.verticalCenter: parent.verticalCenter
-                sourceComponent: pageHost.headerContent
+                spacing: 2
+                Loader {
+                    objectName: "pageHeaderItems"
+                    anchors.verticalCenter: parent.verticalCenter
+                    sourceComponent: pageHost.headerContent
+                }
+                Repeater {
+                    model: pageHost.headerActions
+                    ToolButton {
+                        required property var modelData
+                        action: modelData
+                        visible: modelData.enabled
+                        font.pixelSize: Theme.callout
+                        palette.buttonText: modelData.destructive === true ? Theme.colors.destructive : Theme.primaryText
+                    }
+                }
             }
             // Without a tray host the menu's rows are reachable here.
             ToolButton {
@@ -73,6 +89,7 @@ Item {
                 Layout.fillHeight: true
                 mainModel: view.mainModel
                 dashboardPage: view.dashboardPage
+                pages: view.shell.pages
             }
         }
     }

@@ -2,28 +2,50 @@ import QtQuick
 import ParlendoAi.Dashboard
 import ParlendoAi.VoiceInput
 
-// The page of the selected sidebar row, filling the detail column. Each selection makes the page
-// afresh, so a page's own state lasts as long as it is shown. `headerContent` is what the page puts in
-// the window header.
+// The page of the selected sidebar row, filling the detail column: the catalogue's page for the
+// row, else one of the shell's own pages, else the empty page. Each selection makes the page afresh.
+// A page may put items in the window header (`headerContent`) or offer actions there
+// (`headerActions`, a list of Action; one whose `destructive` property is true draws in the
+// destructive colour).
 Item {
     id: host
     required property var mainModel
+    required property var pages
     property var dashboardPage: null
 
-    readonly property Component headerContent: page.item && page.item.headerContent ? page.item.headerContent : null
+    readonly property string pageId: mainModel.selectedItem
+    readonly property var headerActions: loader.item && loader.item.headerActions ? loader.item.headerActions : []
+    readonly property Component headerContent: loader.item && loader.item.headerContent ? loader.item.headerContent
+                                                                                        : null
     readonly property var titleKeys: ({
         dashboard: "sidebar.dashboard", voiceInput: "sidebar.voice_input", translator: "translator.title",
         history: "sidebar.history", models: "sidebar.models", laboratory: "sidebar.laboratory",
         hotkey: "sidebar.hotkey", appearance: "sidebar.appearance", privacy: "sidebar.privacy",
         settings: "sidebar.settings", debugLogs: "sidebar.debug_logs"
     })
-    readonly property var pages: ({ voiceInput: voiceInputPage, debugLogs: debugLogsPage, privacy: privacyPage })
+    readonly property var ownPages: ({ voiceInput: voiceInputPage, debugLogs: debugLogsPage, privacy: privacyPage })
+
+    function showPage() {
+        const source = host.pages.source(host.pageId)
+        if (source !== "")
+            loader.setSource(source, host.pages.properties(host.pageId))
+        else if (host.pageId === "dashboard" && host.dashboardPage)
+            loader.sourceComponent = dashboard
+        else
+            loader.sourceComponent = host.ownPages[host.pageId] || emptyPage
+    }
+    onPageIdChanged: showPage()
+    Component.onCompleted: showPage()
 
     Loader {
-        id: page
+        id: loader
         anchors.fill: parent
-        sourceComponent: host.mainModel.selectedItem === "dashboard" && host.dashboardPage ? dashboard
-                         : (host.pages[host.mainModel.selectedItem] || emptyPage)
+        onStatusChanged: {
+            if (status === Loader.Ready && source.toString() !== "")
+                host.pages.adopt(item)
+            else if (status === Loader.Error)
+                host.pages.adopt(null)
+        }
     }
 
     Component {
@@ -32,7 +54,7 @@ Item {
     }
     Component {
         id: emptyPage
-        EmptyPage { titleKey: host.titleKeys[host.mainModel.selectedItem] || "sidebar.dashboard" }
+        EmptyPage { titleKey: host.titleKeys[host.pageId] || "sidebar.dashboard" }
     }
     Component {
         id: voiceInputPage

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace parlendo {
@@ -15,6 +16,7 @@ class DictationSession;
 class HistoryStore;
 class Localizer;
 class OnboardingModel;
+class PageCatalog;
 class RecordingIndicators;
 class Scheduler;
 class ThemeColors;
@@ -23,6 +25,11 @@ class UpdateChecker;
 class UsageCounter;
 class VoiceInputSession;
 class WhatsNewReleases;
+
+// What the shell offers the services once it runs.
+struct ShellHooks {
+    std::function<void()> openMainWindow;  // show, raise and activate the main window
+};
 
 // Everything the app shell reaches of the services, built once at start-up and living as long as
 // the process. The product composes the real services; tests hand doubles. GUI thread only.
@@ -61,6 +68,14 @@ public:
     // The dashboard's page model, or none while the composition has no dashboard (its page is then
     // the empty one).
     virtual DashboardPage *dashboardPage() { return nullptr; }
+
+    // Once at start-up, after start() and before the main window is made: the pages the services
+    // show in the page host, and the shell's actions they may call from then on.
+    virtual void addPages(PageCatalog &pages, ShellHooks shell)
+    {
+        (void)pages;
+        (void)shell;
+    }
 };
 
 // The services of the running app (one composition is linked into parlendoai). Made once, in main().

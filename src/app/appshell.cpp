@@ -5,6 +5,7 @@
 #include "app/dictationsession.h"
 #include "app/mainwindowmodel.h"
 #include "app/neighbours.h"
+#include "app/pagecatalog.h"
 #include "app/qmlservices.h"
 #include "app/recordingstatus.h"
 #include "app/sidebarmodel.h"
@@ -46,17 +47,19 @@ bool AppShell::start()
         m_services.updateChecker(), m_services.whatsNew(), m_services.notifier(), m_services.scheduler(), *m_status});
     connectDashboard();
     m_sidebar = std::make_unique<SidebarModel>(settings, m_services.localizer(), m_services.themeColors());
-    m_pages = std::make_unique<PageServices>(PageServices::Services{
+    m_pageServices = std::make_unique<PageServices>(PageServices::Services{
         m_services.voiceInputSession(), m_services.clipboard(), m_services.scheduler(), settings,
         m_services.localizer(), m_services.themeColors(),
         [this](const QString &modelId) { return m_services.isWhisperModelDownloaded(modelId); }});
-    m_mainModel->setPageHooks(SidebarItem::voiceInput, {[this] { m_pages->voiceInputPageAppeared(); },
-                                                        [this] { m_pages->voiceInputPageDisappeared(); }});
+    m_mainModel->setPageHooks(SidebarItem::voiceInput, {[this] { m_pageServices->voiceInputPageAppeared(); },
+                                                        [this] { m_pageServices->voiceInputPageDisappeared(); }});
     m_menu = std::make_unique<AppMenu>(settings, *m_status, m_services.translator(),
                                        AppMenu::Actions{[this] { openMainWindow(); }, [this] { quit(); }});
     m_tray = std::make_unique<TrayMenu>(*m_menu);
     m_tray->showIcon();
     refreshTrayAvailable();
+    m_pages = std::make_unique<PageCatalog>();
+    m_services.addPages(*m_pages, ShellHooks{[this] { openMainWindow(); }});
     if (!createWindow())
         return false;
 
@@ -76,7 +79,7 @@ bool AppShell::createWindow()
     m_engine = std::make_unique<QQmlApplicationEngine>();
     m_engine->addImportPath(QStringLiteral("qrc:/"));
     provideToQml(*m_engine, {&m_services.settings(), &m_services.localizer(), &m_services.themeColors()});
-    providePagesToQml(*m_engine, *m_pages);
+    providePagesToQml(*m_engine, *m_pageServices);
     m_engine->setInitialProperties({
         {QStringLiteral("shell"), QVariant::fromValue<QObject *>(this)},
         {QStringLiteral("mainModel"), QVariant::fromValue<QObject *>(m_mainModel.get())},

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/pagecatalog.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QQuickWindow>
@@ -26,6 +28,7 @@ class TrayMenu;
 class AppShell : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool trayAvailable READ trayAvailable NOTIFY trayAvailableChanged)
+    Q_PROPERTY(parlendo::PageCatalog *pages READ pages CONSTANT)
 public:
     explicit AppShell(AppServices &services, QObject *parent = nullptr);
     ~AppShell() override;
@@ -43,6 +46,7 @@ public:
     bool trayAvailable() const { return m_trayAvailable; }
     QQuickWindow *window() const { return m_window; }
     MainWindowModel &mainModel() { return *m_mainModel; }
+    PageCatalog *pages() const { return m_pages.get(); }
 
     // From the window: whether a close may hide it (false: it was minimised instead).
     Q_INVOKABLE bool closeRequested();
@@ -66,9 +70,10 @@ private:
     std::unique_ptr<RecordingStatus> m_status;
     std::unique_ptr<MainWindowModel> m_mainModel;
     std::unique_ptr<SidebarModel> m_sidebar;
-    std::unique_ptr<PageServices> m_pages;
+    std::unique_ptr<PageServices> m_pageServices;
     std::unique_ptr<AppMenu> m_menu;
     std::unique_ptr<TrayMenu> m_tray;
+    std::unique_ptr<PageCatalog> m_pages;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     QPointer<QQuickWindow> m_window;
     bool m_trayAvailable = false;

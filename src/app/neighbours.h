@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dashboard/updateoffer.h"
+#include "dashboard/usagecounter.h"
 
 #include <QObject>
 #include <QString>
@@ -11,13 +12,7 @@ namespace parlendo {
 // checker, release notes). Each is an interface the app composes; until a subsystem exists its
 // stand-in below does nothing. GUI thread only.
 
-// The daily usage counters.
-class UsageCounter {
-public:
-    virtual ~UsageCounter() = default;
-    // Adds one to today's counter.
-    virtual void incrementToday() = 0;
-};
+// The daily usage counters: UsageCounter (dashboard/usagecounter.h).
 
 // The floating translator panel and its double-tap hotkey.
 class TranslatorPanel {
@@ -27,6 +22,8 @@ public:
     virtual void install() = 0;
     // Brings the panel forward when the translator is enabled.
     virtual void show() = 0;
+    // The monitor follows the translator key now in the settings.
+    virtual void updateHotkey() = 0;
 };
 
 // The update checker as the main window sees it: whether the server demands an update, and the
@@ -59,6 +56,7 @@ class NoTranslatorPanel final : public TranslatorPanel {
 public:
     void install() override {}
     void show() override {}
+    void updateHotkey() override {}
 };
 
 class NoUpdateChecker final : public UpdateChecker {

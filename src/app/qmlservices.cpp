@@ -44,7 +44,7 @@ void registerOnce()
 void provideToQml(QQmlEngine &engine, const QmlServices &services)
 {
     registerOnce();
-    // The modules of the views load from the resources by their URI (ParlendoAi.App, …).
+    // Pages of other modules import ParlendoAi.App (the theme, the symbols) from the resources.
     engine.addImportPath(QStringLiteral("qrc:/"));
     engine.setProperty("Settings", QVariant::fromValue<QObject *>(services.settings));
     engine.setProperty("Localizer", QVariant::fromValue<QObject *>(services.localizer));

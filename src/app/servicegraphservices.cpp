@@ -1,11 +1,17 @@
-// The app's services over the service graph: the real session, engines, warm-ups and indicators,
-// with the shell's own pieces (localisation, colours, history) beside them. Built into parlendoai
-// in place of appcomposition.cpp once src/services exists.
+// The app's services over the service graph: the real session, engines, warm-ups, indicators and
+// usage counters, with the shell's own pieces (localisation, colours, history), the translator and
+// the pages beside them.
 #include "app/appservices.h"
 #include "app/controllerdictationsession.h"
 #include "app/neighbours.h"
 #include "correction/localllmdownloader.h"
+#include "app/pagecatalog.h"
+#include "app/qmlservices.h"
 #include "correction/modelwarmupmanager.h"
+#include "dashboard/historylistmodel.h"
+#include "dashboard/historyview.h"
+#include "dashboard/savefilechooser.h"
+#include "dashboard/usagemetricsstore.h"
 #include "indicators/indicatorrouter.h"
 #include "onboarding/accessibilitytrustreader.h"
 #include "onboarding/controlleronboardinghost.h"
@@ -15,17 +21,44 @@
 #include "recognition/sensevoiceservice.h"
 #include "recognition/speechmodeldownloader.h"
 #include "services/servicegraph.h"
+#include "session/voiceinputsessioncontroller.h"
 #include "settings/asrsettings.h"
 #include "settings/historystore.h"
 #include "settings/localizer.h"
 #include "settings/themecolors.h"
 #include "voiceinput/voiceinputsession.h"
+#include "translator/translatorpanelcontroller.h"
+#include "translator/translatorqml.h"
+#include "translator/translatorservice.h"
 
 #include <memory>
 
 namespace parlendo {
 
 namespace {
+
+// The shell's translator port over the floating panel's controller.
+class ControllerTranslatorPanel final : public TranslatorPanel {
+public:
+    explicit ControllerTranslatorPanel(TranslatorPanelController &controller) : m_controller(controller) {}
+    void install() override { m_controller.install(); }
+    void show() override { m_controller.show(); }
+    void updateHotkey() override { m_controller.updateHotkey(); }
+
+private:
+    TranslatorPanelController &m_controller;
+};
+
+// The history page's models, made once the store is open; they live as long as the app.
+struct HistoryPageParts {
+    HistoryPageParts(HistoryStore &store, ServiceGraph &graph)
+        : list(store, *graph.backends().clipboard, graph.scheduler()),
+          view(store, list, graph.settings(), chooser, graph.scheduler())
+    {}
+    QtSaveFileChooser chooser;
+    HistoryListModel list;
+    HistoryView view;
+};
 
 class ServiceGraphAppServices final : public AppServices {
 public:
@@ -35,6 +68,12 @@ public:
           m_voiceInputSession(m_graph.controller()),
           m_localizer(resolvedLocale(m_graph.settings().interfaceLanguage())),
           m_colors(m_graph.settings()),
+          m_translatorService(m_graph.settings(), m_graph.correction()),
+          m_translatorController(TranslatorPanelController::Services{m_graph.settings(), m_graph.scheduler(),
+                                                                     *m_graph.backends().keys, m_translatorService,
+                                                                     *m_graph.backends().clipboard, m_graph.notifier()},
+                                 translatorHooks()),
+          m_translator(m_translatorController),
           m_trustReader(*m_graph.backends().accessibility, m_graph.scheduler()),
           m_onboardingHost(m_graph.controller(), m_graph.warmups()),
           m_onboarding(OnboardingModel::Services{m_graph.settings(), m_graph.scheduler(), *m_graph.backends().grants,
@@ -67,7 +106,7 @@ public:
     RecordingIndicators &indicators() override { return m_graph.indicators(); }
     Localizer &localizer() override { return m_localizer; }
     ThemeColors &themeColors() override { return m_colors; }
-    UsageCounter &usageCounter() override { return m_usage; }
+    UsageCounter &usageCounter() override { return m_graph.usageMetrics(); }
     TranslatorPanel &translator() override { return m_translator; }
     UpdateChecker &updateChecker() override { return m_updates; }
     WhatsNewReleases &whatsNew() override { return m_whatsNew; }
@@ -79,15 +118,51 @@ public:
     }
     OnboardingModel &onboarding() override { return m_onboarding; }
 
+    void addPages(PageCatalog &pages, ShellHooks shell) override
+    {
+        m_shell = std::move(shell);
+        pages.add(
+            SidebarItem::translator, translatorQml(QStringLiteral("TranslatorPanelView.qml")), [this](QObject *owner) {
+                return QVariantMap{{QStringLiteral("model"),
+                                    QVariant::fromValue<QObject *>(m_translatorController.createPageModel(owner))}};
+            });
+        m_historyPage = std::make_unique<HistoryPageParts>(history(), m_graph);
+        pages.add(
+            SidebarItem::history, QUrl(QStringLiteral("qrc:/ParlendoAi/Dashboard/HistoryPage.qml")), [this](QObject *) {
+                return QVariantMap{{QStringLiteral("history"), QVariant::fromValue<QObject *>(&m_historyPage->view)},
+                                   {QStringLiteral("showsOwnHeader"), false}};
+            });
+    }
+
 private:
+    TranslatorPanelController::Hooks translatorHooks()
+    {
+        TranslatorPanelController::Hooks hooks;
+        hooks.openMainWindow = [this] {
+            if (m_shell.openMainWindow)
+                m_shell.openMainWindow();
+        };
+        hooks.forwardLog = [this](const QString &line) {
+            if (m_graph.controller().onLog)
+                m_graph.controller().onLog(line);
+        };
+        hooks.prepareEngine = [this](QQmlEngine &engine) {
+            provideToQml(engine, {&m_graph.settings(), &m_localizer, &m_colors});
+        };
+        return hooks;
+    }
+
     ServiceGraph m_graph;
     ControllerDictationSession m_session;
     ControllerVoiceInputSession m_voiceInputSession;
     Localizer m_localizer;
     ThemeColors m_colors;
     std::unique_ptr<HistoryStore> m_history;
-    NoUsageCounter m_usage;
-    NoTranslatorPanel m_translator;
+    TranslatorService m_translatorService;
+    TranslatorPanelController m_translatorController;
+    ControllerTranslatorPanel m_translator;
+    std::unique_ptr<HistoryPageParts> m_historyPage;
+    ShellHooks m_shell;
     NoUpdateChecker m_updates;
     NoWhatsNewReleases m_whatsNew;
     ScheduledTrustReader m_trustReader;

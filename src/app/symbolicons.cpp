@@ -67,6 +67,13 @@ const QHash<QString, QString> &symbolTable()
         {QStringLiteral("waveform.badge.mic"), QStringLiteral("microphone-stage")},
         {QStringLiteral("textformat.abc"), QStringLiteral("text-aa-fill")},
         {QStringLiteral("arrow.down.circle.fill"), QStringLiteral("arrow-circle-down-fill")},
+        {QStringLiteral("pin.fill"), QStringLiteral("push-pin-fill")},
+        {QStringLiteral("xmark"), QStringLiteral("x-fill")},
+        {QStringLiteral("arrow.up.arrow.down"), QStringLiteral("arrows-down-up-fill")},
+        {QStringLiteral("return"), QStringLiteral("arrow-elbow-down-left-fill")},
+        {QStringLiteral("arrow.down.circle"), QStringLiteral("arrow-circle-down-fill")},
+        {QStringLiteral("clock.arrow.circlepath"), QStringLiteral("clock-counter-clockwise-fill")},
+        {QStringLiteral("magnifyingglass"), QStringLiteral("magnifying-glass-fill")},
     };
     return table;
 }

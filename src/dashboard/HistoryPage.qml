@@ -1,38 +1,45 @@
 // The history page: the dictated texts by day, searchable, with copy, delete, export and
 // clear-all. Lays out and binds only; the state and every action are HistoryView's.
 //
-// Needs from its creator: `history` (HistoryView), `theme` (the theme colours) and `Localizer`
-// (the localisation lookup, handed to QML as an instance).
+// Needs from its creator: `history` (HistoryView), and the app's services and theme in its engine
+// (ParlendoAi.Services, ParlendoAi.App).
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import ParlendoAi.Services
+import ParlendoAi.App
 
 Page {
     id: page
 
     required property QtObject history
-    // THEME: the ThemeColors instance for now; the shell's theme singleton (colours, text sizes)
-    // takes its place, and the literal sizes below become its text styles.
-    required property QtObject theme
 
     readonly property string uiLocale: Localizer.locale
     readonly property QtObject entries: history.entries
 
-    // The window header's items: the shell places these actions in its header; until then the
-    // page shows them in its own header bar.
+    // The window header's items: the shell places headerActions in its own header (and sets
+    // showsOwnHeader false); on its own the page shows them in a header bar.
     property bool showsOwnHeader: true
+    readonly property var headerActions: [exportAction, clearAllAction]
     readonly property Action exportAction: Action {
         text: Localizer.text("history.export", page.uiLocale)
         enabled: page.history.hasEntries
         onTriggered: page.history.exportHistory(page.uiLocale)
     }
     readonly property Action clearAllAction: Action {
+        readonly property bool destructive: true
         text: Localizer.text("history.clear_all", page.uiLocale)
         enabled: page.history.hasEntries
         onTriggered: page.history.requestClearAll()
     }
 
     title: Localizer.text("sidebar.history", page.uiLocale)
+    palette.window: Theme.windowBackground
+    palette.windowText: Theme.primaryText
+    palette.text: Theme.primaryText
+    palette.buttonText: Theme.primaryText
+    palette.base: Theme.windowBackground
+    background: Rectangle { color: Theme.windowBackground }
     onVisibleChanged: if (visible) entries.refreshToday()
 
     header: ToolBar {
@@ -43,7 +50,7 @@ Page {
             anchors.rightMargin: 8
             Label {
                 text: page.title
-                font.pixelSize: 15
+                font.pixelSize: Theme.title3
                 font.weight: Font.DemiBold
                 Layout.fillWidth: true
             }
@@ -56,7 +63,7 @@ Page {
                 objectName: "clearAllButton"
                 action: page.clearAllAction
                 visible: page.history.hasEntries
-                palette.buttonText: page.theme.destructive
+                palette.buttonText: Theme.colors.destructive
             }
         }
     }
@@ -68,12 +75,10 @@ Page {
         anchors.centerIn: parent
         width: Math.min(parent.width - 80, 420)
         spacing: 14
-        Label {
-            // ICON: "clock.arrow.circlepath" from the shell's icon map.
-            text: "\u27F2"
-            font.pixelSize: 44
-            font.weight: Font.Light
-            color: page.theme.accent
+        SymbolIcon {
+            symbol: "clock.arrow.circlepath"
+            pointSize: 44
+            color: Theme.colors.accent
             opacity: 0.4
             Layout.alignment: Qt.AlignHCenter
         }
@@ -82,7 +87,7 @@ Page {
             Layout.fillWidth: true
             Label {
                 text: Localizer.text("history.empty_title", page.uiLocale)
-                font.pixelSize: 20
+                font.pixelSize: Theme.title2
                 font.weight: Font.DemiBold
                 opacity: 0.7
                 horizontalAlignment: Text.AlignHCenter
@@ -91,7 +96,7 @@ Page {
             Label {
                 objectName: "emptyHint"
                 text: page.history.emptyHint(page.uiLocale)
-                font.pixelSize: 13
+                font.pixelSize: Theme.body
                 opacity: 0.5
                 wrapMode: Text.WordWrap
                 horizontalAlignment: Text.AlignHCenter
@@ -112,26 +117,25 @@ Page {
             Layout.rightMargin: 16
             Layout.topMargin: 11
             Layout.bottomMargin: 11
-            Label {
-                // ICON: "magnifyingglass".
-                text: "\u2315"
-                font.pixelSize: 13
-                opacity: 0.5
+            SymbolIcon {
+                symbol: "magnifyingglass"
+                pointSize: 13
+                color: Theme.secondaryText
             }
             TextField {
                 id: searchField
                 objectName: "searchField"
                 placeholderText: Localizer.text("history.search_placeholder", page.uiLocale)
                 background: null
-                font.pixelSize: 14
+                font.pixelSize: Theme.body
                 Layout.fillWidth: true
                 onTextEdited: page.entries.searchText = text
             }
             ToolButton {
-                // ICON: "xmark.circle.fill".
-                text: "\u2715"
+                objectName: "clearSearchButton"
                 visible: searchField.text.length > 0
                 flat: true
+                contentItem: SymbolIcon { symbol: "xmark.circle.fill"; pointSize: 13; color: Theme.tertiaryText }
                 onClicked: {
                     searchField.clear()
                     page.entries.searchText = ""
@@ -140,8 +144,7 @@ Page {
         }
 
         Rectangle {
-            color: page.theme.border
-            opacity: 0.5
+            color: Theme.separator
             Layout.fillWidth: true
             Layout.preferredHeight: 1
         }
@@ -154,22 +157,22 @@ Page {
             Layout.fillWidth: true
             Layout.fillHeight: true
             Item { Layout.fillHeight: true }
-            Label {
-                text: "\u2315"
-                font.pixelSize: 32
-                opacity: 0.4
+            SymbolIcon {
+                symbol: "magnifyingglass"
+                pointSize: 32
+                color: Theme.tertiaryText
                 Layout.alignment: Qt.AlignHCenter
             }
             Label {
                 text: Localizer.text("history.no_results", page.uiLocale)
-                font.pixelSize: 14
+                font.pixelSize: Theme.body
                 font.weight: Font.Medium
                 opacity: 0.7
                 Layout.alignment: Qt.AlignHCenter
             }
             Label {
                 text: Localizer.text("history.try_other_keywords", page.uiLocale)
-                font.pixelSize: 12
+                font.pixelSize: Theme.callout
                 opacity: 0.5
                 Layout.alignment: Qt.AlignHCenter
             }
@@ -195,7 +198,7 @@ Page {
                 required property string section
                 width: ListView.view.width
                 height: sectionRow.implicitHeight + 26
-                color: page.palette.window
+                color: Theme.windowBackground
                 RowLayout {
                     id: sectionRow
                     spacing: 6
@@ -207,13 +210,13 @@ Page {
                     anchors.bottomMargin: 6
                     Label {
                         text: page.entries.sectionTitle(sectionHeader.section, page.uiLocale)
-                        font.pixelSize: 12
+                        font.pixelSize: Theme.callout
                         font.weight: Font.DemiBold
                         opacity: 0.7
                     }
                     Rectangle {
                         radius: height / 2
-                        color: Qt.rgba(0.5, 0.5, 0.5, 0.15)
+                        color: Theme.quaternaryFill
                         implicitWidth: countLabel.implicitWidth + 10
                         implicitHeight: countLabel.implicitHeight + 4
                         Label {
@@ -223,7 +226,7 @@ Page {
                                 page.entries.count  // re-read when rows come and go
                                 return page.entries.sectionCount(sectionHeader.section)
                             }
-                            font.pixelSize: 10
+                            font.pixelSize: Theme.caption1
                             font.weight: Font.Bold
                             opacity: 0.5
                         }
@@ -247,7 +250,7 @@ Page {
                 HoverHandler { id: hover }
                 Rectangle {
                     anchors.fill: parent
-                    color: page.theme.border
+                    color: Theme.colors.border
                     opacity: row.hovered ? 0.18 : 0
                     Behavior on opacity { NumberAnimation { duration: 120; easing.type: Easing.InOutQuad } }
                 }
@@ -261,7 +264,7 @@ Page {
                     anchors.bottomMargin: 11
                     Rectangle {
                         radius: 2
-                        color: page.theme.accent
+                        color: Theme.colors.accent
                         opacity: row.hovered ? 0.7 : 0.25
                         Layout.preferredWidth: 3
                         Layout.fillHeight: true
@@ -273,7 +276,7 @@ Page {
                         Layout.fillWidth: true
                         Label {
                             text: row.text
-                            font.pixelSize: 14
+                            font.pixelSize: Theme.body
                             wrapMode: Text.Wrap
                             maximumLineCount: 3
                             elide: Text.ElideRight
@@ -283,18 +286,18 @@ Page {
                             spacing: 8
                             Label {
                                 text: row.timeText
-                                font.pixelSize: 11
-                                font.family: "monospace"
+                                font.pixelSize: Theme.subheadline
+                                font.family: Theme.monospacedFamily
                                 opacity: 0.5
                             }
                             Label {
                                 text: "\u00B7"
-                                font.pixelSize: 11
+                                font.pixelSize: Theme.subheadline
                                 opacity: 0.3
                             }
                             Label {
                                 text: page.history.characterCountText(row.characterCount, page.uiLocale)
-                                font.pixelSize: 10
+                                font.pixelSize: Theme.caption1
                                 font.weight: Font.Medium
                                 opacity: 0.3
                             }
@@ -305,21 +308,23 @@ Page {
                         visible: row.hovered
                         Layout.alignment: Qt.AlignTop
                         ToolButton {
-                            // ICON: "doc.on.doc" / "checkmark" from the shell's icon map.
-                            text: row.copied ? "\u2713" : "\u2750"
+                            objectName: "copyButton"
                             width: 28
                             height: 28
-                            palette.buttonText: row.copied ? page.theme.teal : page.palette.buttonText
+                            contentItem: SymbolIcon {
+                                symbol: row.copied ? "checkmark" : "doc.on.doc"
+                                pointSize: 14
+                                color: row.copied ? Theme.colors.teal : Theme.secondaryText
+                            }
                             ToolTip.visible: hovered
                             ToolTip.text: Localizer.text("history.copy", page.uiLocale)
                             onClicked: page.history.copyEntry(row.entryId)
                         }
                         ToolButton {
-                            // ICON: "trash".
-                            text: "\u2716"
+                            objectName: "deleteButton"
                             width: 28
                             height: 28
-                            palette.buttonText: page.theme.destructive
+                            contentItem: SymbolIcon { symbol: "trash"; pointSize: 14; color: Theme.colors.destructive }
                             ToolTip.visible: hovered
                             ToolTip.text: Localizer.text("history.delete", page.uiLocale)
                             onClicked: page.history.deleteEntry(row.entryId)
@@ -338,7 +343,9 @@ Page {
         title: Localizer.text("history.clear_confirm_title", page.uiLocale)
         onClosed: page.history.cancelClearAll()
         Label {
-            text: page.history.clearConfirmationMessage(page.uiLocale)
+            objectName: "clearConfirmationMessage"
+            // The count is read here so that the text follows each request, not the first one.
+            text: page.history.clearConfirmationCount >= 0 ? page.history.clearConfirmationMessage(page.uiLocale) : ""
             wrapMode: Text.WordWrap
             width: Math.min(page.width - 120, 360)
         }
@@ -349,7 +356,7 @@ Page {
             }
             Button {
                 text: Localizer.text("history.clear_confirm_clear", page.uiLocale)
-                palette.buttonText: page.theme.destructive
+                palette.buttonText: Theme.colors.destructive
                 DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
                 onClicked: page.history.confirmClearAll()
             }

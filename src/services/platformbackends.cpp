@@ -13,6 +13,7 @@
 #include "platform/screens/linux/qtscreens.h"
 #include "platform/sleep/linux/logindsleepnotifier.h"
 #include "platform/speech/linux/linuxspeechplatform.h"
+#include "platform/syncstore/linux/folderkeyvaluestore.h"
 #include "ui/qtaccessibilityguide.h"
 #include "ui/qtmodelmissingalert.h"
 #include "ui/qtspeechmodelalert.h"
@@ -43,6 +44,7 @@ PlatformBackends linuxDesktopBackends()
     b.modelMissingAlert = std::make_unique<QtModelMissingAlert>();
     b.accessibilityGuide = std::make_unique<QtAccessibilityGuide>(*b.accessibility);
     b.speechModelAlert = std::make_unique<QtSpeechModelAlert>();
+    b.syncStore = std::make_unique<FolderKeyValueStore>(*b.defaults, *b.scheduler);
     return b;
 }
 

@@ -15,6 +15,7 @@
 #include "platform/screens/screens.h"
 #include "platform/sleep/sleepnotifier.h"
 #include "platform/speech/speechrecognition.h"
+#include "platform/syncstore/syncedkeyvaluestore.h"
 #include "session/accessibilityguide.h"
 #include "session/context/permissiongrants.h"
 #include "session/dispatch/modelmissingalert.h"
@@ -48,13 +49,14 @@ struct PlatformBackends {
     std::unique_ptr<ModelMissingAlert> modelMissingAlert;
     std::unique_ptr<AccessibilityGuide> accessibilityGuide;
     std::unique_ptr<SpeechModelAlert> speechModelAlert;
+    std::unique_ptr<SyncedKeyValueStore> syncStore;  // the usage counters' shared store
 };
 
 // The product's backends: the defaults file "<config>/defaults.json", the XDG autostart entry of
 // this executable, XInput2 keys, AT-SPI, XTest, the Qt clipboard, PulseAudio, logind, the desktop
 // without a speech recogniser or mlx, X11 window identities, Qt screens and Qt Quick overlay
-// windows, and the Qt dialogs. Needs a QApplication; X11, the accessibility bus and the sound
-// server may be absent (each backend then reports what it lacks).
+// windows, the Qt dialogs, and the usage counters' store in the folder the settings name. Needs a QApplication; X11,
+// the accessibility bus and the sound server may be absent (each backend then reports what it lacks).
 PlatformBackends linuxDesktopBackends();
 
 }  // namespace parlendo

@@ -6,6 +6,8 @@
 #include "correction/scenecache.h"
 #include "correction/scenedetector.h"
 #include "correction/textcorrectionservice.h"
+#include "dashboard/icloudsyncservice.h"
+#include "dashboard/usagemetricsstore.h"
 #include "hub/hubbase.h"
 #include "hub/modelhubhost.h"
 #include "indicators/floatingindicator.h"
@@ -38,7 +40,6 @@
 #include "session/storedsessionsettings.h"
 #include "session/voiceinputsessioncontroller.h"
 #include "settings/asrsettings.h"
-#include "settings/usagecountssync.h"
 
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -67,7 +68,9 @@ struct ServiceGraph::Parts {
           bubble(*b.overlays, *b.screens, *b.scheduler, random),
           ripple(*b.overlays, *b.screens, *b.scheduler),
           router(ring, glow, notch, bubble, ripple),
+          usageSync(*b.defaults, *b.syncStore),
           settings(*b.defaults, *b.loginItem, router, usageSync),
+          usage(*b.defaults, usageSync, *b.scheduler),
           sessionSettings(settings),
           engineSettings(settings),
           speechSettings(settings),
@@ -122,8 +125,9 @@ struct ServiceGraph::Parts {
     SpatialBubbleIndicator bubble;
     WaveRippleIndicator ripple;
     IndicatorRouter router;
-    NoUsageCountsSync usageSync;
+    iCloudSyncService usageSync;
     ASRSettings settings;
+    UsageMetricsStore usage;
     StoredSessionSettings sessionSettings;
     StoredLocalEngineSettings engineSettings;
     StoredSystemSpeechSettings speechSettings;
@@ -185,6 +189,8 @@ void ServiceGraph::start()
 }
 
 ASRSettings &ServiceGraph::settings() const { return m_parts->settings; }
+UsageMetricsStore &ServiceGraph::usageMetrics() const { return m_parts->usage; }
+iCloudSyncService &ServiceGraph::usageSync() const { return m_parts->usageSync; }
 IndicatorRouter &ServiceGraph::indicators() const { return m_parts->router; }
 AppNotifier &ServiceGraph::notifier() const { return m_parts->notifier; }
 LocalWhisperService &ServiceGraph::whisper() const { return m_parts->whisper; }

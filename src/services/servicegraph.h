@@ -24,6 +24,8 @@ class SenseVoiceService;
 class SystemSpeechSession;
 class TextCorrectionService;
 class TextInserter;
+class UsageMetricsStore;
+class iCloudSyncService;
 class FinalTextProcessor;
 class VoiceInputSessionController;
 
@@ -55,6 +57,10 @@ public:
     ASRSettings &settings() const;
     IndicatorRouter &indicators() const;
     AppNotifier &notifier() const;
+    // The daily usage counters, synchronised through the backends' shared store from the start
+    // (the settings hand their pushes to the same sync).
+    UsageMetricsStore &usageMetrics() const;
+    iCloudSyncService &usageSync() const;
 
     LocalWhisperService &whisper() const;
     SenseVoiceService &senseVoice() const;

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import ParlendoAi.App
 
 // The model menu at the leading end, the translate / stop button at the trailing end.
 RowLayout {
@@ -48,7 +49,7 @@ RowLayout {
                 font.pointSize: row.theme.caption2
                 font.weight: Font.Medium
             }
-            Text { text: row.theme.chevronDown; color: row.theme.tertiary; font.pointSize: 8 }
+            SymbolIcon { symbol: row.theme.chevronDownSymbol; color: row.theme.tertiary; pointSize: 9; anchors.verticalCenter: parent.verticalCenter }
         }
         background: null
     }
@@ -93,11 +94,11 @@ RowLayout {
         onClicked: row.model.activateButton()
         contentItem: Row {
             spacing: 8
-            Text {
+            SymbolIcon {
                 visible: row.model.isTranslating
-                text: row.theme.stop
+                symbol: row.theme.stopSymbol
                 color: "white"
-                font.pointSize: 10
+                pointSize: 11
                 anchors.verticalCenter: parent.verticalCenter
             }
             Text {
@@ -107,12 +108,11 @@ RowLayout {
                 font.weight: Font.DemiBold
                 anchors.verticalCenter: parent.verticalCenter
             }
-            Text {
+            SymbolIcon {
                 visible: !row.model.isTranslating
-                text: row.theme.returnKey
+                symbol: row.theme.returnKeySymbol
                 color: Qt.rgba(1, 1, 1, 0.75)
-                font.pointSize: 11
-                font.weight: Font.DemiBold
+                pointSize: 12
                 anchors.verticalCenter: parent.verticalCenter
             }
         }

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import ParlendoAi.App
 
 // A chip: a label on a faint capsule with a hairline outline; clicking opens `menu`.
 AbstractButton {
@@ -19,11 +20,11 @@ AbstractButton {
 
     contentItem: Row {
         spacing: 5
-        Text {
+        SymbolIcon {
             visible: chip.leadingSymbol.length > 0
-            text: chip.leadingSymbol
+            symbol: chip.leadingSymbol
             color: chip.theme.secondary
-            font.pointSize: chip.theme.caption
+            pointSize: 12
             anchors.verticalCenter: parent.verticalCenter
         }
         Text {
@@ -34,11 +35,10 @@ AbstractButton {
             font.weight: Font.Medium
             anchors.verticalCenter: parent.verticalCenter
         }
-        Text {
-            text: chip.theme.chevronDown
+        SymbolIcon {
+            symbol: chip.theme.chevronDownSymbol
             color: chip.theme.tertiary
-            font.pointSize: 8
-            font.weight: Font.DemiBold
+            pointSize: 9
             anchors.verticalCenter: parent.verticalCenter
         }
     }

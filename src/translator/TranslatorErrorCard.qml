@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import ParlendoAi.App
 
 // The card in the target pane: no model (go to the main window to download one) or no usable
 // answer (retry).
@@ -12,11 +13,10 @@ Column {
 
     Row {
         spacing: 8
-        Text {
-            text: card.notReady ? card.theme.download : card.theme.warning
+        SymbolIcon {
+            symbol: card.notReady ? card.theme.downloadSymbol : card.theme.warningSymbol
             color: card.notReady ? card.theme.accent : card.theme.orange
-            font.pointSize: 14
-            font.weight: Font.Medium
+            pointSize: 17
         }
         Text {
             objectName: "errorTitle"

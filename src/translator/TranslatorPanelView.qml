@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import ParlendoAi.App
 
 // The translator's one view, in the floating panel (card, header with pin and close, Escape
 // closes) or as the main window's page (large title, hotkey menu, panes filling the page).
@@ -85,13 +86,10 @@ Item {
                     ToolTip.text: view.model.texts.pin
                     onClicked: view.model.togglePin()
                     background: null
-                    contentItem: Text {
-                        text: view.theme.pin
-                        horizontalAlignment: Text.AlignHCenter
-                        verticalAlignment: Text.AlignVCenter
+                    contentItem: SymbolIcon {
+                        symbol: view.theme.pinSymbol
                         color: view.model.pinned ? view.theme.accent : view.theme.secondary
-                        font.pointSize: 11
-                        font.weight: view.model.pinned ? Font.Black : Font.DemiBold
+                        pointSize: 13
                     }
                 }
                 AbstractButton {
@@ -103,13 +101,10 @@ Item {
                     ToolTip.text: view.model.texts.close
                     onClicked: view.model.close()
                     background: null
-                    contentItem: Text {
-                        text: view.theme.xmark
-                        horizontalAlignment: Text.AlignHCenter
-                        verticalAlignment: Text.AlignVCenter
+                    contentItem: SymbolIcon {
+                        symbol: view.theme.xmarkSymbol
                         color: view.theme.secondary
-                        font.pointSize: 10
-                        font.weight: Font.DemiBold
+                        pointSize: 11
                     }
                 }
             }
@@ -135,7 +130,7 @@ Item {
                         objectName: "hotkeyChip"
                         theme: view.theme
                         text: view.model.hotkeyLabel
-                        leadingSymbol: view.theme.keyboard
+                        leadingSymbol: view.theme.keyboardSymbol
                         chipHorizontalPadding: 10
                         chipVerticalPadding: 5
                         menu: Menu {

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import ParlendoAi.App
 
 // The source pane, the language bar with the swap button, and the target pane. Floating, the
 // panes are as tall as their text within bounds, so the panel grows with the translation;
@@ -116,13 +117,10 @@ ColumnLayout {
                 border.width: 0.75
                 border.color: swapButton.enabled ? panes.theme.accentAt(swapButton.hovered ? 0.55 : 0.35) : panes.theme.primaryAt(0.15)
             }
-            contentItem: Text {
-                text: panes.theme.swap
-                horizontalAlignment: Text.AlignHCenter
-                verticalAlignment: Text.AlignVCenter
+            contentItem: SymbolIcon {
+                symbol: panes.theme.swapSymbol
                 color: swapButton.enabled ? panes.theme.accent : panes.theme.tertiary
-                font.pointSize: 12
-                font.weight: Font.DemiBold
+                pointSize: 13
                 scale: swapButton.enabled && swapButton.hovered ? 1.1 : 1.0
                 Behavior on scale { NumberAnimation { duration: 180; easing.type: Easing.InOutQuad } }
             }
@@ -285,10 +283,11 @@ ColumnLayout {
                         background: null
                         contentItem: Row {
                             spacing: 5
-                            Text {
-                                text: panes.model.justCopied ? panes.theme.checkmark : panes.theme.copy
+                            SymbolIcon {
+                                symbol: panes.model.justCopied ? panes.theme.checkmarkSymbol : panes.theme.copySymbol
                                 color: panes.model.justCopied ? panes.theme.accent : panes.theme.secondary
-                                font.pointSize: 11
+                                pointSize: 13
+                                anchors.verticalCenter: parent.verticalCenter
                             }
                             Text {
                                 text: panes.model.justCopied ? panes.model.texts.copied : panes.model.texts.copy

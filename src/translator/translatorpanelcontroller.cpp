@@ -118,6 +118,8 @@ void TranslatorPanelController::makePanel()
 {
     m_engine = std::make_unique<QQmlEngine>();
     m_engine->addImportPath(QStringLiteral("qrc:/"));
+    if (m_hooks.prepareEngine)
+        m_hooks.prepareEngine(*m_engine);
     m_panelModel = std::make_unique<TranslatorViewModel>(
         TranslatorViewModel::Style::floating,
         TranslatorViewModel::Services{m_services.settings, m_services.translator, m_services.clipboard,

@@ -40,6 +40,8 @@ public:
     struct Hooks {
         std::function<void()> openMainWindow;                 // show, raise and activate the main window
         std::function<void(const QString &line)> forwardLog;  // the session's log callback, looked up per line
+        // Readies the panel's own QML engine before the panel loads (the app's theme and services).
+        std::function<void(QQmlEngine &engine)> prepareEngine;
     };
 
     static constexpr std::chrono::milliseconds kFocusDelay{80};

@@ -11,11 +11,12 @@
 namespace parlendo {
 namespace {
 
-// The forms a symbol name takes in the sources: `symbol: "name"` and Theme.symbol("name", …) in
-// QML, and the sidebar's row table in C++.
+// The forms a symbol name takes in the sources: `symbol: "name"` (or any property whose name ends
+// in "Symbol") and Theme.symbol("name", …) in QML, and the sidebar's row table in C++.
 QSet<QString> symbolsUsed()
 {
-    static const QRegularExpression pattern(QStringLiteral(R"re((?:\bsymbol\s*:|Theme\.symbol\s*\()\s*"([^"]+)")re"));
+    static const QRegularExpression pattern(
+        QStringLiteral(R"re((?:\b\w*[sS]ymbol\s*:|Theme\.symbol\s*\()\s*"([^"]+)")re"));
     QSet<QString> names;
     QDirIterator files(QStringLiteral(PARLENDO_SOURCE_DIR "/src"), {"*.qml"}, QDir::Files,
                        QDirIterator::Subdirectories);

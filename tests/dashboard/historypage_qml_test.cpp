@@ -49,5 +49,23 @@ TEST(HistoryPageQml, EmptyStateNamesTheConfiguredKeyAndHeaderItemsNeedEntries)
     }
 }
 
+// The confirmation's text was worked out once, when the page loaded with no request yet, and
+// named 0 entries ever after.
+TEST(HistoryPageQml, ClearAllConfirmationNamedZeroEntries)
+{
+    HistoryPageWindow page(AppSupportedLocale::en);
+    ASSERT_EQ(page.load().toStdString(), "");
+    page.window().show();
+    page.add(QStringLiteral("hello"), page.at(0, 9, 0));
+    page.add(QStringLiteral("world"), page.at(0, 9, 5));
+
+    page.view.requestClearAll();
+    QQuickItem *message = page.item("clearConfirmationMessage");
+    ASSERT_TRUE(message);
+    EXPECT_EQ(message->property("text").toString(), page.view.clearConfirmationMessage(QStringLiteral("en")));
+    EXPECT_TRUE(message->property("text").toString().contains(QStringLiteral("2")));
+    page.view.cancelClearAll();
+}
+
 }  // namespace
 }  // namespace parlendo

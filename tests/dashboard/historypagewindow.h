@@ -2,6 +2,7 @@
 
 // The history page in a window of its own, over a real store in a temporary folder, for the QML
 // tests (offscreen and under Xvfb).
+#include "app/qmlservices.h"
 #include "core/fake/fakescheduler.h"
 #include "dashboard/fake/fakesavefilechooser.h"
 #include "dashboard/historylistmodel.h"
@@ -17,7 +18,6 @@
 #include "settings/usagecountssync.h"
 
 #include <QQmlComponent>
-#include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -31,7 +31,7 @@ class HistoryPageWindow {
 public:
     explicit HistoryPageWindow(AppSupportedLocale locale, QSize size = {720, 520}) : m_localizer(locale)
     {
-        m_engine.rootContext()->setContextProperty(QStringLiteral("Localizer"), &m_localizer);
+        provideToQml(m_engine, {&settings, &m_localizer, &theme});
         m_window.resize(size);
     }
     ~HistoryPageWindow() { delete m_page; }
@@ -43,8 +43,7 @@ public:
         if (!component.isReady())  // Qt 6.4 crashes creating from a component in error
             return component.errorString();
         QObject *object =
-            component.createWithInitialProperties({{QStringLiteral("history"), QVariant::fromValue<QObject *>(&view)},
-                                                   {QStringLiteral("theme"), QVariant::fromValue<QObject *>(&theme)}});
+            component.createWithInitialProperties({{QStringLiteral("history"), QVariant::fromValue<QObject *>(&view)}});
         m_page = qobject_cast<QQuickItem *>(object);
         if (!m_page)
             return component.errorString();

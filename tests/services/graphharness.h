@@ -15,6 +15,7 @@
 #include "platform/screens/fake/fakescreens.h"
 #include "platform/sleep/fake/fakesleepnotifier.h"
 #include "platform/speech/fake/fakespeechplatform.h"
+#include "platform/syncstore/linux/folderkeyvaluestore.h"
 #include "services/servicegraph.h"
 #include "session/fake/fakesessionports.h"
 #include "session/voiceinputsessioncontroller.h"
@@ -133,6 +134,7 @@ protected:
         b.modelMissingAlert = std::move(modelMissingAlert);
         b.accessibilityGuide = std::make_unique<FakeAccessibilityGuide>();
         b.speechModelAlert = std::move(speechModelAlert);
+        b.syncStore = std::make_unique<FolderKeyValueStore>(*b.defaults, *b.scheduler);
         graph = std::make_unique<ServiceGraph>(std::move(b));
 
         VoiceInputSessionController &c = graph->controller();

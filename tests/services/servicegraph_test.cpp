@@ -2,6 +2,8 @@
 // token, the recognisers' warm-ups on tiny models, and Qwen3-ASR through the real dispatch.
 #include "core/paths.h"
 #include "correction/modelwarmupmanager.h"
+#include "dashboard/icloudsyncservice.h"
+#include "dashboard/usagemetricsstore.h"
 #include "graphharness.h"
 #include "hub/hubbase.h"
 #include "loopbackhttpserver.h"
@@ -19,6 +21,8 @@
 #include "tinymodels.h"
 
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 namespace parlendo::test {
 namespace {
@@ -35,6 +39,40 @@ void installSherpaModels()
     install(models->senseVoiceTokens, SenseVoiceService::modelDirectory(), "tokens.txt");
     install(models->paraformerModel, ParaformerService::modelDirectory(), "model.int8.onnx");
     install(models->paraformerTokens, ParaformerService::modelDirectory(), "tokens.txt");
+}
+
+// ---- Usage counters, synced from the start ----
+
+TEST_F(GraphTest, UsageCountersSyncThroughTheFolderTheSettingsName)
+{
+    QTemporaryDir folder;
+    {
+        JsonFileDefaultsStore defaults(defaultsPath());
+        defaults.setString(QStringLiteral("usage_sync_folder"), folder.path());
+        defaults.setBool(QStringLiteral("icloud_sync_enabled"), true);
+        ASSERT_TRUE(defaults.flush());
+    }
+    // Another machine's counts, written before this one starts.
+    const QByteArray peerCounts = iCloudSyncService::encodeCounts({{QStringLiteral("2024-01-02"), 5}});
+    QFile peer(folder.filePath(QStringLiteral("0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0.json")));
+    ASSERT_TRUE(peer.open(QIODevice::WriteOnly));
+    peer.write(QJsonDocument(QJsonObject{{iCloudSyncService::usageMetricsKey,
+                                          QJsonObject{{"data", QString::fromLatin1(peerCounts.toBase64())},
+                                                      {"written", "2024-01-02T10:00:00.000Z"}}}})
+                   .toJson());
+    peer.close();
+
+    build();
+    UsageMetricsStore &usage = graph->usageMetrics();
+    usage.incrementToday();
+
+    // The start merged the peer's day; the count went out with it, in this machine's own file.
+    const QStringList files = QDir(folder.path()).entryList({QStringLiteral("*.json")}, QDir::Files);
+    ASSERT_EQ(files.size(), 2);
+    const std::optional<QMap<QString, qint64>> shared = graph->usageSync().pullRemoteCounts();
+    ASSERT_TRUE(shared.has_value());
+    EXPECT_EQ(shared->value(QStringLiteral("2024-01-02")), 5);
+    EXPECT_EQ(shared->value(UsageMetricsStore::dayKey(QDate::currentDate())), 1);
 }
 
 // ---- Settings, read at each call ----

@@ -1,22 +1,34 @@
 #!/usr/bin/env bash
 # Starts or stops one service that labelled tests need, each private to the build directory:
-#   services.sh start|stop x11|atspi|pulse <dir>
+#   services.sh start|stop x11|atspi|pulse <dir> [option...]
+# Options of pulse: rate=<Hz> (the fifo source's rate, 16000 by default) and no-null-sink (without
+# it, the null sink's monitor would become the default source once the fifo source is unloaded).
 # start leaves <dir>/<service>.env (NAME=VALUE lines the test main exports; an empty value unsets
 # the variable), <dir>/<service>.pids and the service's output in <dir>/<service>.log.
 # stop ends what start left running and is safe to call any number of times.
 set -euo pipefail
 
 usage() {
-    echo "usage: $0 start|stop x11|atspi|pulse <dir>" >&2
+    echo "usage: $0 start|stop x11|atspi|pulse <dir> [option...]" >&2
     exit 2
 }
 
-[ $# -eq 3 ] || usage
+[ $# -ge 3 ] || usage
 action=$1
 service=$2
 mkdir -p "$3"
 dir=$(cd "$3" && pwd)
+shift 3
 case "$service" in x11 | atspi | pulse) ;; *) usage ;; esac
+pulse_rate=16000
+pulse_null_sink=1
+for option in "$@"; do
+    case "$service:$option" in
+    pulse:rate=[0-9]*) pulse_rate=${option#rate=} ;;
+    pulse:no-null-sink) pulse_null_sink=0 ;;
+    *) usage ;;
+    esac
+done
 
 log="$dir/$service.log"
 envfile="$dir/$service.env"
@@ -213,21 +225,23 @@ start_pulse() {
     # -n skips the user's default.pa; HOME points at the private folder so the server neither
     # reads nor writes the user's configuration and cookie, and the absent session bus keeps it
     # off the user's desktop session (and from starting one of its own).
+    local null_sink=()
+    [ "$pulse_null_sink" = 1 ] && null_sink=(-L module-null-sink)
     spawn env -u DISPLAY -u WAYLAND_DISPLAY XDG_RUNTIME_DIR="$runtime" HOME="$runtime" \
         XDG_CONFIG_HOME="$runtime/config" DBUS_SESSION_BUS_ADDRESS="unix:path=$runtime/no-session-bus" \
         pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no \
         --disallow-exit --log-target=stderr \
         -L "module-native-protocol-unix socket=$socket auth-anonymous=1 auth-cookie-enabled=0" \
-        -L module-null-sink
+        "${null_sink[@]}"
     local server=$spawned
     # The server asks for no cookie; a client still reads or makes one, so keep it here.
     local -x PULSE_SERVER="unix:$socket" PULSE_COOKIE="$runtime/cookie"
     wait_until "$server" "pulseaudio" pactl info
     pactl load-module module-pipe-source source_name=filemic "file=$fifo" \
-        format=s16le rate=16000 channels=1 >>"$log" 2>&1 || fail "could not load the fifo source"
+        format=s16le "rate=$pulse_rate" channels=1 >>"$log" 2>&1 || fail "could not load the fifo source"
     pactl set-default-source filemic >>"$log" 2>&1 || fail "could not make filemic the default source"
     write_env "PULSE_SERVER=unix:$socket" "PULSE_COOKIE=$runtime/cookie" \
-        "PARLENDO_TEST_MIC_FIFO=$fifo"
+        "PARLENDO_TEST_MIC_FIFO=$fifo" "PARLENDO_TEST_MIC_RATE=$pulse_rate"
 }
 
 cleanup_pulse() {

@@ -150,7 +150,7 @@ protected:
     std::unique_ptr<TranslatorPanelController> m_controller = std::make_unique<TranslatorPanelController>(
         TranslatorPanelController::Services{m_rig.env.settings, m_scheduler, m_keys, m_rig.translator, m_rig.clipboard,
                                             m_rig.notifier},
-        TranslatorPanelController::Hooks{});
+        m_rig.panelHooks());
     Backdrop m_backdrop;
     QProcess m_compositor;
 };
@@ -201,7 +201,7 @@ TEST_P(TranslatorPanelOnX11, Screenshots)
         m_controller = std::make_unique<TranslatorPanelController>(
             TranslatorPanelController::Services{m_rig.env.settings, m_scheduler, m_keys, m_rig.translator,
                                                 m_rig.clipboard, m_rig.notifier},
-            TranslatorPanelController::Hooks{});
+            m_rig.panelHooks());
         ASSERT_TRUE(showPanel());
         shootPanel(QStringLiteral("panel-empty-") + suffix);
 
@@ -225,6 +225,7 @@ TEST_P(TranslatorPanelOnX11, Screenshots)
         // The main window's page.
         QQmlEngine engine;
         engine.addImportPath(QStringLiteral("qrc:/"));
+        m_rig.provideShell(engine);
         std::unique_ptr<TranslatorViewModel> page(m_controller->createPageModel(nullptr));
         QQmlComponent component(&engine, translatorQml(QStringLiteral("TranslatorPanelView.qml")));
         std::unique_ptr<QObject> view(

@@ -41,7 +41,8 @@ protected:
     QStringList m_sessionLog;
     TranslatorPanelController m_controller{
         {m_rig.env.settings, m_rig.env.scheduler, m_keys, m_rig.translator, m_rig.clipboard, m_rig.notifier},
-        {[this] { ++m_mainWindowOpens; }, [this](const QString &line) { m_sessionLog.append(line); }}};
+        {[this] { ++m_mainWindowOpens; }, [this](const QString &line) { m_sessionLog.append(line); },
+         [this](QQmlEngine &engine) { m_rig.provideShell(engine); }}};
 };
 
 TEST_F(TranslatorPanelControllerTest, ADoubleTapTogglesThePanelAndTheModelSurvivesHiding)

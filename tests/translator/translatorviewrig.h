@@ -1,14 +1,19 @@
 #pragma once
 
+#include "app/qmlservices.h"
 #include "correction/correctionmodelstorage.h"
 #include "correction/fake/fakecorrectionbackend.h"
 #include "platform/clipboard/fake/fakeclipboard.h"
 #include "session/context/appnotifier.h"
+#include "settings/localizer.h"
+#include "settings/themecolors.h"
+#include "translator/translatorpanelcontroller.h"
 #include "translator/translatorviewmodel.h"
 #include "translatortestenv.h"
 
 #include <QDir>
 #include <QFile>
+#include <QQmlEngine>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -78,6 +83,17 @@ struct TranslatorViewRig {
     TranslatorService translator{env.settings, correction};
     FakeClipboard clipboard;
     AppNotifier notifier;
+    Localizer localizer{AppSupportedLocale::en};
+    ThemeColors colors{env.settings};
+
+    // Hands an engine the app's services the views draw with (the shell's theme reads them).
+    void provideShell(QQmlEngine &engine) { provideToQml(engine, {&env.settings, &localizer, &colors}); }
+    TranslatorPanelController::Hooks panelHooks()
+    {
+        TranslatorPanelController::Hooks hooks;
+        hooks.prepareEngine = [this](QQmlEngine &engine) { provideShell(engine); };
+        return hooks;
+    }
 };
 
 }  // namespace parlendo::test

@@ -34,6 +34,7 @@ protected:
         hooks.close = [this] { ++m_closes; };
         m_model = std::make_unique<TranslatorViewModel>(style, m_rig.services(), hooks);
         m_engine.addImportPath(QStringLiteral("qrc:/"));
+        m_rig.provideShell(m_engine);
         QQmlComponent component(&m_engine, translatorQml(QStringLiteral("TranslatorPanelView.qml")));
         ASSERT_TRUE(component.isReady()) << qPrintable(component.errorString());
         QObject *object = component.createWithInitialProperties({{"model", QVariant::fromValue(m_model.get())}});

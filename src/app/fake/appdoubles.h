@@ -44,8 +44,10 @@ class RecordingTranslatorPanel final : public TranslatorPanel {
 public:
     void install() override { ++installs; }
     void show() override { ++shows; }
+    void updateHotkey() override { ++hotkeyUpdates; }
     int installs = 0;
     int shows = 0;
+    int hotkeyUpdates = 0;
 };
 
 class FakeUpdateChecker final : public UpdateChecker {

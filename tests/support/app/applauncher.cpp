@@ -201,6 +201,10 @@ void AppLauncher::keepEvidence()
         log.write(output().toUtf8());
     saveScreenshot(dir + QStringLiteral("/screen.png"));
     QFile::copy(defaultsPath(), dir + QStringLiteral("/defaults.json"));
+    // The sound server's log, when the test ran one.
+    const QString pulseLog = qEnvironmentVariable("PARLENDO_TEST_SERVICES_DIR") + QStringLiteral("/pulse.log");
+    if (qEnvironmentVariable("PARLENDO_TEST_SERVICES").contains(QStringLiteral("pulse")))
+        QFile::copy(pulseLog, dir + QStringLiteral("/pulse.log"));
     std::fprintf(stderr, "app output and screenshot kept in %s\n", qPrintable(dir));
 }
 

@@ -1,0 +1,179 @@
+// The whole dictation road with the real parlendoai: Right Control pressed through XTest, a spoken
+// WAV through the PulseAudio fifo microphone, SenseVoice and punctuation on tiny fixed-output
+// models, the text landing in a GTK entry read back through AT-SPI, with the history and the
+// app's trace checked; and the bad inputs, after which the app still answers.
+#include "dictationrig.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace parlendo {
+namespace {
+
+using test::DictationRig;
+using WindowManager = DictationRig::WindowManager;
+
+const QString kTarget = QStringLiteral("parlendo-dictation-target");
+
+struct RoadCase {
+    const char *name;
+    WindowManager windowManager;
+    bool typewriter;
+    bool mandarin;
+};
+
+class DictationIntoGtkEntry : public testing::TestWithParam<RoadCase> {};
+
+TEST_P(DictationIntoGtkEntry, TheSpokenTextLandsOnceAndTheHistoryHoldsIt)
+{
+    const RoadCase road = GetParam();
+    DictationRig rig({road.windowManager, road.typewriter});
+    test::GtkTextWindow target(kTarget, test::GtkTextWindow::Field::text);
+    ASSERT_TRUE(rig.start());
+    ASSERT_TRUE(rig.focus(kTarget));
+    const QString before = rig.targetText();
+
+    ASSERT_TRUE(rig.dictate(road.mandarin ? DictationRig::mandarinWav() : DictationRig::englishWav()));
+
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return rig.targetText().contains(DictationRig::kDictatedText); }, DictationRig::kWaitMs))
+        << "field: " << qPrintable(rig.targetText()) << " (was " << qPrintable(before) << ")";
+    EXPECT_EQ(rig.targetText().count(DictationRig::kDictatedText), 1);
+    EXPECT_EQ(rig.historyTexts(), QStringList{DictationRig::kDictatedText});
+    const QString output = rig.app().output();
+    EXPECT_TRUE(output.contains(QStringLiteral("[ParlendoAi][History] context saved OK, total items=1")));
+    // The trace in its order: the press, the recording's stop, the commit.
+    const qsizetype press = output.lastIndexOf(QStringLiteral("hotkey DOWN"));
+    const qsizetype stop = output.indexOf(QStringLiteral("[ParlendoAi][AudioDiag] stop"), press);
+    const qsizetype commit = output.indexOf(QStringLiteral("→ committed"), stop);
+    EXPECT_TRUE(press >= 0 && stop > press && commit > stop) << qPrintable(output);
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, DictationIntoGtkEntry,
+                         testing::Values(RoadCase{"NoWindowManager", WindowManager::none, false, false},
+                                         RoadCase{"Openbox", WindowManager::openbox, false, false},
+                                         RoadCase{"NoWindowManagerTypewriter", WindowManager::none, true, false},
+                                         RoadCase{"OpenboxTypewriter", WindowManager::openbox, true, false},
+                                         RoadCase{"MandarinWav", WindowManager::none, false, true}),
+                         [](const testing::TestParamInfo<RoadCase> &info) { return std::string(info.param.name); });
+
+class DictationBadInput : public testing::Test {
+protected:
+    void startAndFocus()
+    {
+        ASSERT_TRUE(m_rig.start());
+        ASSERT_TRUE(m_rig.focus(kTarget));
+        m_textBefore = m_rig.targetText();
+    }
+    void expectNothingInserted()
+    {
+        EXPECT_EQ(m_rig.targetText(), m_textBefore);
+        EXPECT_TRUE(m_rig.historyTexts().isEmpty());
+    }
+    // The app still answers: a dictation after the bad input lands.
+    void expectADictationStillLands()
+    {
+        ASSERT_TRUE(m_rig.dictate(DictationRig::englishWav()));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return m_rig.targetText().contains(DictationRig::kDictatedText); },
+                                    DictationRig::kWaitMs))
+            << qPrintable(m_rig.targetText());
+    }
+    QString senseVoiceModel() const { return m_rig.dataDir() + QStringLiteral("/sensevoice/model.int8.onnx"); }
+
+    test::GtkTextWindow m_target{kTarget, test::GtkTextWindow::Field::text};
+    DictationRig m_rig{{}};
+    QString m_textBefore;
+};
+
+TEST_F(DictationBadInput, AShortPressWithoutAudioInsertsNothing)
+{
+    startAndFocus();
+    ASSERT_TRUE(m_rig.pressWithoutAudio());
+    expectNothingInserted();
+    expectADictationStillLands();
+}
+
+TEST_F(DictationBadInput, MissingSenseVoiceFilesInsertNothing)
+{
+    startAndFocus();
+    const QString kept = senseVoiceModel() + QStringLiteral(".kept");
+    ASSERT_TRUE(QFile::rename(senseVoiceModel(), kept));
+    test::pressKeycode(105, true);
+    test::pressKeycode(105, false);
+    const QString alert = QStringLiteral("The SenseVoice model is not downloaded");
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QStringList tree = m_rig.app().accessibleTree();
+            return std::any_of(tree.begin(), tree.end(), [&](const QString &line) { return line.contains(alert); });
+        },
+        DictationRig::kWaitMs));
+    expectNothingInserted();
+    ASSERT_TRUE(m_rig.addIdleWindows(1));  // the alert stays up beside the main window
+    // The model-missing alert is not modal: with the files back the next dictation lands.
+    ASSERT_TRUE(QFile::rename(kept, senseVoiceModel()));
+    ASSERT_TRUE(m_rig.focus(kTarget));
+    expectADictationStillLands();
+}
+
+TEST_F(DictationBadInput, AModelCutInHalfReportsTheLoadFailureWithoutACrash)
+{
+    // Cut before the start, so that neither the warm-up nor the dictation can load it.
+    QFile model(senseVoiceModel());
+    ASSERT_TRUE(model.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(model.resize(model.size() / 2));
+    model.close();
+    startAndFocus();
+
+    ASSERT_TRUE(m_rig.speak(DictationRig::englishWav()));
+    EXPECT_TRUE(m_rig.app().waitForOutput(QStringLiteral("SenseVoice 加载失败"), DictationRig::kWaitMs));
+    EXPECT_EQ(m_rig.app().process().state(), QProcess::Running);
+    expectNothingInserted();
+}
+
+// Reloads the fifo microphone however the test ends, for the tests after it.
+class MicrophoneReload {
+public:
+    ~MicrophoneReload()
+    {
+        const QString fifo = qEnvironmentVariable("PARLENDO_TEST_MIC_FIFO");
+        QFile::remove(fifo);
+        QProcess::execute(QStringLiteral("pactl"),
+                          {"load-module", "module-pipe-source", "source_name=filemic", "file=" + fifo, "format=s16le",
+                           "rate=" + QString::number(DictationRig::micRate()), "channels=1"});
+        QProcess::execute(QStringLiteral("pactl"), {"set-default-source", "filemic"});
+    }
+};
+
+TEST_F(DictationBadInput, NoMicrophoneFailsTheStartAndAReloadedOneWorks)
+{
+    startAndFocus();
+    {
+        MicrophoneReload reload;
+        QProcess modules;
+        modules.start(QStringLiteral("sh"), {"-c", "pactl list short modules | awk '/module-pipe-source/ {print $1}'"});
+        ASSERT_TRUE(modules.waitForFinished(5000));
+        const QString index = QString::fromUtf8(modules.readAllStandardOutput()).trimmed();
+        ASSERT_FALSE(index.isEmpty());
+        ASSERT_EQ(QProcess::execute(QStringLiteral("pactl"), {QStringLiteral("unload-module"), index}), 0);
+
+        // The start fails (its message is the window's error text) and the session is idle again
+        // before the key comes up.
+        const QString idleRelease = QStringLiteral("hotkey UP state=Idle");
+        const int releasesBefore = m_rig.count(idleRelease);
+        test::pressKeycode(105, true);
+        EXPECT_TRUE(
+            m_rig.app().waitForOutput(QStringLiteral("[ParlendoAi][AudioDiag] micAuth"), DictationRig::kWaitMs));
+        test::pressKeycode(105, false);
+        EXPECT_TRUE(m_rig.waitForCount(idleRelease, releasesBefore + 1)) << qPrintable(m_rig.app().output());
+        expectNothingInserted();
+    }
+    expectADictationStillLands();
+}
+
+}  // namespace
+}  // namespace parlendo

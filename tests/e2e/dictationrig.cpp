@@ -1,0 +1,347 @@
+#include "dictationrig.h"
+
+#include "platform/defaults/defaultsstore.h"
+#include "platform/loginitem/fake/fakeloginitem.h"
+#include "settings/asrsettings.h"
+#include "settings/recordingindicators.h"
+#include "settings/usagecountssync.h"
+#include "sherpamodels.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUuid>
+
+#include <functional>
+
+// Last: Xlib's macros clash with Qt's names.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+namespace parlendo::test {
+
+namespace {
+
+constexpr unsigned kRightControl = 105;  // xdotool's "keydown Control_R" would press 37 as well
+
+using DisplayPtr = std::unique_ptr<Display, int (*)(Display *)>;
+DisplayPtr openDisplay() { return DisplayPtr(XOpenDisplay(nullptr), XCloseDisplay); }
+
+::testing::AssertionResult failure(const QString &what) { return ::testing::AssertionFailure() << qPrintable(what); }
+
+// The tiny models, generated once per process.
+const SherpaModels &models()
+{
+    static QTemporaryDir dir;
+    static const SherpaModels generated = [] {
+        Result<SherpaModels> made = generateSherpaModels(dir.path(), SherpaModelMode::Fixed);
+        EXPECT_TRUE(made.ok()) << (made ? "" : qPrintable(made.error().logText()));
+        return made ? made.value() : SherpaModels{};
+    }();
+    return generated;
+}
+
+QString spoken(const QString &voice, const QString &text)
+{
+    static QTemporaryDir dir;
+    const QString file = dir.filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".wav"));
+    QStringList arguments{QStringLiteral("-w"), file};
+    if (!voice.isEmpty())
+        arguments << QStringLiteral("-v") << voice;
+    EXPECT_EQ(QProcess::execute(QStringLiteral("espeak-ng"), arguments << text), 0);
+    return file;
+}
+
+void copyInto(const QString &from, const QString &to)
+{
+    QDir().mkpath(QFileInfo(to).path());
+    QFile::remove(to);
+    EXPECT_TRUE(QFile::copy(from, to)) << qPrintable(from) << " → " << qPrintable(to);
+}
+
+}  // namespace
+
+void pressKeycode(unsigned keycode, bool down)
+{
+    const DisplayPtr display = openDisplay();
+    ASSERT_TRUE(display);
+    XTestFakeKeyEvent(display.get(), keycode, down ? True : False, CurrentTime);
+    XSync(display.get(), False);
+}
+
+quint64 inputFocus()
+{
+    const DisplayPtr display = openDisplay();
+    if (!display)
+        return 0;
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display.get(), &focus, &revert);
+    return focus;
+}
+
+int mappedWindowsOf(qint64 pid)
+{
+    const DisplayPtr display = openDisplay();
+    if (!display)
+        return 0;
+    int found = 0;
+    std::function<void(Window)> walk = [&](Window window) {
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(display.get(), window, &attributes) && attributes.map_state == IsViewable
+            && windowPid(window) == pid)
+            ++found;
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display.get(), window, &root, &parent, &children, &count))
+            return;
+        for (unsigned int i = 0; i < count; ++i)
+            walk(children[i]);
+        if (children)
+            XFree(children);
+    };
+    walk(DefaultRootWindow(display.get()));
+    return found;
+}
+
+int recordStreams()
+{
+    QProcess pactl;
+    pactl.start(QStringLiteral("pactl"),
+                {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("source-outputs")});
+    if (!pactl.waitForFinished(5000))
+        return 0;
+    return QString::fromUtf8(pactl.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts).size();
+}
+
+QString DictationRig::englishWav()
+{
+    static const QString file = spoken({}, QStringLiteral("hello world"));
+    return file;
+}
+
+QString DictationRig::mandarinWav()
+{
+    static const QString file = spoken(QStringLiteral("cmn"), QStringLiteral("你好世界"));
+    return file;
+}
+
+DictationRig::DictationRig(Options options) : m_options(options)
+{
+    installModels();
+    writeSettings();
+    if (m_options.windowManager == WindowManager::openbox) {
+        m_windowManager = m_app.startAnother(QStringLiteral("openbox"), {});
+        // openbox owns the screen once it sets the supporting-WM check on the root.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [] {
+                return runToEnd(QStringLiteral("sh"), {"-c", "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q window"});
+            },
+            kWaitMs))
+            << "openbox did not take the screen";
+    }
+}
+
+DictationRig::~DictationRig()
+{
+    if (m_windowManager) {
+        m_windowManager->terminate();
+        if (!m_windowManager->waitForFinished(5000))
+            m_windowManager->kill();
+        m_windowManager->waitForFinished(5000);
+    }
+}
+
+QString DictationRig::dataDir() const { return m_app.home() + QStringLiteral("/data/com.dev.ParlendoAi"); }
+
+void DictationRig::installModels()
+{
+    const SherpaModels &made = models();
+    copyInto(made.senseVoiceModel, dataDir() + QStringLiteral("/sensevoice/model.int8.onnx"));
+    copyInto(made.senseVoiceTokens, dataDir() + QStringLiteral("/sensevoice/tokens.txt"));
+    copyInto(made.punctuationModel, dataDir() + QStringLiteral("/punctuation/model.onnx"));
+}
+
+void DictationRig::writeSettings()
+{
+    const bool typewriter = m_options.typewriter;
+    m_app.writeSettings([typewriter](DefaultsStore &defaults) {
+        FakeLoginItem loginItem;
+        NoRecordingIndicators indicators;
+        NoUsageCountsSync sync;
+        ASRSettings settings(defaults, loginItem, indicators, sync);
+        settings.setOnboardingCompleted(true);
+        settings.setInterfaceLanguage(AppInterfaceLanguage::english);
+        settings.setProvider(ASRProviderType::senseVoice);
+        settings.setPunctuationEnabled(true);
+        settings.setCorrectionBackend(CorrectionBackend::disabled);
+        settings.setHotkeyType(HotkeyType::rightControl);
+        settings.setTypewriterOutputEnabled(typewriter);
+    });
+}
+
+::testing::AssertionResult DictationRig::start()
+{
+    if (!m_app.start())
+        return failure(QStringLiteral("parlendoai did not start"));
+    if (!m_app.waitForAccessible(QStringLiteral("list item"), QStringLiteral("Home"), kWaitMs))
+        return failure(QStringLiteral("no main window"));
+    m_idleWindows = mappedWindowsOf(m_app.pid());
+    // The key listener starts with the window; until it runs a press goes unseen.
+    for (int probe = 0; probe < 40 && !m_app.output().contains(QStringLiteral("hotkey DOWN")); ++probe) {
+        pressKeycode(kRightControl, true);
+        m_app.waitForOutput(QStringLiteral("hotkey DOWN"), 500);
+        pressKeycode(kRightControl, false);
+    }
+    if (!m_app.output().contains(QStringLiteral("hotkey DOWN")))
+        return failure(QStringLiteral("the key listener never saw Right Control"));
+    // The probe ends as an empty recording once its tail wait has passed.
+    if (!waitForCount(QStringLiteral("[ParlendoAi][AudioDiag] stop"), 1)
+        || !QTest::qWaitFor([] { return recordStreams() == 0; }, kWaitMs)
+        || !QTest::qWaitFor([this] { return mappedWindowsOf(m_app.pid()) == m_idleWindows; }, kWaitMs))
+        return failure(QStringLiteral("the probe's recording never ended"));
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult DictationRig::focus(const QString &title)
+{
+    const bool focused =
+        m_options.windowManager == WindowManager::openbox
+            ? runToEnd(QStringLiteral("xdotool"), {"search", "--sync", "--name", title, "windowactivate", "--sync"})
+            : focusWindowNamed(title);
+    if (!focused)
+        return failure(QStringLiteral("could not focus ") + title);
+    if (!QTest::qWaitFor([this] { return m_accessibility.focusedElement() != nullptr; }, kWaitMs))
+        return failure(QStringLiteral("accessibility sees no focused field"));
+    m_target = m_accessibility.focusedElement();
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult DictationRig::speak(const QString &wav, Speech *speech)
+{
+    const QString idlePress = QStringLiteral("hotkey DOWN state=Idle");
+    const int idlePressesBefore = count(idlePress);
+    pressKeycode(kRightControl, true);
+    if (!waitForCount(idlePress, idlePressesBefore + 1)) {
+        pressKeycode(kRightControl, false);
+        return failure(QStringLiteral("the press did not start a session from idle"));
+    }
+    if (!QTest::qWaitFor([] { return recordStreams() > 0; }, kWaitMs)) {
+        pressKeycode(kRightControl, false);
+        return failure(QStringLiteral("the app opened no record stream"));
+    }
+    Speech seen;
+    seen.indicatorShown = QTest::qWaitFor([&] { return mappedWindowsOf(m_app.pid()) > m_idleWindows; }, kWaitMs);
+    // The fifo source passes what it reads at once, at its own rate.
+    const bool fed = runToEnd(QStringLiteral("sh"),
+                              {"-c", "exec sox \"$0\" -t raw -r \"$1\" -c 1 -b 16 -e signed-integer - > \"$2\"", wav,
+                               QString::number(micRate()), qEnvironmentVariable("PARLENDO_TEST_MIC_FIFO")},
+                              kWaitMs);
+    seen.focusWhileRecording = inputFocus();
+    pressKeycode(kRightControl, false);
+    if (speech)
+        *speech = seen;
+    return fed ? ::testing::AssertionSuccess() : failure(QStringLiteral("sox could not feed the fifo"));
+}
+
+int DictationRig::micRate() { return qEnvironmentVariableIntValue("PARLENDO_TEST_MIC_RATE"); }
+
+::testing::AssertionResult DictationRig::dictate(const QString &wav)
+{
+    const QString committed = QStringLiteral("→ committed");
+    const int commitsBefore = count(committed);
+    const quint64 focusBefore = inputFocus();
+    const int windowsBefore = m_idleWindows;
+    const QString stop = QStringLiteral("[ParlendoAi][AudioDiag] stop");
+    const int stopsBefore = count(stop);
+    Speech speech;
+    if (::testing::AssertionResult spoken = speak(wav, &speech); !spoken)
+        return spoken;
+    const int rate = micRate();
+
+    if (!waitForCount(committed, commitsBefore + 1))
+        return failure(QStringLiteral("no commit after the release"));
+    if (!speech.indicatorShown)
+        return failure(QStringLiteral("no indicator window mapped while recording"));
+    if (!QTest::qWaitFor([&] { return mappedWindowsOf(m_app.pid()) == windowsBefore; }, kWaitMs))
+        return failure(QStringLiteral("the indicator stayed after the commit"));
+    if (speech.focusWhileRecording != focusBefore || inputFocus() != focusBefore)
+        return failure(QStringLiteral("the X input focus moved"));
+    // The recording holds the whole WAV: its frames, give or take one fragment of the stream.
+    const QString output = m_app.output();
+    const qsizetype at = output.lastIndexOf(stop);
+    if (count(stop) != stopsBefore + 1 || at < 0)
+        return failure(QStringLiteral("no stop line for the recording"));
+    const qint64 frames =
+        output.mid(at).section(QStringLiteral("frames="), 1, 1).section(QLatin1Char(' '), 0, 0).toLongLong();
+    const qint64 expected = framesAt(wav, rate);
+    if (qAbs(frames - expected) > rate / 10)
+        return failure(QStringLiteral("recorded %1 frames of the WAV's %2").arg(frames).arg(expected));
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult DictationRig::pressWithoutAudio()
+{
+    const QString stop = QStringLiteral("[ParlendoAi][AudioDiag] stop");
+    const int stopsBefore = count(stop);
+    pressKeycode(kRightControl, true);
+    const bool recording = QTest::qWaitFor([] { return recordStreams() > 0; }, kWaitMs);
+    pressKeycode(kRightControl, false);
+    if (!recording)
+        return failure(QStringLiteral("the app opened no record stream"));
+    if (!waitForCount(stop, stopsBefore + 1))
+        return failure(QStringLiteral("the recording never stopped"));
+    if (!QTest::qWaitFor([] { return recordStreams() == 0; }, kWaitMs))
+        return failure(QStringLiteral("the record stream stayed"));
+    if (!QTest::qWaitFor([this] { return mappedWindowsOf(m_app.pid()) == m_idleWindows; }, kWaitMs))
+        return failure(QStringLiteral("the indicator stayed"));
+    return ::testing::AssertionSuccess();
+}
+
+bool DictationRig::waitForCount(const QString &text, int atLeast, int timeoutMs)
+{
+    return QTest::qWaitFor([&] { return count(text) >= atLeast; }, timeoutMs);
+}
+
+QString DictationRig::targetText() const { return m_target ? m_target->textValue().value_or(QString()) : QString(); }
+
+::testing::AssertionResult DictationRig::addIdleWindows(int extra)
+{
+    const int expected = m_idleWindows + extra;
+    if (!QTest::qWaitFor([&] { return recordStreams() == 0 && mappedWindowsOf(m_app.pid()) == expected; }, kWaitMs))
+        return failure(
+            QStringLiteral("the app has %1 windows, not %2").arg(mappedWindowsOf(m_app.pid())).arg(expected));
+    m_idleWindows = expected;
+    return ::testing::AssertionSuccess();
+}
+
+qint64 DictationRig::framesAt(const QString &wav, int rate)
+{
+    QProcess soxi;
+    soxi.start(QStringLiteral("soxi"), {QStringLiteral("-D"), wav});
+    soxi.waitForFinished(5000);
+    return qRound64(QString::fromUtf8(soxi.readAllStandardOutput()).trimmed().toDouble() * rate);
+}
+
+QStringList DictationRig::historyTexts() const
+{
+    const QString connection = QUuid::createUuid().toString();
+    QStringList texts;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(dataDir() + QStringLiteral("/history.sqlite"));
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (db.open()) {
+            QSqlQuery query(QStringLiteral("SELECT text FROM history_entries ORDER BY timestamp"), db);
+            while (query.next())
+                texts << query.value(0).toString();
+        }
+    }
+    QSqlDatabase::removeDatabase(connection);
+    return texts;
+}
+
+}  // namespace parlendo::test

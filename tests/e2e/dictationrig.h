@@ -1,0 +1,96 @@
+#pragma once
+
+#include "applauncher.h"
+#include "gtktextwindow.h"
+#include "platform/accessibility/linux/atspiaccessibility.h"
+
+#include <QString>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace parlendo::test {
+
+// The real parlendoai with SenseVoice and punctuation on tiny fixed-output models, dictating a
+// spoken WAV fed into the fifo microphone while XTest holds Right Control. The app's home is
+// written through the typed settings before start. GUI thread of a test process with the x11,
+// atspi and pulse services (the fifo source at PARLENDO_TEST_MIC_RATE).
+class DictationRig {
+public:
+    // What SenseVoice's fixed model says with its normalisation on, after the punctuation model.
+    static inline const QString kDictatedText = QStringLiteral("HELLO，world。");
+    static constexpr int kWaitMs = 30000;
+
+    enum class WindowManager { none, openbox };
+    struct Options {
+        WindowManager windowManager = WindowManager::none;
+        bool typewriter = false;
+    };
+
+    explicit DictationRig(Options options);
+    ~DictationRig();
+
+    AppLauncher &app() { return m_app; }
+    QString dataDir() const;
+
+    // Starts the app and waits for its window, then presses and releases Right Control until the
+    // key listener has seen it (each probe is an empty recording).
+    ::testing::AssertionResult start();
+    // Gives the target window the X input focus (openbox: activates it).
+    ::testing::AssertionResult focus(const QString &title);
+
+    // One dictation: press, feed the WAV once the app's record stream exists, release, and wait
+    // for the commit. Checks along the way that another window of the app (the indicator) maps
+    // while recording, and that the X input focus stays where it was.
+    ::testing::AssertionResult dictate(const QString &wav);
+    // The speaking part of a dictation alone: press, feed the WAV once the record stream exists,
+    // release. What it saw while recording goes into `speech`.
+    struct Speech {
+        bool indicatorShown = false;
+        quint64 focusWhileRecording = 0;
+    };
+    ::testing::AssertionResult speak(const QString &wav, Speech *speech = nullptr);
+    // The fifo microphone's rate.
+    static int micRate();
+    // A short press with no audio fed; waits until its recording stopped and its indicator went.
+    ::testing::AssertionResult pressWithoutAudio();
+
+    // Waits until the app has `extra` windows more than it had idle (an alert that stays up) and
+    // counts them as idle from then on.
+    ::testing::AssertionResult addIdleWindows(int extra);
+    // The text of the field focus() found, read through AT-SPI.
+    QString targetText() const;
+    // The texts the app's history database holds, oldest first.
+    QStringList historyTexts() const;
+    int count(const QString &text) { return m_app.output().count(text); }
+    bool waitForCount(const QString &text, int atLeast, int timeoutMs = kWaitMs);
+
+    // The spoken WAVs, made once per process with espeak-ng.
+    static QString englishWav();
+    static QString mandarinWav();
+    // The frames a WAV gives at `rate`.
+    static qint64 framesAt(const QString &wav, int rate);
+
+private:
+    void installModels();
+    void writeSettings();
+
+    Options m_options;
+    AppLauncher m_app;
+    AtspiAccessibility m_accessibility;
+    std::unique_ptr<QProcess> m_windowManager;
+    AccessibleElementPtr m_target;
+    int m_idleWindows = 0;  // the app's mapped windows while nothing records
+};
+
+// Presses or releases an X key code with XTest.
+void pressKeycode(unsigned keycode, bool down);
+// The X input focus, as a window id.
+quint64 inputFocus();
+// The mapped windows whose _NET_WM_PID is `pid`.
+int mappedWindowsOf(qint64 pid);
+// How many record streams the sound server has.
+int recordStreams();
+
+}  // namespace parlendo::test
