@@ -10,7 +10,7 @@ import ParlendoAi.VoiceInput
 Item {
     id: host
     required property var mainModel
-    required property var pages
+    property var pages: null  // the catalogue; without one only the shell's own pages show
     property var dashboardPage: null
 
     readonly property string pageId: mainModel.selectedItem
@@ -26,7 +26,7 @@ Item {
     readonly property var ownPages: ({ voiceInput: voiceInputPage, debugLogs: debugLogsPage, privacy: privacyPage })
 
     function showPage() {
-        const source = host.pages.source(host.pageId)
+        const source = host.pages ? host.pages.source(host.pageId) : ""
         if (source !== "")
             loader.setSource(source, host.pages.properties(host.pageId))
         else if (host.pageId === "dashboard" && host.dashboardPage)
@@ -41,6 +41,8 @@ Item {
         id: loader
         anchors.fill: parent
         onStatusChanged: {
+            if (!host.pages)
+                return
             if (status === Loader.Ready && source.toString() !== "")
                 host.pages.adopt(item)
             else if (status === Loader.Error)
