@@ -267,8 +267,11 @@ TEST_F(LlamaCorrectionBackendTest, ACancelDuringTheGenerationStopsItBeforeItsNex
         }
         stopped = true;
         EXPECT_EQ(result->error().code, QString::fromLatin1(kCancelledErrorCode));
+        // What was handed out before the worker saw the cancel is the start of the answer, and
+        // no end line was printed for it.
         EXPECT_FALSE(chunks->isEmpty());
-        EXPECT_LT(chunks->join(QString()).size(), text.size());
+        EXPECT_TRUE(text.startsWith(chunks->join(QString())));
+        EXPECT_TRUE(linesContaining(QStringLiteral("流式完成")).size() == attempt) << "only the attempts that ran on";
     }
     EXPECT_TRUE(stopped) << "no cancel ever stopped a running generation";
 
