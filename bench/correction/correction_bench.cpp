@@ -1,20 +1,34 @@
-// correction_bench: the overhead of the llama back end (worker thread, segment-aware tokenising,
-// chunked prompt decode, piece decoding) over a bare greedy loop, on a 0.5B-sized Q8_0 model
-// whose greedy output is a known text. Prints the time ratio (target <= 1.05) and the prompt and
-// generation speeds of the bare loop.
+// correction_bench: what a dictation waits for after the recogniser, on a 0.5B-sized Q8_0 model
+// whose greedy output is a known 20-word text. The prompt is built from a fresh install's
+// settings. Prints, idle and then with one busy process per core (started here):
+//   - the full-prompt call (nothing kept from the previous prompt),
+//   - the call that decodes only what follows the kept prefix, and their ratio (target <= 0.55);
+//   - under load, the kept call with the threads chosen for the load and with today's fixed count
+//     (target: chosen threads under load <= 3x the kept call idle).
+#include "core/fake/fakescheduler.h"
 #include "core/log.h"
+#include "correction/correctionbackendfactory.h"
 #include "correction/correctionmodelstorage.h"
 #include "correction/llamacorrectionbackend.h"
-#include "correction/llamahandles.h"
-#include "correction/llamaprompttokenizer.h"
+#include "correction/llamaworker.h"
+#include "platform/defaults/fake/fakedefaultsstore.h"
+#include "platform/loginitem/fake/fakeloginitem.h"
+#include "settings/asrsettings.h"
+#include "settings/recordingindicators.h"
+#include "settings/usagecountssync.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QEventLoop>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <csignal>
 #include <cstdio>
 
 using namespace parlendo;
@@ -22,73 +36,108 @@ using namespace parlendo;
 namespace {
 
 const QString kModelId = QStringLiteral("bench-0.5b");
-const QString kText = QStringLiteral("The quick brown fox jumps over one lazy dog while seven small birds sing "
-                                     "their morning songs above green fields near an old river bank today.");
+const QString kAnswer = QStringLiteral("The quick brown fox jumps over one lazy dog while seven small birds sing "
+                                       "their morning songs above green fields near an old river bank today.");
 constexpr int kRuns = 3;
 
-CorrectionRequest benchRequest()
+struct NoIndicators final : RecordingIndicators {
+    void hideAll() override {}
+};
+struct NoUsageSync final : UsageCountsSync {
+    void push(const QMap<QString, qint64> &) override {}
+};
+
+CorrectionRequest dictation(const QString &text, const QString &language)
 {
     CorrectionRequest request;
-    request.text = QStringLiteral("the quick brown fox jumps over the lazy dog");
-    request.languageCode = QStringLiteral("en");
+    request.text = text;
+    request.languageCode = language;
     return request;
 }
 
-double backendSeconds(LlamaCorrectionBackend &backend, QString *output)
-{
-    QEventLoop loop;
-    QElapsedTimer timer;
-    timer.start();
-    backend.correct(benchRequest(), [&](Result<QString> result) {
-        *output = result.ok() ? result.value() : result.error().logText();
-        loop.quit();
-    });
-    loop.exec();
-    return timer.nsecsElapsed() / 1e9;
-}
+// Two dictations of about 20 words that differ from their first word on.
+const QString kFirst = QStringLiteral("the quick brown fox jumps over the lazy dog while seven small birds sing their "
+                                      "morning songs above green fields");
+const QString kSecond = QStringLiteral("a quick brown fox jumped over one lazy dog and seven small birds sang their "
+                                       "morning songs over the green fields");
 
-struct BareRun {
+struct Call {
     double seconds = 0;
-    double promptSeconds = 0;
-    int promptTokens = 0;
-    int generated = 0;
+    int kept = 0;
+    QString text;
 };
 
-// The same settings, prompt and budget as the back end, with nothing around them.
-BareRun bareLoop(llama_model *model, llama_context *context)
+Call timed(LlamaWorker &worker, const PromptText &prompt)
 {
-    BareRun run;
+    LlamaGeneration generation;
+    generation.prompt = prompt;
+    generation.cancel = std::make_shared<std::atomic<bool>>(false);
     QElapsedTimer timer;
     timer.start();
-    const llama_vocab *vocab = llama_model_get_vocab(model);
-    llama_memory_clear(llama_get_memory(context), true);
-    const PromptText prompt = LlamaCorrectionBackend::correctionPrompt(kModelId, benchRequest(), {});
-    std::vector<llama_token> tokens = LlamaPromptTokenizer(vocab).tokenize(prompt);
-    run.promptTokens = int(tokens.size());
-    const size_t batch = llama_n_batch(context);
-    for (size_t at = 0; at < tokens.size(); at += batch)
-        llama_decode(context, llama_batch_get_one(tokens.data() + at, int32_t(std::min(batch, tokens.size() - at))));
-    run.promptSeconds = timer.nsecsElapsed() / 1e9;
-    const LlamaSamplerPtr sampler(llama_sampler_init_greedy());
-    const int budget = std::min(int(llama_n_ctx(context)) - run.promptTokens, 512);
-    std::string text;
-    for (; run.generated < budget; ++run.generated) {
-        llama_token token = llama_sampler_sample(sampler.get(), context, -1);
-        if (llama_vocab_is_eog(vocab, token))
-            break;
-        char piece[64];
-        const int n = llama_token_to_piece(vocab, token, piece, sizeof piece, 0, true);
-        text.append(piece, size_t(std::max(n, 0)));
-        llama_decode(context, llama_batch_get_one(&token, 1));
+    const Result<QString> result = worker.generate(generation);
+    Call call;
+    call.seconds = timer.nsecsElapsed() / 1e9;
+    call.kept = worker.lastKeptTokens();
+    call.text = result.ok() ? result.value() : result.error().logText();
+    return call;
+}
+
+// The best of kRuns: a full-prompt call (the kept state first given a prompt that shares nothing
+// but the begin token) or a call whose prompt differs from the previous one only in the dictation.
+Call best(LlamaWorker &worker, const PromptSettings &settings, const QString &language, bool keep)
+{
+    Call best{1e9, 0, {}};
+    for (int run = 0; run < kRuns; ++run) {
+        const PromptText first =
+            LlamaCorrectionBackend::correctionPrompt(kModelId, dictation(kFirst, language), settings);
+        const PromptText second =
+            LlamaCorrectionBackend::correctionPrompt(kModelId, dictation(kSecond, language), settings);
+        static_cast<void>(worker.prime(keep ? first : PromptText::fixed(QStringLiteral("\n"))));
+        const Call call = timed(worker, second);
+        if (call.seconds < best.seconds)
+            best = call;
     }
-    run.seconds = timer.nsecsElapsed() / 1e9;
-    return run;
+    return best;
+}
+
+// One process per core that only spins, as a build does.
+class BusyCores {
+public:
+    explicit BusyCores(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            const pid_t pid = fork();
+            if (pid == 0) {
+                for (;;)
+                    std::atomic_signal_fence(std::memory_order_seq_cst);
+            }
+            if (pid > 0)
+                m_pids.push_back(pid);
+        }
+    }
+    ~BusyCores()
+    {
+        for (const pid_t pid : m_pids) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+
+private:
+    std::vector<pid_t> m_pids;
+};
+
+QString loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()).section(u' ', 0, 3) : QString();
 }
 
 }  // namespace
 
 int main(int argc, char **argv)
 {
+    setvbuf(stdout, nullptr, _IOLBF, 0);
     QCoreApplication app(argc, argv);
     QTemporaryDir home;
     qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
@@ -97,54 +146,76 @@ int main(int argc, char **argv)
     std::printf("writing the 0.5b Q8_0 model...\n");
     QProcess generator;
     generator.start(QStringLiteral(PARLENDO_GEN_TINY_LLAMA),
-                    {ggufModelPath(kModelId), QStringLiteral("--fixed-text"), kText, QStringLiteral("--size"),
+                    {ggufModelPath(kModelId), QStringLiteral("--fixed-text"), kAnswer, QStringLiteral("--size"),
                      QStringLiteral("0.5b"), QStringLiteral("--q8_0")});
     if (!generator.waitForFinished(10 * 60 * 1000) || generator.exitCode() != 0) {
         std::fprintf(stderr, "generator failed: %s\n", generator.readAllStandardError().constData());
         return 1;
     }
 
-    LlamaCorrectionBackend backend(kModelId, [] { return PromptSettings{}; });
-    QString output;
-    backendSeconds(backend, &output);  // loads the model and warms the caches
-    double ours = 0;
-    for (int i = 0; i < kRuns; ++i)
-        ours += backendSeconds(backend, &output);
-    backend.unloadModel();
+    // A fresh install: nothing stored.
+    FakeDefaultsStore defaults;
+    FakeLoginItem loginItem;
+    NoIndicators indicators;
+    NoUsageSync sync;
+    const ASRSettings settings(defaults, loginItem, indicators, sync);
+    const PromptSettings prompt = promptSettings(settings);
 
-    llama_model_params modelParams = llama_model_default_params();
-    modelParams.n_gpu_layers = 99;
-    const LlamaModelPtr model(
-        llama_model_load_from_file(ggufModelPath(kModelId).toLocal8Bit().constData(), modelParams));
-    llama_context_params contextParams = llama_context_default_params();
-    const int threads = QThread::idealThreadCount() >= 8 ? QThread::idealThreadCount() / 2 : 4;
-    contextParams.n_ctx = 1024;
-    contextParams.n_batch = 512;
-    contextParams.n_threads = threads;
-    contextParams.n_threads_batch = threads;
-    contextParams.type_k = GGML_TYPE_Q8_0;
-    contextParams.type_v = GGML_TYPE_Q8_0;
-    contextParams.flash_attn_type = LLAMA_FLASH_ATTN_TYPE_ENABLED;
-    const LlamaContextPtr context(llama_init_from_model(model.get(), contextParams));
-    if (!model || !context) {
-        std::fprintf(stderr, "bare llama could not load the model\n");
+    LlamaWorker worker;
+    if (Result<void> loaded = worker.load(ggufModelPath(kModelId)); !loaded) {
+        std::fprintf(stderr, "the model did not load: %s\n", qPrintable(loaded.error().logText()));
         return 1;
     }
-    bareLoop(model.get(), context.get());
-    BareRun total;
-    for (int i = 0; i < kRuns; ++i) {
-        const BareRun run = bareLoop(model.get(), context.get());
-        total.seconds += run.seconds;
-        total.promptSeconds += run.promptSeconds;
-        total.promptTokens = run.promptTokens;
-        total.generated = run.generated;
-    }
+    timed(worker, PromptText::fixed(QStringLiteral("warm the caches")));
 
-    std::printf("output: %s\n", qPrintable(output));
-    std::printf("back end %.3f s, bare loop %.3f s per correction: ratio %.3f (target <= 1.05)\n", ours / kRuns,
-                total.seconds / kRuns, ours / total.seconds);
-    std::printf("prompt %d tokens at %.1f tokens/s, generation %d tokens at %.1f tokens/s\n", total.promptTokens,
-                total.promptTokens * kRuns / total.promptSeconds, total.generated,
-                total.generated * kRuns / (total.seconds - total.promptSeconds));
+    const int processors = QThread::idealThreadCount();
+    const int today = processors >= 8 ? processors / 2 : 4;
+    std::printf("%d processors; load average before: %s\n", processors, qPrintable(loadAverage()));
+    // The threads chosen for the load, then today's fixed count.
+    const auto measure = [&](const QString &language, const QString &label) {
+        std::pair<Call, Call> chosen, fixed;
+        chosen.first = best(worker, prompt, language, false);
+        const int chosenThreads = worker.lastThreads();
+        chosen.second = best(worker, prompt, language, true);
+        worker.setFixedThreads(today);
+        fixed.first = best(worker, prompt, language, false);
+        fixed.second = best(worker, prompt, language, true);
+        worker.setFixedThreads(std::nullopt);
+        std::printf("[%s, %s, load %s]\n", qPrintable(language), qPrintable(label), qPrintable(loadAverage()));
+        std::printf("  %d chosen threads: full prompt %.3f s, prefix kept (%d tokens) %.3f s: ratio %.2f (target <= "
+                    "0.55)\n",
+                    chosenThreads, chosen.first.seconds, chosen.second.kept, chosen.second.seconds,
+                    chosen.second.seconds / chosen.first.seconds);
+        std::printf("  %d fixed threads:  full prompt %.3f s, prefix kept %.3f s: ratio %.2f\n", today,
+                    fixed.first.seconds, fixed.second.seconds, fixed.second.seconds / fixed.first.seconds);
+        for (const Call &call : {chosen.first, chosen.second, fixed.first, fixed.second}) {
+            if (call.text != kAnswer)
+                std::printf("  unexpected output: '%s'\n", qPrintable(call.text));
+        }
+        return chosen.second.seconds;
+    };
+    const double keptIdle = measure(QStringLiteral("en"), QStringLiteral("as found"));
+    std::printf("  prefix kept by thread count:");
+    for (int threads = 1; threads <= today; ++threads) {
+        worker.setFixedThreads(threads);
+        std::printf(" %d: %.3f s", threads, best(worker, prompt, QStringLiteral("en"), true).seconds);
+    }
+    worker.setFixedThreads(std::nullopt);
+    std::printf("\n");
+    measure(QStringLiteral("zh"), QStringLiteral("as found"));
+    {
+        const BusyCores busy(processors);
+        QThread::msleep(500);  // let the scheduler see them
+        const double keptBusy = measure(QStringLiteral("en"), QStringLiteral("%1 busy processes").arg(processors));
+        std::printf("prefix kept with every core busy: %.2fx the time as found (target <= 3)\n", keptBusy / keptIdle);
+        std::printf("  prefix kept by thread count:");
+        for (int threads = 1; threads <= today; ++threads) {
+            worker.setFixedThreads(threads);
+            std::printf(" %d: %.3f s", threads, best(worker, prompt, QStringLiteral("en"), true).seconds);
+            std::fflush(stdout);
+        }
+        worker.setFixedThreads(std::nullopt);
+        std::printf("\n");
+    }
     return 0;
 }

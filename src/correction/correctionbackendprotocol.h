@@ -54,6 +54,14 @@ public:
     virtual void classifyScene(const QString &appName, TextCompletion done) = 0;
     // Frees the model and every runtime resource holding it; the next operation loads it again.
     virtual void unloadModel() = 0;
+    // The warm-up: loads the model and, where the back end can, prepares for a request like
+    // `likely` so that it answers sooner (the llama back end decodes its prompt, and a correction
+    // then decodes only the part of its own prompt that differs).
+    virtual void warmUp(const CorrectionRequest &likely, Completion done)
+    {
+        Q_UNUSED(likely);
+        loadModel(std::move(done));
+    }
 };
 
 }  // namespace parlendo

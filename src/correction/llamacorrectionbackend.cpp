@@ -106,6 +106,8 @@ int LlamaCorrectionBackend::heldModelCount() { return LlamaWorker::heldModelCoun
 
 bool LlamaCorrectionBackend::isLoaded() const { return m_state->loaded; }
 
+int LlamaCorrectionBackend::lastKeptPromptTokens() const { return m_worker->lastKeptTokens(); }
+
 void LlamaCorrectionBackend::loadModel(Completion done)
 {
     if (m_state->loaded) {
@@ -215,6 +217,22 @@ void LlamaCorrectionBackend::unloadModel()
     m_thread.post([worker = m_worker.get(), wasLoaded] {
         if (worker->unload() && wasLoaded)
             printLine(QStringLiteral("🗑️ [LlamaCpp] 卸载完成"));
+    });
+}
+
+void LlamaCorrectionBackend::warmUp(const CorrectionRequest &likely, Completion done)
+{
+    const PromptText prompt = correctionPrompt(m_modelId, likely, m_promptSettings());
+    // `this` is used only while the back end lives: releasing it sets `released` first.
+    loadModel([this, state = m_state, prompt, done = std::move(done)](Result<void> loaded) {
+        if (!loaded || state->released)
+            return done(loaded);
+        m_thread.post(
+            [worker = m_worker.get(), prompt, done] {
+                const Result<void> primed = worker->prime(prompt);
+                postToGui([done, primed] { done(primed); });
+            },
+            [done] { postToGui([done] { done(cancelled()); }); });
     });
 }
 

@@ -19,6 +19,11 @@ struct LlamaGeneration;
 // generation and unload is a job there, so they run one at a time and never on the GUI thread.
 // Results come back to the GUI thread through the event loop.
 //
+// The context keeps the cache entries of the latest prompt, and a generation decodes only what
+// follows the part of its prompt they cover: the fixed opening of the system prompt is decoded
+// once, not once per dictation, and the output is what a fresh context gives. Each decode takes
+// the threads the machine can spare at that moment (llamaThreadsFor).
+//
 // correct() and correctStreaming() cancel the generation a previous one of them started; so do
 // cancelGeneration() and unloadModel(). A cancelled generation stops before its next token or
 // prompt batch and fails with kCancelledErrorCode; its completion arrives only once it no longer
@@ -39,9 +44,15 @@ public:
     void cancelGeneration() override;
     void classifyScene(const QString &appName, TextCompletion done) override;
     void unloadModel() override;
+    // Loads the model and decodes the prompt of `likely` (its text is usually empty): the fixed
+    // opening that every correction under the current settings shares.
+    void warmUp(const CorrectionRequest &likely, Completion done) override;
 
     const QString &modelId() const { return m_modelId; }
     bool isLoaded() const;
+    // Tokens of the latest generation's prompt taken from the kept state rather than decoded;
+    // read once its answer has arrived.
+    int lastKeptPromptTokens() const;
 
     // Models held by the llama back ends of this process, including those still being freed.
     static int heldModelCount();

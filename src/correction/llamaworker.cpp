@@ -6,6 +6,8 @@
 #include "correction/streamchunker.h"
 #include "correction/utf8piecedecoder.h"
 
+#include <QDir>
+#include <QFile>
 #include <QRandomGenerator>
 #include <QThread>
 
@@ -48,6 +50,39 @@ int threadCount()
 {
     const int processors = QThread::idealThreadCount();
     return processors >= 8 ? processors / 2 : 4;
+}
+
+// Threads of this process that are running or waiting for a core ("R" in their stat line).
+int ownRunnableThreads()
+{
+    int running = 0;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(tasks.filePath(task) + QStringLiteral("/stat"));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const qsizetype afterName = line.lastIndexOf(") ");
+        if (afterName >= 0 && line.mid(afterName + 2, 1) == "R")
+            ++running;
+    }
+    return running;
+}
+
+// Threads of other processes that are running or waiting for a core right now, plus this one (the
+// fourth field of /proc/loadavg, "running/total", less this process's others: the decode threads
+// of the previous call may still be spinning down); nothing where that cannot be read.
+std::optional<int> runnableThreads()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QList<QByteArray> fields = file.readAll().split(' ');
+    bool ok = false;
+    const int running = fields.size() > 3 ? fields.at(3).split('/').value(0).toInt(&ok) : 0;
+    if (!ok || running <= 0)
+        return std::nullopt;
+    return std::max(1, running - ownRunnableThreads() + 1);
 }
 
 Error inferenceFailed(const char *reason)
@@ -104,7 +139,23 @@ LlamaSamplerPtr makeSampler(const LlamaGeneration &generation)
 
 }  // namespace
 
+int llamaThreadsFor(int processors, int base, std::optional<int> runnable)
+{
+    if (!runnable)
+        return base;
+    const int idle = processors - (*runnable - 1);
+    return std::clamp(idle, 1, base);
+}
+
 LlamaWorker::~LlamaWorker() { unload(); }
+
+void LlamaWorker::chooseThreads()
+{
+    const int threads =
+        m_fixedThreads.value_or(llamaThreadsFor(QThread::idealThreadCount(), threadCount(), runnableThreads()));
+    llama_set_n_threads(m_context.get(), threads, threads);
+    m_lastThreads = threads;
+}
 
 int LlamaWorker::heldModelCount() { return g_heldModels.load(); }
 
@@ -143,6 +194,7 @@ Result<void> LlamaWorker::load(const QString &path)
 
 bool LlamaWorker::unload()
 {
+    m_kept.clear();
     if (!m_model)
         return false;
     m_tokenizer.reset();
@@ -168,8 +220,7 @@ Result<QString> LlamaWorker::generate(const LlamaGeneration &generation)
     if (generation.cancel->load() || m_aborted.load())
         return cancelled();
 
-    // Nothing of an earlier generation may stay in the context: the prompt starts at position 0.
-    llama_memory_clear(llama_get_memory(m_context.get()), true);
+    chooseThreads();
     const int contextLength = int(llama_n_ctx(m_context.get()));
     const bool classify = generation.kind == LlamaGeneration::Kind::classify;
     const std::vector<llama_token> tokens = m_tokenizer->tokenize(generation.prompt);
@@ -201,20 +252,53 @@ Result<QString> LlamaWorker::generate(const LlamaGeneration &generation)
     return run(generation, sampler.get(), budget);
 }
 
-// In batches of at most the context's batch size: llama refuses (and asserts on) a larger one.
+// Only what follows the part of the prompt the context already holds (the kept state of the
+// previous prompt), in batches of at most the context's batch size: llama refuses (and asserts on)
+// a larger one. The context then holds exactly `tokens`, from position 0, as a fresh context
+// decoding them would; whatever an earlier generation added after its prompt is dropped.
 Result<void> LlamaWorker::decodePrompt(const std::vector<llama_token> &tokens, const std::atomic<bool> &cancel)
 {
+    llama_memory_t memory = llama_get_memory(m_context.get());
+    size_t kept = std::mismatch(m_kept.begin(), m_kept.end(), tokens.begin(), tokens.end()).first - m_kept.begin();
+    // The last prompt token is always decoded: its logits start the answer.
+    kept = std::min(kept, tokens.size() - 1);
+    if (!llama_memory_seq_rm(memory, 0, llama_pos(kept), -1)) {
+        llama_memory_clear(memory, true);
+        kept = 0;
+    }
+    m_kept.resize(kept);
+    m_lastKeptTokens = int(kept);
+
     const size_t batch = llama_n_batch(m_context.get());
-    for (size_t at = 0; at < tokens.size(); at += batch) {
+    for (size_t at = kept; at < tokens.size(); at += batch) {
         if (cancel.load())
-            return cancelled();
+            return cancelled();  // the cache holds what m_kept says: keep it
         const int32_t count = int32_t(std::min(batch, tokens.size() - at));
         const int32_t status =
             llama_decode(m_context.get(), llama_batch_get_one(const_cast<llama_token *>(tokens.data() + at), count));
-        if (status != 0)
-            return cancel.load() ? cancelled() : decodeFailed(status, "llama_decode 失败");
+        if (status != 0) {
+            // A batch cut off halfway may have left some of its entries: keep nothing of it.
+            llama_memory_clear(memory, true);
+            m_kept.clear();
+            if (cancel.load())
+                return cancelled();
+            return decodeFailed(status, "llama_decode 失败");
+        }
+        m_kept.insert(m_kept.end(), tokens.begin() + qsizetype(at), tokens.begin() + qsizetype(at) + count);
     }
     return {};
+}
+
+Result<void> LlamaWorker::prime(const PromptText &prompt)
+{
+    if (!m_model || !m_context)
+        return CorrectionError::backendUnavailable(QStringLiteral("llama context 未初始化")).toError();
+    const std::vector<llama_token> tokens = m_tokenizer->tokenize(prompt);
+    if (tokens.empty() || int(tokens.size()) >= int(llama_n_ctx(m_context.get())))
+        return {};
+    chooseThreads();
+    const std::atomic<bool> stop{m_aborted.load()};
+    return decodePrompt(tokens, stop);
 }
 
 Result<QString> LlamaWorker::run(const LlamaGeneration &generation, llama_sampler *sampler, int budget)

@@ -12,12 +12,20 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace parlendo {
 
 // The reasons of the inferenceFailed errors a generation adds to llama's own.
 inline const QString kAnswerCutShort = QStringLiteral("输出在长度上限处被截断");
 inline const QString kTextTooLong = QStringLiteral("文本过长，超出模型上下文");
+
+// The threads a decode gets: `base` (half the processors from 8 up, else 4) while that many
+// processors are idle, else the idle ones, at least one. The graph's threads wait for each other
+// at every step; with the cores taken, each waits out the time slices of the others and a
+// correction takes ten times as long, while fewer threads get a fair share and finish. `runnable`
+// counts the threads running or waiting for a core, the caller's included; unknown: `base`.
+int llamaThreadsFor(int processors, int base, std::optional<int> runnable);
 
 // One generation on the worker's context.
 struct LlamaGeneration {
@@ -53,11 +61,22 @@ public:
     bool unload();
     bool isLoaded() const { return m_context != nullptr; }
 
-    // Runs a generation from an empty context; the text trimmed at both ends. Fails with a
+    // Runs a generation as a fresh context would run it (greedy output is the same); the text
+    // trimmed at both ends. Fails with a
     // CorrectionError, or with kCancelledErrorCode once `cancel` is seen. A one-piece correction
     // that the context or its token budget cut short fails with kAnswerCutShort; a prompt that
     // leaves no room for an answer with kTextTooLong.
     Result<QString> generate(const LlamaGeneration &generation);
+
+    // Decodes a prompt ahead of the generation that will start with it (a warm-up), so that only
+    // what differs is decoded then. Nothing for a prompt that does not fit.
+    Result<void> prime(const PromptText &prompt);
+    // How many tokens of the latest prompt were taken from the kept state instead of decoded.
+    int lastKeptTokens() const { return m_lastKeptTokens.load(); }
+    // Every decode with this many threads, whatever the machine's load (for measurements);
+    // nothing: chosen per decode by llamaThreadsFor.
+    void setFixedThreads(std::optional<int> threads) { m_fixedThreads = threads; }
+    int lastThreads() const { return m_lastThreads.load(); }
 
     // The owner is going away: the running load or generation, and every later one, stops at
     // llama's next check and fails. Unloading still works. Any thread.
@@ -68,12 +87,22 @@ public:
 
 private:
     static bool shouldAbort(void *worker);
+    // Sets the context's threads for the machine's load right now.
+    void chooseThreads();
     static bool keepLoading(float progress, void *worker);
     Result<void> decodePrompt(const std::vector<llama_token> &tokens, const std::atomic<bool> &cancel);
     Result<QString> run(const LlamaGeneration &generation, llama_sampler *sampler, int budget);
 
     LlamaModelPtr m_model;
     LlamaContextPtr m_context;
+    // The prompt tokens whose entries the context's cache holds, from position 0. A generation
+    // decodes only what follows the part its prompt shares with them: the fixed opening of the
+    // system prompt is decoded once per model, not once per dictation. No memory of its own: the
+    // entries are the cache's.
+    std::vector<llama_token> m_kept;
+    std::atomic<int> m_lastKeptTokens{0};
+    std::optional<int> m_fixedThreads;
+    std::atomic<int> m_lastThreads{0};
     std::unique_ptr<LlamaPromptTokenizer> m_tokenizer;
     // The cancel flag of the running generation, read by llama's abort callback on its compute threads.
     std::atomic<std::atomic<bool> *> m_activeCancel{nullptr};

@@ -460,8 +460,12 @@ void TextCorrectionService::warmup()
     if (!choice.type)
         return;
     hold(*choice.type, modelId);
+    // Prepared for a dictation under the current settings, so the first one after launch does not
+    // decode the fixed part of its prompt.
+    const CorrectionRequest likely{QString(), languageCode(), SessionMode::transcribe, SceneType::general,
+                                   std::nullopt};
     if (m_held)
-        m_held->backend->loadModel([](Result<void>) {});
+        m_held->backend->warmUp(likely, [](Result<void>) {});
 }
 
 void TextCorrectionService::cancelGeneration()

@@ -56,8 +56,9 @@ public:
                           ModelPresence presence, QObject *parent = nullptr);
     ~TextCorrectionService() override;
 
-    // Makes or keeps the back end of the configured runtime and model and starts loading the model;
-    // nothing when correction is disabled. Logs nothing, arms no timer.
+    // Makes or keeps the back end of the configured runtime and model and starts warming it up
+    // (loading the model, and readying it for a dictation under the current settings); nothing
+    // when correction is disabled. Logs nothing, arms no timer.
     void warmup();
     void correct(const QString &text, SessionMode mode, SceneType scene, const std::optional<QString> &sourceText,
                  Log log, TextCorrector::Completion done) override;

@@ -49,6 +49,11 @@ public:
         pending.append({Pending::Kind::classify, {}, appName, {}, std::move(done)});
     }
     void unloadModel() override { ++unloadCalls; }
+    void warmUp(const CorrectionRequest &likely, Completion done) override
+    {
+        warmUps.append(likely);
+        loadModel(std::move(done));
+    }
 
     // Answers the oldest open request.
     void answer(Result<QString> result)
@@ -62,6 +67,7 @@ public:
     const QString modelId;
     QList<Pending> pending;
     QList<Completion> loadWaiters;
+    QList<CorrectionRequest> warmUps;
     int loadCalls = 0;
     int cancelCalls = 0;
     int unloadCalls = 0;

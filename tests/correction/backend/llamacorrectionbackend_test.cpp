@@ -6,6 +6,7 @@
 #include "correction/llamacorrectionbackend.h"
 #include "correction/llamahandles.h"
 #include "correction/llamaprompttokenizer.h"
+#include "correction/llamaworker.h"
 #include "tinymodels.h"
 
 #include <QDir>
@@ -266,8 +267,11 @@ TEST_F(LlamaCorrectionBackendTest, ACancelDuringTheGenerationStopsItBeforeItsNex
         }
         stopped = true;
         EXPECT_EQ(result->error().code, QString::fromLatin1(kCancelledErrorCode));
+        // What was handed out before the worker saw the cancel is the start of the answer, and
+        // no end line was printed for it.
         EXPECT_FALSE(chunks->isEmpty());
-        EXPECT_LT(chunks->join(QString()).size(), text.size());
+        EXPECT_TRUE(text.startsWith(chunks->join(QString())));
+        EXPECT_TRUE(linesContaining(QStringLiteral("流式完成")).size() == attempt) << "only the attempts that ran on";
     }
     EXPECT_TRUE(stopped) << "no cancel ever stopped a running generation";
 
@@ -275,6 +279,161 @@ TEST_F(LlamaCorrectionBackendTest, ACancelDuringTheGenerationStopsItBeforeItsNex
     const auto after = correct(b, request(QStringLiteral("x")));
     ASSERT_TRUE(after && after->ok());
     EXPECT_EQ(after->value(), text);
+}
+
+TEST(LlamaThreads, TheMachinesShareUnderContention)
+{
+    struct Case {
+        int processors;
+        std::optional<int> runnable;
+        int threads;
+    };
+    const Case cases[] = {
+        {8, std::nullopt, 4}, {8, 1, 4}, {8, 5, 4}, {8, 6, 3}, {8, 8, 1}, {8, 9, 1}, {8, 40, 1}, {4, 2, 3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.processors << " processors, " << c.runnable.value_or(-1) << " runnable");
+        EXPECT_EQ(llamaThreadsFor(c.processors, c.processors >= 8 ? c.processors / 2 : 4, c.runnable), c.threads);
+    }
+}
+
+// The kept state of the previous prompt: on random weights the greedy output depends on every
+// entry of the cache, so a stale or half-decoded entry shows as different text.
+class KeptPromptTest : public LlamaCorrectionBackendTest {
+protected:
+    void SetUp() override
+    {
+        LlamaCorrectionBackendTest::SetUp();
+        writeModel(kChatmlId, {});  // random weights
+        m_kept = std::make_unique<LlamaCorrectionBackend>(kChatmlId, [this] { return m_settings; });
+        m_fresh = std::make_unique<LlamaCorrectionBackend>(kChatmlId, [this] { return m_settings; });
+    }
+    void TearDown() override
+    {
+        m_kept.reset();
+        m_fresh.reset();
+        LlamaCorrectionBackendTest::TearDown();
+    }
+
+    // Greedy and free of the cut-short rule: a streamed correction in transcribe mode.
+    static QString greedy(LlamaCorrectionBackend &b, const CorrectionRequest &r)
+    {
+        const auto result = awaitResult<QString>([&](auto done) { b.correctStreaming(r, nullptr, done); });
+        if (!result)
+            return QStringLiteral("<no answer>");
+        return result->ok() ? result->value() : QStringLiteral("<error> ") + result->error().logText();
+    }
+    // The same request on the kept state and on a fresh context; answers the tokens kept.
+    int expectSameAsFresh(const CorrectionRequest &r)
+    {
+        m_fresh->unloadModel();  // its next generation starts on a new context
+        const QString fresh = greedy(*m_fresh, r);
+        const QString kept = greedy(*m_kept, r);
+        EXPECT_FALSE(fresh.startsWith(u'<')) << fresh.toStdString();
+        EXPECT_EQ(kept, fresh);
+        return m_kept->lastKeptPromptTokens();
+    }
+
+    PromptSettings m_settings;
+    std::unique_ptr<LlamaCorrectionBackend> m_kept;
+    std::unique_ptr<LlamaCorrectionBackend> m_fresh;
+};
+
+TEST_F(KeptPromptTest, GreedyOutputIsThatOfAFreshContextAcrossChangesOfThePrompt)
+{
+    CorrectionRequest r = request(QStringLiteral("the first dictation"));
+    EXPECT_EQ(expectSameAsFresh(r), 0);
+
+    r.text = QStringLiteral("another dictation");
+    const int systemPrompt = expectSameAsFresh(r);
+    EXPECT_GT(systemPrompt, 100) << "the fixed opening is kept";
+
+    r.scene = SceneType::email;
+    const int afterScene = expectSameAsFresh(r);
+    EXPECT_GT(afterScene, 0);
+    EXPECT_LT(afterScene, systemPrompt + 20);
+
+    r.languageCode = QStringLiteral("zh");
+    expectSameAsFresh(r);
+
+    m_settings.customDictionaryWords = {QStringLiteral("Parlendo"), QStringLiteral("whisper.cpp")};
+    expectSameAsFresh(r);
+
+    // A rewrite has a system prompt of its own; the correction after it still matches.
+    CorrectionRequest rewrite = r;
+    rewrite.mode = SessionMode::rewrite;
+    expectSameAsFresh(rewrite);
+    expectSameAsFresh(r);
+}
+
+TEST_F(KeptPromptTest, WarmUpDecodesTheFixedOpeningOfTheFirstDictation)
+{
+    const CorrectionRequest r = request(QStringLiteral("the first dictation after launch"));
+    CorrectionRequest likely = r;
+    likely.text.clear();
+    const auto warmed = awaitResult<void>([&](auto done) { m_kept->warmUp(likely, done); });
+    ASSERT_TRUE(warmed && warmed->ok());
+    EXPECT_TRUE(m_kept->isLoaded());
+    EXPECT_GT(expectSameAsFresh(r), 100);
+}
+
+TEST_F(KeptPromptTest, AStoppedGenerationLeavesNothingHalfDecoded)
+{
+    const CorrectionRequest first = request(QStringLiteral("a dictation that is stopped"));
+    // Stopped before, during or after its prompt: whichever it was, the next output is the fresh one.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        const auto stopped = awaitResult<QString>([&](auto done) {
+            m_kept->correctStreaming(first, nullptr, done);
+            if (attempt > 0)
+                QCoreApplication::processEvents();
+            m_kept->cancelGeneration();
+        });
+        ASSERT_TRUE(stopped);
+        expectSameAsFresh(request(QStringLiteral("the next dictation")));
+    }
+}
+
+TEST_F(KeptPromptTest, AReplacedModelFileStartsFromNothing)
+{
+    expectSameAsFresh(request(QStringLiteral("a dictation")));
+    m_kept->unloadModel();
+    m_fresh->unloadModel();
+    QTRY_COMPARE_WITH_TIMEOUT(LlamaCorrectionBackend::heldModelCount(), 0, test::kAnswerTimeoutMs);
+    ASSERT_EQ(LlamaCorrectionBackend::heldModelCount(), 0);
+    // Another model under the same id (downloaded again, another quantisation).
+    writeFixedModel(kChatmlId, QStringLiteral("Other model."));
+    const auto result = correct(*m_kept, request(QStringLiteral("a dictation")));
+    ASSERT_TRUE(result && result->ok());
+    EXPECT_EQ(result->value(), QStringLiteral("Other model."));
+    EXPECT_EQ(m_kept->lastKeptPromptTokens(), 0);
+}
+
+TEST_F(KeptPromptTest, APromptOfAnotherTemplateIsDecodedInFull)
+{
+    // The Llama 3 layout of the same request shares nothing with ChatML but the begin token.
+    expectSameAsFresh(request(QStringLiteral("a dictation")));
+    const QString llama3Id = QStringLiteral("llama-3.2-1b-q4");
+    const PromptText chatml = LlamaCorrectionBackend::correctionPrompt(kChatmlId, request(QStringLiteral("x")), {});
+    const PromptText llama3 = LlamaCorrectionBackend::correctionPrompt(llama3Id, request(QStringLiteral("x")), {});
+    ASSERT_NE(chatml.toString().left(12), llama3.toString().left(12));
+
+    // The worker is the back end's thread side; driven directly to give it the other layout.
+    LlamaWorker worker;
+    ASSERT_TRUE(worker.load(ggufModelPath(kChatmlId)).ok());
+    ASSERT_TRUE(worker.prime(chatml).ok());
+    EXPECT_EQ(worker.lastKeptTokens(), 0);
+    LlamaGeneration generation;
+    generation.kind = LlamaGeneration::Kind::streaming;
+    generation.prompt = llama3;
+    generation.handOut = [](const QString &) {};
+    generation.cancel = std::make_shared<std::atomic<bool>>(false);
+    const Result<QString> afterChatml = worker.generate(generation);
+    EXPECT_LE(worker.lastKeptTokens(), 1) << "at most the begin token";
+    worker.unload();
+    ASSERT_TRUE(worker.load(ggufModelPath(kChatmlId)).ok());
+    const Result<QString> fresh = worker.generate(generation);
+    ASSERT_TRUE(afterChatml.ok() && fresh.ok());
+    EXPECT_EQ(afterChatml.value(), fresh.value());
 }
 
 TEST_F(LlamaCorrectionBackendTest, APromptLongerThanTheBatchDoesNotAbort)

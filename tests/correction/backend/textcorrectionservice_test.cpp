@@ -464,6 +464,11 @@ TEST_F(TextCorrectionServiceTest, WarmUpStartsTheRecogniserAndTheCorrectionModel
     EXPECT_EQ(senseVoice.calls, 0);  // on the next turn
     ASSERT_NE(backend(), nullptr);
     EXPECT_EQ(backend()->loadCalls, 1);
+    // Readied for a dictation under the current settings.
+    ASSERT_EQ(backend()->warmUps.size(), 1);
+    EXPECT_EQ(backend()->warmUps.first().languageCode, QStringLiteral("en"));
+    EXPECT_EQ(backend()->warmUps.first().mode, SessionMode::transcribe);
+    EXPECT_TRUE(backend()->warmUps.first().text.isEmpty());
     EXPECT_TRUE(m_printed.contains(QStringLiteral("🧠 [Warmup] 模型预热指令已发出")));
     m_scheduler.runDue();
     EXPECT_EQ(senseVoice.calls, 1);

@@ -1,3 +1,4 @@
+#include "awaitedanswer.h"
 #include "core/paths.h"
 #include "hubtestenv.h"
 #include "loopbackhttpserver.h"
@@ -24,15 +25,10 @@ class Qwen3ASRServiceTest : public HubTest {
 protected:
     Result<QString> transcribe(Qwen3ASRService &service, std::vector<float> samples, std::optional<QString> hint = {})
     {
-        std::optional<Result<QString>> answer;
-        QEventLoop loop;
-        service.transcribe(std::move(samples), hint, [&](Result<QString> text) {
-            answer = std::move(text);
-            loop.quit();
-        });
-        QTimer::singleShot(30000, &loop, &QEventLoop::quit);
-        loop.exec();
-        return answer.value_or(Result<QString>(Error::make(QStringLiteral("no answer"))));
+        // Shared with the callback: an answer after the wait gave up lands there harmlessly.
+        AwaitedAnswer<Result<QString>> answer;
+        service.transcribe(std::move(samples), hint, answer.callback());
+        return answer.wait().value_or(Result<QString>(Error::make(QStringLiteral("no answer"))));
     }
 };
 
@@ -44,9 +40,14 @@ TEST_F(Qwen3ASRServiceTest, RecognisesWithAndWithoutALanguageAndLoadsOnce)
     const Result<QString> plain = transcribe(service, tone(1.0));
     ASSERT_TRUE(plain.ok()) << plain.error().logText().toStdString();
     EXPECT_EQ(plain.value(), QStringLiteral("Hello world."));
-    const Result<QString> hinted = transcribe(service, tone(1.0), QStringLiteral("english"));
+    // The test model leaves out its first word when the stream's language option names Chinese,
+    // so this shows the hint reached the model, capitalised as the model writes it.
+    const Result<QString> hinted = transcribe(service, tone(1.0), QStringLiteral("chinese"));
     ASSERT_TRUE(hinted.ok());
-    EXPECT_EQ(hinted.value(), QStringLiteral("Hello world."));
+    EXPECT_EQ(hinted.value(), QStringLiteral("world."));
+    const Result<QString> english = transcribe(service, tone(1.0), QStringLiteral("english"));
+    ASSERT_TRUE(english.ok());
+    EXPECT_EQ(english.value(), QStringLiteral("Hello world."));
     EXPECT_EQ(lines.count(QStringLiteral("🎙️ [Qwen3ASR] 从本地缓存加载模型")), 1);
     EXPECT_TRUE(service.isLoaded());
 }
