@@ -251,6 +251,8 @@ TEST_F(GraphTest, Qwen3ASRDictationReachesTheFinalText)
     build();
     graph->start();
     ASSERT_TRUE(generateQwen3ASRModel(Qwen3ASRService::defaultModelFolder()).ok());
+    // The test model drops its first word when told the speech is Chinese (the default language).
+    graph->settings().setLanguage(QStringLiteral("en-US"));
     QSignalSpy final(&ends, &SessionEnds::finalText);
     dictate(ASRProviderType::qwen3ASR);
     ASSERT_TRUE(final.wait(30'000)) << sessionLog.join(QLatin1Char('\n')).toStdString();
