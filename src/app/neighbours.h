@@ -47,18 +47,6 @@ public:
     virtual bool hasReleaseToShow() const = 0;
 };
 
-class NoUsageCounter final : public UsageCounter {
-public:
-    void incrementToday() override {}
-};
-
-class NoTranslatorPanel final : public TranslatorPanel {
-public:
-    void install() override {}
-    void show() override {}
-    void updateHotkey() override {}
-};
-
 class NoUpdateChecker final : public UpdateChecker {
     Q_OBJECT
 public:

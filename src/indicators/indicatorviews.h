@@ -66,31 +66,4 @@ public:
     virtual void setTargetLevel(float level) = 0;
 };
 
-// Stand-ins for the indicators still to come: they show nothing.
-class NoGlowIndicator final : public GlowIndicator {
-public:
-    void show(const std::optional<QRect> &) override {}
-    void hide() override {}
-    void setPhase(FloatingIndicatorPhase) override {}
-    void updateLevel(float) override {}
-};
-
-class NoNotchIndicator final : public NotchIndicator {
-public:
-    void show(const std::optional<QRect> &) override {}
-    bool hasPillView() const override { return false; }
-    void setPhase(FloatingIndicatorPhase) override {}
-    void setTargetLevel(qreal) override {}
-    void collapseAndOrderOut() override {}
-};
-
-class NoBubbleIndicator final : public BubbleIndicator {
-public:
-    void show(const std::optional<QRect> &) override {}
-    void hide() override {}
-    void setPhase(FloatingIndicatorPhase) override {}
-    void setStyle(OverlayIndicatorStyle) override {}
-    void setRms(float) override {}
-};
-
 }  // namespace parlendo

@@ -17,6 +17,33 @@ using std::chrono::milliseconds;
 
 namespace {
 
+// Indicators that show nothing, for a router whose ring is the one under test.
+class NoGlowIndicator final : public GlowIndicator {
+public:
+    void show(const std::optional<QRect> &) override {}
+    void hide() override {}
+    void setPhase(FloatingIndicatorPhase) override {}
+    void updateLevel(float) override {}
+};
+
+class NoNotchIndicator final : public NotchIndicator {
+public:
+    void show(const std::optional<QRect> &) override {}
+    bool hasPillView() const override { return false; }
+    void setPhase(FloatingIndicatorPhase) override {}
+    void setTargetLevel(qreal) override {}
+    void collapseAndOrderOut() override {}
+};
+
+class NoBubbleIndicator final : public BubbleIndicator {
+public:
+    void show(const std::optional<QRect> &) override {}
+    void hide() override {}
+    void setPhase(FloatingIndicatorPhase) override {}
+    void setStyle(OverlayIndicatorStyle) override {}
+    void setRms(float) override {}
+};
+
 class IndicatorPanelsTest : public testing::Test {
 protected:
     void SetUp() override
