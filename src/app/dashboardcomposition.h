@@ -35,7 +35,7 @@ public:
     DashboardPage &page() { return m_page; }
 
 private:
-    ScheduledTrustReader m_trust;
+    DeferredTrustReader m_trust;
     DesktopPrivacySettings m_privacy;
     DashboardPage m_page;
 };

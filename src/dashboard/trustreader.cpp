@@ -5,12 +5,12 @@
 
 namespace parlendo {
 
-ScheduledTrustReader::ScheduledTrustReader(const Accessibility &accessibility, Scheduler &scheduler)
+DeferredTrustReader::DeferredTrustReader(const Accessibility &accessibility, Scheduler &scheduler)
     : m_accessibility(accessibility),
       m_scheduler(scheduler)
 {}
 
-void ScheduledTrustReader::read(std::function<void(bool)> answered)
+void DeferredTrustReader::read(std::function<void(bool)> answered)
 {
     m_scheduler.post(m_guard.guarded([this, answered = std::move(answered)] {
         m_last = m_accessibility.isTrusted();

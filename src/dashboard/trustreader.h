@@ -23,9 +23,9 @@ public:
 // For now: the synchronous check, run on a later turn of the event loop. It still holds the GUI
 // thread for the round trip itself; an asynchronous reader takes its place once the accessibility
 // layer offers one.
-class ScheduledTrustReader final : public TrustReader {
+class DeferredTrustReader final : public TrustReader {
 public:
-    ScheduledTrustReader(const Accessibility &accessibility, Scheduler &scheduler);
+    DeferredTrustReader(const Accessibility &accessibility, Scheduler &scheduler);
 
     bool lastAnswer() const override { return m_last; }
     void read(std::function<void(bool)> answered) override;

@@ -42,7 +42,7 @@ TEST(DashboardOnAtspi, SwitchingAccessibilityOnTurnsTheRowGrantedWithoutAClick)
     test::DashboardPageWindow window;
     AtspiAccessibility accessibility;
     QtScheduler scheduler;
-    ScheduledTrustReader reader(accessibility, scheduler);
+    DeferredTrustReader reader(accessibility, scheduler);
     DashboardPage page(DashboardPage::Services{[](DashboardPage::AudioLevelCallback) {}, window.history, *window.usage,
                                                window.grants, reader, window.privacy, window.updates, scheduler});
     page.appear();

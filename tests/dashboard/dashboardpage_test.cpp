@@ -234,7 +234,7 @@ TEST(ScheduledTrustReader, AnswersOnALaterTurnAndKeepsTheLastAnswer)
     FakeScheduler scheduler;
     FakeAccessibility accessibility;
     accessibility.setTrust({true, true, true});
-    ScheduledTrustReader reader(accessibility, scheduler);
+    DeferredTrustReader reader(accessibility, scheduler);
     QList<bool> answers;
     reader.read([&](bool trusted) { answers << trusted; });
     EXPECT_TRUE(answers.isEmpty());
@@ -246,7 +246,7 @@ TEST(ScheduledTrustReader, AnswersOnALaterTurnAndKeepsTheLastAnswer)
     accessibility.setTrust({true, false, true});  // assistive technologies switched off
     reader.read([&](bool trusted) { answers << trusted; });
     {
-        ScheduledTrustReader gone(accessibility, scheduler);
+        DeferredTrustReader gone(accessibility, scheduler);
         gone.read([&](bool trusted) { answers << trusted; });
     }
     scheduler.runDue();
