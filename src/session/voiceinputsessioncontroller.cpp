@@ -92,13 +92,15 @@ void VoiceInputSessionController::startSession()
     }
     m_recordingStartTime.reset();
     const quint64 session = m_currentSession;
-    captureFocusTarget();
-    // The capture's calls keep our events handled while an application answers: a release may
-    // already have finished this session (or a later one begun) by now.
-    if (m_state != VoiceSessionState::armed || session != m_currentSession) {
+    const FocusCapture capture = readFocusTarget();
+    if (!isStillStarting(session)) {
+        // A release (or a release and the next press) was handled while the capture waited: the
+        // session has been finished without a recording; starting one now would leave it running.
+        dupTrace(QStringLiteral("startSession s=%1 放弃：捕获焦点期间已松开 state=").arg(session) + rawValue(m_state));
         onLog(QStringLiteral("session: released during capture, not recording"));
         return;
     }
+    takeFocusTarget(capture);
     if (m_capturedPasswordField) {
         // Nothing is recorded for a password field: no text exists to be typed or logged.
         onLog(QStringLiteral("session: password field focused, dictation refused"));
@@ -107,7 +109,8 @@ void VoiceInputSessionController::startSession()
         setState(VoiceSessionState::idle);
         return;
     }
-    dupDebugSnapshot(QStringLiteral("startSession/captured"), std::nullopt);
+    // From here on nothing waits on another application until the recording runs.
+    dupDebugLine(QStringLiteral("startSession/captured"), capture.description, std::nullopt);
     showIndicatorForStart();
 
     const Result<void> started = startCapture(provider);
@@ -117,6 +120,11 @@ void VoiceInputSessionController::startSession()
         m_services.indicators.hideAll();
         setState(VoiceSessionState::idle);
     }
+}
+
+bool VoiceInputSessionController::isStillStarting(quint64 session) const
+{
+    return session == m_currentSession && m_state == VoiceSessionState::armed;
 }
 
 void VoiceInputSessionController::showIndicatorForStart()
@@ -332,8 +340,14 @@ void VoiceInputSessionController::dupDebug(const QString &message) const
 
 void VoiceInputSessionController::dupDebugSnapshot(const QString &label, const std::optional<QString> &finalText) const
 {
-    QString message = label + QStringLiteral(" | ") + focusSnapshot() + QStringLiteral(" | base=")
-                      + logPreview(m_baseText) + QStringLiteral(" interim=") + logPreview(m_text.lastInjectedInterim)
+    dupDebugLine(label, focusSnapshot(), finalText);
+}
+
+void VoiceInputSessionController::dupDebugLine(const QString &label, const QString &focus,
+                                               const std::optional<QString> &finalText) const
+{
+    QString message = label + QStringLiteral(" | ") + focus + QStringLiteral(" | base=") + logPreview(m_baseText)
+                      + QStringLiteral(" interim=") + logPreview(m_text.lastInjectedInterim)
                       + QStringLiteral(" injected=") + QString::number(m_text.injectedCharCount);
     if (finalText)
         message += QStringLiteral(" final=") + logPreview(*finalText);

@@ -138,8 +138,8 @@ public:
     SceneType currentScene() const override { return m_currentScene; }
     bool hotkeyDown() const { return m_hotkeyDown; }
     void setHotkeyDown(bool down) { m_hotkeyDown = down; }
-    bool isEventTapInstalled() const { return m_hotkeyEventTap; }
-    bool isGlobalMonitorInstalled() const { return m_globalFlagsMonitor; }
+    bool isEventTapInstalled() const { return m_eventTapInstalled; }
+    bool isGlobalMonitorInstalled() const { return m_flagsMonitorInstalled; }
     bool isAccessibilityPolling() const { return m_accessibilityPollTimer.has_value(); }
     bool isTrustPolling() const { return m_trustPollTimer.has_value(); }
 
@@ -158,13 +158,31 @@ public:
     void setOwnProcessId(qint64 pid) { m_ownProcessId = pid; }
 
 private:
+    // What had the focus at the press. Reading it waits on other applications with our events
+    // still handled, so it is read whole first and taken over only by the session that is still
+    // starting when the answers are in.
+    struct FocusCapture {
+        AccessibleElementPtr element;  // only a field whose value could be read
+        std::optional<QRect> frame;
+        std::optional<qint64> focusPID;
+        std::optional<qint64> windowPID;
+        std::optional<SceneType> scene;  // none: the scene stays as it was
+        bool passwordField = false;
+        QString baseText;
+        QString description;  // the focus as the snapshot lines describe it
+    };
+    FocusCapture readFocusTarget();
+    void takeFocusTarget(const FocusCapture &capture);
+    bool isStillStarting(quint64 session) const;
+    void dupDebugLine(const QString &label, const QString &focus, const std::optional<QString> &finalText) const;
     double secondsNow() const;
     void afterTailBuffer(ASRProviderType provider, quint64 session);
     Result<void> startCapture(ASRProviderType provider);
     void stopForSystemEvent(const QString &logLine);
     void showIndicatorForStart();
     void scheduleEventTapRetry(int attempt);
-    void connectEventTap();
+    void connectKeySource();
+    void handleKeyChange(quint16 keyCode, quint64 flags);
     // Posts work that runs only while this controller lives.
     Scheduler::TaskId later(std::chrono::milliseconds delay, std::function<void()> work);
     void scheduleAccessibilityPoll();
@@ -175,8 +193,10 @@ private:
 
     VoiceSessionState m_state = VoiceSessionState::idle;
     VoiceInputCGBridge m_bridge;
-    QMetaObject::Connection m_globalFlagsMonitor;
-    QMetaObject::Connection m_hotkeyEventTap;
+    QMetaObject::Connection m_keyConnection;  // feeds both decoders below
+    bool m_flagsMonitorInstalled = false;
+    bool m_eventTapInstalled = false;
+    quint64 m_keyChanges = 0;
     std::optional<Scheduler::TaskId> m_eventTapRetry;
     bool m_hotkeyDown = false;
     quint64 m_lastNSModifierFlags = 0;

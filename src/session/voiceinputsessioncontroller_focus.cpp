@@ -7,51 +7,73 @@
 
 namespace parlendo {
 
-void VoiceInputSessionController::captureFocusTarget()
-{
-    m_targetElement.reset();
-    m_capturedElementFrame.reset();
-    m_capturedFocusPID.reset();
-    m_baseText.clear();
-    m_canRealtimeInject = false;
-    m_capturedPasswordField = false;
-    m_capturedWindowPID = m_services.accessibility.activeProcessId();
+namespace {
 
+const QString kUntrusted = QStringLiteral("focus=ax-untrusted");
+const QString kNoFocus = QStringLiteral("focus=no");
+
+QString describeFocus(const std::optional<qint64> &pid, const std::optional<QString> &value)
+{
+    return QStringLiteral("focusPid=") + (pid ? QString::number(*pid) : QStringLiteral("unknown"))
+           + (value ? QStringLiteral(" value=") + logPreview(*value) : QStringLiteral(" value=unreadable"));
+}
+
+}  // namespace
+
+void VoiceInputSessionController::captureFocusTarget() { takeFocusTarget(readFocusTarget()); }
+
+VoiceInputSessionController::FocusCapture VoiceInputSessionController::readFocusTarget()
+{
+    FocusCapture capture;
+    capture.windowPID = m_services.accessibility.activeProcessId();
     if (!m_services.accessibility.isTrusted()) {
         onLog(QStringLiteral("realtime: accessibility not trusted, skip AX capture"));
-        return;
+        capture.description = kUntrusted;
+        return capture;
     }
     const AccessibleElementPtr element = m_services.accessibility.focusedElement();
     if (!element) {
         onLog(QStringLiteral("realtime: no focused element"));
-        return;
+        capture.description = kNoFocus;
+        return capture;
     }
-    if (const std::optional<qint64> pid = element->processId()) {
-        m_capturedFocusPID = pid;
-        if (m_services.settings.sceneAwarenessEnabled()) {
-            m_currentScene = m_services.scenes.detectScene(*pid);
-            if (m_currentScene == SceneType::coding)
-                onLog(QStringLiteral("scene: 检测到编程场景（pid=%1）").arg(*pid));
-        } else {
-            m_currentScene = SceneType::general;
-        }
+    capture.focusPID = element->processId();
+    if (capture.focusPID) {
+        capture.scene = m_services.settings.sceneAwarenessEnabled() ? m_services.scenes.detectScene(*capture.focusPID)
+                                                                    : SceneType::general;
+        if (capture.scene == SceneType::coding)
+            onLog(QStringLiteral("scene: 检测到编程场景（pid=%1）").arg(*capture.focusPID));
     }
-    m_capturedElementFrame = element->frame();
-    m_capturedPasswordField = element->secrecy() == AccessibleElement::Secrecy::password;
+    capture.frame = element->frame();
+    capture.passwordField = element->secrecy() == AccessibleElement::Secrecy::password;
 
     // A password field never yields its text, so it is treated like a field without a value.
     const std::optional<QString> value = element->textValue();
+    capture.description = describeFocus(capture.focusPID, value);
     if (!value) {
         dupTrace(QStringLiteral("capture 无 AX kAXValue，将用键盘粘贴 fallback"));
         onLog(QStringLiteral("realtime: target has no writable AXValue, will use clipboard fallback"));
-        return;
+        return capture;
     }
-    m_targetElement = element;
-    m_baseText = *value;
-    m_canRealtimeInject = true;
+    capture.element = element;
+    capture.baseText = *value;
     dupTrace(QStringLiteral("capture AX baseText len=%1 preview=").arg(graphemeCount(*value))
              + graphemePrefix(*value, 48));
     onLog(QStringLiteral("realtime: captured target, baseText='") + graphemePrefix(*value, 30) + QStringLiteral("'"));
+    return capture;
+}
+
+void VoiceInputSessionController::takeFocusTarget(const FocusCapture &capture)
+{
+    m_targetElement = capture.element;
+    m_capturedElementFrame = capture.frame;
+    m_capturedFocusPID = capture.focusPID;
+    m_capturedWindowPID = capture.windowPID;
+    m_capturedPasswordField = capture.passwordField;
+    m_baseText = capture.baseText;
+    m_canRealtimeInject = capture.element != nullptr;
+    if (capture.scene)
+        m_currentScene = *capture.scene;
 }
 
 bool VoiceInputSessionController::hasFocusedElement() const
@@ -62,14 +84,12 @@ bool VoiceInputSessionController::hasFocusedElement() const
 QString VoiceInputSessionController::focusSnapshot() const
 {
     if (!m_services.accessibility.isTrusted())
-        return QStringLiteral("focus=ax-untrusted");
+        return kUntrusted;
     const AccessibleElementPtr element = m_services.accessibility.focusedElement();
     if (!element)
-        return QStringLiteral("focus=no");
+        return kNoFocus;
     const std::optional<qint64> pid = element->processId();
-    const std::optional<QString> value = element->textValue();
-    return QStringLiteral("focusPid=") + (pid ? QString::number(*pid) : QStringLiteral("unknown"))
-           + (value ? QStringLiteral(" value=") + logPreview(*value) : QStringLiteral(" value=unreadable"));
+    return describeFocus(pid, element->textValue());
 }
 
 }  // namespace parlendo

@@ -3,8 +3,9 @@
 // One system-wide key source stands in for both the trust-gated event stream (decoded by the
 // bridge) and the always-installed flags monitor (decoded by handleFlagsChanged). When trusted,
 // every change reaches both decoders, the bridge first, and the edge filter in handleHotkey lets
-// only the first report of an edge act. The source sees our own windows too, so no separate
-// in-application monitor is needed.
+// only the first report of an edge act. One connection feeds both, so that a change overtaken
+// while the first report was acted on is not reported again. The source sees our own windows too,
+// so no separate in-application monitor is needed.
 
 #include "core/log.h"
 #include "platform/keys/modifierkeysource.h"
@@ -32,20 +33,20 @@ void VoiceInputSessionController::installHotkeyMonitors()
 
     const Result<void> started = m_services.keys.start();
     if (started) {
-        m_globalFlagsMonitor = connect(&m_services.keys, &ModifierKeySource::modifiersChanged, this,
-                                       &VoiceInputSessionController::handleFlagsChanged);
+        m_flagsMonitorInstalled = true;
+        connectKeySource();
     } else {
         printLine(QStringLiteral("[ParlendoAi][Hotkey] key source unavailable: ") + started.error().logText());
     }
-    onLog(QStringLiteral("hotkey: monitors installed (cgTap=") + boolText(m_hotkeyEventTap) + QStringLiteral(")"));
+    onLog(QStringLiteral("hotkey: monitors installed (cgTap=") + boolText(m_eventTapInstalled) + QStringLiteral(")"));
 }
 
 void VoiceInputSessionController::removeHotkeyMonitors()
 {
-    disconnect(m_globalFlagsMonitor);
-    m_globalFlagsMonitor = {};
-    disconnect(m_hotkeyEventTap);
-    m_hotkeyEventTap = {};
+    disconnect(m_keyConnection);
+    m_keyConnection = {};
+    m_flagsMonitorInstalled = false;
+    m_eventTapInstalled = false;
     // A retry still pending from an earlier install would add a second tap beside the new one.
     if (m_eventTapRetry) {
         m_services.scheduler.cancel(*m_eventTapRetry);
@@ -58,7 +59,8 @@ void VoiceInputSessionController::installEventTap(int attempt)
     m_eventTapRetry.reset();
     const Result<void> started = m_services.keys.start();
     if (started) {
-        connectEventTap();
+        m_eventTapInstalled = true;
+        connectKeySource();
         onLog(QStringLiteral("hotkey: CGEventTap installed"));
         m_bridge.onHotkeyChanged = [this](bool down) {
             dupTrace(QStringLiteral("CGEventTap → hotkey isDown=") + boolText(down));
@@ -73,13 +75,25 @@ void VoiceInputSessionController::installEventTap(int attempt)
     scheduleEventTapRetry(attempt);
 }
 
-void VoiceInputSessionController::connectEventTap()
+void VoiceInputSessionController::connectKeySource()
 {
-    disconnect(m_hotkeyEventTap);
-    m_hotkeyEventTap =
-        connect(&m_services.keys, &ModifierKeySource::modifiersChanged, this, [this](quint16 keyCode, quint64 flags) {
-            m_bridge.handle(m_services.settings.hotkeyType(), keyCode, flags);
-        });
+    if (!m_keyConnection)
+        m_keyConnection = connect(&m_services.keys, &ModifierKeySource::modifiersChanged, this,
+                                  &VoiceInputSessionController::handleKeyChange);
+}
+
+void VoiceInputSessionController::handleKeyChange(quint16 keyCode, quint64 flags)
+{
+    const quint64 change = ++m_keyChanges;
+    if (m_eventTapInstalled) {
+        m_bridge.handle(m_services.settings.hotkeyType(), keyCode, flags);
+        // Acting on it may have handled later changes (a start waits on other applications with
+        // our events running): the flags monitor's report of this one would undo theirs.
+        if (change != m_keyChanges)
+            return;
+    }
+    if (m_flagsMonitorInstalled)
+        handleFlagsChanged(keyCode, flags);
 }
 
 void VoiceInputSessionController::scheduleEventTapRetry(int attempt)

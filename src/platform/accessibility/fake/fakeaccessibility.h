@@ -15,6 +15,8 @@ public:
     std::optional<QRect> frame() const override { return rect; }
     Result<std::optional<QString>> readText() const override
     {
+        if (duringRead)
+            duringRead();
         if (readFails)
             return Error::make(QStringLiteral("accessibility.read-failed"), QStringLiteral("fake time-out"));
         return password ? std::optional<QString>() : text;
@@ -48,6 +50,8 @@ public:
     std::optional<QRect> rect;
     std::optional<QString> text;
     bool readFails = false;  // every read times out, as for an application busy elsewhere
+    // Runs inside every read of the text, as other events run while the real backend waits.
+    std::function<void()> duringRead;
     bool password = false;
     QString roleName = QStringLiteral("text");
 };
