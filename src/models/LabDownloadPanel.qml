@@ -56,19 +56,20 @@ Rectangle {
                 enabled: !panel.running
                 onTextEdited: panel.nameEdited(text)
             }
-            Button {
-                objectName: "cancelButton"
-                visible: panel.running
-                text: Localizer.text("lab.cancel", panel.locale)
-                onClicked: panel.download.cancel()
-            }
+            // Download, or Cancel while the download runs: one button, so the row never has to
+            // lay out a button that has just appeared.
             Button {
                 objectName: "downloadButton"
-                visible: !panel.running
-                highlighted: true
-                text: Localizer.text("lab.download", panel.locale)
-                enabled: panel.urlText.replace(/^[ \t]+|[ \t]+$/g, "") !== ""
-                onClicked: panel.downloadRequested()
+                highlighted: !panel.running
+                text: panel.running ? Localizer.text("lab.cancel", panel.locale)
+                                    : Localizer.text("lab.download", panel.locale)
+                enabled: panel.running || panel.urlText.replace(/^[ \t]+|[ \t]+$/g, "") !== ""
+                onClicked: {
+                    if (panel.running)
+                        panel.download.cancel()
+                    else
+                        panel.downloadRequested()
+                }
             }
         }
         ColumnLayout {

@@ -62,17 +62,19 @@ Rectangle {
         ColumnLayout {
             spacing: 2
             Layout.fillWidth: true
+            Layout.minimumWidth: 0
             RowLayout {
                 spacing: 6
                 Layout.fillWidth: true
+                // Shrinks and elides only when the row is too narrow for the name and its tags.
                 Label {
                     text: row.name
                     font.pixelSize: Theme.body
                     font.weight: Font.Medium
                     color: Theme.primaryText
                     elide: Text.ElideRight
-                    Layout.maximumWidth: implicitWidth
-                    Layout.fillWidth: true
+                    Layout.preferredWidth: implicitWidth
+                    Layout.minimumWidth: 40
                 }
                 Tag {
                     objectName: "activeTag"
@@ -91,6 +93,9 @@ Rectangle {
                     visible: row.isDownloaded && !row.canRun
                     tint: Theme.secondaryText
                     text: Localizer.text("lab.mlx_unavailable", row.locale)
+                }
+                Item {
+                    Layout.fillWidth: true
                 }
             }
             RowLayout {

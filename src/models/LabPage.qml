@@ -24,6 +24,10 @@ Page {
     palette.text: Theme.primaryText
     palette.buttonText: Theme.primaryText
     palette.base: Theme.controlBackground
+    // The colours above hold for every state; disabled controls must still read as disabled.
+    palette.disabled.windowText: Theme.tertiaryText
+    palette.disabled.text: Theme.secondaryText
+    palette.disabled.buttonText: Theme.tertiaryText
     background: Rectangle { color: Theme.windowBackground }
 
     component CardButton: Button {
@@ -32,6 +36,7 @@ Page {
         icon.width: 14
         icon.height: 14
         font.pixelSize: Theme.callout
+        opacity: enabled ? 1 : 0.45
     }
 
     // A card's rows, or its empty text. Inline components do not see the page's ids: what they
@@ -259,8 +264,7 @@ Page {
         modal: true
         anchors.centerIn: parent
         width: Math.min(page.width - 80, 380)
-        Label {
-            width: parent.width
+        contentItem: Label {
             text: page.tr("lab.reset_confirm_msg")
             wrapMode: Text.Wrap
         }
@@ -289,9 +293,8 @@ Page {
         modal: true
         anchors.centerIn: parent
         width: Math.min(page.width - 80, 380)
-        Label {
+        contentItem: Label {
             objectName: "labAlertMessage"
-            width: parent.width
             text: page.model.alertMessage
             wrapMode: Text.Wrap
         }
@@ -308,6 +311,8 @@ Page {
         function onAlertChanged() {
             if (page.model.showAlert)
                 alert.open()
+            else
+                alert.close()
         }
     }
     Component.onCompleted: if (page.model.showAlert) alert.open()

@@ -43,6 +43,23 @@ TEST_F(LabTest, EachKindOfImportLandsWhereTheEnginesLook)
     EXPECT_EQ(lab.correctionModels().data(lab.correctionModels().index(1), LabModelList::CanRunRole), false);
 }
 
+// A model of several GB must not freeze the window: the copy runs on a thread of its own, and the
+// card stays busy until it has ended.
+TEST_F(LabTest, TheCopyRunsOffTheGuiThreadWhileTheCardStaysBusy)
+{
+    write(path(QStringLiteral("in/tiny.gguf")), kGgufBytes);
+    QSignalSpy ended(&lab, &Laboratory::importEnded);
+    lab.importModel(Kind::gguf, path(QStringLiteral("in/tiny.gguf")));
+    EXPECT_TRUE(lab.isBusy(LabModelType::correction));
+    EXPECT_FALSE(lab.isBusy(LabModelType::whisper));
+    EXPECT_TRUE(lab.correctionModels().entries().isEmpty());
+
+    ASSERT_TRUE(ended.wait(10000));
+    EXPECT_FALSE(lab.isBusy(LabModelType::correction));
+    EXPECT_EQ(lab.correctionModels().ids(), QStringList{QStringLiteral("tiny")});
+    EXPECT_FALSE(QFileInfo::exists(dataPath(QStringLiteral("correction-models/lab-tiny.gguf.part"))));
+}
+
 TEST_F(LabTest, AnMlxFolderOfLinksIntoBlobsStandsAloneOnceCopied)
 {
     // The shape of a hub cache: the snapshot's files are links into the blobs folder.

@@ -3,6 +3,7 @@
 #include "app/qmlservices.h"
 #include "labtestenv.h"
 #include "models/labqml.h"
+#include "settings/localization.h"
 #include "settings/localizer.h"
 #include "settings/themecolors.h"
 
@@ -80,9 +81,17 @@ protected:
         m_window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_window));
     }
+    // By object name, through the visual tree (a repeater's rows are not QObject children).
     QQuickItem *item(const QString &objectName, QQuickItem *under = nullptr) const
     {
-        return (under ? under : m_page)->findChild<QQuickItem *>(objectName);
+        QQuickItem *root = under ? under : m_page;
+        for (QQuickItem *child : root->childItems()) {
+            if (child->objectName() == objectName)
+                return child;
+            if (QQuickItem *found = item(objectName, child))
+                return found;
+        }
+        return nullptr;
     }
     void scrollTo(qreal y)
     {
@@ -196,7 +205,8 @@ TEST_F(LabPageOnX11, PanelsConnectingKnownAndUnknownSize)
          {"whisperImportButton", "whisperPanelToggle", "ggufImportButton", "mlxImportButton", "correctionPanelToggle"})
         EXPECT_FALSE(item(QLatin1String(name))->isEnabled()) << name;
     EXPECT_FALSE(item(QStringLiteral("urlField"), item(QStringLiteral("whisperPanel")))->isEnabled());
-    EXPECT_TRUE(item(QStringLiteral("cancelButton"), item(QStringLiteral("whisperPanel")))->isVisible());
+    EXPECT_EQ(item(QStringLiteral("downloadButton"), item(QStringLiteral("whisperPanel")))->property("text"),
+              localizedText(QStringLiteral("lab.cancel"), AppSupportedLocale::en));
     EXPECT_EQ(item(QStringLiteral("statusLabel"), item(QStringLiteral("whisperPanel")))->property("text"),
               QStringLiteral("Connecting..."));
     shoot(QStringLiteral("lab-panels-connecting-and-known-size"));
