@@ -13,6 +13,10 @@
 #include "dashboard/savefilechooser.h"
 #include "dashboard/usagemetricsstore.h"
 #include "indicators/indicatorrouter.h"
+#include "models/laboratory.h"
+#include "models/labpagemodel.h"
+#include "models/labqml.h"
+#include "models/reloadactivemodels.h"
 #include "onboarding/accessibilitytrustreader.h"
 #include "onboarding/controlleronboardinghost.h"
 #include "onboarding/onboardingmodel.h"
@@ -132,6 +136,13 @@ public:
                 return QVariantMap{{QStringLiteral("history"), QVariant::fromValue<QObject *>(&m_historyPage->view)},
                                    {QStringLiteral("showsOwnHeader"), false}};
             });
+        m_lab =
+            std::make_unique<Laboratory>(m_graph.defaults(), m_graph.settings(), m_graph.backends().mlx->isAvailable());
+        pages.add(SidebarItem::laboratory, labQml(QStringLiteral("LabPage.qml")), [this](QObject *owner) {
+            auto *model = new LabPageModel(
+                *m_lab, [this] { reloadActiveModels(m_graph.whisper(), m_graph.warmups()); }, owner);
+            return QVariantMap{{QStringLiteral("model"), QVariant::fromValue<QObject *>(model)}};
+        });
     }
 
 private:
@@ -162,6 +173,7 @@ private:
     TranslatorPanelController m_translatorController;
     ControllerTranslatorPanel m_translator;
     std::unique_ptr<HistoryPageParts> m_historyPage;
+    std::unique_ptr<Laboratory> m_lab;
     ShellHooks m_shell;
     NoUpdateChecker m_updates;
     NoWhatsNewReleases m_whatsNew;

@@ -74,6 +74,14 @@ const QHash<QString, QString> &symbolTable()
         {QStringLiteral("arrow.down.circle"), QStringLiteral("arrow-circle-down-fill")},
         {QStringLiteral("clock.arrow.circlepath"), QStringLiteral("clock-counter-clockwise-fill")},
         {QStringLiteral("magnifyingglass"), QStringLiteral("magnifying-glass-fill")},
+        // The lab page.
+        {QStringLiteral("arrow.counterclockwise"), QStringLiteral("arrow-counter-clockwise")},
+        {QStringLiteral("folder.badge.plus"), QStringLiteral("folder-plus-fill")},
+        {QStringLiteral("doc.badge.plus"), QStringLiteral("file-plus-fill")},
+        {QStringLiteral("text.badge.checkmark"), QStringLiteral("list-checks-fill")},
+        {QStringLiteral("text.badge.star"), QStringLiteral("star-fill")},
+        {QStringLiteral("doc.text"), QStringLiteral("file-text-fill")},
+        {QStringLiteral("character.cursor.ibeam"), QStringLiteral("cursor-text-fill")},
     };
     return table;
 }

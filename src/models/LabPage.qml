@@ -1,0 +1,319 @@
+// The laboratory page: custom Whisper and correction models imported from disk or downloaded
+// from an address, and the experimental options. Lays out and binds only; the state is the page
+// model's, the lists and downloads the lab's.
+//
+// Needs from its creator: `model` (LabPageModel), and the app's services and theme in its engine
+// (ParlendoAi.Services, ParlendoAi.App).
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Dialogs
+import QtQuick.Layouts
+import ParlendoAi.Services
+import ParlendoAi.App
+
+Page {
+    id: page
+
+    required property QtObject model
+    readonly property string uiLocale: Localizer.locale
+    function tr(key) { return Localizer.text(key, page.uiLocale) }
+
+    title: Localizer.text("lab.title", page.uiLocale)
+    palette.window: Theme.windowBackground
+    palette.windowText: Theme.primaryText
+    palette.text: Theme.primaryText
+    palette.buttonText: Theme.primaryText
+    palette.base: Theme.controlBackground
+    // The colours above hold for every state; disabled controls must still read as disabled.
+    palette.disabled.windowText: Theme.tertiaryText
+    palette.disabled.text: Theme.secondaryText
+    palette.disabled.buttonText: Theme.tertiaryText
+    background: Rectangle { color: Theme.windowBackground }
+
+    component CardButton: Button {
+        property string buttonSymbol
+        icon.source: buttonSymbol !== "" ? Theme.symbol(buttonSymbol, Theme.primaryText) : ""
+        icon.width: 14
+        icon.height: 14
+        font.pixelSize: Theme.callout
+        opacity: enabled ? 1 : 0.45
+    }
+
+    // A card's rows, or its empty text. Inline components do not see the page's ids: what they
+    // need comes in through properties.
+    component ModelRows: ColumnLayout {
+        id: rows
+        property QtObject pageModel
+        property QtObject entries
+        property string card
+        property string emptyText
+        property string locale
+        spacing: 4
+        Layout.fillWidth: true
+        Label {
+            objectName: rows.card + "Empty"
+            visible: rows.entries.count === 0
+            text: rows.emptyText
+            font.pixelSize: Theme.subheadline
+            color: Theme.secondaryText
+            topPadding: 4
+            bottomPadding: 4
+        }
+        Repeater {
+            model: rows.entries
+            LabModelRow {
+                locale: rows.locale
+                onActivateRequested: rows.pageModel.activate(rows.card, entryId)
+                onDeactivateRequested: rows.pageModel.deactivate(rows.card)
+                onDeleteRequested: rows.pageModel.remove(rows.card, entryId)
+            }
+        }
+    }
+
+    Flickable {
+        id: scroller
+        objectName: "labScroll"
+        anchors.fill: parent
+        contentWidth: width
+        contentHeight: column.implicitHeight + 56
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+
+        ColumnLayout {
+            id: column
+            x: 28
+            y: 28
+            width: scroller.width - 56
+            spacing: 24
+
+            RowLayout {
+                Layout.fillWidth: true
+                Layout.bottomMargin: 4
+                ColumnLayout {
+                    spacing: 6
+                    Layout.fillWidth: true
+                    Label {
+                        text: page.tr("lab.title")
+                        font.pixelSize: Theme.largeTitle
+                        font.bold: true
+                        color: Theme.primaryText
+                    }
+                    Label {
+                        text: page.tr("lab.subtitle")
+                        font.pixelSize: Theme.subheadline
+                        color: Theme.secondaryText
+                        wrapMode: Text.Wrap
+                        Layout.fillWidth: true
+                    }
+                }
+                CardButton {
+                    objectName: "resetButton"
+                    Layout.alignment: Qt.AlignTop
+                    buttonSymbol: "arrow.counterclockwise"
+                    text: page.tr("lab.reset")
+                    onClicked: resetConfirm.open()
+                }
+            }
+
+            LabCard {
+                objectName: "whisperCard"
+                symbol: "waveform"
+                title: page.tr("lab.whisper_section")
+                LabFormatCard {
+                    badge: "GGML  .bin"
+                    description: page.tr("lab.whisper_format_desc")
+                    hint: page.tr("lab.whisper_format_hint")
+                }
+                ModelRows {
+                    pageModel: page.model
+                    entries: page.model.whisperModels
+                    card: "whisper"
+                    emptyText: page.tr("lab.whisper_empty")
+                    locale: page.uiLocale
+                }
+                RowLayout {
+                    spacing: 10
+                    CardButton {
+                        objectName: "whisperImportButton"
+                        buttonSymbol: "folder.badge.plus"
+                        text: page.tr("lab.import_local")
+                        enabled: !page.model.whisperBusy
+                        onClicked: whisperPicker.open()
+                    }
+                    CardButton {
+                        objectName: "whisperPanelToggle"
+                        buttonSymbol: "arrow.down.circle"
+                        text: page.model.showWhisperPanel ? page.tr("lab.collapse") : page.tr("lab.download_url")
+                        enabled: !page.model.whisperBusy
+                        onClicked: page.model.showWhisperPanel = !page.model.showWhisperPanel
+                    }
+                }
+                LabDownloadPanel {
+                    objectName: "whisperPanel"
+                    visible: page.model.showWhisperPanel
+                    download: page.model.whisperDownload
+                    placeholder: "https://huggingface.co/<user>/<repo>/resolve/main/ggml-model.bin"
+                    urlText: page.model.whisperUrl
+                    nameText: page.model.whisperName
+                    locale: page.uiLocale
+                    onUrlEdited: text => page.model.whisperUrl = text
+                    onNameEdited: text => page.model.whisperName = text
+                    onDownloadRequested: page.model.startWhisperDownload()
+                }
+            }
+
+            LabCard {
+                objectName: "correctionCard"
+                symbol: "text.badge.checkmark"
+                title: page.tr("lab.correction_section")
+                RowLayout {
+                    spacing: 8
+                    Layout.fillWidth: true
+                    LabFormatCard {
+                        Layout.alignment: Qt.AlignTop
+                        badge: "GGUF"
+                        description: "llama.cpp"
+                        hint: page.tr("lab.correction_format_hint")
+                    }
+                    LabFormatCard {
+                        Layout.alignment: Qt.AlignTop
+                        badge: "MLX"
+                        description: "Apple MLX"
+                        hint: page.tr("lab.mlx_format_hint")
+                    }
+                }
+                ModelRows {
+                    pageModel: page.model
+                    entries: page.model.correctionModels
+                    card: "correction"
+                    emptyText: page.tr("lab.correction_empty")
+                    locale: page.uiLocale
+                }
+                RowLayout {
+                    spacing: 10
+                    CardButton {
+                        objectName: "ggufImportButton"
+                        buttonSymbol: "doc.badge.plus"
+                        text: "GGUF"
+                        enabled: !page.model.correctionBusy
+                        onClicked: ggufPicker.open()
+                    }
+                    CardButton {
+                        objectName: "mlxImportButton"
+                        buttonSymbol: "folder.badge.plus"
+                        text: "MLX"
+                        enabled: !page.model.correctionBusy
+                        onClicked: mlxPicker.open()
+                    }
+                    CardButton {
+                        objectName: "correctionPanelToggle"
+                        buttonSymbol: "arrow.down.circle"
+                        text: page.model.showCorrectionPanel ? page.tr("lab.collapse") : page.tr("lab.download_url")
+                        enabled: !page.model.correctionBusy
+                        onClicked: page.model.showCorrectionPanel = !page.model.showCorrectionPanel
+                    }
+                }
+                LabDownloadPanel {
+                    objectName: "correctionPanel"
+                    visible: page.model.showCorrectionPanel
+                    download: page.model.correctionDownload
+                    placeholder: "https://huggingface.co/<user>/<repo>/resolve/main/model-q4_k_m.gguf"
+                    urlText: page.model.correctionUrl
+                    nameText: page.model.correctionName
+                    locale: page.uiLocale
+                    onUrlEdited: text => page.model.correctionUrl = text
+                    onNameEdited: text => page.model.correctionName = text
+                    onDownloadRequested: page.model.startCorrectionDownload()
+                }
+            }
+
+            LabCard {
+                objectName: "experimentalCard"
+                symbol: "sparkles"
+                title: page.tr("lab.experimental")
+                LabExperimentalSection {
+                    model: page.model
+                    locale: page.uiLocale
+                }
+            }
+        }
+    }
+
+    FileDialog {
+        id: whisperPicker
+        title: page.tr("lab.whisper_picker_title")
+        nameFilters: ["Whisper (*.bin)"]
+        onAccepted: page.model.importWhisperFile(selectedFile)
+    }
+    FileDialog {
+        id: ggufPicker
+        title: page.tr("lab.correction_picker_title")
+        nameFilters: ["GGUF (*.gguf)"]
+        onAccepted: page.model.importGGUFFile(selectedFile)
+    }
+    FolderDialog {
+        id: mlxPicker
+        title: "选择 MLX 模型文件夹（包含 config.json）"
+        onAccepted: page.model.importMLXFolder(selectedFolder)
+    }
+
+    Dialog {
+        id: resetConfirm
+        objectName: "resetConfirm"
+        title: page.tr("lab.reset_confirm_title")
+        modal: true
+        anchors.centerIn: parent
+        width: Math.min(page.width - 80, 380)
+        contentItem: Label {
+            text: page.tr("lab.reset_confirm_msg")
+            wrapMode: Text.Wrap
+        }
+        footer: DialogButtonBox {
+            Button {
+                text: page.tr("lab.cancel")
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            }
+            Button {
+                objectName: "resetConfirmButton"
+                text: page.tr("lab.reset_confirm")
+                palette.buttonText: ThemeColors.destructive
+                DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
+                onClicked: {
+                    resetConfirm.close()
+                    page.model.reset()
+                }
+            }
+        }
+    }
+
+    Dialog {
+        id: alert
+        objectName: "labAlert"
+        title: page.model.alertTitle
+        modal: true
+        anchors.centerIn: parent
+        width: Math.min(page.width - 80, 380)
+        contentItem: Label {
+            objectName: "labAlertMessage"
+            text: page.model.alertMessage
+            wrapMode: Text.Wrap
+        }
+        footer: DialogButtonBox {
+            Button {
+                text: page.tr("lab.ok")
+                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+            }
+        }
+        onClosed: page.model.dismissAlert()
+    }
+    Connections {
+        target: page.model
+        function onAlertChanged() {
+            if (page.model.showAlert)
+                alert.open()
+            else
+                alert.close()
+        }
+    }
+    Component.onCompleted: if (page.model.showAlert) alert.open()
+}
