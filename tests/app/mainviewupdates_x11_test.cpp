@@ -1,10 +1,12 @@
 // The main view with the updater's views composed in, on X11: the what's-new sheet at launch and
-// its continue, and the forced-update overlay over disabled content. Screenshots go to
+// its continue, the forced-update overlay over disabled content, and the dashboard's update sheet. Screenshots go to
 // PARLENDO_SCREENSHOT_DIR for a person to look at.
 #include "app/qmlservices.h"
 #include "app/sidebarmodel.h"
 #include "appupdatestestenv.h"
+#include "dashboardtestenv.h"
 #include "settings/themecolors.h"
+#include "updates/updateviewmodel.h"
 #include "updates/whatsnewmodel.h"
 
 #include <QQmlComponent>
@@ -36,9 +38,19 @@ protected:
     {
         view.reset();
         window.reset();
+        dashboard.reset();
         AppUpdatesTest::TearDown();
     }
 
+    // The dashboard's page over doubles, offering what the composed checker offers.
+    void makeDashboard()
+    {
+        dashboardEnv = std::make_unique<DashboardEnv>();
+        DashboardEnv &env = *dashboardEnv;
+        dashboard = std::make_unique<DashboardPage>(
+            DashboardPage::Services{[](DashboardPage::AudioLevelCallback) {}, env.history, *env.usage, env.grants,
+                                    env.trust, env.privacy, *updates, env.scheduler});
+    }
     void showView()
     {
         QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/ParlendoAi/App/MainView.qml")));
@@ -47,6 +59,7 @@ protected:
             {"mainModel", QVariant::fromValue<QObject *>(model.get())},
             {"sidebarModel", QVariant::fromValue<QObject *>(sidebar.get())},
             {"updateViews", QVariant::fromValue<QObject *>(updates.get())},
+            {"dashboardPage", QVariant::fromValue<QObject *>(dashboard.get())},
         })));
         ASSERT_TRUE(view) << component.errorString().toStdString();
         window = std::make_unique<QQuickWindow>();
@@ -66,6 +79,8 @@ protected:
 
     std::unique_ptr<ThemeColors> colors;
     std::unique_ptr<SidebarModel> sidebar;
+    std::unique_ptr<DashboardEnv> dashboardEnv;
+    std::unique_ptr<DashboardPage> dashboard;
     QQmlPropertyMap shell;
     QQmlEngine engine;
     std::unique_ptr<QQuickWindow> window;
@@ -108,6 +123,38 @@ TEST_F(MainViewUpdatesTest, AForcedUpdateCoversTheWindowAndDisablesItsContent)
     EXPECT_EQ(shownOverlay->property("model").value<QObject *>(), updates->overlayModel());
     EXPECT_FALSE(content->isEnabled());
     shoot(*window, "main-force-update-en");
+}
+
+TEST_F(MainViewUpdatesTest, TheDashboardsUpdateSheetShowsTheUpdaterAndItsLaterClosesIt)
+{
+    makeDashboard();
+    ASSERT_NO_FATAL_FAILURE(showView());
+    // The page's appearance runs the check.
+    server.serveStatus("/api/app/check-update", 200,
+                       answer("1.2.0", "/d/Parlendo.zip", "**Faster** start-up and `whisper` fixes."), {},
+                       "application/json");
+    dashboard->appear();
+    ASSERT_TRUE(updates->checker().isChecking());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !updates->checker().isChecking(); }, 10000));
+    ASSERT_EQ(updates->latestVersion(), "1.2.0");
+    updates->setShowUpdateSheet(true);
+
+    auto *sheet = view->findChild<QQuickWindow *>(QStringLiteral("updateSheet"));
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    const QQuickItem *shownSheet = nullptr;
+    for (QQuickItem *item : sheet->findChildren<QQuickItem *>())
+        if (!shownSheet && item->property("model").value<QObject *>() == updates->sheetModel())
+            shownSheet = item;  // the sheet itself, before its parts that take the model too
+    ASSERT_NE(shownSheet, nullptr);
+    EXPECT_EQ(sheet->width(), qRound(shownSheet->width()));
+    EXPECT_EQ(sheet->height(), qRound(shownSheet->implicitHeight()));
+    shoot(*sheet, "dashboard-update-sheet-en");
+
+    qobject_cast<UpdateViewModel *>(updates->sheetModel())->trigger("dismiss");
+
+    EXPECT_FALSE(updates->showUpdateSheet());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet->isVisible(); }));
 }
 
 }  // namespace
