@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import ParlendoAi.Services
+import ParlendoAi.Updates
 
 // The main view once onboarding is completed: header, sidebar and the selected page, with the
 // forced-update overlay and the what's-new sheet.
@@ -11,8 +12,11 @@ Item {
     required property var mainModel
     required property var sidebarModel
     property var dashboardPage: null
+    property var updateViews: null  // the updater's view models; without them plain stand-ins show
 
     ColumnLayout {
+        id: content
+        objectName: "mainContent"
         anchors.fill: parent
         spacing: 0
 
@@ -89,28 +93,53 @@ Item {
                 Layout.fillHeight: true
                 mainModel: view.mainModel
                 dashboardPage: view.dashboardPage
+                updateViews: view.updateViews
                 pages: view.shell.pages
             }
         }
     }
 
-    // A forced update covers the window; nothing here takes it away.
-    Rectangle {
+    // A forced update covers the window and disables what lies beneath; nothing here takes it away.
+    Loader {
+        objectName: "forceUpdateOverlay"
         anchors.fill: parent
-        visible: view.mainModel.showForceUpdateAlert
-        color: Theme.regularMaterial
-        MouseArea { anchors.fill: parent }
+        focus: active
+        active: view.mainModel.showForceUpdateAlert
+        sourceComponent: view.updateViews ? forceUpdate : plainCover
+    }
+    Component {
+        id: forceUpdate
+        ForceUpdateOverlay { model: view.updateViews.overlayModel; covered: content }
+    }
+    Component {
+        id: plainCover
+        Rectangle {
+            color: Theme.regularMaterial
+            MouseArea { anchors.fill: parent }
+        }
     }
 
     Sheet {
+        objectName: "whatsNewSheet"
         transientParent: view.Window.window
-        width: 460
-        height: 520
-        minimumWidth: 460
-        maximumWidth: 460
-        minimumHeight: 520
-        maximumHeight: 520
+        width: 440
+        height: 440
+        minimumWidth: 440
+        maximumWidth: 440
+        minimumHeight: 440
+        maximumHeight: 440
         presented: view.mainModel.showWhatsNew
         onDismissed: view.mainModel.showWhatsNew = false
+        Loader {
+            anchors.fill: parent
+            active: view.updateViews !== null && view.mainModel.showWhatsNew
+            sourceComponent: WhatsNewSheet {
+                model: view.updateViews.whatsNewModel
+                Connections {
+                    target: view.updateViews.whatsNewModel
+                    function onDismissRequested() { view.mainModel.showWhatsNew = false }
+                }
+            }
+        }
     }
 }

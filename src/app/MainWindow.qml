@@ -11,6 +11,7 @@ Window {
     required property var onboardingModel
     required property url onboardingView
     property var dashboardPage: null
+    property var updateViews: null
 
     readonly property bool onboarded: Settings.onboardingCompleted
     title: Localizer.text("app.name", Localizer.locale)
@@ -32,7 +33,7 @@ Window {
         id: mainView
         MainView {
             shell: window.shell; mainModel: window.mainModel; sidebarModel: window.sidebarModel
-            dashboardPage: window.dashboardPage
+            dashboardPage: window.dashboardPage; updateViews: window.updateViews
         }
     }
     Component {

@@ -1,6 +1,7 @@
 import QtQuick
 import ParlendoAi.Dashboard
 import ParlendoAi.VoiceInput
+import ParlendoAi.Updates
 
 // The page of the selected sidebar row, filling the detail column: the catalogue's page for the
 // row, else one of the shell's own pages, else the empty page. Each selection makes the page afresh.
@@ -12,6 +13,7 @@ Item {
     required property var mainModel
     property var pages: null  // the catalogue; without one only the shell's own pages show
     property var dashboardPage: null
+    property var updateViews: null
 
     readonly property string pageId: mainModel.selectedItem
     readonly property var headerActions: loader.item && loader.item.headerActions ? loader.item.headerActions : []
@@ -52,7 +54,20 @@ Item {
 
     Component {
         id: dashboard
-        DashboardPage { dashboard: host.dashboardPage }
+        DashboardPage {
+            dashboard: host.dashboardPage
+            updateSheetContent: host.updateViews ? updateSheet : null
+        }
+    }
+    Component {
+        id: updateSheet
+        UpdateSheet {
+            model: host.updateViews.sheetModel
+            Connections {
+                target: host.updateViews.sheetModel
+                function onDismissRequested() { host.dashboardPage.showUpdateSheet = false }
+            }
+        }
     }
     Component {
         id: emptyPage

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 
 #include <functional>
@@ -68,6 +69,10 @@ public:
     // The dashboard's page model, or none while the composition has no dashboard (its page is then
     // the empty one).
     virtual DashboardPage *dashboardPage() { return nullptr; }
+    // The models of the update sheet, the forced-update overlay and the what's-new sheet
+    // (properties sheetModel, overlayModel, whatsNewModel), or none: the sheets then show their
+    // placeholders and the overlay a plain cover.
+    virtual QObject *updateViews() { return nullptr; }
 
     // Once at start-up, after start() and before the main window is made: the pages the services
     // show in the page host, and the shell's actions they may call from then on.

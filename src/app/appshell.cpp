@@ -87,6 +87,7 @@ bool AppShell::createWindow()
         {QStringLiteral("onboardingModel"), QVariant::fromValue<QObject *>(&m_services.onboarding())},
         {QStringLiteral("onboardingView"), onboardingQml(QStringLiteral("OnboardingView.qml"))},
         {QStringLiteral("dashboardPage"), QVariant::fromValue<QObject *>(m_services.dashboardPage())},
+        {QStringLiteral("updateViews"), QVariant::fromValue<QObject *>(m_services.updateViews())},
     });
     m_engine->load(QUrl(QStringLiteral("qrc:/ParlendoAi/App/MainWindow.qml")));
     if (m_engine->rootObjects().isEmpty()) {

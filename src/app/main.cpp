@@ -1,11 +1,13 @@
 // parlendoai: the push-to-talk dictation app. One instance per session; it lives in the tray and
 // ends through the menu's quit row or SIGTERM, SIGINT or SIGHUP, each writing the defaults first.
+// `parlendoai --exchange A B` is the updater's swap of two trees and starts nothing else.
 #include "app/appservices.h"
 #include "app/appshell.h"
 #include "app/quitsignals.h"
 #include "app/singleinstance.h"
 #include "app/x11activation.h"
 #include "core/log.h"
+#include "updates/selfinstall.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -24,6 +26,10 @@ QByteArray startupIdForActivation()
 
 int main(int argc, char **argv)
 {
+    // The install script's swap of two trees runs before any Qt object exists.
+    if (const std::optional<int> status = ExchangeMode::run(argc, argv))
+        return *status;
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ParlendoAi"));
     QApplication::setOrganizationDomain(QStringLiteral("dev.com"));

@@ -2,6 +2,7 @@
 // usage counters, with the shell's own pieces (localisation, colours, history), the translator and
 // the pages beside them.
 #include "app/appservices.h"
+#include "app/appupdates.h"
 #include "app/controllerdictationsession.h"
 #include "app/neighbours.h"
 #include "correction/localllmdownloader.h"
@@ -113,7 +114,8 @@ public:
     UsageCounter &usageCounter() override { return m_graph.usageMetrics(); }
     TranslatorPanel &translator() override { return m_translator; }
     UpdateChecker &updateChecker() override { return m_updates; }
-    WhatsNewReleases &whatsNew() override { return m_whatsNew; }
+    WhatsNewReleases &whatsNew() override { return m_updates.whatsNew(); }
+    QObject *updateViews() override { return &m_updates; }
     VoiceInputSession &voiceInputSession() override { return m_voiceInputSession; }
     Clipboard &clipboard() override { return *m_graph.backends().clipboard; }
     bool isWhisperModelDownloaded(const QString &modelId) override
@@ -146,6 +148,18 @@ public:
     }
 
 private:
+    // The install's exit writes what would otherwise be lost: the pending defaults, the history.
+    AppUpdateChecker::Options updateOptions()
+    {
+        AppUpdateChecker::Options options = AppUpdateChecker::buildOptions();
+        options.exitProcess = makeUpdateExit([this] {
+            flushDefaults();
+            if (m_history)
+                m_history->close();
+        });
+        return options;
+    }
+
     TranslatorPanelController::Hooks translatorHooks()
     {
         TranslatorPanelController::Hooks hooks;
@@ -175,8 +189,7 @@ private:
     std::unique_ptr<HistoryPageParts> m_historyPage;
     std::unique_ptr<Laboratory> m_lab;
     ShellHooks m_shell;
-    NoUpdateChecker m_updates;
-    NoWhatsNewReleases m_whatsNew;
+    AppUpdates m_updates{{m_graph.scheduler(), m_graph.settings(), m_graph.defaults(), m_localizer}, updateOptions()};
     ScheduledTrustReader m_trustReader;
     ControllerOnboardingHost m_onboardingHost;
     OnboardingModel m_onboarding;

@@ -12,6 +12,7 @@ import ParlendoAi.App
 Item {
     id: page
     required property QtObject dashboard
+    property Component updateSheetContent: null  // the app's update view for the sheet
     readonly property string uiLocale: Localizer.locale
     readonly property string title: Localizer.text("dashboard.title", uiLocale)
     readonly property Component headerContent: dashboard.updateAvailable ? updateButton : null
@@ -122,15 +123,21 @@ Item {
         }
     }
 
-    // The update view of the updates subsystem goes into this sheet; closing it clears the flag.
+    // The update view the app hands in (`updateSheetContent`) goes into this sheet, sized to it;
+    // without one a plain version line stands in. Closing it clears the flag.
     Sheet {
         objectName: "updateSheet"
         transientParent: page.Window.window
-        width: 460
-        height: 320
+        width: updateView.item ? updateView.item.width : 460
+        height: updateView.item ? updateView.item.implicitHeight : 320
         presented: page.dashboard.showUpdateSheet && page.dashboard.shown
         onDismissed: page.dashboard.showUpdateSheet = false
+        Loader {
+            id: updateView
+            sourceComponent: page.updateSheetContent
+        }
         ColumnLayout {
+            visible: !updateView.item
             anchors.centerIn: parent
             spacing: 16
             Text {

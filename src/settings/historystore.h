@@ -61,6 +61,9 @@ public:
     Result<int> count() const;
     Result<void> remove(const QUuid &id);
     Result<void> removeAll();
+    // Ends the connection before the process leaves without destructors; the store is unavailable
+    // from then on.
+    void close() { closeConnection(); }
 
 signals:
     // After any change of the stored entries.

@@ -109,7 +109,7 @@ void AppUpdateChecker::setShowUpdateSheet(bool value)
     emit showUpdateSheetChanged();
 }
 
-void AppUpdateChecker::setPhase(UpdatePhase phase)
+void AppUpdateChecker::setPhase(AppUpdatePhase phase)
 {
     if (m_phase == phase)
         return;
@@ -240,20 +240,20 @@ void AppUpdateChecker::bumpGeneration() { m_liveGeneration->store(++m_generation
 void AppUpdateChecker::downloadUpdate()
 {
     if (!m_downloadURL.isValid()) {
-        setPhase(UpdatePhase::failed(QStringLiteral("下载地址无效")));
+        setPhase(AppUpdatePhase::failed(QStringLiteral("下载地址无效")));
         return;
     }
-    if (m_phase.is(UpdatePhase::Kind::downloading))
+    if (m_phase.is(AppUpdatePhase::Kind::downloading))
         return;
     Result<UpdateTree::InstallPrefix> prefix = selfUpdateTarget();
     if (!prefix) {
         logUpdate(QStringLiteral("无法自动更新: ") + prefix.error().detail);
-        setPhase(UpdatePhase::failed(localized(textKey("update.self_update_unavailable"))));
+        setPhase(AppUpdatePhase::failed(localized(textKey("update.self_update_unavailable"))));
         return;
     }
     bumpGeneration();
     stopTransfer();
-    setPhase(UpdatePhase::downloading(0));
+    setPhase(AppUpdatePhase::downloading(0));
     if (!prepareUpdatesDir()) {
         failDownload(UpdateError::download(QStringLiteral("保存文件失败: ") + m_options.updatesDir));
         return;
@@ -353,7 +353,7 @@ void AppUpdateChecker::reportProgress()
     const qint64 expected = m_download.total;
     const double divisor = expected > 1 ? double(expected) : 1.0;
     const double progress = std::min(1.0, double(written) / divisor);
-    setPhase(UpdatePhase::downloading(progress));
+    setPhase(AppUpdatePhase::downloading(progress));
     const int percent = int(progress * 100);
     if (percent % 10 == 0)
         logUpdate(QStringLiteral("下载进度: %1% (%2/%3)").arg(percent).arg(written).arg(expected));
@@ -463,7 +463,7 @@ void AppUpdateChecker::failDownload(const Error &error)
     bumpGeneration();
     stopTransfer();
     removeQuietly(m_download.archivePath);
-    setPhase(UpdatePhase::failed(error.message));
+    setPhase(AppUpdatePhase::failed(error.message));
     logUpdate(QStringLiteral("下载失败: ") + error.logText());
 }
 
@@ -508,14 +508,14 @@ void AppUpdateChecker::onPrepared(quint64 generation, const Result<PreparedUpdat
     removeQuietly(m_download.archivePath);
     if (!result) {
         bumpGeneration();
-        setPhase(UpdatePhase::failed(result.error().message));
+        setPhase(AppUpdatePhase::failed(result.error().message));
         logUpdate(QStringLiteral("解压失败: ") + result.error().logText());
         return;
     }
     logUpdate(QStringLiteral("解压完成，找到: ") + result->appPath);
     logUpdate(QStringLiteral("签名验证通过"));
     m_unpackFolder = result->unpackFolder;
-    setPhase(UpdatePhase::downloaded(result->appPath));
+    setPhase(AppUpdatePhase::downloaded(result->appPath));
 }
 
 void AppUpdateChecker::cancelUpdateDownload()
@@ -523,11 +523,11 @@ void AppUpdateChecker::cancelUpdateDownload()
     bumpGeneration();
     stopTransfer();
     removeQuietly(m_download.archivePath);
-    if (m_phase.is(UpdatePhase::Kind::downloaded)) {
+    if (m_phase.is(AppUpdatePhase::Kind::downloaded)) {
         removeTree(m_unpackFolder);
         m_unpackFolder.clear();
     }
-    setPhase(UpdatePhase::idle());
+    setPhase(AppUpdatePhase::idle());
 }
 
 // --- the install --------------------------------------------------------------------------------
@@ -575,7 +575,7 @@ Result<QStringList> AppUpdateChecker::installArguments()
 
 void AppUpdateChecker::installUpdate()
 {
-    if (!m_phase.is(UpdatePhase::Kind::downloaded))
+    if (!m_phase.is(AppUpdatePhase::Kind::downloaded))
         return;
     Result<QStringList> arguments = installArguments();
     if (arguments) {
@@ -588,11 +588,11 @@ void AppUpdateChecker::installUpdate()
             arguments = UpdateError::install(QStringLiteral("无法启动安装脚本"));
     }
     if (!arguments) {
-        setPhase(UpdatePhase::failed(arguments.error().message));
+        setPhase(AppUpdatePhase::failed(arguments.error().message));
         logUpdate(QStringLiteral("安装失败: ") + arguments.error().logText());
         return;
     }
-    setPhase(UpdatePhase::installing());
+    setPhase(AppUpdatePhase::installing());
     m_scheduler.postAfter(kExitDelay, m_options.exitProcess);
 }
 

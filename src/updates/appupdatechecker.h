@@ -52,6 +52,8 @@ class AppUpdateChecker : public QObject {
     Q_PROPERTY(QString currentVersion READ currentVersion CONSTANT)
 
 public:
+    using UpdatePhase = AppUpdatePhase;
+
     struct Options {
         QString baseUrl;       // the update server's origin; empty: never asks, never logs
         QByteArray publicKey;  // 32-byte Ed25519 key; empty: no self-update
@@ -88,9 +90,9 @@ public:
     bool isChecking() const { return m_isChecking; }
     bool showUpdateSheet() const { return m_showUpdateSheet; }
     void setShowUpdateSheet(bool value);
-    const UpdatePhase &phase() const { return m_phase; }
+    const AppUpdatePhase &phase() const { return m_phase; }
     QString phaseName() const { return parlendo::phaseName(m_phase.kind); }
-    double progress() const { return m_phase.is(UpdatePhase::Kind::downloading) ? m_phase.progress : 0; }
+    double progress() const { return m_phase.is(AppUpdatePhase::Kind::downloading) ? m_phase.progress : 0; }
     QString failureMessage() const { return m_phase.message; }
     QString currentVersion() const { return m_options.currentVersion; }
     // The folder the verified update was unpacked into (downloaded phase), else empty.
@@ -140,7 +142,7 @@ private:
         qint64 total = -1;
     };
 
-    void setPhase(UpdatePhase phase);
+    void setPhase(AppUpdatePhase phase);
     void setIsChecking(bool value);
     void onCheckFinished(QNetworkReply *reply);
     void applyCheckResponse(const struct CheckUpdateResponse &response);
@@ -178,7 +180,7 @@ private:
     QUrl m_downloadURL;
     bool m_isChecking = false;
     bool m_showUpdateSheet = false;
-    UpdatePhase m_phase;
+    AppUpdatePhase m_phase;
 
     QPointer<QNetworkReply> m_checkReply;
     QPointer<QNetworkReply> m_transfer;

@@ -4,18 +4,18 @@
 
 namespace parlendo {
 
-QString phaseName(UpdatePhase::Kind kind)
+QString phaseName(AppUpdatePhase::Kind kind)
 {
     switch (kind) {
-    case UpdatePhase::Kind::downloading:
+    case AppUpdatePhase::Kind::downloading:
         return QStringLiteral("downloading");
-    case UpdatePhase::Kind::downloaded:
+    case AppUpdatePhase::Kind::downloaded:
         return QStringLiteral("downloaded");
-    case UpdatePhase::Kind::failed:
+    case AppUpdatePhase::Kind::failed:
         return QStringLiteral("failed");
-    case UpdatePhase::Kind::idle:
+    case AppUpdatePhase::Kind::idle:
         return QStringLiteral("idle");
-    case UpdatePhase::Kind::installing:
+    case AppUpdatePhase::Kind::installing:
         return QStringLiteral("installing");
     }
     return QStringLiteral("idle");

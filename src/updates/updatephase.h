@@ -4,9 +4,10 @@
 
 namespace parlendo {
 
-// Where download and install of an update stand. Two phases are equal when they are the same kind
+// Where download and install of an update stand (AppUpdateChecker::UpdatePhase; the dashboard
+// keeps its own plain UpdatePhase of the offer). Two phases are equal when they are the same kind
 // with equal payload.
-struct UpdatePhase {
+struct AppUpdatePhase {
     enum class Kind { downloading, downloaded, failed, idle, installing };
 
     Kind kind = Kind::idle;
@@ -14,14 +15,14 @@ struct UpdatePhase {
     QString appPath;      // downloaded: the verified new tree
     QString message;      // failed: shown to the user as it is
 
-    static UpdatePhase idle() { return {}; }
-    static UpdatePhase installing() { return {Kind::installing, 0, {}, {}}; }
-    static UpdatePhase downloading(double progress) { return {Kind::downloading, progress, {}, {}}; }
-    static UpdatePhase downloaded(QString appPath) { return {Kind::downloaded, 0, std::move(appPath), {}}; }
-    static UpdatePhase failed(QString message) { return {Kind::failed, 0, {}, std::move(message)}; }
+    static AppUpdatePhase idle() { return {}; }
+    static AppUpdatePhase installing() { return {Kind::installing, 0, {}, {}}; }
+    static AppUpdatePhase downloading(double progress) { return {Kind::downloading, progress, {}, {}}; }
+    static AppUpdatePhase downloaded(QString appPath) { return {Kind::downloaded, 0, std::move(appPath), {}}; }
+    static AppUpdatePhase failed(QString message) { return {Kind::failed, 0, {}, std::move(message)}; }
 
     bool is(Kind k) const { return kind == k; }
-    bool operator==(const UpdatePhase &other) const
+    bool operator==(const AppUpdatePhase &other) const
     {
         if (kind != other.kind)
             return false;
@@ -41,6 +42,6 @@ struct UpdatePhase {
 };
 
 // "downloading", "downloaded", "failed", "idle", "installing": the phase's kind as QML sees it.
-QString phaseName(UpdatePhase::Kind kind);
+QString phaseName(AppUpdatePhase::Kind kind);
 
 }  // namespace parlendo

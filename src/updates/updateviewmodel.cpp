@@ -12,7 +12,7 @@ namespace parlendo {
 
 namespace {
 
-using Kind = UpdatePhase::Kind;
+using Kind = AppUpdatePhase::Kind;
 
 struct PhaseRow {
     const char *symbol;
@@ -58,7 +58,7 @@ UpdateViewModel::UpdateViewModel(AppUpdateChecker &checker, Localizer &localizer
     connect(&localizer, &Localizer::localeChanged, this, &UpdateViewModel::changed);
 }
 
-const UpdatePhase &UpdateViewModel::currentPhase() const { return m_checker.phase(); }
+const AppUpdatePhase &UpdateViewModel::currentPhase() const { return m_checker.phase(); }
 
 QString UpdateViewModel::text(const char *key) const
 {

@@ -76,7 +76,7 @@ signals:
 
 private:
     QString text(const char *key) const;
-    const UpdatePhase &currentPhase() const;
+    const AppUpdatePhase &currentPhase() const;
 
     AppUpdateChecker &m_checker;
     Localizer &m_localizer;

@@ -14,7 +14,7 @@ TEST_F(DownloadTest, ASignedArchiveEndsDownloadedBesideTheInstalledTree)
     makeChecker();
     offer("1.2.0", appTreeEntries("ParlendoAi", "1.2.0"));
     downloadToEnd();
-    ASSERT_TRUE(checker->phase().is(UpdatePhase::Kind::downloaded)) << checker->failureMessage().toStdString();
+    ASSERT_TRUE(checker->phase().is(AppUpdatePhase::Kind::downloaded)) << checker->failureMessage().toStdString();
     const QString unpack = checker->unpackFolder();
     EXPECT_EQ(checker->phase().appPath, unpack + "/ParlendoAi");
     EXPECT_EQ(QFileInfo(unpack).dir().canonicalPath(), QDir(installParent).canonicalPath());
@@ -57,7 +57,7 @@ TEST_F(DownloadTest, SignatureAndVersionFailuresEndFailedWithNoFolderLeft)
             server.removeRoute("/d/x.zip.sig");
         runCheck(answer("1.2.0", "/d/x.zip"));
         downloadToEnd();
-        ASSERT_TRUE(checker->phase().is(UpdatePhase::Kind::failed));
+        ASSERT_TRUE(checker->phase().is(AppUpdatePhase::Kind::failed));
         EXPECT_TRUE(checker->failureMessage().startsWith(c.messageStart)) << checker->failureMessage().toStdString();
         EXPECT_EQ(besideInstall(), QStringList{"parlendo"});
         EXPECT_TRUE(QDir(path("cache/updates")).isEmpty());
@@ -112,7 +112,7 @@ TEST_F(DownloadTest, UnfitInstallationsFailAtOnceWithoutARequest)
         offer("1.2.0", appTreeEntries("app", "1.2.0"));
         server.clearRequests();
         checker->downloadUpdate();
-        EXPECT_TRUE(checker->phase().is(UpdatePhase::Kind::failed));
+        EXPECT_TRUE(checker->phase().is(AppUpdatePhase::Kind::failed));
         EXPECT_EQ(checker->failureMessage(),
                   "This installation cannot update itself. Please download the new version in the browser.");
         EXPECT_TRUE(server.requests().isEmpty());
@@ -123,7 +123,7 @@ TEST_F(DownloadTest, NoDownloadAddressFails)
 {
     makeChecker();
     checker->downloadUpdate();
-    EXPECT_EQ(checker->phase(), UpdatePhase::failed("下载地址无效"));
+    EXPECT_EQ(checker->phase(), AppUpdatePhase::failed("下载地址无效"));
 }
 
 TEST_F(DownloadTest, ProgressIsReportedAndADownloadUnderWayIsNotStartedTwice)
@@ -138,13 +138,13 @@ TEST_F(DownloadTest, ProgressIsReportedAndADownloadUnderWayIsNotStartedTwice)
     runCheck(answer("1.2.0", "/d/big.zip"));
     QList<double> progress;
     QObject::connect(checker.get(), &AppUpdateChecker::phaseChanged, [&] {
-        if (checker->phase().is(UpdatePhase::Kind::downloading))
+        if (checker->phase().is(AppUpdatePhase::Kind::downloading))
             progress.append(checker->progress());
     });
     checker->downloadUpdate();
     checker->downloadUpdate();
     downloadToEnd();
-    ASSERT_TRUE(checker->phase().is(UpdatePhase::Kind::downloaded)) << checker->failureMessage().toStdString();
+    ASSERT_TRUE(checker->phase().is(AppUpdatePhase::Kind::downloaded)) << checker->failureMessage().toStdString();
     EXPECT_EQ(server.requests("/d/big.zip").size(), 1);
     ASSERT_GT(progress.size(), 2);
     EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
@@ -166,7 +166,7 @@ TEST_F(DownloadTest, CancelMidBodyReturnsToIdleWithNothingLeft)
     while (checker->progress() == 0)
         ASSERT_TRUE(phases.wait(10000));
     checker->cancelUpdateDownload();
-    EXPECT_EQ(checker->phase(), UpdatePhase::idle());
+    EXPECT_EQ(checker->phase(), AppUpdatePhase::idle());
     EXPECT_TRUE(QDir(path("cache/updates")).isEmpty());
     EXPECT_EQ(besideInstall(), QStringList{"parlendo"});
 }
@@ -188,7 +188,7 @@ TEST_F(DownloadTest, CancelDoesNotStopUnpacking_ACancelledUnpackNeverReturnsAsRe
     });
     checker->downloadUpdate();
     ASSERT_TRUE(ended.wait(20000));
-    EXPECT_EQ(checker->phase(), UpdatePhase::idle());
+    EXPECT_EQ(checker->phase(), AppUpdatePhase::idle());
     EXPECT_EQ(besideInstall(), QStringList{"parlendo"});
 }
 
@@ -203,9 +203,9 @@ TEST_F(DownloadTest, TheWholeDownloadHasADeadline)
     while (checker->progress() == 0)
         ASSERT_TRUE(phases.wait(10000));
     scheduler.advance(std::chrono::seconds(299));
-    EXPECT_TRUE(checker->phase().is(UpdatePhase::Kind::downloading));
+    EXPECT_TRUE(checker->phase().is(AppUpdatePhase::Kind::downloading));
     scheduler.advance(std::chrono::seconds(1));
-    EXPECT_EQ(checker->phase(), UpdatePhase::failed("下载超时"));
+    EXPECT_EQ(checker->phase(), AppUpdatePhase::failed("下载超时"));
     EXPECT_TRUE(QDir(path("cache/updates")).isEmpty());
 }
 
@@ -214,10 +214,10 @@ TEST_F(DownloadTest, ANewDownloadRemovesEarlierOnes)
     makeChecker();
     offer("1.2.0", appTreeEntries("app", "1.2.0"));
     downloadToEnd();
-    ASSERT_TRUE(checker->phase().is(UpdatePhase::Kind::downloaded));
+    ASSERT_TRUE(checker->phase().is(AppUpdatePhase::Kind::downloaded));
     const QString first = checker->unpackFolder();
     downloadToEnd();
-    ASSERT_TRUE(checker->phase().is(UpdatePhase::Kind::downloaded));
+    ASSERT_TRUE(checker->phase().is(AppUpdatePhase::Kind::downloaded));
     EXPECT_FALSE(QFileInfo::exists(first));
     EXPECT_EQ(besideInstall().size(), 2);
 }

@@ -16,7 +16,7 @@ protected:
         makeChecker();
         offer("1.2.0", appTreeEntries("ParlendoAi", "1.2.0"));
         downloadToEnd();
-        ASSERT_TRUE(checker->phase().is(UpdatePhase::Kind::downloaded)) << checker->failureMessage().toStdString();
+        ASSERT_TRUE(checker->phase().is(AppUpdatePhase::Kind::downloaded)) << checker->failureMessage().toStdString();
     }
 };
 
@@ -26,7 +26,7 @@ TEST_F(InstallTest, StartsTheScriptWithItsPathsAsArgumentsAndExitsHalfASecondLat
     const QString source = checker->phase().appPath;
     const QString unpack = checker->unpackFolder();
     checker->installUpdate();
-    EXPECT_EQ(checker->phase(), UpdatePhase::installing());
+    EXPECT_EQ(checker->phase(), AppUpdatePhase::installing());
     const QString script = path("cache/updates/parlendo-update.sh");
     ASSERT_EQ(started.size(), 1);
     EXPECT_EQ(started[0],
@@ -67,7 +67,7 @@ TEST_F(InstallTest, AFailedRecheckLeavesTheAppRunning)
         c.spoil();
         const qsizetype startsBefore = started.size();
         checker->installUpdate();
-        EXPECT_TRUE(checker->phase().is(UpdatePhase::Kind::failed));
+        EXPECT_TRUE(checker->phase().is(AppUpdatePhase::Kind::failed));
         EXPECT_TRUE(checker->failureMessage().startsWith(c.messageStart)) << checker->failureMessage().toStdString();
         scheduler.advance(std::chrono::seconds(5));
         EXPECT_EQ(exits, 0);
@@ -84,7 +84,7 @@ TEST_F(InstallTest, NothingHappensOutsideTheDownloadedPhase)
     checker->downloadUpdate();  // no address: failed
     checker->installUpdate();
     EXPECT_TRUE(started.isEmpty());
-    EXPECT_TRUE(checker->phase().is(UpdatePhase::Kind::failed));
+    EXPECT_TRUE(checker->phase().is(AppUpdatePhase::Kind::failed));
 }
 
 TEST(UpdateExit, ExitSkipsTheTerminationSequence_ASettingChangedJustBeforeIsOnDisk)

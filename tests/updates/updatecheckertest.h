@@ -139,7 +139,7 @@ protected:
     {
         QSignalSpy phases(checker.get(), &AppUpdateChecker::phaseChanged);
         checker->downloadUpdate();
-        while (checker->phase().is(UpdatePhase::Kind::downloading))
+        while (checker->phase().is(AppUpdatePhase::Kind::downloading))
             ASSERT_TRUE(phases.wait(20000)) << "the download did not end";
     }
 

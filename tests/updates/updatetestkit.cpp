@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -149,6 +150,17 @@ QStringList treeListing(const QString &folder)
         paths.append(QDir(folder).relativeFilePath(it.next()));
     paths.sort();
     return paths;
+}
+
+ToolRun runTool(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    ToolRun run;
+    if (process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit)
+        run.status = process.exitCode();
+    run.output = process.readAllStandardOutput() + process.readAllStandardError();
+    return run;
 }
 
 }  // namespace parlendo::test

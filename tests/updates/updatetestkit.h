@@ -57,6 +57,14 @@ bool writeFile(const QString &path, const QByteArray &data);
 QByteArray signPrehashed(const QString &path, const QByteArray &secretKey);
 QByteArray signPure(const QString &path, const QByteArray &secretKey);
 
+// A program run to its end (2 minutes at most): its exit status (-1 when it crashed or did not
+// end) and everything it printed.
+struct ToolRun {
+    int status = -1;
+    QByteArray output;
+};
+ToolRun runTool(const QString &program, const QStringList &arguments);
+
 // Every path under a folder, relative, sorted (links not followed).
 QStringList treeListing(const QString &folder);
 

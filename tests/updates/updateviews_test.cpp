@@ -108,13 +108,13 @@ TEST_F(ViewTest, EachPhaseShowsItsButtonsAndTheyCallTheChecker)
     EXPECT_EQ(item(sheet, "versionBadge")->property("text"), "v1.2.0");
     press(sheet, "dismiss");
     EXPECT_EQ(dismissed.count(), 1);
-    EXPECT_TRUE(checker->phase().is(UpdatePhase::Kind::idle));
+    EXPECT_TRUE(checker->phase().is(AppUpdatePhase::Kind::idle));
 
     // failed: the server's HTML error body is shown as text
     server.serveBytes("/d/Parlendo.zip", "<h1>Bad <b>Gateway</b></h1>", "text/html");
     server.serveBytes("/d/Parlendo.zip.sig", QByteArray(64, 's').toBase64());
     press(sheet, "download");
-    while (checker->phase().is(UpdatePhase::Kind::downloading))
+    while (checker->phase().is(AppUpdatePhase::Kind::downloading))
         ASSERT_TRUE(QSignalSpy(checker.get(), &AppUpdateChecker::phaseChanged).wait(10000));
     QQuickItem *failure = item(sheet, "failureMessage");
     EXPECT_EQ(failure->property("text").toString(), "下载内容异常 (27 bytes): <h1>Bad <b>Gateway</b></h1>");
@@ -130,9 +130,9 @@ TEST_F(ViewTest, EachPhaseShowsItsButtonsAndTheyCallTheChecker)
     serveArchive("/d/Parlendo.zip", readFile(zip), signPrehashed(zip, keys.secretKey).toBase64());
     press(sheet, "download");
     EXPECT_EQ(actions(sheet), QStringList{"cancel"});
-    while (checker->phase().is(UpdatePhase::Kind::downloading))
+    while (checker->phase().is(AppUpdatePhase::Kind::downloading))
         ASSERT_TRUE(QSignalSpy(checker.get(), &AppUpdateChecker::phaseChanged).wait(10000));
-    ASSERT_TRUE(checker->phase().is(UpdatePhase::Kind::downloaded)) << checker->failureMessage().toStdString();
+    ASSERT_TRUE(checker->phase().is(AppUpdatePhase::Kind::downloaded)) << checker->failureMessage().toStdString();
     EXPECT_EQ(model.badgeTone(), "green");
     EXPECT_EQ(actions(sheet), (QStringList{"install", "dismiss"}));
     press(sheet, "install");
@@ -160,7 +160,7 @@ TEST_F(ViewTest, TheOverlayHasNoWayToCloseAndDisablesWhatItCovers)
     EXPECT_EQ(model.badgeTone(), "accent");
     EXPECT_FALSE(model.showNotes());
     model.trigger("dismiss");  // no such action here
-    EXPECT_TRUE(checker->phase().is(UpdatePhase::Kind::failed));
+    EXPECT_TRUE(checker->phase().is(AppUpdatePhase::Kind::failed));
     m_objects.clear();
 }
 

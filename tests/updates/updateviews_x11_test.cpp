@@ -45,7 +45,7 @@ protected:
                 colours.insert(image.pixel(x, y));
         EXPECT_GT(colours.size(), 8) << name.toStdString() << " looks empty";
     }
-    void waitUntilNot(UpdatePhase::Kind kind)
+    void waitUntilNot(AppUpdatePhase::Kind kind)
     {
         while (checker->phase().is(kind))
             ASSERT_TRUE(QSignalSpy(checker.get(), &AppUpdateChecker::phaseChanged).wait(10000));
@@ -80,8 +80,8 @@ TEST_F(ScreenshotTest, SheetPhasesOverlayAndWhatsNewInEnglishAndChinese)
         while (checker->progress() < 0.3)
             ASSERT_TRUE(QSignalSpy(checker.get(), &AppUpdateChecker::phaseChanged).wait(10000));
         shoot("UpdateSheet.qml", &sheet, "sheet-downloading" + suffix);
-        waitUntilNot(UpdatePhase::Kind::downloading);
-        ASSERT_TRUE(checker->phase().is(UpdatePhase::Kind::downloaded)) << checker->failureMessage().toStdString();
+        waitUntilNot(AppUpdatePhase::Kind::downloading);
+        ASSERT_TRUE(checker->phase().is(AppUpdatePhase::Kind::downloaded)) << checker->failureMessage().toStdString();
         shoot("UpdateSheet.qml", &sheet, "sheet-downloaded" + suffix);
         checker->installUpdate();
         shoot("UpdateSheet.qml", &sheet, "sheet-installing" + suffix);
@@ -92,7 +92,7 @@ TEST_F(ScreenshotTest, SheetPhasesOverlayAndWhatsNewInEnglishAndChinese)
         server.serveBytes("/d/bad.zip", "<html><body><h1>502 Bad Gateway</h1><p>nginx</p></body></html>", "text/html");
         server.serveBytes("/d/bad.zip.sig", QByteArray(64, 's').toBase64());
         checker->downloadUpdate();
-        waitUntilNot(UpdatePhase::Kind::downloading);
+        waitUntilNot(AppUpdatePhase::Kind::downloading);
         shoot("UpdateSheet.qml", &failedSheet, "sheet-failed" + suffix);
 
         FakeDefaultsStore fresh;

@@ -1,0 +1,161 @@
+// The main view with the updater's views composed in, on X11: the what's-new sheet at launch and
+// its continue, the forced-update overlay over disabled content, and the dashboard's update sheet. Screenshots go to
+// PARLENDO_SCREENSHOT_DIR for a person to look at.
+#include "app/qmlservices.h"
+#include "app/sidebarmodel.h"
+#include "appupdatestestenv.h"
+#include "dashboardtestenv.h"
+#include "settings/themecolors.h"
+#include "updates/updateviewmodel.h"
+#include "updates/whatsnewmodel.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQmlPropertyMap>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace parlendo::test {
+namespace {
+
+class MainViewUpdatesTest : public AppUpdatesTest {
+protected:
+    void SetUp() override
+    {
+        AppUpdatesTest::SetUp();
+        colors = std::make_unique<ThemeColors>(*settings);
+        makeUpdates(options());
+        makeMainModel();
+        sidebar = std::make_unique<SidebarModel>(*settings, localizer, *colors);
+        shell.insert("trayAvailable", true);
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        provideToQml(engine, {settings.get(), &localizer, colors.get()});
+    }
+    void TearDown() override
+    {
+        view.reset();
+        window.reset();
+        dashboard.reset();
+        AppUpdatesTest::TearDown();
+    }
+
+    // The dashboard's page over doubles, offering what the composed checker offers.
+    void makeDashboard()
+    {
+        dashboardEnv = std::make_unique<DashboardEnv>();
+        DashboardEnv &env = *dashboardEnv;
+        dashboard = std::make_unique<DashboardPage>(
+            DashboardPage::Services{[](DashboardPage::AudioLevelCallback) {}, env.history, *env.usage, env.grants,
+                                    env.trust, env.privacy, *updates, env.scheduler});
+    }
+    void showView()
+    {
+        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/ParlendoAi/App/MainView.qml")));
+        view.reset(qobject_cast<QQuickItem *>(component.createWithInitialProperties({
+            {"shell", QVariant::fromValue<QObject *>(&shell)},
+            {"mainModel", QVariant::fromValue<QObject *>(model.get())},
+            {"sidebarModel", QVariant::fromValue<QObject *>(sidebar.get())},
+            {"updateViews", QVariant::fromValue<QObject *>(updates.get())},
+            {"dashboardPage", QVariant::fromValue<QObject *>(dashboard.get())},
+        })));
+        ASSERT_TRUE(view) << component.errorString().toStdString();
+        window = std::make_unique<QQuickWindow>();
+        window->resize(900, 620);
+        view->setParentItem(window->contentItem());
+        view->setSize(QSizeF(900, 620));
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+    void shoot(QQuickWindow &shown, const QString &name)
+    {
+        QTest::qWait(500);  // entry animations
+        QDir().mkpath(PARLENDO_SCREENSHOT_DIR);
+        ASSERT_TRUE(shown.grabWindow().save(QStringLiteral(PARLENDO_SCREENSHOT_DIR "/%1.png").arg(name)));
+    }
+    QQuickWindow *whatsNewSheet() const { return view->findChild<QQuickWindow *>(QStringLiteral("whatsNewSheet")); }
+
+    std::unique_ptr<ThemeColors> colors;
+    std::unique_ptr<SidebarModel> sidebar;
+    std::unique_ptr<DashboardEnv> dashboardEnv;
+    std::unique_ptr<DashboardPage> dashboard;
+    QQmlPropertyMap shell;
+    QQmlEngine engine;
+    std::unique_ptr<QQuickWindow> window;
+    std::unique_ptr<QQuickItem> view;
+};
+
+TEST_F(MainViewUpdatesTest, WhatsNewShowsAtLaunchAndItsContinueClosesIt)
+{
+    ASSERT_NO_FATAL_FAILURE(showView());
+    model->appear();
+    scheduler.advance(std::chrono::seconds(1));  // the what's-new check waits a second
+    ASSERT_TRUE(model->showWhatsNew());
+    QQuickWindow *sheet = whatsNewSheet();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    EXPECT_NE(sheet->contentItem()->findChild<QObject *>(), nullptr);
+    shoot(*sheet, "main-whatsnew-en");
+
+    qobject_cast<WhatsNewModel *>(updates->whatsNewModel())->markShownAndDismiss();
+
+    EXPECT_FALSE(model->showWhatsNew());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet->isVisible(); }));
+    EXPECT_FALSE(updates->whatsNew().hasReleaseToShow());
+}
+
+TEST_F(MainViewUpdatesTest, AForcedUpdateCoversTheWindowAndDisablesItsContent)
+{
+    ASSERT_NO_FATAL_FAILURE(showView());
+    QQuickItem *content = view->findChild<QQuickItem *>(QStringLiteral("mainContent"));
+    ASSERT_NE(content, nullptr);
+    EXPECT_TRUE(content->isEnabled());
+
+    check(answer("1.2.0", "/d/Parlendo.zip", "**Faster** start-up", true));
+    ASSERT_TRUE(model->showForceUpdateAlert());
+
+    auto *overlay = view->findChild<QQuickItem *>(QStringLiteral("forceUpdateOverlay"));
+    ASSERT_NE(overlay, nullptr);
+    QObject *shownOverlay = overlay->property("item").value<QObject *>();
+    ASSERT_NE(shownOverlay, nullptr);
+    EXPECT_EQ(shownOverlay->property("model").value<QObject *>(), updates->overlayModel());
+    EXPECT_FALSE(content->isEnabled());
+    shoot(*window, "main-force-update-en");
+}
+
+TEST_F(MainViewUpdatesTest, TheDashboardsUpdateSheetShowsTheUpdaterAndItsLaterClosesIt)
+{
+    makeDashboard();
+    ASSERT_NO_FATAL_FAILURE(showView());
+    // The page's appearance runs the check.
+    server.serveStatus("/api/app/check-update", 200,
+                       answer("1.2.0", "/d/Parlendo.zip", "**Faster** start-up and `whisper` fixes."), {},
+                       "application/json");
+    dashboard->appear();
+    ASSERT_TRUE(updates->checker().isChecking());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !updates->checker().isChecking(); }, 10000));
+    ASSERT_EQ(updates->latestVersion(), "1.2.0");
+    updates->setShowUpdateSheet(true);
+
+    auto *sheet = view->findChild<QQuickWindow *>(QStringLiteral("updateSheet"));
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    const QQuickItem *shownSheet = nullptr;
+    for (QQuickItem *item : sheet->findChildren<QQuickItem *>())
+        if (!shownSheet && item->property("model").value<QObject *>() == updates->sheetModel())
+            shownSheet = item;  // the sheet itself, before its parts that take the model too
+    ASSERT_NE(shownSheet, nullptr);
+    EXPECT_EQ(sheet->width(), qRound(shownSheet->width()));
+    EXPECT_EQ(sheet->height(), qRound(shownSheet->implicitHeight()));
+    shoot(*sheet, "dashboard-update-sheet-en");
+
+    qobject_cast<UpdateViewModel *>(updates->sheetModel())->trigger("dismiss");
+
+    EXPECT_FALSE(updates->showUpdateSheet());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet->isVisible(); }));
+}
+
+}  // namespace
+}  // namespace parlendo::test

@@ -1,0 +1,139 @@
+// The whole self-update with the real pieces: two trees installed from this build by its install
+// script (the older one marked for self-update), the newer one packed and signed by the release
+// tool and offered by a loopback update server, the checker downloading and unpacking it beside the
+// installed tree, and the install script trading the running app's tree for the new one. The new
+// binary comes up in the old place and owns the app's bus name.
+#include "applauncher.h"
+#include "updatecheckertest.h"
+#include "updates/updatetree.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace parlendo::test {
+namespace {
+
+constexpr int kWaitMs = 30000;
+const QString kBusName = QStringLiteral("com.dev.ParlendoAi");
+
+// The build's own install script into `prefix`, with or without the self-update marker.
+bool installInto(const QString &prefix, bool selfUpdate)
+{
+    const ToolRun run = runTool(QStringLiteral(PARLENDO_CMAKE_COMMAND),
+                                {"-DCMAKE_INSTALL_PREFIX=" + prefix,
+                                 QStringLiteral("-DPARLENDO_SELF_UPDATE=") + (selfUpdate ? "ON" : "OFF"), "-P",
+                                 QStringLiteral(PARLENDO_BUILD_DIR "/cmake_install.cmake")});
+    EXPECT_EQ(run.status, 0) << run.output.toStdString();
+    return run.status == 0;
+}
+
+// Gives the tree's marker another version, as a later build would have written.
+bool setMarkerVersion(const QString &tree, const QString &version)
+{
+    const QString marker = tree + "/" + UpdateTree::kMarkerName;
+    QJsonObject object = QJsonDocument::fromJson(readFile(marker)).object();
+    object.insert("version", version);
+    return writeFile(marker, QJsonDocument(object).toJson());
+}
+
+qint64 busNameOwner()
+{
+    QDBusConnectionInterface *bus = QDBusConnection::sessionBus().interface();
+    if (!bus || !bus->isServiceRegistered(kBusName))
+        return 0;
+    const QDBusReply<uint> pid = bus->servicePid(kBusName);
+    return pid.isValid() ? qint64(pid.value()) : 0;
+}
+
+QString executableOf(qint64 pid) { return QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget(); }
+
+class SelfUpdateEndToEnd : public UpdateCheckerTest {
+protected:
+    void TearDown() override
+    {
+        if (const qint64 owner = busNameOwner(); owner > 0 && owner != QCoreApplication::applicationPid()) {
+            ::kill(pid_t(owner), SIGTERM);
+            EXPECT_TRUE(QTest::qWaitFor([] { return busNameOwner() == 0; }, kWaitMs));
+        }
+        UpdateCheckerTest::TearDown();
+    }
+};
+
+TEST_F(SelfUpdateEndToEnd, TheInstallScriptSwapsTheInstalledTreesAndTheNewBinaryComesUp)
+{
+    const QString installed = path("apps/ParlendoAi");
+    const QString staged = path("stage/ParlendoAi");
+    ASSERT_TRUE(installInto(installed, true));
+    ASSERT_TRUE(installInto(staged, true));
+    ASSERT_TRUE(setMarkerVersion(staged, "0.2.0"));
+    ASSERT_TRUE(UpdateTree::qualifyInstallPrefix(installed + "/bin/parlendoai"));
+
+    const ToolRun keygen = runTool(PARLENDO_RELEASE_TOOL, {"keygen", path("release.key")});
+    ASSERT_EQ(keygen.status, 0) << keygen.output.toStdString();
+    const QString archive = path("ParlendoAi-0.2.0.zip");
+    const ToolRun pack = runTool(PARLENDO_RELEASE_TOOL, {"pack", path("release.key"), staged, archive});
+    ASSERT_EQ(pack.status, 0) << pack.output.toStdString();
+    EXPECT_EQ(pack.output.trimmed(), "0.2.0");
+
+    AppUpdateChecker::Options o = options();
+    o.publicKey = QByteArray::fromBase64(keygen.output.trimmed());
+    o.currentVersion = "0.1.0";
+    o.executablePath = installed + "/bin/parlendoai";
+    makeChecker(o);
+    serveArchive("/releases/ParlendoAi-0.2.0.zip", readFile(archive), readFile(archive + ".sig"));
+    runCheck(answer("0.2.0", "/releases/ParlendoAi-0.2.0.zip"));
+    ASSERT_TRUE(checker->updateAvailable());
+    downloadToEnd();
+    ASSERT_TRUE(checker->phase().is(AppUpdatePhase::Kind::downloaded)) << checker->failureMessage().toStdString();
+
+    // The installed app runs and holds the bus name.
+    AppLauncher launcher;
+    std::unique_ptr<QProcess> old = launcher.startAnother(installed + "/bin/parlendoai");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return busNameOwner() == old->processId(); }, kWaitMs));
+
+    // It starts the script and leaves; the script is told to wait for that app.
+    checker->installUpdate();
+    ASSERT_TRUE(checker->phase().is(AppUpdatePhase::Kind::installing)) << checker->failureMessage().toStdString();
+    ASSERT_EQ(started.size(), 1);
+    QStringList scriptArguments = started.first().mid(1);
+    scriptArguments[1] = QString::number(old->processId());
+    const QString logPath = scriptArguments.at(5);
+    QProcess script;
+    script.setProgram(started.first().first());
+    script.setArguments(scriptArguments);
+    script.setProcessEnvironment(launcher.environment());
+    ASSERT_TRUE(script.startDetached());
+    old->terminate();
+    ASSERT_TRUE(old->waitForFinished(kWaitMs));
+
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const qint64 owner = busNameOwner();
+            return owner > 0 && owner != old->processId();
+        },
+        kWaitMs))
+        << readFile(logPath).toStdString();
+    EXPECT_EQ(executableOf(busNameOwner()), QFileInfo(installed + "/bin/parlendoai").canonicalFilePath());
+    EXPECT_EQ(UpdateTree::readMarker(installed)->version, "0.2.0");
+
+    // Past the watch the old tree and the unpack folder are gone; only the app's tree is left.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return QDir(path("apps")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                   == QStringList{"ParlendoAi"};
+        },
+        kWaitMs))
+        << readFile(logPath).toStdString();
+    EXPECT_TRUE(readFile(logPath).contains("新版本运行正常")) << readFile(logPath).toStdString();
+}
+
+}  // namespace
+}  // namespace parlendo::test
