@@ -153,17 +153,24 @@ public:
         return ::testing::AssertionSuccess();
     }
 
-    // Taps Control twice until the panel maps: the key listener starts with the app, and a tap it
-    // did not see yet leaves no trace. Each try waits well past the tap window before the next.
+    // Taps Control twice until the monitor sees a double tap, then waits for the panel: the key
+    // listener starts with the app, and a tap it did not see yet leaves no trace. Each try waits
+    // well past the tap window before the next; once one hit, no further tap could hide the panel.
     ::testing::AssertionResult doubleTapUntilThePanelShows()
     {
+        const QString hit = QStringLiteral("🎯 双击命中");
+        const qsizetype hitsBefore = m_app.output().count(hit);
         for (int attempt = 0; attempt < 20; ++attempt) {
             tap(kLeftControl);
             tap(kLeftControl);
-            if (QTest::qWaitFor([this] { return isViewable(panel()); }, 1500))
-                return ::testing::AssertionSuccess();
+            if (QTest::qWaitFor([&] { return m_app.output().count(hit) > hitsBefore; }, 1500))
+                break;
         }
-        return ::testing::AssertionFailure() << "no panel after double Control";
+        if (m_app.output().count(hit) == hitsBefore)
+            return ::testing::AssertionFailure() << "the monitor saw no double Control";
+        if (!QTest::qWaitFor([this] { return isViewable(panel()); }, kWaitMs))
+            return ::testing::AssertionFailure() << "no panel after the double Control";
+        return ::testing::AssertionSuccess();
     }
 
     quint64 panel() const { return m_app.findWindow(kPanelTitle); }
