@@ -233,6 +233,9 @@ ColumnLayout {
                         TextEdit {
                             id: output
                             objectName: "translatorOutput"
+                            // A screen reader reads the translation as a read-only text.
+                            Accessible.role: Accessible.EditableText
+                            Accessible.readOnly: true
                             width: parent.width - 4
                             readOnly: true
                             selectByMouse: true

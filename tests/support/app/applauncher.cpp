@@ -114,12 +114,14 @@ bool AppLauncher::waitForOutput(const QString &text, int timeoutMs)
     return QTest::qWaitFor([&] { return output().contains(text); }, timeoutMs);
 }
 
-QStringList AppLauncher::accessibleTree() const
+QStringList AppLauncher::accessibleTree(Texts texts) const
 {
+    QStringList arguments{QStringLiteral(PARLENDO_ATSPI_TREE), QString::number(m_process ? m_process->processId() : 0)};
+    if (texts == Texts::with)
+        arguments << QStringLiteral("--text");
     QProcess tree;
     tree.setProcessEnvironment(m_environment);
-    tree.start(QStringLiteral("/usr/bin/python3"),
-               {QStringLiteral(PARLENDO_ATSPI_TREE), QString::number(m_process ? m_process->processId() : 0)});
+    tree.start(QStringLiteral("/usr/bin/python3"), arguments);
     tree.waitForFinished(15000);
     return QString::fromUtf8(tree.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }

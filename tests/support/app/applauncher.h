@@ -49,8 +49,10 @@ public:
     // Everything the app printed so far (standard output and error).
     QString output();
     bool waitForOutput(const QString &text, int timeoutMs = kDefaultWaitMs);
-    // The accessible objects of the app, one line each ("<depth> <role>\t<name>\t<states>").
-    QStringList accessibleTree() const;
+    // The accessible objects of the app, one line each ("<depth> <role>\t<name>\t<states>"); with
+    // texts, an object holding text adds "\t<its text>" (line breaks as blanks).
+    enum class Texts { without, with };
+    QStringList accessibleTree(Texts texts = Texts::without) const;
     bool waitForAccessible(const QString &role, const QString &name, int timeoutMs = kDefaultWaitMs);
     // Presses the showing accessible object of that role and name (its first action), as a screen
     // reader would; false when there is none.

@@ -1,0 +1,286 @@
+// The floating translator of the real parlendoai: Left Control tapped twice through XTest while a
+// GTK entry has the focus, with no window manager and under openbox. The panel maps a tenth of the
+// screen above its centre and takes the keyboard, so typed text lands in it and not in the entry
+// (both read through AT-SPI); Return translates on a tiny llama model whose output is fixed;
+// Escape hides the panel, and under openbox so does a click on the entry unless it is pinned.
+#include "dictationrig.h"
+#include "platform/defaults/defaultsstore.h"
+#include "platform/loginitem/fake/fakeloginitem.h"
+#include "settings/asrsettings.h"
+#include "settings/recordingindicators.h"
+#include "settings/usagecountssync.h"
+#include "tinymodels.h"
+
+#include <QRect>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+
+// Last: Xlib's macros clash with Qt's names.
+#include <X11/Xlib.h>
+
+namespace parlendo {
+namespace {
+
+using test::AppLauncher;
+using WindowManager = test::DictationRig::WindowManager;
+
+constexpr int kWaitMs = 30000;
+constexpr unsigned kLeftControl = 37;
+constexpr unsigned kReturn = 36;
+constexpr unsigned kEscape = 9;
+
+const QString kTarget = QStringLiteral("parlendo-translator-target");
+const QString kPanelTitle = QStringLiteral("Translator");
+const QString kFixedTranslation = QStringLiteral("Good morning to all of you");
+
+using DisplayPtr = std::unique_ptr<Display, int (*)(Display *)>;
+DisplayPtr openDisplay() { return DisplayPtr(XOpenDisplay(nullptr), XCloseDisplay); }
+
+bool isViewable(quint64 window)
+{
+    const DisplayPtr display = openDisplay();
+    XWindowAttributes attributes;
+    return window && display && XGetWindowAttributes(display.get(), window, &attributes)
+           && attributes.map_state == IsViewable;
+}
+
+// The window's frame in root coordinates; empty when it cannot be read.
+QRect rootFrame(quint64 window)
+{
+    const DisplayPtr display = openDisplay();
+    XWindowAttributes attributes;
+    if (!display || !XGetWindowAttributes(display.get(), window, &attributes))
+        return {};
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates(display.get(), window, attributes.root, 0, 0, &x, &y, &child);
+    return QRect(x, y, attributes.width, attributes.height);
+}
+
+QSize screenSize()
+{
+    const DisplayPtr display = openDisplay();
+    return display ? QSize(DisplayWidth(display.get(), 0), DisplayHeight(display.get(), 0)) : QSize();
+}
+
+void tap(unsigned keycode)
+{
+    test::pressKeycode(keycode, true);
+    test::pressKeycode(keycode, false);
+}
+
+// The real app with the translator on double Control and a tiny fixed-output llama model as its
+// correction model; dictation sits on Right Option, a key these tests never press.
+class TranslatorRig {
+public:
+    TranslatorRig(WindowManager windowManager, bool pinned)
+    {
+        test::TinyLlamaOptions model;
+        model.fixedText = kFixedTranslation;
+        model.fileName = QStringLiteral("tiny-translator.gguf");
+        const Result<QString> made =
+            test::generateTinyLlama(m_app.home() + QStringLiteral("/data/com.dev.ParlendoAi/correction-models"), model);
+        EXPECT_TRUE(made.ok()) << (made ? "" : qPrintable(made.error().logText()));
+        m_app.writeSettings([pinned](DefaultsStore &defaults) {
+            FakeLoginItem loginItem;
+            NoRecordingIndicators indicators;
+            NoUsageCountsSync sync;
+            ASRSettings settings(defaults, loginItem, indicators, sync);
+            settings.setOnboardingCompleted(true);
+            settings.setInterfaceLanguage(AppInterfaceLanguage::english);
+            settings.setHotkeyType(HotkeyType::rightOption);
+            settings.setCorrectionBackend(CorrectionBackend::disabled);  // translation still runs
+            settings.setCorrectionModelId(QStringLiteral("tiny-translator"));
+            settings.setTranslatorEnabled(true);
+            settings.setTranslatorHotkey(TranslatorHotkeyType::doubleControl);
+            settings.setTranslatorPanelPinned(pinned);
+        });
+        if (windowManager == WindowManager::openbox) {
+            m_windowManager = m_app.startAnother(QStringLiteral("openbox"), {});
+            EXPECT_TRUE(QTest::qWaitFor(
+                [] {
+                    return test::runToEnd(QStringLiteral("sh"),
+                                          {"-c", "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q window"});
+                },
+                kWaitMs))
+                << "openbox did not take the screen";
+        }
+        m_openbox = windowManager == WindowManager::openbox;
+    }
+
+    ~TranslatorRig()
+    {
+        if (m_windowManager) {
+            m_windowManager->terminate();
+            if (!m_windowManager->waitForFinished(5000))
+                m_windowManager->kill();
+            m_windowManager->waitForFinished(5000);
+        }
+    }
+
+    AppLauncher &app() { return m_app; }
+
+    ::testing::AssertionResult start()
+    {
+        if (!m_app.start())
+            return ::testing::AssertionFailure() << "parlendoai did not start";
+        if (!m_app.waitForAccessible(QStringLiteral("list item"), QStringLiteral("Home"), kWaitMs))
+            return ::testing::AssertionFailure() << "no main window";
+        return ::testing::AssertionSuccess();
+    }
+
+    // Gives the GTK entry the focus and keeps its accessible element.
+    ::testing::AssertionResult focusTarget()
+    {
+        const bool focused = m_openbox
+                                 ? test::runToEnd(QStringLiteral("xdotool"),
+                                                  {"search", "--sync", "--name", kTarget, "windowactivate", "--sync"})
+                                 : test::focusWindowNamed(kTarget);
+        if (!focused)
+            return ::testing::AssertionFailure() << "could not focus the entry";
+        if (!QTest::qWaitFor(
+                [this] {
+                    const AccessibleElementPtr focus = m_accessibility.focusedElement();
+                    return focus && focus->processId() == m_entry.pid();
+                },
+                kWaitMs))
+            return ::testing::AssertionFailure() << "accessibility sees no focused entry";
+        m_entryElement = m_accessibility.focusedElement();
+        return ::testing::AssertionSuccess();
+    }
+
+    // Taps Control twice until the monitor sees a double tap, then waits for the panel: the key
+    // listener starts with the app, and a tap it did not see yet leaves no trace. Each try waits
+    // well past the tap window before the next; once one hit, no further tap could hide the panel.
+    ::testing::AssertionResult doubleTapUntilThePanelShows()
+    {
+        const QString hit = QStringLiteral("🎯 双击命中");
+        const qsizetype hitsBefore = m_app.output().count(hit);
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            tap(kLeftControl);
+            tap(kLeftControl);
+            if (QTest::qWaitFor([&] { return m_app.output().count(hit) > hitsBefore; }, 1500))
+                break;
+        }
+        if (m_app.output().count(hit) == hitsBefore)
+            return ::testing::AssertionFailure() << "the monitor saw no double Control";
+        if (!QTest::qWaitFor([this] { return isViewable(panel()); }, kWaitMs))
+            return ::testing::AssertionFailure() << "no panel after the double Control";
+        return ::testing::AssertionSuccess();
+    }
+
+    quint64 panel() const { return m_app.findWindow(kPanelTitle); }
+    QString entryText() const { return m_entryElement ? m_entryElement->textValue().value_or(QString()) : QString(); }
+
+    // Whether one of the app's text objects holds exactly `text`.
+    bool appHoldsText(const QString &text)
+    {
+        const QStringList tree = m_app.accessibleTree(AppLauncher::Texts::with);
+        const QString tail = QLatin1Char('\t') + text;
+        return std::any_of(tree.begin(), tree.end(), [&](const QString &line) {
+            return line.endsWith(tail) && line.count(QLatin1Char('\t')) == 3;
+        });
+    }
+
+    ::testing::AssertionResult clickOnTheEntryBesideThePanel()
+    {
+        const std::optional<QRect> entry = m_entryElement ? m_entryElement->frame() : std::nullopt;
+        if (!entry)
+            return ::testing::AssertionFailure() << "the entry has no frame";
+        const QRect covered = rootFrame(panel());
+        for (const QPoint spot :
+             {entry->center(), entry->topLeft() + QPoint(4, 4), entry->bottomRight() - QPoint(4, 4)}) {
+            if (covered.contains(spot))
+                continue;
+            return test::runToEnd(QStringLiteral("xdotool"), {"mousemove", "--sync", QString::number(spot.x()),
+                                                              QString::number(spot.y()), "click", "1"})
+                       ? ::testing::AssertionSuccess()
+                       : ::testing::AssertionFailure() << "xdotool could not click";
+        }
+        return ::testing::AssertionFailure() << "the panel covers the entry";
+    }
+
+    test::GtkTextWindow m_entry{kTarget, test::GtkTextWindow::Field::text};
+
+private:
+    AppLauncher m_app;
+    AtspiAccessibility m_accessibility;
+    AccessibleElementPtr m_entryElement;
+    std::unique_ptr<QProcess> m_windowManager;
+    bool m_openbox = false;
+};
+
+class TranslatorPanelOfTheApp : public testing::TestWithParam<WindowManager> {};
+
+TEST_P(TranslatorPanelOfTheApp, DoubleControlOpensItTypingLandsInItReturnTranslatesEscapeHides)
+{
+    TranslatorRig rig(GetParam(), false);
+    ASSERT_TRUE(rig.start());
+    ASSERT_TRUE(rig.focusTarget());
+    const QString entryBefore = rig.entryText();
+
+    ASSERT_TRUE(rig.doubleTapUntilThePanelShows()) << qPrintable(rig.app().output());
+    const quint64 panel = rig.panel();
+    const QRect frame = rootFrame(panel);
+    const QSize screen = screenSize();
+    EXPECT_NEAR(frame.center().x(), screen.width() / 2.0, 2);
+    EXPECT_NEAR(frame.top(), screen.height() / 2.0 - frame.height() / 2.0 - screen.height() / 10.0, 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return test::inputFocus() == panel; }, kWaitMs))
+        << "the panel did not take the keyboard";
+
+    ASSERT_TRUE(test::runToEnd(QStringLiteral("xdotool"), {"type", "--delay", "40", "Bonjour"}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return rig.appHoldsText(QStringLiteral("Bonjour")); }, kWaitMs))
+        << qPrintable(rig.app().accessibleTree(AppLauncher::Texts::with).join(u'\n'));
+    EXPECT_EQ(rig.entryText(), entryBefore);
+
+    tap(kReturn);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return rig.appHoldsText(kFixedTranslation); }, kWaitMs))
+        << qPrintable(rig.app().accessibleTree(AppLauncher::Texts::with).join(u'\n'));
+
+    tap(kEscape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !isViewable(panel); }, kWaitMs)) << "Escape left the panel up";
+    EXPECT_EQ(rig.entryText(), entryBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, TranslatorPanelOfTheApp,
+                         testing::Values(WindowManager::none, WindowManager::openbox),
+                         [](const testing::TestParamInfo<WindowManager> &info) {
+                             return info.param == WindowManager::none ? std::string("NoWindowManager")
+                                                                      : std::string("Openbox");
+                         });
+
+class TranslatorPanelClickAway : public testing::TestWithParam<bool> {};
+
+TEST_P(TranslatorPanelClickAway, UnderOpenboxAClickOnTheEntryHidesThePanelUnlessPinned)
+{
+    const bool pinned = GetParam();
+    TranslatorRig rig(WindowManager::openbox, pinned);
+    ASSERT_TRUE(rig.start());
+    ASSERT_TRUE(rig.focusTarget());
+    ASSERT_TRUE(rig.doubleTapUntilThePanelShows()) << qPrintable(rig.app().output());
+    const quint64 panel = rig.panel();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return test::activeWindow() == panel; }, kWaitMs));
+
+    ASSERT_TRUE(rig.clickOnTheEntryBesideThePanel());
+
+    // The entry's window is active once openbox has handled the click, and the panel then has
+    // had its deactivation.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return test::activeWindow() != panel && test::activeWindow() != 0; }, kWaitMs));
+    if (pinned) {
+        EXPECT_FALSE(QTest::qWaitFor([&] { return !isViewable(panel); }, 1000)) << "the pinned panel hid";
+    } else {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !isViewable(panel); }, kWaitMs)) << "the panel stayed";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pinning, TranslatorPanelClickAway, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool> &info) {
+                             return info.param ? std::string("Pinned") : std::string("Unpinned");
+                         });
+
+}  // namespace
+}  // namespace parlendo
