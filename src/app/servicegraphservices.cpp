@@ -3,6 +3,7 @@
 // the pages beside them.
 #include "app/appservices.h"
 #include "app/controllerdictationsession.h"
+#include "app/dashboardcomposition.h"
 #include "app/neighbours.h"
 #include "correction/localllmdownloader.h"
 #include "app/pagecatalog.h"
@@ -13,7 +14,6 @@
 #include "dashboard/savefilechooser.h"
 #include "dashboard/usagemetricsstore.h"
 #include "indicators/indicatorrouter.h"
-#include "onboarding/accessibilitytrustreader.h"
 #include "onboarding/controlleronboardinghost.h"
 #include "onboarding/onboardingmodel.h"
 #include "platform/defaults/linux/jsonfiledefaultsstore.h"
@@ -49,14 +49,13 @@ private:
     TranslatorPanelController &m_controller;
 };
 
-// The history page's models, made once the store is open; they live as long as the app.
+// The history page's models, made once the store is open; they live as long as the app. The list
+// is the app's one live history list, which the dashboard's recent entries read too.
 struct HistoryPageParts {
-    HistoryPageParts(HistoryStore &store, ServiceGraph &graph)
-        : list(store, *graph.backends().clipboard, graph.scheduler()),
-          view(store, list, graph.settings(), chooser, graph.scheduler())
+    HistoryPageParts(HistoryStore &store, HistoryListModel &list, ServiceGraph &graph)
+        : view(store, list, graph.settings(), chooser, graph.scheduler())
     {}
     QtSaveFileChooser chooser;
-    HistoryListModel list;
     HistoryView view;
 };
 
@@ -74,11 +73,10 @@ public:
                                                                      *m_graph.backends().clipboard, m_graph.notifier()},
                                  translatorHooks()),
           m_translator(m_translatorController),
-          m_trustReader(*m_graph.backends().accessibility, m_graph.scheduler()),
           m_onboardingHost(m_graph.controller(), m_graph.warmups()),
-          m_onboarding(OnboardingModel::Services{m_graph.settings(), m_graph.scheduler(), *m_graph.backends().grants,
-                                                 m_trustReader, m_onboardingHost, m_graph.senseVoice(),
-                                                 SenseVoiceDownloader::shared(), GGUFModelDownloader::shared()})
+          m_onboarding(OnboardingModel::Services{
+              m_graph.settings(), m_graph.scheduler(), *m_graph.backends().grants, *m_graph.backends().accessibility,
+              m_onboardingHost, m_graph.senseVoice(), SenseVoiceDownloader::shared(), GGUFModelDownloader::shared()})
     {
         QObject::connect(&m_graph.settings(), &ASRSettings::interfaceLanguageChanged, &m_localizer,
                          [this] { m_localizer.setLocale(resolvedLocale(m_graph.settings().interfaceLanguage())); });
@@ -117,6 +115,14 @@ public:
         return LocalWhisperService::isModelDownloaded(modelId);
     }
     OnboardingModel &onboarding() override { return m_onboarding; }
+    DashboardPage *dashboardPage() override
+    {
+        if (!m_dashboard)
+            m_dashboard = std::make_unique<DashboardComposition>(DashboardComposition::Inputs{
+                m_graph.controller(), *m_graph.backends().accessibility, *m_graph.backends().grants, historyList(),
+                m_graph.usageMetrics(), updateChecker(), m_graph.scheduler()});
+        return &m_dashboard->page();
+    }
 
     void addPages(PageCatalog &pages, ShellHooks shell) override
     {
@@ -126,7 +132,7 @@ public:
                 return QVariantMap{{QStringLiteral("model"),
                                     QVariant::fromValue<QObject *>(m_translatorController.createPageModel(owner))}};
             });
-        m_historyPage = std::make_unique<HistoryPageParts>(history(), m_graph);
+        m_historyPage = std::make_unique<HistoryPageParts>(history(), historyList(), m_graph);
         pages.add(
             SidebarItem::history, QUrl(QStringLiteral("qrc:/ParlendoAi/Dashboard/HistoryPage.qml")), [this](QObject *) {
                 return QVariantMap{{QStringLiteral("history"), QVariant::fromValue<QObject *>(&m_historyPage->view)},
@@ -135,6 +141,14 @@ public:
     }
 
 private:
+    HistoryListModel &historyList()
+    {
+        if (!m_historyList)
+            m_historyList =
+                std::make_unique<HistoryListModel>(history(), *m_graph.backends().clipboard, m_graph.scheduler());
+        return *m_historyList;
+    }
+
     TranslatorPanelController::Hooks translatorHooks()
     {
         TranslatorPanelController::Hooks hooks;
@@ -161,13 +175,14 @@ private:
     TranslatorService m_translatorService;
     TranslatorPanelController m_translatorController;
     ControllerTranslatorPanel m_translator;
+    std::unique_ptr<HistoryListModel> m_historyList;
     std::unique_ptr<HistoryPageParts> m_historyPage;
     ShellHooks m_shell;
     NoUpdateChecker m_updates;
     NoWhatsNewReleases m_whatsNew;
-    ScheduledTrustReader m_trustReader;
     ControllerOnboardingHost m_onboardingHost;
     OnboardingModel m_onboarding;
+    std::unique_ptr<DashboardComposition> m_dashboard;
 };
 
 }  // namespace
