@@ -5,14 +5,13 @@
 namespace parlendo {
 
 DashboardComposition::DashboardComposition(Inputs inputs)
-    : m_trust(inputs.accessibility, inputs.scheduler),
-      m_privacy(
-          [&session = inputs.session](const QString &locale) { session.showAccessibilityPermissionPanel(locale); }),
+    : m_privacy(
+        [&session = inputs.session](const QString &locale) { session.showAccessibilityPermissionPanel(locale); }),
       m_page(DashboardPage::Services{[&session = inputs.session](DashboardPage::AudioLevelCallback callback) {
                                          session.onAudioLevel = std::move(callback);
                                      },
-                                     inputs.history, inputs.usage, inputs.grants, m_trust, m_privacy, inputs.updates,
-                                     inputs.scheduler})
+                                     inputs.history, inputs.usage, inputs.grants, inputs.accessibility, m_privacy,
+                                     inputs.updates, inputs.scheduler})
 {}
 
 }  // namespace parlendo

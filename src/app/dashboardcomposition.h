@@ -1,7 +1,6 @@
 #pragma once
 
 #include "dashboard/dashboardpage.h"
-#include "dashboard/trustreader.h"
 #include "platform/privacy/linux/desktopprivacysettings.h"
 
 namespace parlendo {
@@ -14,8 +13,8 @@ class UpdateOffer;
 class UsageMetricsStore;
 class VoiceInputSessionController;
 
-// The dashboard's page model with what the app builds for it: the session's level callback, the
-// trust read over the accessibility layer, and the privacy panes (the session's guide panel for
+// The dashboard's page model with what the app builds for it: the session's level callback and the
+// privacy panes (the session's guide panel for
 // accessibility, the desktop's sound settings for the microphone). Everything given must outlive
 // it. GUI thread only.
 class DashboardComposition {
@@ -35,7 +34,6 @@ public:
     DashboardPage &page() { return m_page; }
 
 private:
-    DeferredTrustReader m_trust;
     DesktopPrivacySettings m_privacy;
     DashboardPage m_page;
 };

@@ -4,6 +4,7 @@
 #include "app/appservices.h"
 #include "app/appupdates.h"
 #include "app/controllerdictationsession.h"
+#include "app/dashboardcomposition.h"
 #include "app/neighbours.h"
 #include "correction/localllmdownloader.h"
 #include "app/pagecatalog.h"
@@ -18,7 +19,6 @@
 #include "models/labpagemodel.h"
 #include "models/labqml.h"
 #include "models/reloadactivemodels.h"
-#include "onboarding/accessibilitytrustreader.h"
 #include "onboarding/controlleronboardinghost.h"
 #include "onboarding/onboardingmodel.h"
 #include "platform/defaults/linux/jsonfiledefaultsstore.h"
@@ -54,14 +54,13 @@ private:
     TranslatorPanelController &m_controller;
 };
 
-// The history page's models, made once the store is open; they live as long as the app.
+// The history page's models, made once the store is open; they live as long as the app. The list
+// is the app's one live history list, which the dashboard's recent entries read too.
 struct HistoryPageParts {
-    HistoryPageParts(HistoryStore &store, ServiceGraph &graph)
-        : list(store, *graph.backends().clipboard, graph.scheduler()),
-          view(store, list, graph.settings(), chooser, graph.scheduler())
+    HistoryPageParts(HistoryStore &store, HistoryListModel &list, ServiceGraph &graph)
+        : view(store, list, graph.settings(), chooser, graph.scheduler())
     {}
     QtSaveFileChooser chooser;
-    HistoryListModel list;
     HistoryView view;
 };
 
@@ -79,11 +78,10 @@ public:
                                                                      *m_graph.backends().clipboard, m_graph.notifier()},
                                  translatorHooks()),
           m_translator(m_translatorController),
-          m_trustReader(*m_graph.backends().accessibility, m_graph.scheduler()),
           m_onboardingHost(m_graph.controller(), m_graph.warmups()),
-          m_onboarding(OnboardingModel::Services{m_graph.settings(), m_graph.scheduler(), *m_graph.backends().grants,
-                                                 m_trustReader, m_onboardingHost, m_graph.senseVoice(),
-                                                 SenseVoiceDownloader::shared(), GGUFModelDownloader::shared()})
+          m_onboarding(OnboardingModel::Services{
+              m_graph.settings(), m_graph.scheduler(), *m_graph.backends().grants, *m_graph.backends().accessibility,
+              m_onboardingHost, m_graph.senseVoice(), SenseVoiceDownloader::shared(), GGUFModelDownloader::shared()})
     {
         QObject::connect(&m_graph.settings(), &ASRSettings::interfaceLanguageChanged, &m_localizer,
                          [this] { m_localizer.setLocale(resolvedLocale(m_graph.settings().interfaceLanguage())); });
@@ -123,6 +121,14 @@ public:
         return LocalWhisperService::isModelDownloaded(modelId);
     }
     OnboardingModel &onboarding() override { return m_onboarding; }
+    DashboardPage *dashboardPage() override
+    {
+        if (!m_dashboard)
+            m_dashboard = std::make_unique<DashboardComposition>(DashboardComposition::Inputs{
+                m_graph.controller(), *m_graph.backends().accessibility, *m_graph.backends().grants, historyList(),
+                m_graph.usageMetrics(), updateChecker(), m_graph.scheduler()});
+        return &m_dashboard->page();
+    }
 
     void addPages(PageCatalog &pages, ShellHooks shell) override
     {
@@ -132,7 +138,7 @@ public:
                 return QVariantMap{{QStringLiteral("model"),
                                     QVariant::fromValue<QObject *>(m_translatorController.createPageModel(owner))}};
             });
-        m_historyPage = std::make_unique<HistoryPageParts>(history(), m_graph);
+        m_historyPage = std::make_unique<HistoryPageParts>(history(), historyList(), m_graph);
         pages.add(
             SidebarItem::history, QUrl(QStringLiteral("qrc:/ParlendoAi/Dashboard/HistoryPage.qml")), [this](QObject *) {
                 return QVariantMap{{QStringLiteral("history"), QVariant::fromValue<QObject *>(&m_historyPage->view)},
@@ -158,6 +164,14 @@ private:
                 m_history->close();
         });
         return options;
+    }
+
+    HistoryListModel &historyList()
+    {
+        if (!m_historyList)
+            m_historyList =
+                std::make_unique<HistoryListModel>(history(), *m_graph.backends().clipboard, m_graph.scheduler());
+        return *m_historyList;
     }
 
     TranslatorPanelController::Hooks translatorHooks()
@@ -186,13 +200,14 @@ private:
     TranslatorService m_translatorService;
     TranslatorPanelController m_translatorController;
     ControllerTranslatorPanel m_translator;
+    std::unique_ptr<HistoryListModel> m_historyList;
     std::unique_ptr<HistoryPageParts> m_historyPage;
     std::unique_ptr<Laboratory> m_lab;
     ShellHooks m_shell;
     AppUpdates m_updates{{m_graph.scheduler(), m_graph.settings(), m_graph.defaults(), m_localizer}, updateOptions()};
-    ScheduledTrustReader m_trustReader;
     ControllerOnboardingHost m_onboardingHost;
     OnboardingModel m_onboarding;
+    std::unique_ptr<DashboardComposition> m_dashboard;
 };
 
 }  // namespace

@@ -104,11 +104,15 @@ Item {
                 Text {
                     text: Localizer.text("dashboard.slogan", card.uiLocale)
                     font.pixelSize: 28; font.bold: true; font.family: Theme.roundedFamily; color: "white"
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                 }
             }
             Text {
                 objectName: "heroState"
                 text: { card.dashboard.stateText; return card.dashboard.stateLabel(card.uiLocale) }
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 font.pixelSize: Theme.title3; font.weight: Font.Medium; font.family: Theme.roundedFamily
                 color: Qt.rgba(1, 1, 1, 0.8)
             }

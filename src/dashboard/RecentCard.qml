@@ -53,6 +53,8 @@ ColumnLayout {
                         objectName: "recentText"
                         Layout.fillWidth: true
                         text: model.text
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                         textFormat: Text.PlainText
                         maximumLineCount: 1
                         wrapMode: Text.NoWrap

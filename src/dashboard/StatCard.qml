@@ -13,6 +13,8 @@ Card {
     property string unit
 
     implicitHeight: column.implicitHeight + 32
+    Accessible.role: Accessible.StaticText
+    Accessible.name: card.title + ": " + card.value + " " + card.unit
     ColumnLayout {
         id: column
         anchors.fill: parent

@@ -2,9 +2,9 @@
 
 #include "dashboard/herowaveitem.h"
 #include "dashboard/historylistmodel.h"
-#include "dashboard/trustreader.h"
 #include "dashboard/updateoffer.h"
 #include "dashboard/usagemetricsstore.h"
+#include "platform/accessibility/accessibility.h"
 #include "platform/privacy/privacysettings.h"
 #include "session/context/permissiongrants.h"
 #include "settings/localization.h"
@@ -98,11 +98,7 @@ void DashboardPage::appear()
     });
     cacheCounts();
     readMicrophone();
-    const bool lastTrust = m_services.trust.lastAnswer();
-    if (lastTrust != m_accessibilityGranted) {
-        m_accessibilityGranted = lastTrust;
-        emit accessibilityGrantedChanged();
-    }
+    setAccessibilityGranted(m_lastTrustAnswer);
     readTrust();
     m_services.updates.checkForUpdates();
 
@@ -177,12 +173,19 @@ void DashboardPage::readMicrophone()
 
 void DashboardPage::readTrust()
 {
-    m_services.trust.read(m_guard.guarded([this, appearance = m_appearance](bool trusted) {
-        if (appearance != m_appearance || trusted == m_accessibilityGranted)
-            return;
-        m_accessibilityGranted = trusted;
-        emit accessibilityGrantedChanged();
-    }));
+    m_services.accessibility.requestTrust(this, [this, appearance = m_appearance](AccessibilityTrust trust) {
+        m_lastTrustAnswer = trust.isTrusted();
+        if (appearance == m_appearance)
+            setAccessibilityGranted(m_lastTrustAnswer);
+    });
+}
+
+void DashboardPage::setAccessibilityGranted(bool granted)
+{
+    if (granted == m_accessibilityGranted)
+        return;
+    m_accessibilityGranted = granted;
+    emit accessibilityGrantedChanged();
 }
 
 void DashboardPage::pollPermissions()

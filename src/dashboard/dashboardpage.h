@@ -16,10 +16,10 @@
 
 namespace parlendo {
 
+class Accessibility;
 class HistoryListModel;
 class PermissionGrants;
 class PrivacySettings;
-class TrustReader;
 class UpdateOffer;
 class UsageMetricsStore;
 
@@ -87,7 +87,7 @@ public:
         HistoryListModel &history;
         const UsageMetricsStore &usage;
         const PermissionGrants &grants;
-        TrustReader &trust;
+        const Accessibility &accessibility;  // trust read with requestTrust(), never waited on
         PrivacySettings &privacy;
         UpdateOffer &updates;
         Scheduler &scheduler;
@@ -174,6 +174,7 @@ private:
     void cacheCounts();
     void readMicrophone();
     void readTrust();
+    void setAccessibilityGranted(bool granted);
     void schedulePoll();
     void cancelPoll();
 
@@ -189,6 +190,7 @@ private:
     ContributionGridModel m_grid;
     bool m_micGranted = false;
     bool m_accessibilityGranted = false;
+    bool m_lastTrustAnswer = false;  // of any read, also one answered after its appearance ended
     // Each appearance has its own number; answers for an earlier one are dropped.
     quint64 m_appearance = 0;
     std::optional<Scheduler::TaskId> m_pollTask;

@@ -2,10 +2,10 @@
 
 #include "correction/correctionmodelstorage.h"
 #include "correction/localllmdownloader.h"
-#include "onboarding/accessibilitytrustreader.h"
 #include "onboarding/modeldownloadcard.h"
 #include "onboarding/onboardinghost.h"
 #include "onboarding/springstep.h"
+#include "platform/accessibility/accessibility.h"
 #include "recognition/localspeechengine.h"
 #include "recognition/speechmodeldownloader.h"
 #include "session/context/permissiongrants.h"
@@ -242,10 +242,10 @@ void OnboardingModel::refreshPermissions()
     if (m_trustReadPending)
         return;
     m_trustReadPending = true;
-    m_services.trust.readTrust(m_lifetime.guarded([this](const AccessibilityTrust &trust) {
+    m_services.accessibility.requestTrust(this, [this](AccessibilityTrust trust) {
         m_trustReadPending = false;
         setAxGranted(trust.isTrusted());
-    }));
+    });
 }
 
 void OnboardingModel::requestMicrophone()

@@ -14,7 +14,7 @@
 namespace parlendo {
 
 class ASRSettings;
-class AccessibilityTrustReader;
+class Accessibility;
 class GGUFModelDownloader;
 class LocalSpeechEngine;
 class ModelDownloadCard;
@@ -82,7 +82,7 @@ public:
         ASRSettings &settings;
         Scheduler &scheduler;
         PermissionGrants &grants;
-        AccessibilityTrustReader &trust;
+        const Accessibility &accessibility;  // trust read with requestTrust(), one read at a time
         OnboardingHost &host;
         const LocalSpeechEngine &senseVoiceEngine;  // the presence of its model files
         SpeechModelDownloader &senseVoiceDownloader;

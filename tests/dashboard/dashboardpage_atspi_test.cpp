@@ -2,7 +2,6 @@
 // and an X server: with assistive technologies off the row offers its button; switching them on
 // elsewhere turns the row granted within the poll, with no click.
 #include "core/scheduler.h"
-#include "dashboard/trustreader.h"
 #include "dashboardpagewindow.h"
 #include "platform/accessibility/linux/atspiaccessibility.h"
 
@@ -42,9 +41,9 @@ TEST(DashboardOnAtspi, SwitchingAccessibilityOnTurnsTheRowGrantedWithoutAClick)
     test::DashboardPageWindow window;
     AtspiAccessibility accessibility;
     QtScheduler scheduler;
-    DeferredTrustReader reader(accessibility, scheduler);
     DashboardPage page(DashboardPage::Services{[](DashboardPage::AudioLevelCallback) {}, window.history, *window.usage,
-                                               window.grants, reader, window.privacy, window.updates, scheduler});
+                                               window.grants, accessibility, window.privacy, window.updates,
+                                               scheduler});
     page.appear();
     ASSERT_EQ(window.load(&page).toStdString(), "");
     window.window().show();

@@ -135,7 +135,7 @@ TEST(DashboardPageQml, MissingPermissionsShowTheirGrantButtons)
 
     page.grants.microphone = PermissionGrants::MicrophoneStatus::authorized;
     page.scheduler.advance(DashboardPage::kPermissionPollInterval);
-    page.trust.answer(true);
+    page.answerTrust(true);
     EXPECT_FALSE(button("microphoneRow")->isVisible());
     EXPECT_FALSE(button("accessibilityRow")->isVisible());
     EXPECT_EQ(page.item("microphoneRow")->findChild<QQuickItem *>(QStringLiteral("status"))->property("text"),

@@ -1,7 +1,6 @@
 // The dashboard page model over doubles: what each appearance does and in which order, the cached
 // and live counts, the level callback, the permission poll and the update button.
 #include "dashboardtestenv.h"
-#include "platform/accessibility/fake/fakeaccessibility.h"
 #include "settings/localization.h"
 
 #include <QSignalSpy>
@@ -26,7 +25,7 @@ TEST(DashboardPage, AppearanceSetsTheCallbackThenCountsThenPermissionsThenChecks
                      .arg(env.levelCallbackSets)
                      .arg(env.page.todayCount());
     };
-    env.trust.onRead = [&] { order << QStringLiteral("trust"); };
+    env.accessibility.onTrustRequest = [&] { order << QStringLiteral("trust"); };
     env.updates.onCheck = [&] { order << QStringLiteral("update check"); };
 
     env.page.appear();
@@ -131,9 +130,8 @@ TEST(DashboardPage, TheWaveRunsWhileShownArmedOrRecording)
 TEST(DashboardPage, AnUnchangedPollWritesNothing)
 {
     DashboardEnv env;
-    env.trust.last = true;
     env.page.appear();
-    env.trust.answer(true);
+    env.answerTrust(true);
     EXPECT_TRUE(env.page.micGranted());
     EXPECT_TRUE(env.page.accessibilityGranted());
 
@@ -141,7 +139,7 @@ TEST(DashboardPage, AnUnchangedPollWritesNothing)
     QSignalSpy trust(&env.page, &DashboardPage::accessibilityGrantedChanged);
     for (int tick = 0; tick < 3; ++tick) {
         env.scheduler.advance(DashboardPage::kPermissionPollInterval);
-        env.trust.answer(true);
+        env.answerTrust(true);
     }
     EXPECT_EQ(env.grants.reads, 1 + 3);
     EXPECT_EQ(mic.count(), 0);
@@ -149,7 +147,7 @@ TEST(DashboardPage, AnUnchangedPollWritesNothing)
 
     env.grants.microphone = PermissionGrants::MicrophoneStatus::denied;
     env.scheduler.advance(DashboardPage::kPermissionPollInterval);
-    env.trust.answer(false);
+    env.answerTrust(false);
     EXPECT_FALSE(env.page.micGranted());
     EXPECT_FALSE(env.page.accessibilityGranted());
     EXPECT_EQ(mic.count(), 1);
@@ -159,9 +157,8 @@ TEST(DashboardPage, AnUnchangedPollWritesNothing)
 TEST(DashboardPage, ASlowTrustAnswerLeavesTheGuiThreadTurning)
 {
     DashboardEnv env;
-    env.trust.last = false;
     env.page.appear();  // returns with the read still out
-    EXPECT_EQ(env.trust.pending.size(), 1);
+    EXPECT_EQ(env.accessibility.heldTrustRequests(), 1);
     EXPECT_FALSE(env.page.accessibilityGranted());
 
     bool turned = false;
@@ -169,28 +166,36 @@ TEST(DashboardPage, ASlowTrustAnswerLeavesTheGuiThreadTurning)
     QCoreApplication::processEvents();
     EXPECT_TRUE(turned);
     env.scheduler.advance(3 * DashboardPage::kPermissionPollInterval);
-    EXPECT_EQ(env.trust.reads, 4);  // the poll went on asking
+    EXPECT_EQ(env.accessibility.trustRequests(), 4);  // the poll went on asking
 
-    env.trust.answer(true);
+    env.answerTrust(true);
     EXPECT_TRUE(env.page.accessibilityGranted());
 
     // An answer that arrives after the page left is dropped.
     env.page.disappear();
     env.page.appear();
     env.page.disappear();
-    env.trust.last = false;
-    env.trust.answer(false);
+    env.answerTrust(false);
     EXPECT_TRUE(env.page.accessibilityGranted());
     EXPECT_EQ(env.scheduler.pendingCount(), 0u);  // no poll while not shown
 }
 
-TEST(DashboardPage, TheNextAppearanceStartsFromTheReadersLastAnswer)
+TEST(DashboardPage, TheNextAppearanceStartsFromTheLastAnswer)
 {
     DashboardEnv env;
-    env.trust.last = true;
+    env.page.appear();
+    env.answerTrust(true);
+    env.page.disappear();
+    env.accessibility.setTrusted(false);
     env.page.appear();
     EXPECT_TRUE(env.page.accessibilityGranted());
-    EXPECT_EQ(env.trust.pending.size(), 1);  // and asks again
+    EXPECT_EQ(env.accessibility.heldTrustRequests(), 1);  // and asks again
+    env.page.disappear();
+
+    // The answer that came after its appearance ended is still the last one known.
+    env.accessibility.answerTrustRequests();
+    env.page.appear();
+    EXPECT_FALSE(env.page.accessibilityGranted());
 }
 
 TEST(DashboardPage, GrantButtonsOpenThePaneOfTheirAnchorInThePagesLocale)
@@ -227,30 +232,6 @@ TEST(DashboardPage, UpdateButtonFollowsTheOfferAndOnlyOpensTheSheet)
     env.page.setShowUpdateSheet(false);  // the sheet closed
     EXPECT_EQ(sheet.count(), 2);
     EXPECT_EQ(env.updates.phase(), UpdatePhase::failed);
-}
-
-TEST(ScheduledTrustReader, AnswersOnALaterTurnAndKeepsTheLastAnswer)
-{
-    FakeScheduler scheduler;
-    FakeAccessibility accessibility;
-    accessibility.setTrust({true, true, true});
-    DeferredTrustReader reader(accessibility, scheduler);
-    QList<bool> answers;
-    reader.read([&](bool trusted) { answers << trusted; });
-    EXPECT_TRUE(answers.isEmpty());
-    EXPECT_FALSE(reader.lastAnswer());
-    scheduler.runDue();
-    EXPECT_EQ(answers, QList<bool>{true});
-    EXPECT_TRUE(reader.lastAnswer());
-
-    accessibility.setTrust({true, false, true});  // assistive technologies switched off
-    reader.read([&](bool trusted) { answers << trusted; });
-    {
-        DeferredTrustReader gone(accessibility, scheduler);
-        gone.read([&](bool trusted) { answers << trusted; });
-    }
-    scheduler.runDue();
-    EXPECT_EQ(answers, (QList<bool>{true, false}));
 }
 
 }  // namespace

@@ -57,7 +57,7 @@ TEST_P(DashboardOnX11, HeroCardInIdleArmedAndRecording)
     fill(page);
     page.grants.microphone = PermissionGrants::MicrophoneStatus::denied;
     page.page.appear();
-    page.trust.answer(true);
+    page.answerTrust(true);
     ASSERT_EQ(page.load().toStdString(), "");
     page.window().show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&page.window()));

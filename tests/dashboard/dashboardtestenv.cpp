@@ -4,7 +4,7 @@
 
 namespace parlendo::test {
 
-DashboardEnv::DashboardEnv() = default;
+DashboardEnv::DashboardEnv() { accessibility.holdTrustAnswers = true; }
 DashboardEnv::~DashboardEnv() = default;
 
 void DashboardEnv::UsageRelease::operator()(UsageMetricsStore *store) const { delete store; }

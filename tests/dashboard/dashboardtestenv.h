@@ -4,9 +4,9 @@
 // callback as a plain slot the page assigns.
 #include "core/fake/fakescheduler.h"
 #include "dashboard/dashboardpage.h"
-#include "dashboard/fake/faketrustreader.h"
 #include "dashboard/fake/fakeupdateoffer.h"
 #include "dashboard/historylistmodel.h"
+#include "platform/accessibility/fake/fakeaccessibility.h"
 #include "platform/clipboard/fake/fakeclipboard.h"
 #include "platform/defaults/fake/fakedefaultsstore.h"
 #include "platform/privacy/fake/fakeprivacysettings.h"
@@ -58,6 +58,12 @@ public:
     void add(const QString &text, const QDateTime &when) { (void)store.insert(HistoryEntry::make(text, when)); }
     // Sends a level the way the session does: to whatever callback was set last.
     void sendLevel(float level) { levelCallback(level); }
+    // Answers the trust reads held so far, as a slow bus would at last.
+    void answerTrust(bool trusted)
+    {
+        accessibility.setTrusted(trusted);
+        accessibility.answerTrustRequests();
+    }
 
     struct UsageRelease {
         void operator()(UsageMetricsStore *store) const;
@@ -74,7 +80,7 @@ public:
     UsagePtr usage = makeUsage(defaults, sync, scheduler);
     HistoryListModel history{store, clipboard, scheduler};
     NotingGrants grants;
-    FakeTrustReader trust;
+    FakeAccessibility accessibility;  // holds its trust answers until answerTrust()
     FakePrivacySettings privacy;
     FakeUpdateOffer updates;
     std::function<void(float)> levelCallback = [](float) {};
@@ -83,7 +89,7 @@ public:
                                                    ++levelCallbackSets;
                                                    levelCallback = std::move(callback);
                                                },
-                                               history, *usage, grants, trust, privacy, updates, scheduler}};
+                                               history, *usage, grants, accessibility, privacy, updates, scheduler}};
 };
 
 }  // namespace parlendo::test

@@ -117,7 +117,7 @@ TEST_F(OnboardingModelTest, SkipShowsOnlyOnPermissionsWhileNeitherIsGranted)
         rig.grants.microphone = c.microphone;
         rig.settings.setOnboardingLastStep(OnboardingModel::permissions);
         OnboardingModel &model = shown();
-        rig.trust.answerAll(c.trusted);
+        rig.answerTrust(c.trusted);
         EXPECT_EQ(model.showsSkipButton(), c.skip);
         EXPECT_TRUE(model.nextEnabled());
         model.goBack();
@@ -130,11 +130,11 @@ TEST_F(OnboardingModelTest, DesktopMicrophoneGrantHidesTheSkipButton)
 {
     StandInPermissionGrants desktop;
     rig.settings.setOnboardingLastStep(OnboardingModel::permissions);
-    OnboardingModel model(OnboardingModel::Services{rig.settings, rig.scheduler, desktop, rig.trust, rig.host,
+    OnboardingModel model(OnboardingModel::Services{rig.settings, rig.scheduler, desktop, rig.accessibility, rig.host,
                                                     rig.senseVoiceEngine, rig.senseVoiceDownloader,
                                                     rig.correctionDownloader});
     model.viewAppeared();
-    rig.trust.answerAll(false);
+    rig.answerTrust(false);
     EXPECT_TRUE(model.micGranted());
     EXPECT_FALSE(model.showsSkipButton());
 }
@@ -161,22 +161,22 @@ TEST_F(OnboardingModelTest, NextWaitsOnTheSpeechModelOnly)
 TEST_F(OnboardingModelTest, AccessibilityIsPolledEverySecondWhileThePermissionsStepShows)
 {
     OnboardingModel &model = shown();
-    rig.trust.answerAll(false);  // the read at appearance
+    rig.answerTrust(false);  // the read at appearance
     model.goNext();
     ASSERT_EQ(model.currentStep(), OnboardingModel::permissions);
-    EXPECT_EQ(rig.trust.pendingReads(), 1u);
-    rig.trust.answerAll(false);
+    EXPECT_EQ(rig.accessibility.heldTrustRequests(), 1);
+    rig.answerTrust(false);
     EXPECT_FALSE(model.axGranted());
 
     rig.scheduler.advance(999ms);
-    EXPECT_EQ(rig.trust.pendingReads(), 0u);
+    EXPECT_EQ(rig.accessibility.heldTrustRequests(), 0);
     rig.scheduler.advance(1ms);
-    EXPECT_EQ(rig.trust.pendingReads(), 1u);
+    EXPECT_EQ(rig.accessibility.heldTrustRequests(), 1);
     // A slow answer gets no second read behind it; the next tick reads again.
     rig.scheduler.advance(1000ms);
-    EXPECT_EQ(rig.trust.pendingReads(), 1u);
+    EXPECT_EQ(rig.accessibility.heldTrustRequests(), 1);
     QSignalSpy permissions(&model, &OnboardingModel::permissionsChanged);
-    rig.trust.answerAll(true);
+    rig.answerTrust(true);
     EXPECT_TRUE(model.axGranted());
     EXPECT_EQ(permissions.count(), 1);
 
@@ -185,26 +185,26 @@ TEST_F(OnboardingModelTest, AccessibilityIsPolledEverySecondWhileThePermissionsS
     EXPECT_FALSE(model.isPolling());
     rig.scheduler.advance(5000ms);
     model.applicationActivated();
-    EXPECT_EQ(rig.trust.pendingReads(), 0u);
+    EXPECT_EQ(rig.accessibility.heldTrustRequests(), 0);
 }
 
 TEST_F(OnboardingModelTest, ActivationRefreshesAtOnceAndTheViewsDisappearanceStopsThePoll)
 {
     rig.settings.setOnboardingLastStep(OnboardingModel::permissions);
     OnboardingModel &model = shown();
-    rig.trust.answerAll(false);
+    rig.answerTrust(false);
     rig.grants.microphone = Mic::denied;
     model.applicationActivated();
     EXPECT_FALSE(model.micGranted());
-    EXPECT_EQ(rig.trust.pendingReads(), 1u);
-    rig.trust.answerAll(true);
+    EXPECT_EQ(rig.accessibility.heldTrustRequests(), 1);
+    rig.answerTrust(true);
     EXPECT_TRUE(model.axGranted());
 
     EXPECT_TRUE(model.isPolling());
     model.viewDisappeared();
     EXPECT_FALSE(model.isPolling());
     model.applicationActivated();
-    EXPECT_EQ(rig.trust.pendingReads(), 0u);
+    EXPECT_EQ(rig.accessibility.heldTrustRequests(), 0);
 }
 
 TEST_F(OnboardingModelTest, GrantButtonsAskTheGuideInTheOnboardingsLanguageAndTheMicrophone)

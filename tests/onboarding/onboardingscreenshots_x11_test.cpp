@@ -50,9 +50,9 @@ TEST(OnboardingScreenshots, EveryStepInBothLanguages)
             SCOPED_TRACE(step);
             OnboardingViewRig views(language.language);
             views.rig.settings.setOnboardingLastStep(step);
-            views.rig.trust.answerAll(false);
+            views.rig.answerTrust(false);
             ASSERT_EQ(views.loadOnboarding({640, 560}), QString());
-            views.rig.trust.answerAll(false);
+            views.rig.answerTrust(false);
             views.rig.scheduler.advance(100ms);
             ASSERT_TRUE(QTest::qWaitFor([&] { return settled(views); }, 5000));
             save(views.window(), QStringLiteral("step%1-%2").arg(step).arg(QLatin1String(language.tag)));

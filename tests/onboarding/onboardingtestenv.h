@@ -8,6 +8,7 @@
 #include "onboarding/fake/onboardingdoubles.h"
 #include "onboarding/modeldownloadcard.h"
 #include "onboarding/onboardingmodel.h"
+#include "platform/accessibility/fake/fakeaccessibility.h"
 #include "platform/defaults/fake/fakedefaultsstore.h"
 #include "platform/loginitem/fake/fakeloginitem.h"
 #include "recognition/localspeechengine.h"
@@ -38,13 +39,18 @@ public:
 
 class OnboardingRig {
 public:
-    OnboardingRig() { defaults.setBool(QStringLiteral("onboarding_completed"), false); }
+    OnboardingRig()
+    {
+        defaults.setBool(QStringLiteral("onboarding_completed"), false);
+        accessibility.holdTrustAnswers = true;
+    }
 
     // A new model over the same settings, as a fresh start of the app makes one.
     OnboardingModel &makeModel()
     {
-        model = std::make_unique<OnboardingModel>(OnboardingModel::Services{
-            settings, scheduler, grants, trust, host, senseVoiceEngine, senseVoiceDownloader, correctionDownloader});
+        model = std::make_unique<OnboardingModel>(
+            OnboardingModel::Services{settings, scheduler, grants, accessibility, host, senseVoiceEngine,
+                                      senseVoiceDownloader, correctionDownloader});
         return *model;
     }
 
@@ -56,12 +62,19 @@ public:
     ASRSettings settings{defaults, loginItem, indicators, sync};
     FakeScheduler scheduler;
     FakePermissionGrants grants;
-    FakeAccessibilityTrustReader trust;
+    FakeAccessibility accessibility;  // holds its trust answers until answerTrust()
     RecordingOnboardingHost host{&events};
     SenseVoiceFiles senseVoiceEngine;
     SenseVoiceDownloader senseVoiceDownloader{SenseVoiceDownloader::profile()};
     GGUFModelDownloader correctionDownloader;
     std::unique_ptr<OnboardingModel> model;
+
+    // Answers the trust reads held so far with the given trust.
+    void answerTrust(bool trusted)
+    {
+        accessibility.setTrusted(trusted);
+        accessibility.answerTrustRequests();
+    }
 
     void recordWrites()
     {

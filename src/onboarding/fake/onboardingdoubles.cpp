@@ -15,12 +15,4 @@ void RecordingOnboardingHost::log(const QString &line) { m_events->append(QStrin
 
 void RecordingOnboardingHost::requestPermissions() { m_events->append(QStringLiteral("requestPermissions")); }
 
-void FakeAccessibilityTrustReader::answerAll(bool trusted)
-{
-    const AccessibilityTrust trust{trusted, trusted, trusted};
-    std::vector<Answer> answers = std::exchange(m_pending, {});
-    for (const Answer &answer : answers)
-        answer(trust);
-}
-
 }  // namespace parlendo

@@ -1,12 +1,8 @@
 #pragma once
 
-#include "onboarding/accessibilitytrustreader.h"
 #include "onboarding/onboardinghost.h"
 
 #include <QStringList>
-
-#include <functional>
-#include <vector>
 
 namespace parlendo {
 
@@ -25,19 +21,6 @@ public:
 private:
     QStringList m_own;
     QStringList *m_events;
-};
-
-// Holds every trust read until the test answers it.
-class FakeAccessibilityTrustReader final : public AccessibilityTrustReader {
-public:
-    void readTrust(Answer answer) override { m_pending.push_back(std::move(answer)); }
-
-    size_t pendingReads() const { return m_pending.size(); }
-    // Answers every read waiting now with the given trust.
-    void answerAll(bool trusted);
-
-private:
-    std::vector<Answer> m_pending;
 };
 
 }  // namespace parlendo

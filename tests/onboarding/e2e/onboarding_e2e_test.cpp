@@ -59,22 +59,6 @@ void firstRun(DefaultsStore &defaults)
     defaults.setBool(QStringLiteral("onboarding_completed"), false);
 }
 
-bool showing(const AppLauncher &app, const QString &role, const QString &name)
-{
-    const QString wanted = role + QLatin1Char('\t') + name + QLatin1Char('\t');
-    for (const QString &line : app.accessibleTree()) {
-        const QString entry = line.section(QLatin1Char(' '), 1);
-        if (entry.startsWith(wanted) && entry.section(QLatin1Char('\t'), 2).contains(QStringLiteral("showing")))
-            return true;
-    }
-    return false;
-}
-
-bool waitShowing(const AppLauncher &app, const QString &role, const QString &name)
-{
-    return QTest::qWaitFor([&] { return showing(app, role, name); }, kWaitMs);
-}
-
 void pressKey(unsigned keycode, bool down)
 {
     std::unique_ptr<Display, int (*)(Display *)> display(XOpenDisplay(nullptr), XCloseDisplay);
@@ -85,7 +69,6 @@ void pressKey(unsigned keycode, bool down)
 
 TEST(OnboardingE2E, AccessibilityCardTurnsDoneWhenTheSwitchGoesOnWithoutAClick)
 {
-    GTEST_SKIP() << "fails since the desktop-road mends met the onboarding's trust reading; open on the onboarding issue";
     AccessibilitySwitchedOff off;
     ASSERT_TRUE(off.switched());
     AppLauncher app;
@@ -94,12 +77,12 @@ TEST(OnboardingE2E, AccessibilityCardTurnsDoneWhenTheSwitchGoesOnWithoutAClick)
         defaults.setInteger(QStringLiteral("onboarding_last_step"), 1);
     });
     ASSERT_TRUE(app.start());
-    ASSERT_TRUE(waitShowing(app, QStringLiteral("heading"), QStringLiteral("Permissions")));
-    ASSERT_TRUE(waitShowing(app, QStringLiteral("push button"), QStringLiteral("Grant")));
-    EXPECT_FALSE(showing(app, QStringLiteral("push button"), QStringLiteral("Skip for now")));
+    ASSERT_TRUE(app.waitShowing(QStringLiteral("heading"), QStringLiteral("Permissions")));
+    ASSERT_TRUE(app.waitShowing(QStringLiteral("push button"), QStringLiteral("Grant")));
+    EXPECT_FALSE(app.isShowing(QStringLiteral("push button"), QStringLiteral("Skip for now")));
 
     ASSERT_TRUE(setAccessibilityEnabled(true));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !showing(app, QStringLiteral("push button"), QStringLiteral("Grant")); },
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !app.isShowing(QStringLiteral("push button"), QStringLiteral("Grant")); },
                                 kWaitMs));
     EXPECT_EQ(app.terminate(SIGTERM), 0);
 }
@@ -125,22 +108,22 @@ TEST(OnboardingE2E, FirstRunClickedThroughEndsInTheMainWindowWithTheHotkeyListen
     ASSERT_TRUE(app.start());
 
     const QString button = QStringLiteral("push button");
-    ASSERT_TRUE(waitShowing(app, button, QStringLiteral("Get Started")));
+    ASSERT_TRUE(app.waitShowing(button, QStringLiteral("Get Started")));
     ASSERT_TRUE(app.pressAccessible(button, QStringLiteral("Get Started")));
-    ASSERT_TRUE(waitShowing(app, QStringLiteral("heading"), QStringLiteral("Permissions")));
+    ASSERT_TRUE(app.waitShowing(QStringLiteral("heading"), QStringLiteral("Permissions")));
     ASSERT_TRUE(app.pressAccessible(button, QStringLiteral("Next")));
 
-    ASSERT_TRUE(waitShowing(app, QStringLiteral("heading"), QStringLiteral("Download the Models")));
+    ASSERT_TRUE(app.waitShowing(QStringLiteral("heading"), QStringLiteral("Download the Models")));
     ASSERT_TRUE(app.pressAccessible(button, QStringLiteral("Download")));  // the speech model's card comes first
-    ASSERT_TRUE(waitShowing(app, QStringLiteral("label"), QStringLiteral("Downloaded")));
+    ASSERT_TRUE(app.waitShowing(QStringLiteral("label"), QStringLiteral("Downloaded")));
     EXPECT_FALSE(hub.requests(kSenseVoiceRepo + QStringLiteral("/model.int8.onnx")).isEmpty());
     ASSERT_TRUE(app.pressAccessible(button, QStringLiteral("Next")));
 
-    ASSERT_TRUE(waitShowing(app, QStringLiteral("heading"), QStringLiteral("Choose Your Hotkey")));
+    ASSERT_TRUE(app.waitShowing(QStringLiteral("heading"), QStringLiteral("Choose Your Hotkey")));
     ASSERT_TRUE(app.pressAccessible(button, QStringLiteral("Next")));
-    ASSERT_TRUE(waitShowing(app, QStringLiteral("heading"), QStringLiteral("Make It Yours")));
+    ASSERT_TRUE(app.waitShowing(QStringLiteral("heading"), QStringLiteral("Make It Yours")));
     ASSERT_TRUE(app.pressAccessible(button, QStringLiteral("Next")));
-    ASSERT_TRUE(waitShowing(app, button, QStringLiteral("Start Using ParlendoAi")));
+    ASSERT_TRUE(app.waitShowing(button, QStringLiteral("Start Using ParlendoAi")));
     ASSERT_TRUE(app.pressAccessible(button, QStringLiteral("Start Using ParlendoAi")));
 
     ASSERT_TRUE(app.waitForAccessible(QStringLiteral("list item"), QStringLiteral("Home"), kWaitMs));

@@ -150,6 +150,22 @@ bool AppLauncher::waitForAccessible(const QString &role, const QString &name, in
         timeoutMs);
 }
 
+bool AppLauncher::isShowing(const QString &role, const QString &name) const
+{
+    const QString wanted = role + QLatin1Char('\t') + name + QLatin1Char('\t');
+    for (const QString &line : accessibleTree()) {
+        const QString entry = line.section(QLatin1Char(' '), 1);
+        if (entry.startsWith(wanted) && entry.section(QLatin1Char('\t'), 2).contains(QStringLiteral("showing")))
+            return true;
+    }
+    return false;
+}
+
+bool AppLauncher::waitShowing(const QString &role, const QString &name, int timeoutMs) const
+{
+    return QTest::qWaitFor([&] { return isShowing(role, name); }, timeoutMs);
+}
+
 quint64 AppLauncher::findWindow(const QString &title) const
 {
     const DisplayPtr display = openDisplay();

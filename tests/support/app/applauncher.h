@@ -54,6 +54,9 @@ public:
     enum class Texts { without, with };
     QStringList accessibleTree(Texts texts = Texts::without) const;
     bool waitForAccessible(const QString &role, const QString &name, int timeoutMs = kDefaultWaitMs);
+    // An accessible object of that role and name is on screen (its states hold "showing").
+    bool isShowing(const QString &role, const QString &name) const;
+    bool waitShowing(const QString &role, const QString &name, int timeoutMs = kDefaultWaitMs) const;
     // Presses the showing accessible object of that role and name (its first action), as a screen
     // reader would; false when there is none.
     bool pressAccessible(const QString &role, const QString &name) const;

@@ -2,9 +2,12 @@
 
 #include "platform/accessibility/accessibility.h"
 
+#include <QList>
+#include <QPointer>
 #include <QStringList>
 
 #include <functional>
+#include <utility>
 
 namespace parlendo {
 
@@ -63,13 +66,31 @@ public:
     using Accessibility::Accessibility;
 
     AccessibilityTrust trust() const override { return m_trust; }
-    // Answers at once, so tests on a virtual clock need no event loop.
-    void requestTrust(QObject *, std::function<void(AccessibilityTrust)> answer) const override
+    // Answers at once, so tests on a virtual clock need no event loop; while holdTrustAnswers is
+    // set the answers wait for answerTrustRequests(), as over a slow bus.
+    void requestTrust(QObject *context, std::function<void(AccessibilityTrust)> answer) const override
     {
         ++m_trustRequests;
-        answer(m_trust);
+        if (onTrustRequest)
+            onTrustRequest();
+        if (holdTrustAnswers)
+            m_heldTrustAnswers.append({QPointer<QObject>(context), std::move(answer)});
+        else
+            answer(m_trust);
     }
     int trustRequests() const { return m_trustRequests; }
+    int heldTrustRequests() const { return int(m_heldTrustAnswers.size()); }
+    // Answers every held request with the trust set now; a request whose context is gone gets none.
+    void answerTrustRequests()
+    {
+        const auto held = std::exchange(m_heldTrustAnswers, {});
+        for (const HeldAnswer &request : held) {
+            if (request.context)
+                request.answer(m_trust);
+        }
+    }
+    bool holdTrustAnswers = false;
+    std::function<void()> onTrustRequest;  // runs at each request, before it is answered or held
     AccessibleElementPtr focusedElement() const override
     {
         ++m_focusReads;
@@ -108,7 +129,13 @@ public:
     int enableRequests() const { return m_enableRequests; }
 
 private:
+    struct HeldAnswer {
+        QPointer<QObject> context;
+        std::function<void(AccessibilityTrust)> answer;
+    };
+
     AccessibilityTrust m_trust;
+    mutable QList<HeldAnswer> m_heldTrustAnswers;
     AccessibleElementPtr m_focused;
     std::optional<qint64> m_activePid;
     std::optional<Error> m_enableError;
