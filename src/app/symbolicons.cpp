@@ -74,6 +74,13 @@ const QHash<QString, QString> &symbolTable()
         {QStringLiteral("arrow.down.circle"), QStringLiteral("arrow-circle-down-fill")},
         {QStringLiteral("clock.arrow.circlepath"), QStringLiteral("clock-counter-clockwise-fill")},
         {QStringLiteral("magnifyingglass"), QStringLiteral("magnifying-glass-fill")},
+        // The models page.
+        {QStringLiteral("trophy.fill"), QStringLiteral("trophy-fill")},
+        {QStringLiteral("star.fill"), QStringLiteral("star-fill")},
+        {QStringLiteral("circle"), QStringLiteral("circle")},
+        {QStringLiteral("info.circle.fill"), QStringLiteral("info-fill")},
+        {QStringLiteral("xmark.circle"), QStringLiteral("x-circle")},
+        {QStringLiteral("text.badge.plus"), QStringLiteral("paragraph-fill")},
     };
     return table;
 }
