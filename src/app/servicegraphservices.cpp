@@ -4,32 +4,38 @@
 #include "app/appservices.h"
 #include "app/controllerdictationsession.h"
 #include "app/neighbours.h"
-#include "correction/localllmdownloader.h"
 #include "app/pagecatalog.h"
 #include "app/qmlservices.h"
+#include "correction/localllmdownloader.h"
 #include "correction/modelwarmupmanager.h"
 #include "dashboard/historylistmodel.h"
 #include "dashboard/historyview.h"
 #include "dashboard/savefilechooser.h"
 #include "dashboard/usagemetricsstore.h"
 #include "indicators/indicatorrouter.h"
+#include "models/modeldownloads.h"
+#include "models/modelmanagerpage.h"
 #include "onboarding/accessibilitytrustreader.h"
 #include "onboarding/controlleronboardinghost.h"
 #include "onboarding/onboardingmodel.h"
 #include "platform/defaults/linux/jsonfiledefaultsstore.h"
 #include "recognition/localwhisperservice.h"
+#include "recognition/paraformerservice.h"
+#include "recognition/punctuationservice.h"
+#include "recognition/qwen3asrservice.h"
 #include "recognition/sensevoiceservice.h"
 #include "recognition/speechmodeldownloader.h"
 #include "services/servicegraph.h"
+#include "session/context/appnotifier.h"
 #include "session/voiceinputsessioncontroller.h"
 #include "settings/asrsettings.h"
 #include "settings/historystore.h"
 #include "settings/localizer.h"
 #include "settings/themecolors.h"
-#include "voiceinput/voiceinputsession.h"
 #include "translator/translatorpanelcontroller.h"
 #include "translator/translatorqml.h"
 #include "translator/translatorservice.h"
+#include "voiceinput/voiceinputsession.h"
 
 #include <memory>
 
@@ -80,6 +86,9 @@ public:
                                                  m_trustReader, m_onboardingHost, m_graph.senseVoice(),
                                                  SenseVoiceDownloader::shared(), GGUFModelDownloader::shared()})
     {
+        // The session's model-missing alert starts a download, then opens the models page.
+        QObject::connect(&m_graph.notifier(), &AppNotifier::navigateToModelManager, &m_modelDownloads,
+                         &ModelDownloads::adoptRunning);
         QObject::connect(&m_graph.settings(), &ASRSettings::interfaceLanguageChanged, &m_localizer,
                          [this] { m_localizer.setLocale(resolvedLocale(m_graph.settings().interfaceLanguage())); });
     }
@@ -132,9 +141,26 @@ public:
                 return QVariantMap{{QStringLiteral("history"), QVariant::fromValue<QObject *>(&m_historyPage->view)},
                                    {QStringLiteral("showsOwnHeader"), false}};
             });
+        pages.add(
+            SidebarItem::models, QUrl(QStringLiteral("qrc:/ParlendoAi/Models/ModelsPage.qml")), [this](QObject *owner) {
+                return QVariantMap{{QStringLiteral("models"), QVariant::fromValue<QObject *>(makeModelsPage(owner))}};
+            });
     }
 
 private:
+    ModelManagerPage *makeModelsPage(QObject *owner)
+    {
+        SpeechPlatform &speech = *m_graph.backends().speech;
+        const std::unique_ptr<ClassicSpeechRecognizer> recognizer =
+            speech.makeRecognizer(m_graph.settings().language());
+        return new ModelManagerPage(
+            ModelManagerPage::Services{m_graph.settings(), m_colors, m_modelDownloads, m_graph.senseVoice(),
+                                       m_graph.paraformer(), m_graph.qwen3ASR(), m_graph.punctuation(),
+                                       speech.hasSpeechAnalyzer() || (recognizer && recognizer->isAvailable()),
+                                       m_graph.backends().mlx->isAvailable()},
+            owner);
+    }
+
     TranslatorPanelController::Hooks translatorHooks()
     {
         TranslatorPanelController::Hooks hooks;
@@ -168,6 +194,11 @@ private:
     ScheduledTrustReader m_trustReader;
     ControllerOnboardingHost m_onboardingHost;
     OnboardingModel m_onboarding;
+    // The models pages' downloads, which outlive every page.
+    ModelDownloads m_modelDownloads{
+        ModelDownloads::Services{m_graph.settings(), m_graph.whisper(), GGUFModelDownloader::shared(),
+                                 MLXModelDownloader::shared(), SenseVoiceDownloader::shared(),
+                                 ParaformerDownloader::shared(), PunctuationDownloader::shared(), m_graph.qwen3ASR()}};
 };
 
 }  // namespace

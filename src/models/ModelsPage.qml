@@ -171,7 +171,7 @@ Item {
                 headingKey: "models.qwen3asr_model"
                 descriptionKey: "models.qwen3asr_description"
                 hintKey: "models.qwen3asr_hint"
-                modelName: "Qwen3-ASR 0.6B (ONNX int8)"
+                modelName: "Qwen3-ASR 0.6B (INT8)"
                 symbol: "brain.head.profile"
                 accent: Qt.rgba(0.55, 0.2, 0.9, 1)
                 spinsAtZero: true

@@ -360,30 +360,41 @@ void ModelManagerPage::deleteCorrectionModel(const QString &modelId)
 
 // ---- Engine sections and punctuation ----
 
+namespace {
+
+struct SectionDownload {
+    const char *section;
+    void (ModelDownloads::*start)();
+    void (ModelDownloads::*cancel)();
+};
+constexpr SectionDownload kSectionDownloads[] = {
+    {"senseVoice", &ModelDownloads::startSenseVoice, &ModelDownloads::cancelSenseVoice},
+    {"paraformer", &ModelDownloads::startParaformer, &ModelDownloads::cancelParaformer},
+    {"qwen3ASR", &ModelDownloads::startQwen3ASR, &ModelDownloads::cancelQwen3ASR},
+    {"punctuation", &ModelDownloads::startPunctuation, &ModelDownloads::cancelPunctuation},
+};
+
+const SectionDownload *sectionDownload(const QString &section)
+{
+    for (const SectionDownload &entry : kSectionDownloads) {
+        if (section == QLatin1String(entry.section))
+            return &entry;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 void ModelManagerPage::downloadModel(const QString &section)
 {
-    ModelDownloads &downloads = m_services.downloads;
-    if (section == QStringLiteral("senseVoice"))
-        downloads.startSenseVoice();
-    else if (section == QStringLiteral("paraformer"))
-        downloads.startParaformer();
-    else if (section == QStringLiteral("qwen3ASR"))
-        downloads.startQwen3ASR();
-    else if (section == QStringLiteral("punctuation"))
-        downloads.startPunctuation();
+    if (const SectionDownload *entry = sectionDownload(section))
+        (m_services.downloads.*entry->start)();
 }
 
 void ModelManagerPage::cancelDownload(const QString &section)
 {
-    ModelDownloads &downloads = m_services.downloads;
-    if (section == QStringLiteral("senseVoice"))
-        downloads.cancelSenseVoice();
-    else if (section == QStringLiteral("paraformer"))
-        downloads.cancelParaformer();
-    else if (section == QStringLiteral("qwen3ASR"))
-        downloads.cancelQwen3ASR();
-    else if (section == QStringLiteral("punctuation"))
-        downloads.cancelPunctuation();
+    if (const SectionDownload *entry = sectionDownload(section))
+        (m_services.downloads.*entry->cancel)();
 }
 
 void ModelManagerPage::deleteModel(const QString &section)

@@ -6,26 +6,19 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace parlendo {
 
 namespace {
 
-struct EngineName {
-    ASRProviderType provider;
-    const char *id;
-};
-constexpr EngineName kEngines[] = {
+constexpr std::pair<ASRProviderType, const char *> kEngines[] = {
     {ASRProviderType::qwen3ASR, "qwen3ASR"},     {ASRProviderType::senseVoice, "senseVoice"},
     {ASRProviderType::paraformer, "paraformer"}, {ASRProviderType::whisperLocal, "whisperLocal"},
     {ASRProviderType::apple, "apple"},
 };
 
-struct BackendName {
-    CorrectionBackend backend;
-    const char *id;
-};
-constexpr BackendName kBackends[] = {
+constexpr std::pair<CorrectionBackend, const char *> kBackends[] = {
     {CorrectionBackend::disabled, "disabled"},
     {CorrectionBackend::llamaCpp, "llamaCpp"},
     {CorrectionBackend::appleMlx, "appleMlx"},
@@ -33,51 +26,40 @@ constexpr BackendName kBackends[] = {
 
 QColor rgb(double r, double g, double b) { return QColor::fromRgbF(float(r), float(g), float(b)); }
 
+template <typename Value, size_t N>
+QString idIn(const std::pair<Value, const char *> (&table)[N], Value value)
+{
+    for (const auto &[entry, id] : table) {
+        if (entry == value)
+            return QLatin1String(id);
+    }
+    return {};
+}
+
+template <typename Value, size_t N>
+std::optional<Value> valueIn(const std::pair<Value, const char *> (&table)[N], const QString &id)
+{
+    for (const auto &[entry, name] : table) {
+        if (id == QLatin1String(name))
+            return entry;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 QList<ASRProviderType> modelManagerEngineOrder()
 {
     QList<ASRProviderType> order;
-    for (const EngineName &engine : kEngines)
-        order.append(engine.provider);
+    for (const auto &[provider, id] : kEngines)
+        order.append(provider);
     return order;
 }
 
-QString engineId(ASRProviderType provider)
-{
-    for (const EngineName &engine : kEngines) {
-        if (engine.provider == provider)
-            return QLatin1String(engine.id);
-    }
-    return {};
-}
-
-std::optional<ASRProviderType> engineFromId(const QString &id)
-{
-    for (const EngineName &engine : kEngines) {
-        if (id == QLatin1String(engine.id))
-            return engine.provider;
-    }
-    return std::nullopt;
-}
-
-QString correctionBackendId(CorrectionBackend backend)
-{
-    for (const BackendName &entry : kBackends) {
-        if (entry.backend == backend)
-            return QLatin1String(entry.id);
-    }
-    return {};
-}
-
-std::optional<CorrectionBackend> correctionBackendFromId(const QString &id)
-{
-    for (const BackendName &entry : kBackends) {
-        if (id == QLatin1String(entry.id))
-            return entry.backend;
-    }
-    return std::nullopt;
-}
+QString engineId(ASRProviderType provider) { return idIn(kEngines, provider); }
+std::optional<ASRProviderType> engineFromId(const QString &id) { return valueIn(kEngines, id); }
+QString correctionBackendId(CorrectionBackend backend) { return idIn(kBackends, backend); }
+std::optional<CorrectionBackend> correctionBackendFromId(const QString &id) { return valueIn(kBackends, id); }
 
 QString recognitionLanguageCode(const QString &languageId)
 {

@@ -138,14 +138,11 @@ TEST(ModelManagerRules, TagsInTwoLocales)
               (QStringList{localizedText(S("models.tag.unavailable_here"), AppSupportedLocale::en)}));
 }
 
-TEST(ModelManagerRules, SpeedColours)
+using ModelManagerPageTest = ModelManagerTest;
+
+TEST_F(ModelManagerPageTest, SpeedColours)
 {
-    FakeDefaultsStore defaults;
-    FakeLoginItem loginItem;
-    NoRecordingIndicators indicators;
-    NoUsageCountsSync sync;
-    ASRSettings settings{defaults, loginItem, indicators, sync};
-    ThemeColors colors{settings};
+    const ThemeColors &colors = rig->colors;
     EXPECT_EQ(speedColor(S("极快"), colors), colors.teal());
     EXPECT_EQ(speedColor(S("很快"), colors), colors.teal());
     EXPECT_EQ(speedColor(S("较快"), colors), colors.blue());
@@ -156,8 +153,6 @@ TEST(ModelManagerRules, SpeedColours)
 }
 
 // ---- The page model ----
-
-using ModelManagerPageTest = ModelManagerTest;
 
 QVariantMap rowOf(const QVariantList &rows, const QString &id)
 {
