@@ -6,9 +6,9 @@
 #include "app/controllerdictationsession.h"
 #include "app/dashboardcomposition.h"
 #include "app/neighbours.h"
-#include "correction/localllmdownloader.h"
 #include "app/pagecatalog.h"
 #include "app/qmlservices.h"
+#include "correction/localllmdownloader.h"
 #include "correction/modelwarmupmanager.h"
 #include "dashboard/historylistmodel.h"
 #include "dashboard/historyview.h"
@@ -19,22 +19,28 @@
 #include "models/labpagemodel.h"
 #include "models/labqml.h"
 #include "models/reloadactivemodels.h"
+#include "models/modeldownloads.h"
+#include "models/modelmanagerpage.h"
 #include "onboarding/controlleronboardinghost.h"
 #include "onboarding/onboardingmodel.h"
 #include "platform/defaults/linux/jsonfiledefaultsstore.h"
 #include "recognition/localwhisperservice.h"
+#include "recognition/paraformerservice.h"
+#include "recognition/punctuationservice.h"
+#include "recognition/qwen3asrservice.h"
 #include "recognition/sensevoiceservice.h"
 #include "recognition/speechmodeldownloader.h"
 #include "services/servicegraph.h"
+#include "session/context/appnotifier.h"
 #include "session/voiceinputsessioncontroller.h"
 #include "settings/asrsettings.h"
 #include "settings/historystore.h"
 #include "settings/localizer.h"
 #include "settings/themecolors.h"
-#include "voiceinput/voiceinputsession.h"
 #include "translator/translatorpanelcontroller.h"
 #include "translator/translatorqml.h"
 #include "translator/translatorservice.h"
+#include "voiceinput/voiceinputsession.h"
 
 #include <memory>
 
@@ -83,6 +89,9 @@ public:
               m_graph.settings(), m_graph.scheduler(), *m_graph.backends().grants, *m_graph.backends().accessibility,
               m_onboardingHost, m_graph.senseVoice(), SenseVoiceDownloader::shared(), GGUFModelDownloader::shared()})
     {
+        // The session's model-missing alert starts a download, then opens the models page.
+        QObject::connect(&m_graph.notifier(), &AppNotifier::navigateToModelManager, &m_modelDownloads,
+                         &ModelDownloads::adoptRunning);
         QObject::connect(&m_graph.settings(), &ASRSettings::interfaceLanguageChanged, &m_localizer,
                          [this] { m_localizer.setLocale(resolvedLocale(m_graph.settings().interfaceLanguage())); });
     }
@@ -151,6 +160,10 @@ public:
                 *m_lab, [this] { reloadActiveModels(m_graph.whisper(), m_graph.warmups()); }, owner);
             return QVariantMap{{QStringLiteral("model"), QVariant::fromValue<QObject *>(model)}};
         });
+        pages.add(
+            SidebarItem::models, QUrl(QStringLiteral("qrc:/ParlendoAi/Models/ModelsPage.qml")), [this](QObject *owner) {
+                return QVariantMap{{QStringLiteral("models"), QVariant::fromValue<QObject *>(makeModelsPage(owner))}};
+            });
     }
 
 private:
@@ -172,6 +185,19 @@ private:
             m_historyList =
                 std::make_unique<HistoryListModel>(history(), *m_graph.backends().clipboard, m_graph.scheduler());
         return *m_historyList;
+    }
+
+    ModelManagerPage *makeModelsPage(QObject *owner)
+    {
+        SpeechPlatform &speech = *m_graph.backends().speech;
+        const std::unique_ptr<ClassicSpeechRecognizer> recognizer =
+            speech.makeRecognizer(m_graph.settings().language());
+        return new ModelManagerPage(
+            ModelManagerPage::Services{m_graph.settings(), m_colors, m_modelDownloads, m_graph.senseVoice(),
+                                       m_graph.paraformer(), m_graph.qwen3ASR(), m_graph.punctuation(),
+                                       speech.hasSpeechAnalyzer() || (recognizer && recognizer->isAvailable()),
+                                       m_graph.backends().mlx->isAvailable()},
+            owner);
     }
 
     TranslatorPanelController::Hooks translatorHooks()
@@ -208,6 +234,11 @@ private:
     ControllerOnboardingHost m_onboardingHost;
     OnboardingModel m_onboarding;
     std::unique_ptr<DashboardComposition> m_dashboard;
+    // The models pages' downloads, which outlive every page.
+    ModelDownloads m_modelDownloads{
+        ModelDownloads::Services{m_graph.settings(), m_graph.whisper(), GGUFModelDownloader::shared(),
+                                 MLXModelDownloader::shared(), SenseVoiceDownloader::shared(),
+                                 ParaformerDownloader::shared(), PunctuationDownloader::shared(), m_graph.qwen3ASR()}};
 };
 
 }  // namespace

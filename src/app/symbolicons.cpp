@@ -82,6 +82,13 @@ const QHash<QString, QString> &symbolTable()
         {QStringLiteral("text.badge.star"), QStringLiteral("star-fill")},
         {QStringLiteral("doc.text"), QStringLiteral("file-text-fill")},
         {QStringLiteral("character.cursor.ibeam"), QStringLiteral("cursor-text-fill")},
+        // The models page.
+        {QStringLiteral("trophy.fill"), QStringLiteral("trophy-fill")},
+        {QStringLiteral("star.fill"), QStringLiteral("star-fill")},
+        {QStringLiteral("circle"), QStringLiteral("circle")},
+        {QStringLiteral("info.circle.fill"), QStringLiteral("info-fill")},
+        {QStringLiteral("xmark.circle"), QStringLiteral("x-circle")},
+        {QStringLiteral("text.badge.plus"), QStringLiteral("paragraph-fill")},
     };
     return table;
 }

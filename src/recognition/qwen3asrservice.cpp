@@ -6,6 +6,7 @@
 #include "hub/hubsnapshotdownload.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QNetworkAccessManager>
@@ -14,6 +15,7 @@
 #include <cmath>
 #include <exception>
 #include <string>
+#include <utility>
 
 // Build settings: the hub repository of a sherpa-onnx Qwen3-ASR export, the files fetched from
 // it, and the longest prompt plus audio the exported decoder takes (tokens).
@@ -186,6 +188,8 @@ void Qwen3ASRService::downloadModel(DownloadProgress onProgress, DownloadStatus 
     connect(m_download, &HubSnapshotDownload::finished, this, [this, onStatus, onComplete](const Result<void> &result) {
         m_download->deleteLater();
         m_download = nullptr;
+        if (std::exchange(m_removeAfterDownload, false))
+            removeModelFolder();
         if (result && onStatus)
             onStatus(QStringLiteral("下载完成"));
         if (onComplete)
@@ -200,6 +204,27 @@ void Qwen3ASRService::cancelDownload()
 {
     if (m_download)
         m_download->cancel();
+}
+
+bool Qwen3ASRService::isDownloading() const { return !m_download.isNull(); }
+
+void Qwen3ASRService::deleteModel()
+{
+    if (m_download) {
+        m_removeAfterDownload = true;
+        m_download->cancel();
+        return;
+    }
+    removeModelFolder();
+}
+
+void Qwen3ASRService::removeModelFolder() const
+{
+    const QFileInfo folder(m_folder);
+    if (folder.isSymLink())
+        QFile::remove(m_folder);
+    else if (folder.isDir())
+        QDir(m_folder).removeRecursively();
 }
 
 // Worker thread.

@@ -77,6 +77,11 @@ public:
     // Fetches the repository files matching the patterns; progress counts files.
     void downloadModel(DownloadProgress onProgress, DownloadStatus onStatus, DownloadDone onComplete);
     void cancelDownload();
+    bool isDownloading() const;
+    // Removes the model folder, and only it (a link to a folder goes as a link). A download under
+    // way is cancelled first and the folder goes once it has ended, so no file it was writing
+    // comes back. A failure to remove is ignored. A loaded model stays loaded.
+    void deleteModel();
 
     void load(std::function<void(Result<void>)> done);
     void warmUp();
@@ -92,6 +97,7 @@ public:
     static std::vector<size_t> pieceEnds(const std::vector<float> &samples, size_t maxPiece);
 
 private:
+    void removeModelFolder() const;
     Result<void> ensureLoaded();
     Result<QString> recognise(const std::vector<float> &samples, const QString &language) const;
     // Worker thread: loads when needed and recognises; answers `done` on the owning thread.
@@ -104,6 +110,7 @@ private:
     SherpaRecognizerPtr m_recognizer;  // worker thread only
     QNetworkAccessManager *m_network;
     QPointer<HubSnapshotDownload> m_download;
+    bool m_removeAfterDownload = false;
     EngineThread m_thread;  // last: joined before the recogniser goes
 };
 
