@@ -89,6 +89,23 @@ const QHash<QString, QString> &symbolTable()
         {QStringLiteral("info.circle.fill"), QStringLiteral("info-fill")},
         {QStringLiteral("xmark.circle"), QStringLiteral("x-circle")},
         {QStringLiteral("text.badge.plus"), QStringLiteral("paragraph-fill")},
+        // Settings screens.
+        {QStringLiteral("mic.circle.fill"), QStringLiteral("microphone-fill")},
+        {QStringLiteral("globe.badge.chevron.backward"), QStringLiteral("globe-simple-fill")},
+        {QStringLiteral("waveform.slash"), QStringLiteral("waveform-slash-fill")},
+        {QStringLiteral("timer"), QStringLiteral("timer-fill")},
+        {QStringLiteral("rectangle.and.text.magnifyingglass"), QStringLiteral("translate-fill")},
+        {QStringLiteral("switch.2"), QStringLiteral("toggle-right-fill")},
+        {QStringLiteral("text.book.closed"), QStringLiteral("book-fill")},
+        {QStringLiteral("character.book.closed.zh"), QStringLiteral("book-open-text-fill")},
+        {QStringLiteral("icloud"), QStringLiteral("cloud-fill")},
+        {QStringLiteral("arrow.triangle.2.circlepath.icloud"), QStringLiteral("arrows-clockwise-fill")},
+        {QStringLiteral("folder"), QStringLiteral("folder-fill")},
+        {QStringLiteral("trash.circle"), QStringLiteral("trash-fill")},
+        {QStringLiteral("info.circle"), QStringLiteral("info-fill")},
+        {QStringLiteral("app.badge"), QStringLiteral("app-window-fill")},
+        {QStringLiteral("barcode"), QStringLiteral("barcode-fill")},
+        {QStringLiteral("doc.text"), QStringLiteral("file-text-fill")},
     };
     return table;
 }
