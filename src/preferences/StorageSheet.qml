@@ -12,7 +12,7 @@ Item {
     id: sheet
 
     required property QtObject model
-    signal closeRequested()
+    signal dismissRequested()
 
     readonly property string uiLocale: Localizer.locale
     function tr(key) { return Localizer.text(key, sheet.uiLocale) }
@@ -53,7 +53,7 @@ Item {
                     }
                 }
                 Item { Layout.fillWidth: true }
-                SheetCloseButton { onClicked: sheet.closeRequested() }
+                SheetCloseButton { onClicked: sheet.dismissRequested() }
             }
             Divider {}
 
@@ -160,7 +160,7 @@ Item {
         CorrectionModelsPage {
             sheetModel: sheet.model
             onBack: sheet.model.closeDrillDown()
-            onCloseRequested: sheet.closeRequested()
+            onCloseRequested: sheet.dismissRequested()
         }
     }
 
