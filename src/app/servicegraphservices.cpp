@@ -8,6 +8,7 @@
 #include "app/pagecatalog.h"
 #include "app/qmlservices.h"
 #include "correction/modelwarmupmanager.h"
+#include "correction/textcorrectionservice.h"
 #include "dashboard/historylistmodel.h"
 #include "dashboard/historyview.h"
 #include "dashboard/savefilechooser.h"
@@ -17,6 +18,9 @@
 #include "onboarding/controlleronboardinghost.h"
 #include "onboarding/onboardingmodel.h"
 #include "platform/defaults/linux/jsonfiledefaultsstore.h"
+#include "preferences/appearancepagemodel.h"
+#include "preferences/hotkeypagemodel.h"
+#include "preferences/storagesheets.h"
 #include "recognition/localwhisperservice.h"
 #include "recognition/sensevoiceservice.h"
 #include "recognition/speechmodeldownloader.h"
@@ -58,6 +62,17 @@ struct HistoryPageParts {
     QtSaveFileChooser chooser;
     HistoryListModel list;
     HistoryView view;
+};
+
+// The storage sheet's job and its maker, made once the history store is open.
+struct StorageParts {
+    StorageParts(ServiceGraph &graph, HistoryStore &history)
+        : job(StorageJob::Services{graph.settings(), history, graph.usageMetrics(),
+                                   [&graph] { graph.correction().unload(); }}),
+          sheets(graph.settings(), job, graph.scheduler())
+    {}
+    StorageJob job;
+    StorageSheets sheets;
 };
 
 class ServiceGraphAppServices final : public AppServices {
@@ -132,9 +147,34 @@ public:
                 return QVariantMap{{QStringLiteral("history"), QVariant::fromValue<QObject *>(&m_historyPage->view)},
                                    {QStringLiteral("showsOwnHeader"), false}};
             });
+        addPreferencePages(pages);
+    }
+
+    void prepareMainEngine(QQmlEngine &engine) override
+    {
+        if (m_storage)
+            provideStorageSheetsToQml(engine, m_storage->sheets);
     }
 
 private:
+    // The appearance and hotkey pages, each made afresh with its model, and the storage sheet's
+    // job, which lives as long as the app so that a clear outlives its sheet.
+    void addPreferencePages(PageCatalog &pages)
+    {
+        m_storage = std::make_unique<StorageParts>(m_graph, history());
+        const auto preferencesQml = [](const char *file) {
+            return QUrl(QStringLiteral("qrc:/ParlendoAi/Preferences/") + QLatin1String(file));
+        };
+        pages.add(SidebarItem::appearance, preferencesQml("AppearancePage.qml"), [this](QObject *owner) {
+            return QVariantMap{{QStringLiteral("model"),
+                                QVariant::fromValue<QObject *>(new AppearancePageModel(m_graph.settings(), owner))}};
+        });
+        pages.add(SidebarItem::hotkey, preferencesQml("HotkeyPage.qml"), [this](QObject *owner) {
+            return QVariantMap{{QStringLiteral("model"), QVariant::fromValue<QObject *>(new HotkeyPageModel(
+                                                             m_graph.settings(), m_graph.controller(), owner))}};
+        });
+    }
+
     TranslatorPanelController::Hooks translatorHooks()
     {
         TranslatorPanelController::Hooks hooks;
@@ -162,6 +202,7 @@ private:
     TranslatorPanelController m_translatorController;
     ControllerTranslatorPanel m_translator;
     std::unique_ptr<HistoryPageParts> m_historyPage;
+    std::unique_ptr<StorageParts> m_storage;
     ShellHooks m_shell;
     NoUpdateChecker m_updates;
     NoWhatsNewReleases m_whatsNew;

@@ -1,7 +1,7 @@
 // The storage sheet's content: the category list with sizes, selection and clearing, or the
 // correction models' drill-down. Lays out and binds only; the state is StorageSheetModel's.
 //
-// Needs from its creator: `model` (StorageSheetModel) and a `closeRequested` handler.
+// Needs from its creator: `model` (StorageSheetModel) and a `dismissRequested` handler.
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts

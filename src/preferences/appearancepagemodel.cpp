@@ -16,9 +16,7 @@ QVariantMap option(const QString &value, const QString &text)
 
 }  // namespace
 
-AppearancePageModel::AppearancePageModel(ASRSettings &settings, QObject *parent)
-    : QObject(parent),
-      m_settings(settings)
+AppearancePageModel::AppearancePageModel(ASRSettings &settings, QObject *parent) : QObject(parent), m_settings(settings)
 {
     connect(&m_settings, &ASRSettings::themePaletteChanged, this, &AppearancePageModel::paletteChanged);
     connect(&m_settings, &ASRSettings::appearanceChanged, this, &AppearancePageModel::paletteChanged);

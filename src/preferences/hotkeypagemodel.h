@@ -1,5 +1,6 @@
 #pragma once
 
+#include "settings/interfacelanguage.h"
 #include "settings/sharedmodels.h"
 
 #include <QObject>

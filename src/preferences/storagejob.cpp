@@ -30,7 +30,7 @@ StorageJob::StorageJob(Services services, Seams seams, QObject *parent)
 
 StorageJob::~StorageJob() { m_pool.waitForDone(); }
 
-template<typename Result>
+template <typename Result>
 void StorageJob::onPool(std::function<Result()> work, std::function<void(Result)> then)
 {
     m_pool.start([this, work = std::move(work), then = std::move(then)] {

@@ -21,6 +21,12 @@ class UsageMetricsStore;
 // Catalogue id to the size text of that correction model's files; models of 0 bytes have none.
 using ModelSizes = QMap<QString, QString>;
 
+// Where tests step in: the folder measurement and the removal of one entry (pool thread).
+struct StorageJobSeams {
+    std::function<CacheSizes(const StorageFolders &)> measure = &measureFolders;
+    RemoveEntry remove = &removeEntry;
+};
+
 // Measures and clears what the storage sheet shows. The app owns the job, so work a sheet started
 // runs to its end after the sheet is gone; results reach a sheet only while it still lives.
 //
@@ -37,11 +43,7 @@ public:
         std::function<void()> unloadCorrectionModel;  // the correction service's unload
         std::function<StorageFolders()> folders = &StorageFolders::fromOwners;
     };
-    // Where tests step in: the folder measurement and the removal of one entry (pool thread).
-    struct Seams {
-        std::function<CacheSizes(const StorageFolders &)> measure = &measureFolders;
-        RemoveEntry remove = &removeEntry;
-    };
+    using Seams = StorageJobSeams;
 
     using SizesDone = std::function<void(const CacheSizes &)>;
     using ModelSizesDone = std::function<void(const ModelSizes &)>;
@@ -81,7 +83,7 @@ private:
     void releaseCorrectionModel();
     std::function<bool()> folderWork(CacheCategory category, const StorageFolders &folders) const;
     // Runs `work` on the pool and `then` with its result on the GUI thread.
-    template<typename Result>
+    template <typename Result>
     void onPool(std::function<Result()> work, std::function<void(Result)> then);
 
     Services m_services;

@@ -60,9 +60,14 @@ QVariant StorageSheetModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> StorageSheetModel::roleNames() const
 {
-    return {{CategoryRole, "category"}, {NameRole, "name"},         {DescriptionRole, "description"},
-            {SymbolRole, "symbol"},     {TintRole, "tint"},         {SelectedRole, "selected"},
-            {HasDrillDownRole, "hasDrillDown"}, {SizeTextRole, "sizeText"}};
+    return {{CategoryRole, "category"},
+            {NameRole, "name"},
+            {DescriptionRole, "description"},
+            {SymbolRole, "symbol"},
+            {TintRole, "tint"},
+            {SelectedRole, "selected"},
+            {HasDrillDownRole, "hasDrillDown"},
+            {SizeTextRole, "sizeText"}};
 }
 
 AppSupportedLocale StorageSheetModel::locale() const { return resolvedLocale(m_settings.interfaceLanguage()); }
@@ -169,7 +174,8 @@ QString StorageSheetModel::failureText() const
     for (CacheCategory category : m_failed)
         names << localizedName(category, locale());
     const QString text = localizedText(QStringLiteral("cache.clear_failed"), locale());
-    return QString(text).replace(QStringLiteral("%@"), names.join(localizedText(QStringLiteral("cache.list_separator"), locale())));
+    return QString(text).replace(QStringLiteral("%@"),
+                                 names.join(localizedText(QStringLiteral("cache.list_separator"), locale())));
 }
 
 QString StorageSheetModel::drillDownCategory() const { return m_drillDown ? rawValue(*m_drillDown) : QString(); }

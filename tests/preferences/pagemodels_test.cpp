@@ -79,9 +79,9 @@ struct HotkeyEnv : SessionDoubles {
 
     SettingsEnv stored;
     StoredSessionSettings sessionSettings{*stored.settings};
-    VoiceInputSessionController controller{SessionServices{
-        sessionSettings, scheduler, keys, accessibility, sleep, audio, systemSpeech, dispatch, finalText, indicators,
-        scenes, grants, guide, notifier}};
+    VoiceInputSessionController controller{SessionServices{sessionSettings, scheduler, keys, accessibility, sleep,
+                                                           audio, systemSpeech, dispatch, finalText, indicators, scenes,
+                                                           grants, guide, notifier}};
     HotkeyPageModel page{*stored.settings, controller};
     QStringList logs;
 };
@@ -111,7 +111,8 @@ TEST(HotkeyPage, ChoosingTheSameKeyAgainReinstallsTheMonitors)
     const int writes = env.stored.defaults.writeCount(QStringLiteral("hotkey_type"));
     env.page.setHotkeyType(QStringLiteral("右 ⌃ Control"));
     EXPECT_EQ(env.stored.defaults.writeCount(QStringLiteral("hotkey_type")), writes + 1);
-    EXPECT_TRUE(env.logs.contains(QStringLiteral("hotkey: installing monitors (Right ⌃)"))) << env.logs.join('\n').toStdString();
+    EXPECT_TRUE(env.logs.contains(QStringLiteral("hotkey: installing monitors (右⌃)")))
+        << env.logs.join('\n').toStdString();
 }
 
 TEST(HotkeyPage, MenuLabelsUseTheDesktopsKeyNames)

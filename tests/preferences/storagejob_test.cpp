@@ -36,8 +36,8 @@ struct Fixture {
     }
     QStringList entries(CacheCategory category) const
     {
-        return QDir(folders.folder(category)).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                                                        QDir::NoDotAndDotDot);
+        return QDir(folders.folder(category))
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     }
 
     StorageFolders folders;
@@ -54,8 +54,9 @@ QList<CacheCategory> clearAndWait(StorageEnv &env, std::set<CacheCategory> categ
         failed = f;
         ++answers;
     });
-    if (finished.isEmpty())
+    if (finished.isEmpty()) {
         EXPECT_TRUE(finished.wait(5000));
+    }
     EXPECT_EQ(answers, 1);
     return failed;
 }
