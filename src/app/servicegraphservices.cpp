@@ -167,7 +167,7 @@ private:
         };
         pages.add(SidebarItem::appearance, preferencesQml("AppearancePage.qml"), [this](QObject *owner) {
             return QVariantMap{{QStringLiteral("model"),
-                                QVariant::fromValue<QObject *>(new AppearancePageModel(m_graph.settings(), owner))}};
+                                QVariant::fromValue<QObject *>(new AppearancePageModel(m_graph.settings(), &m_colors, owner))}};
         });
         pages.add(SidebarItem::hotkey, preferencesQml("HotkeyPage.qml"), [this](QObject *owner) {
             return QVariantMap{{QStringLiteral("model"), QVariant::fromValue<QObject *>(new HotkeyPageModel(

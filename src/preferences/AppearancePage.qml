@@ -38,7 +38,7 @@ Item {
                     objectName: "appearancePicker"
                     options: page.model.appearanceOptions
                     selected: Settings.appearance
-                    onPicked: (value) => Settings.appearance = value
+                    onPicked: (value) => page.model.chooseAppearance(value)
                 }
             }
             SettingRow {

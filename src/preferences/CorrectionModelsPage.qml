@@ -115,7 +115,7 @@ ColumnLayout {
                     required property int index
                     required property string modelId
                     required property string name
-                    required property string focus
+                    required property string focusText
                     required property bool hasMlx
                     required property bool hasGguf
                     required property bool inUse
@@ -159,7 +159,7 @@ ColumnLayout {
                             RowLayout {
                                 spacing: 8
                                 Label {
-                                    text: card.focus
+                                    text: card.focusText
                                     font.pixelSize: Theme.caption2
                                     color: Theme.secondaryText
                                 }

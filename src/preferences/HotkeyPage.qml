@@ -9,6 +9,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import ParlendoAi.Services
 import ParlendoAi.App
+import ParlendoAi.Preferences
 
 Item {
     id: page

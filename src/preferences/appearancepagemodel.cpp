@@ -16,7 +16,10 @@ QVariantMap option(const QString &value, const QString &text)
 
 }  // namespace
 
-AppearancePageModel::AppearancePageModel(ASRSettings &settings, QObject *parent) : QObject(parent), m_settings(settings)
+AppearancePageModel::AppearancePageModel(ASRSettings &settings, ThemeColors *colors, QObject *parent)
+    : QObject(parent),
+      m_settings(settings),
+      m_colors(colors)
 {
     connect(&m_settings, &ASRSettings::themePaletteChanged, this, &AppearancePageModel::paletteChanged);
     connect(&m_settings, &ASRSettings::appearanceChanged, this, &AppearancePageModel::paletteChanged);
@@ -43,9 +46,23 @@ void AppearancePageModel::choosePalette(const QString &palette)
     const std::optional<ThemePalette> chosen = themePaletteFromRawValue(palette);
     if (!chosen)
         return;
-    m_settings.setThemePalette(paletteToStore(*chosen, m_settings.appearance()));
+    animated([&] { m_settings.setThemePalette(paletteToStore(*chosen, m_settings.appearance())); });
     // The menu shows the displayed palette again, also when nothing changed.
     emit paletteChanged();
+}
+
+void AppearancePageModel::chooseAppearance(const QString &appearance)
+{
+    if (const std::optional<AppearanceMode> chosen = appearanceModeFromRawValue(appearance))
+        animated([&] { m_settings.setAppearance(*chosen); });
+}
+
+void AppearancePageModel::animated(const std::function<void()> &change)
+{
+    if (m_colors)
+        m_colors->animateChange(change);
+    else
+        change();
 }
 
 QVariantList AppearancePageModel::appearanceOptions() const

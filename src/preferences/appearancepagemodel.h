@@ -7,11 +7,13 @@
 #include <QQmlEngine>
 #include <QVariantList>
 
+#include <functional>
 #include <optional>
 
 namespace parlendo {
 
 class ASRSettings;
+class ThemeColors;
 
 // The appearance page: the options of its menus in the interface language ({value, text} maps,
 // value the raw value the settings take) and the palette choice. No palette stored means the
@@ -28,7 +30,8 @@ class AppearancePageModel : public QObject {
     Q_PROPERTY(QVariantList recognitionLanguageOptions READ recognitionLanguageOptions NOTIFY textsChanged)
     Q_PROPERTY(QVariantList interfaceLanguageOptions READ interfaceLanguageOptions NOTIFY textsChanged)
 public:
-    explicit AppearancePageModel(ASRSettings &settings, QObject *parent = nullptr);
+    // With `colors`, appearance and palette choices blend the theme colours into their new values.
+    explicit AppearancePageModel(ASRSettings &settings, ThemeColors *colors = nullptr, QObject *parent = nullptr);
 
     // The palette a choice stores: none when it is the appearance's own.
     static std::optional<ThemePalette> paletteToStore(ThemePalette chosen, AppearanceMode appearance);
@@ -36,6 +39,8 @@ public:
     QString displayedPalette() const;
     // A palette raw value ("peach", "lavender", "sprout"); anything else changes nothing.
     Q_INVOKABLE void choosePalette(const QString &palette);
+    // An appearance raw value; anything else changes nothing.
+    Q_INVOKABLE void chooseAppearance(const QString &appearance);
 
     QVariantList appearanceOptions() const;
     QVariantList paletteOptions() const;
@@ -50,8 +55,10 @@ signals:
 
 private:
     AppSupportedLocale locale() const;
+    void animated(const std::function<void()> &change);
 
     ASRSettings &m_settings;
+    ThemeColors *m_colors;
 };
 
 }  // namespace parlendo

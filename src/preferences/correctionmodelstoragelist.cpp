@@ -66,7 +66,7 @@ QVariant CorrectionModelStorageList::data(const QModelIndex &index, int role) co
 
 QHash<int, QByteArray> CorrectionModelStorageList::roleNames() const
 {
-    return {{ModelIdRole, "modelId"}, {NameRole, "name"},   {FocusRole, "focus"},      {HasMlxRole, "hasMlx"},
+    return {{ModelIdRole, "modelId"}, {NameRole, "name"},   {FocusRole, "focusText"},  {HasMlxRole, "hasMlx"},
             {HasGgufRole, "hasGguf"}, {InUseRole, "inUse"}, {SizeTextRole, "sizeText"}};
 }
 

@@ -40,13 +40,13 @@ private:
     QTemporaryDir m_home;
 };
 
-// A file of `bytes` bytes, its folders made as needed.
+// A file of `bytes` bytes (sparse, so large model sizes cost no disk), its folders made as needed.
 inline void writeFile(const QString &path, qint64 bytes)
 {
     QDir().mkpath(QFileInfo(path).path());
     QFile file(path);
     file.open(QIODevice::WriteOnly);
-    file.write(QByteArray(bytes, 'x'));
+    file.resize(bytes);
 }
 
 struct StorageEnv {

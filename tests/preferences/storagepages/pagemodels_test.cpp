@@ -1,8 +1,10 @@
-#include "../session/sessiondoubles.h"
 #include "preferences/appearancepagemodel.h"
 #include "preferences/hotkeypagemodel.h"
-#include "session/storedsessionsettings.h"
+#include "settings/themecolors.h"
+#include "settingssession.h"
 #include "storagetestenv.h"
+
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -66,22 +68,44 @@ TEST(AppearancePage, AFollowingPaletteFollowsTheAppearanceAndAnExplicitOneStays)
     EXPECT_FALSE(env.settings->themePalette().has_value());
 }
 
+TEST(AppearancePage, AChoiceOnThePageBlendsTheThemeColoursAndOtherChangesSwitchAtOnce)
+{
+    SettingsEnv env;
+    env.settings->setAppearance(AppearanceMode::light);
+    ThemeColors colors(*env.settings);
+    AppearancePageModel page(*env.settings, &colors);
+    const QColor before = colors.accent();
+
+    page.chooseAppearance(QStringLiteral("深色"));
+    EXPECT_TRUE(colors.isBlending());
+    EXPECT_EQ(colors.accent(), before);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !colors.isBlending(); }, 5000));
+    const QColor after = colors.pair(ThemeColor::accent).dark;
+    EXPECT_NE(after, before);
+    EXPECT_EQ(colors.accent(), after);
+
+    page.chooseAppearance(QStringLiteral("深色"));  // no change: nothing to blend
+    EXPECT_FALSE(colors.isBlending());
+    env.settings->setAppearance(AppearanceMode::light);  // from elsewhere: at once
+    EXPECT_FALSE(colors.isBlending());
+    EXPECT_EQ(colors.accent(), before);
+}
+
 // The session wired to the real settings, so the page's key reaches the key monitors.
-struct HotkeyEnv : SessionDoubles {
+struct HotkeyEnv {
     HotkeyEnv()
     {
-        controller.onLog = [this](const QString &line) { logs << line; };
-        controller.onStateChanged = [](const QString &) {};
-        accessibility.setTrusted(true);
+        session.controller.onLog = [this](const QString &line) { logs << line; };
+        session.controller.onStateChanged = [](const QString &) {};
+        session.accessibility.setTrusted(true);
         stored.settings->setHotkeyType(HotkeyType::rightControl);
-        controller.installHotkeyMonitors();
+        session.controller.installHotkeyMonitors();
     }
 
     SettingsEnv stored;
-    StoredSessionSettings sessionSettings{*stored.settings};
-    VoiceInputSessionController controller{SessionServices{sessionSettings, scheduler, keys, accessibility, sleep,
-                                                           audio, systemSpeech, dispatch, finalText, indicators, scenes,
-                                                           grants, guide, notifier}};
+    SettingsSession session{*stored.settings};
+    VoiceInputSessionController &controller = session.controller;
+    FakeModifierKeySource &keys = session.keys;
     HotkeyPageModel page{*stored.settings, controller};
     QStringList logs;
 };
@@ -118,7 +142,7 @@ TEST(HotkeyPage, ChoosingTheSameKeyAgainReinstallsTheMonitors)
 TEST(HotkeyPage, MenuLabelsUseTheDesktopsKeyNames)
 {
     SettingsEnv env;
-    HotkeyEnv session;
+    SettingsSession session(*env.settings);
     const struct {
         AppInterfaceLanguage language;
         QStringList labels;
@@ -149,7 +173,7 @@ TEST(HotkeyPage, AnUnreadableStoredKeyShowsRightControl)
     env.defaults.setObject(QStringLiteral("hotkey_type"), QStringLiteral("Hyper"));
     env.settings = env.load();
     env.settings->setInterfaceLanguage(AppInterfaceLanguage::english);
-    HotkeyEnv session;
+    SettingsSession session(*env.settings);
     HotkeyPageModel page(*env.settings, session.controller);
     EXPECT_EQ(page.hotkeyType(), QStringLiteral("右 ⌃ Control"));
     EXPECT_EQ(page.shortLabel(), QStringLiteral("Right ⌃"));
