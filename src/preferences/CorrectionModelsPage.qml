@@ -23,7 +23,7 @@ ColumnLayout {
     function withAlpha(c, a) { return Qt.rgba(c.r, c.g, c.b, a) }
 
     spacing: 0
-    onVisibleChanged: if (visible) list.appear()
+    Component.onCompleted: list.appear()
 
     RowLayout {
         Layout.fillWidth: true
@@ -88,20 +88,22 @@ ColumnLayout {
             spacing: 8
             Item { implicitHeight: 12 }
 
-            ColumnLayout {
+            Column {
                 objectName: "emptyState"
                 visible: page.list.count === 0
                 spacing: 8
                 Layout.fillWidth: true
                 Layout.topMargin: 40
                 SymbolIcon {
-                    Layout.alignment: Qt.AlignHCenter
+                    anchors.horizontalCenter: parent.horizontalCenter
                     symbol: "tray"
                     color: Theme.tertiaryText
                     pointSize: 32
                 }
                 Label {
-                    Layout.alignment: Qt.AlignHCenter
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
                     text: page.tr("cache.detail.no_models")
                     font.pixelSize: Theme.body
                     color: Theme.secondaryText
@@ -133,13 +135,12 @@ ColumnLayout {
 
                     RowLayout {
                         id: cardRow
-                        anchors.fill: parent
-                        anchors.leftMargin: 14
-                        anchors.rightMargin: 14
+                        x: 14
+                        width: card.width - 28
+                        anchors.verticalCenter: parent.verticalCenter
                         spacing: 12
                         ColumnLayout {
                             spacing: 3
-                            Layout.fillWidth: true
                             RowLayout {
                                 spacing: 6
                                 Label {
@@ -167,6 +168,7 @@ ColumnLayout {
                                 Badge { visible: card.hasGguf; text: "GGUF"; tint: page.systemOrange; mono: true }
                             }
                         }
+                        Item { Layout.fillWidth: true }
                         Label {
                             visible: card.sizeText !== ""
                             text: card.sizeText

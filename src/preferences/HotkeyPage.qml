@@ -35,12 +35,11 @@ Item {
             Layout.bottomMargin: 8
             spacing: 20
             Item {
-                Layout.alignment: Qt.AlignHCenter
-                implicitWidth: keyCap.implicitWidth
+                Layout.fillWidth: true
                 implicitHeight: keyCap.implicitHeight
                 KeyCapItem {
                     id: keyCap
-                    anchors.fill: parent
+                    anchors.centerIn: parent
                     accent: ThemeColors.accent
                     borderColor: ThemeColors.border
                     shadowColor: ThemeColors.shadow
@@ -52,6 +51,11 @@ Item {
                     Text {
                         objectName: "keyCapLabel"
                         anchors.horizontalCenter: parent.horizontalCenter
+                        // A long side word shrinks to stay on the key.
+                        width: 114
+                        horizontalAlignment: Text.AlignHCenter
+                        fontSizeMode: Text.HorizontalFit
+                        minimumPixelSize: 14
                         text: page.model.shortLabel
                         font.family: Theme.roundedFamily
                         font.pixelSize: 28
@@ -71,6 +75,7 @@ Item {
             }
             Row {
                 Layout.alignment: Qt.AlignHCenter
+                Layout.fillWidth: false
                 spacing: 4
                 StepItem { symbol: "hand.point.down.fill"; tint: ThemeColors.warning; title: page.tr("hotkey.step_hold") }
                 StepArrow {}

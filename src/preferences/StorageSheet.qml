@@ -27,137 +27,138 @@ Item {
 
     Rectangle { anchors.fill: parent; color: Theme.windowBackground }
 
-    StackLayout {
+    // Main page.
+    ColumnLayout {
         anchors.fill: parent
-        currentIndex: sheet.model.drillDownCategory === "" ? 0 : 1
+        visible: sheet.model.drillDownCategory === ""
+        spacing: 0
 
-        // Main page.
-        ColumnLayout {
-            spacing: 0
-
-            RowLayout {
-                Layout.fillWidth: true
-                Layout.margins: 20
-                ColumnLayout {
-                    spacing: 4
-                    Label {
-                        text: sheet.tr("cache.title")
-                        font.pixelSize: Theme.title2
-                        font.bold: true
-                        color: Theme.primaryText
-                    }
-                    Label {
-                        text: sheet.tr("cache.subtitle")
-                        font.pixelSize: Theme.subheadline
-                        color: Theme.secondaryText
-                    }
-                }
-                Item { Layout.fillWidth: true }
-                SheetCloseButton { onClicked: sheet.dismissRequested() }
-            }
-            Divider {}
-
-            ScrollView {
-                id: rowsScroll
-                Layout.fillWidth: true
-                Layout.fillHeight: true
-                contentWidth: availableWidth
-                ScrollBar.vertical.policy: ScrollBar.AlwaysOn
-                ColumnLayout {
-                    width: rowsScroll.availableWidth
-                    spacing: 8
-                    Item { implicitHeight: 12 }
-                    Repeater {
-                        model: sheet.model
-                        delegate: CategoryRow {
-                            Layout.fillWidth: true
-                            Layout.leftMargin: 20
-                            Layout.rightMargin: 20
-                            onClicked: sheet.model.activate(index)
-                        }
-                    }
-                    Item { implicitHeight: 12 }
-                }
-            }
-            Divider {}
-
-            RowLayout {
-                Layout.fillWidth: true
-                Layout.margins: 20
-                Layout.preferredHeight: 32
-                spacing: 12
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.margins: 20
+            ColumnLayout {
+                spacing: 4
                 Label {
-                    objectName: "selectAllButton"
-                    text: sheet.tr(sheet.model.allSelected ? "cache.deselect_all" : "cache.select_all")
-                    color: Theme.colors.accent
-                    font.pixelSize: Theme.callout
-                    TapHandler { onTapped: sheet.model.toggleSelectAll() }
-                    HoverHandler { cursorShape: Qt.PointingHandCursor }
+                    text: sheet.tr("cache.title")
+                    font.pixelSize: Theme.title2
+                    font.bold: true
+                    color: Theme.primaryText
                 }
                 Label {
-                    objectName: "failureNotice"
-                    visible: sheet.model.failureText !== ""
-                    text: sheet.model.failureText
-                    color: Theme.colors.failure
-                    font.pixelSize: Theme.callout
-                    wrapMode: Text.Wrap
-                    Layout.fillWidth: true
+                    text: sheet.tr("cache.subtitle")
+                    font.pixelSize: Theme.subheadline
+                    color: Theme.secondaryText
                 }
-                Item { Layout.fillWidth: true; visible: sheet.model.failureText === "" }
+            }
+            Item { Layout.fillWidth: true }
+            SheetCloseButton { onClicked: sheet.dismissRequested() }
+        }
+        Divider {}
 
-                Row {
-                    id: banner
-                    objectName: "completionBanner"
+        ScrollView {
+            id: rowsScroll
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            contentWidth: availableWidth
+            ScrollBar.vertical.policy: ScrollBar.AlwaysOn
+            ColumnLayout {
+                width: rowsScroll.availableWidth
+                spacing: 8
+                Item { implicitHeight: 12 }
+                Repeater {
+                    model: sheet.model
+                    delegate: CategoryRow {
+                        Layout.fillWidth: true
+                        Layout.leftMargin: 20
+                        Layout.rightMargin: 20
+                        onClicked: sheet.model.activate(index)
+                    }
+                }
+                Item { implicitHeight: 12 }
+            }
+        }
+        Divider {}
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.margins: 20
+            Layout.preferredHeight: 32
+            spacing: 12
+            Label {
+                objectName: "selectAllButton"
+                text: sheet.tr(sheet.model.allSelected ? "cache.deselect_all" : "cache.select_all")
+                color: Theme.colors.accent
+                font.pixelSize: Theme.callout
+                TapHandler { onTapped: sheet.model.toggleSelectAll() }
+                HoverHandler { cursorShape: Qt.PointingHandCursor }
+            }
+            Label {
+                objectName: "failureNotice"
+                visible: sheet.model.failureText !== ""
+                text: sheet.model.failureText
+                color: Theme.colors.failure
+                font.pixelSize: Theme.callout
+                wrapMode: Text.Wrap
+                Layout.fillWidth: true
+            }
+            Item { Layout.fillWidth: true; visible: sheet.model.failureText === "" }
+
+            Row {
+                id: banner
+                objectName: "completionBanner"
+                spacing: 6
+                visible: opacity > 0.01
+                opacity: sheet.model.clearCompleted ? 1 : 0
+                scale: sheet.model.clearCompleted ? 1 : 0.00001
+                Behavior on opacity { SpringAnimation { spring: 3.95; damping: 0.5; epsilon: 0.001 } }
+                Behavior on scale { SpringAnimation { spring: 3.95; damping: 0.5; epsilon: 0.001 } }
+                SymbolIcon {
+                    anchors.verticalCenter: parent.verticalCenter
+                    symbol: "checkmark.circle.fill"
+                    color: sheet.systemGreen
+                    pointSize: 13
+                }
+                Label {
+                    text: sheet.tr("cache.clear_completed")
+                    color: sheet.systemGreen
+                    font.pixelSize: Theme.callout
+                    font.weight: Font.Medium
+                }
+            }
+            Button {
+                objectName: "clearButton"
+                visible: !sheet.model.clearCompleted
+                enabled: sheet.model.canClear
+                onClicked: sheet.model.requestClear()
+                background: Rectangle {
+                    radius: 6
+                    color: parent.enabled ? sheet.systemRed : sheet.withAlpha(sheet.systemRed, 0.35)
+                }
+                contentItem: Row {
                     spacing: 6
-                    visible: opacity > 0.01
-                    opacity: sheet.model.clearCompleted ? 1 : 0
-                    scale: sheet.model.clearCompleted ? 1 : 0.00001
-                    Behavior on opacity { SpringAnimation { spring: 3.95; damping: 0.5; epsilon: 0.001 } }
-                    Behavior on scale { SpringAnimation { spring: 3.95; damping: 0.5; epsilon: 0.001 } }
-                    SymbolIcon {
+                    BusyIndicator {
+                        visible: sheet.model.isClearing
+                        running: visible
+                        width: 14
+                        height: 14
                         anchors.verticalCenter: parent.verticalCenter
-                        symbol: "checkmark.circle.fill"
-                        color: sheet.systemGreen
-                        pointSize: 13
                     }
                     Label {
-                        text: sheet.tr("cache.clear_completed")
-                        color: sheet.systemGreen
+                        text: sheet.tr("cache.clear_selected")
+                        color: "white"
                         font.pixelSize: Theme.callout
                         font.weight: Font.Medium
                     }
                 }
-                Button {
-                    objectName: "clearButton"
-                    visible: !sheet.model.clearCompleted
-                    enabled: sheet.model.canClear
-                    onClicked: sheet.model.requestClear()
-                    background: Rectangle {
-                        radius: 6
-                        color: parent.enabled ? sheet.systemRed : sheet.withAlpha(sheet.systemRed, 0.35)
-                    }
-                    contentItem: Row {
-                        spacing: 6
-                        BusyIndicator {
-                            visible: sheet.model.isClearing
-                            running: visible
-                            width: 14
-                            height: 14
-                            anchors.verticalCenter: parent.verticalCenter
-                        }
-                        Label {
-                            text: sheet.tr("cache.clear_selected")
-                            color: "white"
-                            font.pixelSize: Theme.callout
-                            font.weight: Font.Medium
-                        }
-                    }
-                }
             }
         }
+    }
 
-        // Drill-down page.
-        CorrectionModelsPage {
+    // Drill-down page, made afresh each time it is shown.
+    Loader {
+        anchors.fill: parent
+        active: sheet.model.drillDownCategory !== ""
+        sourceComponent: CorrectionModelsPage {
             sheetModel: sheet.model
             onBack: sheet.model.closeDrillDown()
             onCloseRequested: sheet.dismissRequested()

@@ -80,6 +80,7 @@ void StorageSheetModel::measure()
         m_sizes = sizes;
         emit dataChanged(index(0), index(rowCount() - 1), {SizeTextRole});
         emit sizesChanged();
+        emit drillDownChanged();  // the drill-down's total
     });
 }
 

@@ -29,7 +29,7 @@ class StorageSheetModel : public QAbstractListModel {
     Q_PROPERTY(bool clearCompleted READ clearCompleted NOTIFY stateChanged)
     Q_PROPERTY(QString failureText READ failureText NOTIFY stateChanged)
     Q_PROPERTY(QString drillDownCategory READ drillDownCategory NOTIFY drillDownChanged)
-    Q_PROPERTY(QString drillDownSizeText READ drillDownSizeText NOTIFY sizesChanged)
+    Q_PROPERTY(QString drillDownSizeText READ drillDownSizeText NOTIFY drillDownChanged)
     Q_PROPERTY(CorrectionModelStorageList *models READ models CONSTANT)
 public:
     enum Role {

@@ -36,6 +36,9 @@ void save(PageWindow &window, const QString &name)
     EXPECT_TRUE(shot.save(QDir(dir).filePath(name + QStringLiteral(".png"))));
 }
 
+// True once the spy heard its signal, also when that happened before the wait.
+bool heard(QSignalSpy &spy) { return !spy.isEmpty() || spy.wait(kWaitMs); }
+
 void show(PageWindow &window)
 {
     window.window().show();
@@ -72,7 +75,7 @@ TEST(StorageSheetOnX11, SizesSelectionAndDrillDown)
     StorageSheetModel *sheet = loadSheet(window);
     ASSERT_TRUE(sheet);
     show(window);
-    ASSERT_TRUE(measured.wait(kWaitMs));
+    ASSERT_TRUE(heard(measured));
     save(window, QStringLiteral("storage-sizes"));
 
     sheet->toggleSelectAll();
@@ -81,7 +84,7 @@ TEST(StorageSheetOnX11, SizesSelectionAndDrillDown)
 
     QSignalSpy modelSizes(sheet->models(), &CorrectionModelStorageList::sizesChanged);
     sheet->activate(1);
-    ASSERT_TRUE(modelSizes.wait(kWaitMs));
+    ASSERT_TRUE(heard(modelSizes));
     EXPECT_EQ(sheet->models()->rowCount(), 2);
     save(window, QStringLiteral("storage-drilldown"));
 }
@@ -103,7 +106,7 @@ TEST(StorageSheetOnX11, EmptyDrillDownAndFailureNotice)
 
     QSignalSpy modelSizes(sheet->models(), &CorrectionModelStorageList::sizesChanged);
     sheet->activate(1);
-    ASSERT_TRUE(modelSizes.wait(kWaitMs));
+    ASSERT_TRUE(heard(modelSizes));
     save(window, QStringLiteral("storage-empty"));
     sheet->closeDrillDown();
 
@@ -112,7 +115,7 @@ TEST(StorageSheetOnX11, EmptyDrillDownAndFailureNotice)
         sheet->activate(row);
     sheet->requestClear();
     sheet->confirmClear();
-    ASSERT_TRUE(cleared.wait(kWaitMs));
+    ASSERT_TRUE(heard(cleared));
     EXPECT_FALSE(sheet->failureText().isEmpty());
     save(window, QStringLiteral("storage-failure"));
 }
