@@ -6,6 +6,8 @@
 #include <functional>
 #include <memory>
 
+class QQmlEngine;
+
 namespace parlendo {
 
 class ASRSettings;
@@ -81,6 +83,9 @@ public:
         (void)pages;
         (void)shell;
     }
+    // For each main-window engine, after the shared singletons: what the pages need of it beyond
+    // them (the storage sheet's maker, for one).
+    virtual void prepareMainEngine(QQmlEngine &engine) { (void)engine; }
 };
 
 // The services of the running app (one composition is linked into parlendoai). Made once, in main().

@@ -80,6 +80,7 @@ bool AppShell::createWindow()
     m_engine->addImportPath(QStringLiteral("qrc:/"));
     provideToQml(*m_engine, {&m_services.settings(), &m_services.localizer(), &m_services.themeColors()});
     providePagesToQml(*m_engine, *m_pageServices);
+    m_services.prepareMainEngine(*m_engine);
     m_engine->setInitialProperties({
         {QStringLiteral("shell"), QVariant::fromValue<QObject *>(this)},
         {QStringLiteral("mainModel"), QVariant::fromValue<QObject *>(m_mainModel.get())},

@@ -10,6 +10,7 @@
 #include "app/qmlservices.h"
 #include "correction/localllmdownloader.h"
 #include "correction/modelwarmupmanager.h"
+#include "correction/textcorrectionservice.h"
 #include "dashboard/historylistmodel.h"
 #include "dashboard/historyview.h"
 #include "dashboard/savefilechooser.h"
@@ -24,6 +25,9 @@
 #include "onboarding/controlleronboardinghost.h"
 #include "onboarding/onboardingmodel.h"
 #include "platform/defaults/linux/jsonfiledefaultsstore.h"
+#include "preferences/appearancepagemodel.h"
+#include "preferences/hotkeypagemodel.h"
+#include "preferences/storagesheets.h"
 #include "recognition/localwhisperservice.h"
 #include "recognition/paraformerservice.h"
 #include "recognition/punctuationservice.h"
@@ -68,6 +72,17 @@ struct HistoryPageParts {
     {}
     QtSaveFileChooser chooser;
     HistoryView view;
+};
+
+// The storage sheet's job and its maker, made once the history store is open.
+struct StorageParts {
+    StorageParts(ServiceGraph &graph, HistoryStore &history)
+        : job(StorageJob::Services{graph.settings(), history, graph.usageMetrics(),
+                                   [&graph] { graph.correction().unload(); }}),
+          sheets(graph.settings(), job, graph.scheduler())
+    {}
+    StorageJob job;
+    StorageSheets sheets;
 };
 
 class ServiceGraphAppServices final : public AppServices {
@@ -164,6 +179,13 @@ public:
             SidebarItem::models, QUrl(QStringLiteral("qrc:/ParlendoAi/Models/ModelsPage.qml")), [this](QObject *owner) {
                 return QVariantMap{{QStringLiteral("models"), QVariant::fromValue<QObject *>(makeModelsPage(owner))}};
             });
+        addPreferencePages(pages);
+    }
+
+    void prepareMainEngine(QQmlEngine &engine) override
+    {
+        if (m_storage)
+            provideStorageSheetsToQml(engine, m_storage->sheets);
     }
 
 private:
@@ -200,6 +222,24 @@ private:
             owner);
     }
 
+    // The appearance and hotkey pages, each made afresh with its model, and the storage sheet's
+    // job, which lives as long as the app so that a clear outlives its sheet.
+    void addPreferencePages(PageCatalog &pages)
+    {
+        m_storage = std::make_unique<StorageParts>(m_graph, history());
+        const auto preferencesQml = [](const char *file) {
+            return QUrl(QStringLiteral("qrc:/ParlendoAi/Preferences/") + QLatin1String(file));
+        };
+        pages.add(SidebarItem::appearance, preferencesQml("AppearancePage.qml"), [this](QObject *owner) {
+            return QVariantMap{{QStringLiteral("model"),
+                                QVariant::fromValue<QObject *>(new AppearancePageModel(m_graph.settings(), &m_colors, owner))}};
+        });
+        pages.add(SidebarItem::hotkey, preferencesQml("HotkeyPage.qml"), [this](QObject *owner) {
+            return QVariantMap{{QStringLiteral("model"), QVariant::fromValue<QObject *>(new HotkeyPageModel(
+                                                             m_graph.settings(), m_graph.controller(), owner))}};
+        });
+    }
+
     TranslatorPanelController::Hooks translatorHooks()
     {
         TranslatorPanelController::Hooks hooks;
@@ -229,6 +269,7 @@ private:
     std::unique_ptr<HistoryListModel> m_historyList;
     std::unique_ptr<HistoryPageParts> m_historyPage;
     std::unique_ptr<Laboratory> m_lab;
+    std::unique_ptr<StorageParts> m_storage;
     ShellHooks m_shell;
     AppUpdates m_updates{{m_graph.scheduler(), m_graph.settings(), m_graph.defaults(), m_localizer}, updateOptions()};
     ControllerOnboardingHost m_onboardingHost;

@@ -106,6 +106,22 @@ const QHash<QString, QString> &symbolTable()
         {QStringLiteral("app.badge"), QStringLiteral("app-window-fill")},
         {QStringLiteral("barcode"), QStringLiteral("barcode-fill")},
         {QStringLiteral("doc.text"), QStringLiteral("file-text-fill")},
+        // Storage sheet, appearance and hotkey pages.
+        {QStringLiteral("text.magnifyingglass"), QStringLiteral("magnifying-glass-fill")},
+        {QStringLiteral("ear"), QStringLiteral("ear-fill")},
+        {QStringLiteral("person.wave.2"), QStringLiteral("user-sound-fill")},
+        {QStringLiteral("textformat.abc.dottedunderline"), QStringLiteral("text-underline-fill")},
+        {QStringLiteral("brain"), QStringLiteral("brain-fill")},
+        {QStringLiteral("chart.bar"), QStringLiteral("chart-bar-fill")},
+        {QStringLiteral("chevron.left"), QStringLiteral("caret-left")},
+        {QStringLiteral("tray"), QStringLiteral("tray")},
+        {QStringLiteral("paintpalette"), QStringLiteral("palette-fill")},
+        {QStringLiteral("gearshape"), QStringLiteral("gear-six")},
+        {QStringLiteral("character.bubble"), QStringLiteral("chat-centered-text-fill")},
+        {QStringLiteral("power"), QStringLiteral("power")},
+        {QStringLiteral("hand.raised"), QStringLiteral("hand-palm")},
+        {QStringLiteral("hand.raised.fill"), QStringLiteral("hand-palm-fill")},
+        {QStringLiteral("info.circle.fill"), QStringLiteral("info-fill")},
     };
     return table;
 }

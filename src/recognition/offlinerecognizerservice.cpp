@@ -36,6 +36,8 @@ QString OfflineRecognizerService::modelDirectory(const QString &folder)
     return path;
 }
 
+QStringList OfflineRecognizerService::modelFileNames() { return {kModelFile, kTokensFile}; }
+
 bool OfflineRecognizerService::hasModelFiles(const QString &folder)
 {
     const QDir dir(modelDirectory(folder));

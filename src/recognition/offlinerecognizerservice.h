@@ -7,6 +7,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <mutex>
@@ -64,6 +65,9 @@ public:
     // Any thread.
     bool isLoaded() const;
     QString loadedLanguage() const;
+
+    // The names of the model's files in its folder, the ones deleteModel() removes.
+    static QStringList modelFileNames();
 
 protected:
     OfflineRecognizerService(OfflineRecognizerProfile profile, QObject *parent);

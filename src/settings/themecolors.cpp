@@ -2,6 +2,8 @@
 
 #include "settings/asrsettings.h"
 
+#include <QVariantAnimation>
+
 #include <array>
 
 namespace parlendo {
@@ -52,8 +54,50 @@ ThemePalette ThemeColors::effectivePalette(std::optional<ThemePalette> chosen, A
 
 ThemeColors::ThemeColors(const ASRSettings &settings, QObject *parent) : QObject(parent), m_settings(settings)
 {
-    connect(&settings, &ASRSettings::themePaletteChanged, this, &ThemeColors::colorsChanged);
-    connect(&settings, &ASRSettings::appearanceChanged, this, &ThemeColors::colorsChanged);
+    connect(&settings, &ASRSettings::themePaletteChanged, this, &ThemeColors::settingChanged);
+    connect(&settings, &ASRSettings::appearanceChanged, this, &ThemeColors::settingChanged);
+}
+
+QColor ThemeColors::color(ThemeColor color) const
+{
+    const QColor target = pair(color).resolved(darkAppearance());
+    if (!isBlending())
+        return target;
+    const QColor &from = m_blendFrom[std::size_t(color)];
+    const double t = m_blend->currentValue().toDouble();
+    const auto mix = [t](float a, float b) { return a + (b - a) * float(t); };
+    return QColor::fromRgbF(mix(from.redF(), target.redF()), mix(from.greenF(), target.greenF()),
+                            mix(from.blueF(), target.blueF()), mix(from.alphaF(), target.alphaF()));
+}
+
+bool ThemeColors::isBlending() const { return m_blend && m_blend->state() == QAbstractAnimation::Running; }
+
+void ThemeColors::animateChange(const std::function<void()> &change, std::chrono::milliseconds duration)
+{
+    for (std::size_t i = 0; i < m_blendFrom.size(); ++i)
+        m_blendFrom[i] = color(ThemeColor(i));
+    m_pendingBlend = duration;
+    change();
+    m_pendingBlend.reset();  // a choice that changed nothing leaves no blend waiting
+}
+
+void ThemeColors::settingChanged()
+{
+    if (m_pendingBlend) {
+        if (!m_blend) {
+            m_blend = new QVariantAnimation(this);
+            m_blend->setStartValue(0.0);
+            m_blend->setEndValue(1.0);
+            m_blend->setEasingCurve(QEasingCurve::InOutQuad);
+            connect(m_blend, &QVariantAnimation::valueChanged, this, &ThemeColors::colorsChanged);
+            connect(m_blend, &QVariantAnimation::finished, this, &ThemeColors::colorsChanged);
+        }
+        m_blend->stop();
+        m_blend->setDuration(int(m_pendingBlend->count()));
+        m_pendingBlend.reset();
+        m_blend->start();
+    }
+    emit colorsChanged();
 }
 
 ThemeColorPair ThemeColors::pair(ThemeColor color) const

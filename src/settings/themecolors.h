@@ -5,7 +5,12 @@
 #include <QColor>
 #include <QObject>
 
+#include <array>
+#include <chrono>
+#include <functional>
 #include <optional>
+
+class QVariantAnimation;
 
 namespace parlendo {
 
@@ -74,11 +79,19 @@ public:
 
     // The pair of the palette in force now.
     ThemeColorPair pair(ThemeColor color) const;
-    QColor color(ThemeColor color) const { return pair(color).resolved(darkAppearance()); }
+    // The colour shown now: the pair's value for the appearance, or on its way there.
+    QColor color(ThemeColor color) const;
 
     bool darkAppearance() const;
     // From now on colours resolve for this appearance instead of following the setting.
     void setDarkAppearance(bool dark);
+
+    // Runs `change` (a choice of palette or appearance); if it changes the colours, they blend
+    // from those shown now to the new ones over `duration`, easing in and out. Changes made any
+    // other way switch at once.
+    void animateChange(const std::function<void()> &change,
+                       std::chrono::milliseconds duration = std::chrono::milliseconds(300));
+    bool isBlending() const;
 
     QColor green() const { return color(ThemeColor::green); }
     QColor teal() const { return color(ThemeColor::teal); }
@@ -101,8 +114,14 @@ signals:
     void colorsChanged();
 
 private:
+    void settingChanged();
+
     const ASRSettings &m_settings;
     std::optional<bool> m_darkAppearance;  // none: follow the appearance setting
+    // A blend under way: the colours it started from, and its progress from 0 to 1.
+    std::array<QColor, 16> m_blendFrom;
+    QVariantAnimation *m_blend = nullptr;
+    std::optional<std::chrono::milliseconds> m_pendingBlend;
 };
 
 }  // namespace parlendo

@@ -1,0 +1,227 @@
+// The storage sheet, the appearance page and the hotkey page on a real X server (Xvfb):
+// screenshots for a person to look at (PARLENDO_SCREENSHOT_DIR), and a key chosen on the page
+// reaching the real key monitors.
+#include "core/log.h"
+#include "pagewindow.h"
+#include "platform/keys/linux/xinput2modifierkeysource.h"
+#include "preferences/appearancepagemodel.h"
+#include "preferences/hotkeypagemodel.h"
+#include "settings/localization.h"
+#include "settingssession.h"
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// Last: Xlib's macros (None, Bool, Status) clash with names in the headers above.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+namespace parlendo::test {
+namespace {
+
+constexpr int kWaitMs = 10000;
+
+void save(PageWindow &window, const QString &name)
+{
+    QTest::qWait(300);  // let animations settle and the scene graph draw
+    const QImage shot = window.window().grabWindow();
+    ASSERT_FALSE(shot.isNull());
+    const QString dir = QStringLiteral(PARLENDO_SCREENSHOT_DIR);
+    ASSERT_TRUE(QDir().mkpath(dir));
+    EXPECT_TRUE(shot.save(QDir(dir).filePath(name + QStringLiteral(".png"))));
+}
+
+// True once the spy heard its signal, also when that happened before the wait.
+bool heard(QSignalSpy &spy) { return !spy.isEmpty() || spy.wait(kWaitMs); }
+
+void show(PageWindow &window)
+{
+    window.window().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window.window()));
+}
+
+void fillModelFolders()
+{
+    const StorageFolders folders = StorageFolders::fromOwners();
+    writeFile(folders.whisper + QStringLiteral("/ggml-base.bin"), 147'951'465);
+    writeFile(folders.senseVoice + QStringLiteral("/model.int8.onnx"), 239'000'000);
+    writeFile(folders.senseVoice + QStringLiteral("/tokens.txt"), 315'000);
+    writeFile(folders.punctuation + QStringLiteral("/model.onnx"), 72'000'000);
+    writeFile(folders.correction + QStringLiteral("/qwen2.5-1.5b-q4.gguf"), 1'065'000'000);
+    writeFile(folders.correction + QStringLiteral("/mlx-qwen2.5-1.5b-q4/config.json"), 1'000);
+    writeFile(folders.correction + QStringLiteral("/mlx-qwen2.5-1.5b-q4/model.safetensors"), 869'000'000);
+    writeFile(folders.correction + QStringLiteral("/qwen2.5-0.5b-q4.gguf"), 398'000'000);
+}
+
+StorageSheetModel *loadSheet(PageWindow &window)
+{
+    EXPECT_EQ(window.load(QStringLiteral("CacheManagementView.qml")).toStdString(), "");
+    return window.page() ? window.page()->findChild<StorageSheetModel *>() : nullptr;
+}
+
+TEST(StorageSheetOnX11, SizesSelectionAndDrillDown)
+{
+    StorageEnv env;
+    env.settings.setInterfaceLanguage(AppInterfaceLanguage::english);
+    env.settings.setCorrectionModelId(QStringLiteral("qwen2.5-1.5b-q4"));
+    fillModelFolders();
+    PageWindow window(env, AppSupportedLocale::en, {520, 560});
+    QSignalSpy measured(&env.job, &StorageJob::measurementFinished);
+    StorageSheetModel *sheet = loadSheet(window);
+    ASSERT_TRUE(sheet);
+    show(window);
+    ASSERT_TRUE(heard(measured));
+    save(window, QStringLiteral("storage-sizes"));
+
+    sheet->toggleSelectAll();
+    save(window, QStringLiteral("storage-select-all"));
+    sheet->toggleSelectAll();
+
+    QSignalSpy modelSizes(sheet->models(), &CorrectionModelStorageList::sizesChanged);
+    sheet->activate(1);
+    ASSERT_TRUE(heard(modelSizes));
+    EXPECT_EQ(sheet->models()->rowCount(), 2);
+    save(window, QStringLiteral("storage-drilldown"));
+}
+
+TEST(StorageSheetOnX11, EmptyDrillDownAndFailureNotice)
+{
+    QTemporaryDir blocked;  // a folder where the history file should be: the store cannot open
+    StorageJob::Seams seams;
+    seams.remove = [](const QString &path) {
+        return path.contains(QStringLiteral("/models/")) ? false : removeEntry(path);
+    };
+    StorageEnv env(seams, blocked.path());
+    env.settings.setInterfaceLanguage(AppInterfaceLanguage::english);
+    writeFile(StorageFolders::fromOwners().whisper + QStringLiteral("/ggml-base.bin"), 147'951'465);
+    PageWindow window(env, AppSupportedLocale::en, {520, 560});
+    StorageSheetModel *sheet = loadSheet(window);
+    ASSERT_TRUE(sheet);
+    show(window);
+
+    QSignalSpy modelSizes(sheet->models(), &CorrectionModelStorageList::sizesChanged);
+    sheet->activate(1);
+    ASSERT_TRUE(heard(modelSizes));
+    save(window, QStringLiteral("storage-empty"));
+    sheet->closeDrillDown();
+
+    QSignalSpy cleared(&env.job, &StorageJob::clearFinished);
+    for (int row : {0, 3, 6})
+        sheet->activate(row);
+    sheet->requestClear();
+    sheet->confirmClear();
+    ASSERT_TRUE(heard(cleared));
+    EXPECT_FALSE(sheet->failureText().isEmpty());
+    save(window, QStringLiteral("storage-failure"));
+}
+
+TEST(AppearancePageOnX11, EveryPaletteInLightAndDark)
+{
+    const struct {
+        const char *palette;
+        AppearanceMode appearance;
+        AppSupportedLocale locale;
+    } cases[] = {
+        {"peach", AppearanceMode::light, AppSupportedLocale::en},
+        {"peach", AppearanceMode::dark, AppSupportedLocale::en},
+        {"lavender", AppearanceMode::light, AppSupportedLocale::en},
+        {"lavender", AppearanceMode::dark, AppSupportedLocale::en},
+        {"sprout", AppearanceMode::light, AppSupportedLocale::en},
+        {"sprout", AppearanceMode::dark, AppSupportedLocale::en},
+        {"peach", AppearanceMode::light, AppSupportedLocale::zhHans},
+    };
+    for (const auto &c : cases) {
+        const QString name =
+            QStringLiteral("appearance-%1-%2-%3")
+                .arg(QLatin1String(c.palette), rawValue(c.locale),
+                     c.appearance == AppearanceMode::dark ? QStringLiteral("dark") : QStringLiteral("light"));
+        SCOPED_TRACE(name.toStdString());
+        StorageEnv env;
+        env.settings.setInterfaceLanguage(c.locale == AppSupportedLocale::en ? AppInterfaceLanguage::english
+                                                                             : AppInterfaceLanguage::simplifiedChinese);
+        env.settings.setAppearance(c.appearance);
+        AppearancePageModel model(env.settings);
+        model.choosePalette(QLatin1String(c.palette));
+        PageWindow window(env, c.locale, {640, 720});
+        ASSERT_EQ(window
+                      .load(QStringLiteral("AppearancePage.qml"),
+                            {{QStringLiteral("model"), QVariant::fromValue<QObject *>(&model)}})
+                      .toStdString(),
+                  "");
+        show(window);
+        save(window, name);
+    }
+}
+
+TEST(HotkeyPageOnX11, FnWithItsHintAndRightOption)
+{
+    for (HotkeyType key : {HotkeyType::fn, HotkeyType::rightOption}) {
+        StorageEnv env;
+        env.settings.setInterfaceLanguage(AppInterfaceLanguage::english);
+        SettingsSession session(env.settings);
+        HotkeyPageModel model(env.settings, session.controller);
+        model.setHotkeyType(key);
+        PageWindow window(env, AppSupportedLocale::en, {640, 900});
+        ASSERT_EQ(window
+                      .load(QStringLiteral("HotkeyPage.qml"),
+                            {{QStringLiteral("model"), QVariant::fromValue<QObject *>(&model)}})
+                      .toStdString(),
+                  "");
+        show(window);
+        save(window, key == HotkeyType::fn ? QStringLiteral("hotkey-fn") : QStringLiteral("hotkey-right-option"));
+    }
+}
+
+void pressKey(unsigned keycode, bool down)
+{
+    std::unique_ptr<Display, int (*)(Display *)> display(XOpenDisplay(nullptr), XCloseDisplay);
+    ASSERT_NE(display, nullptr);
+    XTestFakeKeyEvent(display.get(), keycode, down ? True : False, CurrentTime);
+    XSync(display.get(), False);
+}
+
+TEST(HotkeyPageOnX11, TheKeyChosenOnThePageIsTheOneThatRecords)
+{
+    constexpr unsigned kControlL = 37;
+    constexpr unsigned kControlR = 105;
+    QStringList printed;
+    setPrintSink([&](const QString &line) { printed << line; });
+    StorageEnv env;
+    env.settings.setHotkeyType(HotkeyType::rightControl);
+    XInput2ModifierKeySource keys;
+    SettingsSession session(env.settings, &keys);
+    session.controller.installHotkeyMonitors();
+    HotkeyPageModel model(env.settings, session.controller);
+    PageWindow window(env, AppSupportedLocale::en, {640, 900});
+    ASSERT_EQ(
+        window
+            .load(QStringLiteral("HotkeyPage.qml"), {{QStringLiteral("model"), QVariant::fromValue<QObject *>(&model)}})
+            .toStdString(),
+        "");
+    show(window);
+
+    QQuickItem *picker = window.item("keyPicker");
+    ASSERT_TRUE(picker);
+    QMetaObject::invokeMethod(picker, "choose", Q_ARG(QVariant, 2));  // Left Control
+    EXPECT_EQ(env.settings.hotkeyType(), HotkeyType::leftControl);
+    ASSERT_TRUE(keys.isRunning());
+
+    pressKey(kControlR, true);
+    pressKey(kControlR, false);
+    pressKey(kControlL, true);
+    const auto down = [&] { return printed.filter(QStringLiteral("hotkey DOWN")).size(); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return down() > 0; }, kWaitMs));
+    EXPECT_EQ(down(), 1);  // Right Control, pressed first, made none
+    EXPECT_EQ(session.controller.state(), VoiceSessionState::armed);
+    pressKey(kControlL, false);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return session.controller.state() == VoiceSessionState::finalizing; }, kWaitMs));
+    setPrintSink(nullptr);
+}
+
+}  // namespace
+}  // namespace parlendo::test
