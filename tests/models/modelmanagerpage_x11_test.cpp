@@ -184,6 +184,17 @@ TEST_F(ModelsPageOnX11, CorrectionSectionUnderEachBackEnd)
     }
 }
 
+TEST_F(ModelsPageOnX11, InChinese)
+{
+    rig->settings.setInterfaceLanguage(AppInterfaceLanguage::simplifiedChinese);
+    rig->settings.setProvider(ASRProviderType::senseVoice);
+    rig->settings.setCorrectionBackend(CorrectionBackend::llamaCpp);
+    ASSERT_EQ(load(false, AppSupportedLocale::zhHans).toStdString(), "");
+    shoot(S("models-zh-Hans"));
+    scrollTo("correctionSection");
+    shoot(S("correction-zh-Hans"));
+}
+
 TEST_F(ModelsPageOnX11, TheDisabledPunctuationSwitchShowsItsTooltipWhenHovered)
 {
     ASSERT_EQ(load().toStdString(), "");
