@@ -23,13 +23,15 @@ ModelManagerPanel {
         anchors.leftMargin: 14
         anchors.rightMargin: 14
         spacing: 8
+        // Determinate: the share done; before the first progress, a segment sweeping the track.
         ProgressBar {
+            id: bar
             objectName: "progressBar"
-            visible: box.determinate
             Layout.fillWidth: true
             from: 0
             to: 1
             value: box.group.progress
+            indeterminate: !box.determinate
             background: Rectangle {
                 implicitHeight: 6
                 radius: 3
@@ -37,21 +39,31 @@ ModelManagerPanel {
             }
             contentItem: Item {
                 implicitHeight: 6
+                clip: true
                 Rectangle {
+                    visible: box.determinate
                     width: parent.width * Math.min(1, Math.max(0, box.group.progress))
                     height: parent.height
                     radius: 3
                     color: ThemeColors.accent
                 }
+                Rectangle {
+                    id: sweep
+                    visible: !box.determinate
+                    width: parent.width * 0.25
+                    height: parent.height
+                    radius: 3
+                    color: ThemeColors.accent
+                    NumberAnimation on x {
+                        running: sweep.visible && box.visible
+                        from: -sweep.width
+                        to: bar.availableWidth
+                        duration: 1200
+                        loops: Animation.Infinite
+                    }
+                }
             }
         }
-        BusyIndicator {
-            visible: !box.determinate
-            running: visible
-            Layout.preferredWidth: 16
-            Layout.preferredHeight: 16
-        }
-        Item { visible: !box.determinate; Layout.fillWidth: true }
         Text {
             objectName: "percentText"
             visible: box.determinate

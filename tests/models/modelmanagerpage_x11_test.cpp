@@ -109,6 +109,11 @@ TEST_F(ModelsPageOnX11, EachEngineChosen)
           ASRProviderType::whisperLocal, ASRProviderType::apple}) {
         SCOPED_TRACE(rawValue(provider).toStdString());
         rig->settings.setProvider(provider);
+        // Qwen3-ASR before its first progress shows the spinner; Paraformer its last failure.
+        if (provider == ASRProviderType::qwen3ASR)
+            rig->downloads.qwen3ASR().setStatus(rig->downloads.qwen3ASR().begin(), S("正在下载模型文件..."));
+        if (provider == ASRProviderType::paraformer)
+            rig->downloads.paraformer().finish(rig->downloads.paraformer().begin(), downloadFailureText(S("HTTP 404")));
         closePage();
         ASSERT_EQ(load().toStdString(), "");
         QQuickItem *cards = item("engineCards");
@@ -124,6 +129,7 @@ TEST_F(ModelsPageOnX11, EachEngineChosen)
         EXPECT_NEAR(card("whisperLocal")->height(), card("apple")->height(), 0.5);
         EXPECT_NEAR(card("whisperLocal")->width(), card("qwen3ASR")->width(), 1.0);
         shoot(S("engine-") + engineId(provider));
+        rig->downloads.qwen3ASR().retire();
     }
 }
 
@@ -176,6 +182,17 @@ TEST_F(ModelsPageOnX11, CorrectionSectionUnderEachBackEnd)
         shoot(S(c.name));
         group.retire();
     }
+}
+
+TEST_F(ModelsPageOnX11, InChinese)
+{
+    rig->settings.setInterfaceLanguage(AppInterfaceLanguage::simplifiedChinese);
+    rig->settings.setProvider(ASRProviderType::senseVoice);
+    rig->settings.setCorrectionBackend(CorrectionBackend::llamaCpp);
+    ASSERT_EQ(load(false, AppSupportedLocale::zhHans).toStdString(), "");
+    shoot(S("models-zh-Hans"));
+    scrollTo("correctionSection");
+    shoot(S("correction-zh-Hans"));
 }
 
 TEST_F(ModelsPageOnX11, TheDisabledPunctuationSwitchShowsItsTooltipWhenHovered)
