@@ -14,9 +14,8 @@ class UsageMetricsStore;
 class VoiceInputSessionController;
 
 // The dashboard's page model with what the app builds for it: the session's level callback and the
-// privacy panes (the session's guide panel for
-// accessibility, the desktop's sound settings for the microphone). Everything given must outlive
-// it. GUI thread only.
+// privacy panes (the session's guide panel for accessibility, the desktop's sound settings for the
+// microphone). Everything given must outlive it. GUI thread only.
 class DashboardComposition {
 public:
     struct Inputs {

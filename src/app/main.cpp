@@ -12,9 +12,29 @@
 #include <QApplication>
 #include <QIcon>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
 using namespace parlendo;
 
 namespace {
+
+// The engines stop at their next check, and one step of a model (a large model's encoder) can take
+// many seconds. Everything is saved before the teardown starts, so a teardown that takes longer
+// than this ends the process instead of keeping a quit waiting.
+constexpr std::chrono::milliseconds kTeardownLimit{1500};
+
+void endAfterTeardownLimit(int status)
+{
+    std::thread([status] {
+        std::this_thread::sleep_for(kTeardownLimit);
+        std::fflush(stdout);
+        std::fflush(stderr);
+        std::_Exit(status);
+    }).detach();
+}
 
 QByteArray startupIdForActivation()
 {
@@ -54,5 +74,6 @@ int main(int argc, char **argv)
         return 1;
     const int status = QApplication::exec();
     services->flushDefaults();
+    endAfterTeardownLimit(status);
     return status;
 }

@@ -369,12 +369,19 @@ Page {
         anchors.centerIn: parent
         modal: true
         title: Localizer.text("history.export_failed_title", page.uiLocale)
-        standardButtons: Dialog.Ok
         onClosed: page.history.dismissExportError()
         Label {
             text: page.history.exportError
             wrapMode: Text.WordWrap
             width: Math.min(page.width - 120, 360)
+        }
+        // Declared, not standardButtons: Qt 6.4 crashes when the page goes with a dialog whose
+        // buttons it made itself.
+        footer: DialogButtonBox {
+            Button {
+                text: Localizer.text("common.close", page.uiLocale)
+                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+            }
         }
     }
 }

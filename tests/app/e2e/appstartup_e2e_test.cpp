@@ -177,6 +177,75 @@ TEST(AppStartup, TrayHostShowsTheIconAndNoMenuButton)
     EXPECT_EQ(app.terminate(SIGTERM), 0);
 }
 
+// Clicks the sidebar row where it shows.
+bool clickRow(const AppLauncher &app, const QString &name)
+{
+    return test::runToEnd(QStringLiteral("/usr/bin/python3"),
+                          {QStringLiteral(PARLENDO_SOURCE_DIR "/tests/voiceinput/e2e/atspiact.py"),
+                           QString::number(app.pid()), "list item", name, "click"});
+}
+
+int warmups(AppLauncher &app) { return int(app.output().count(QStringLiteral("[Warmup]"))); }
+
+bool dashboardShowing(const AppLauncher &app)
+{
+    return app.isShowing(QStringLiteral("label"), QStringLiteral("Speak, it's written"));
+}
+
+// The history page's export-failure dialog made its own buttons, and Qt 6.4 crashed freeing them
+// when the page went.
+TEST(AppStartup, LeavingTheHistoryPageKeepsTheAppRunning)
+{
+    AppLauncher app;
+    app.writeSettings(englishInterface);
+    ASSERT_TRUE(app.start());
+    ASSERT_TRUE(waitForMainWindow(app));
+    ASSERT_TRUE(clickRow(app, QStringLiteral("History")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dashboardShowing(app); }, kWaitMs));
+    ASSERT_TRUE(clickRow(app, QStringLiteral("Home")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dashboardShowing(app); }, kWaitMs));
+    EXPECT_EQ(app.process().state(), QProcess::Running);
+    EXPECT_EQ(app.terminate(SIGTERM), 0);
+}
+
+// A show after a close is a new window: the dashboard again and a new warm-up. Bringing the window
+// back from the task bar is not.
+TEST(AppStartup, AShowAfterACloseIsANewWindowAndUnminimisingIsNot)
+{
+    AppLauncher app;
+    app.writeSettings(englishInterface);
+    Helper windowManager(app, QStringLiteral("openbox"), {});
+    Helper trayer(app, QStringLiteral("trayer"),
+                  {"--edge", "top", "--align", "right", "--widthtype", "pixel", "--width", "120", "--height", "24"});
+    ASSERT_TRUE(app.start());
+    ASSERT_TRUE(waitForMainWindow(app));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dashboardShowing(app) && warmups(app) == 1; }, kWaitMs));
+    quint64 window = 0;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (window = app.findWindow(kWindowTitle)) != 0; }, kWaitMs));
+
+    ASSERT_TRUE(clickRow(app, QStringLiteral("History")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dashboardShowing(app); }, kWaitMs));
+    test::closeWindow(window);  // with a tray host the window goes
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app.findWindow(kWindowTitle) == 0; }, kWaitMs));
+    std::unique_ptr<QProcess> second = app.startAnother();
+    ASSERT_TRUE(second->waitForFinished(kWaitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dashboardShowing(app) && warmups(app) == 2; }, kWaitMs))
+        << warmups(app) << " warm-ups";
+
+    ASSERT_TRUE(clickRow(app, QStringLiteral("History")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dashboardShowing(app); }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (window = app.findWindow(kWindowTitle)) != 0; }, kWaitMs));
+    ASSERT_TRUE(test::runToEnd(QStringLiteral("xdotool"), {"windowminimize", QString::number(window)}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return test::isMinimized(window); }, kWaitMs));
+    second = app.startAnother();
+    ASSERT_TRUE(second->waitForFinished(kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !test::isMinimized(window); }, kWaitMs));
+    QTest::qWait(500);  // what a new appearance would set off
+    EXPECT_FALSE(dashboardShowing(app));
+    EXPECT_EQ(warmups(app), 2);
+    EXPECT_EQ(app.terminate(SIGTERM), 0);
+}
+
 TEST(AppStartup, QuitSignalsEndTheAppWithTheDefaultsWritten)
 {
     for (int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {

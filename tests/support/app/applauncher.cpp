@@ -194,7 +194,8 @@ quint64 AppLauncher::findWindow(const QString &title) const
 
 int AppLauncher::terminate(int signalNumber, int timeoutMs)
 {
-    if (!m_process)
+    // An app that has already ended has no pid left: kill(0, …) would signal our own process group.
+    if (!m_process || m_process->state() == QProcess::NotRunning)
         return -1;
     ::kill(static_cast<pid_t>(m_process->processId()), signalNumber);
     if (!m_process->waitForFinished(timeoutMs))

@@ -62,7 +62,8 @@ public:
     bool pressAccessible(const QString &role, const QString &name) const;
     // The X window of the app with that WM_NAME, 0 when there is none.
     quint64 findWindow(const QString &title) const;
-    // Sends a signal and waits for the exit; the exit code, or -1 when the app did not end.
+    // Sends a signal and waits for the exit; the exit code, or -1 when the app did not end (or had
+    // ended before: it was not there to quit).
     int terminate(int signalNumber, int timeoutMs = kDefaultWaitMs);
 
     void saveScreenshot(const QString &file) const;

@@ -5,15 +5,18 @@
 #include "platform/defaults/defaultsstore.h"
 #include "settings/sharedmodels.h"
 #include "sherpamodels.h"
+#include "tinymodels.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <functional>
 
 // Last: Xlib's macros clash with Qt's names.
@@ -193,6 +196,51 @@ TEST(VoiceInputPageEndToEnd, APageDictationLandsOnceInTheComposerAndOnTheClipboa
     ASSERT_TRUE(act(app, "push button", QStringLiteral("Start dictation"), "focus"));
     QTest::qWait(500);
     EXPECT_EQ(framesDrawn(window, 1500), 0) << "the page at rest again runs nothing";
+}
+
+// A quit signal while a real-size Whisper model is in the middle of a recognition: the recognition
+// is stopped where it stands and the app quits at once, with its settings still in the file.
+TEST(VoiceInputPageEndToEnd, SigtermDuringATranscriptionOnARealSizeWhisperModelQuitsCleanly)
+{
+    const QByteArray fifo = qgetenv("PARLENDO_TEST_MIC_FIFO");
+    ASSERT_FALSE(fifo.isEmpty());
+    QTemporaryDir work;
+    const QString raw = speechRaw(work);
+    ASSERT_FALSE(raw.isEmpty()) << "espeak-ng and sox";
+
+    AppLauncher app;
+    test::TinyWhisperOptions base;  // random weights: the recognition runs long
+    base.size = QStringLiteral("base");
+    base.multilingual = true;
+    base.fileName = QStringLiteral("ggml-base.bin");
+    const Result<QString> model =
+        test::generateTinyWhisper(app.home() + QStringLiteral("/data/com.dev.ParlendoAi/models"), base);
+    ASSERT_TRUE(model.ok()) << model.error().logText().toStdString();
+    app.writeSettings([](DefaultsStore &defaults) {
+        defaults.setString(QStringLiteral("interface_language"), QStringLiteral("en"));
+        defaults.setString(QStringLiteral("asr_provider"), rawValue(ASRProviderType::whisperLocal));
+        defaults.setString(QStringLiteral("local_whisper_model"), QStringLiteral("base"));
+        defaults.setString(QStringLiteral("asr_language"), QStringLiteral("en-US"));
+    });
+    ASSERT_TRUE(app.start());
+    ASSERT_TRUE(app.waitForAccessible(QStringLiteral("list item"), QStringLiteral("Voice Input"), kWaitMs));
+    ASSERT_TRUE(act(app, "list item", QStringLiteral("Voice Input"), "click"));
+    ASSERT_TRUE(app.waitForAccessible(QStringLiteral("push button"), QStringLiteral("Start dictation"), kWaitMs));
+    ASSERT_TRUE(act(app, "push button", QStringLiteral("Start dictation"), "click"));
+    ASSERT_TRUE(QTest::qWaitFor(recordStreamOpen, kWaitMs)) << app.output().toStdString();
+    ASSERT_TRUE(run(QStringLiteral("sh"),
+                    {QStringLiteral("-c"), QStringLiteral("cat '%1' > '%2'").arg(raw, QString::fromLocal8Bit(fifo))}));
+    ASSERT_TRUE(app.waitForAccessible(QStringLiteral("push button"), QStringLiteral("Stop dictation"), kWaitMs));
+    ASSERT_TRUE(act(app, "push button", QStringLiteral("Stop dictation"), "click"));
+    ASSERT_TRUE(app.waitForOutput(QStringLiteral("fullTranscribe 开始"), kWaitMs)) << app.output().toStdString();
+
+    QElapsedTimer quitting;
+    quitting.start();
+    EXPECT_EQ(app.terminate(SIGTERM, 2000), 0) << app.output().toStdString();
+    EXPECT_LT(quitting.elapsed(), 2000);
+    EXPECT_FALSE(app.output().contains(QStringLiteral("whisper_full 完成"))) << "the recognition ended first";
+    EXPECT_TRUE(app.output().contains(QStringLiteral("[ParlendoAi] quitting on signal %1").arg(SIGTERM)));
+    EXPECT_EQ(app.storedSetting(QStringLiteral("local_whisper_model")), QVariant(QStringLiteral("base")));
 }
 
 }  // namespace
