@@ -13,10 +13,14 @@
 #include "dashboard/savefilechooser.h"
 #include "dashboard/usagemetricsstore.h"
 #include "indicators/indicatorrouter.h"
+#include "models/reloadactivemodels.h"
 #include "onboarding/accessibilitytrustreader.h"
 #include "onboarding/controlleronboardinghost.h"
 #include "onboarding/onboardingmodel.h"
 #include "platform/defaults/linux/jsonfiledefaultsstore.h"
+#include "platform/privacy/linux/desktopprivacysettings.h"
+#include "preferences/preferencesqml.h"
+#include "preferences/settingsview.h"
 #include "recognition/localwhisperservice.h"
 #include "recognition/sensevoiceservice.h"
 #include "recognition/speechmodeldownloader.h"
@@ -30,6 +34,8 @@
 #include "translator/translatorpanelcontroller.h"
 #include "translator/translatorqml.h"
 #include "translator/translatorservice.h"
+
+#include <QCoreApplication>
 
 #include <memory>
 
@@ -132,9 +138,33 @@ public:
                 return QVariantMap{{QStringLiteral("history"), QVariant::fromValue<QObject *>(&m_historyPage->view)},
                                    {QStringLiteral("showsOwnHeader"), false}};
             });
+        pages.add(SidebarItem::settings, preferencesQml(QStringLiteral("SettingsPage.qml")), [this](QObject *owner) {
+            return QVariantMap{{QStringLiteral("view"), QVariant::fromValue<QObject *>(makeSettingsView(owner))}};
+        });
     }
 
 private:
+    SettingsView *makeSettingsView(QObject *owner)
+    {
+        VoiceInputSessionController &controller = m_graph.controller();
+        const QString version = QCoreApplication::applicationVersion();
+        return new SettingsView(
+            SettingsView::Services{m_graph.settings(), m_graph.defaults(), m_graph.audioDevices(),
+                                   *m_graph.backends().grants, *m_graph.backends().accessibility, m_settingsPrivacy,
+                                   m_graph.scheduler(),
+                                   [this] { reloadActiveModels(m_graph.whisper(), m_graph.warmups()); },
+                                   [this] { m_translator.updateHotkey(); },
+                                   [&controller](const QString &line) {
+                                       if (controller.onLog)
+                                           controller.onLog(line);
+                                   },
+                                   [&controller] { controller.requestPermissions(); },
+                                   [] { return false; },  // the desktop offers no system recogniser
+                                   version.isEmpty() ? std::nullopt : std::optional<QString>(version),
+                                   QStringLiteral(PARLENDO_BUILD_NUMBER)},
+            owner);
+    }
+
     TranslatorPanelController::Hooks translatorHooks()
     {
         TranslatorPanelController::Hooks hooks;
@@ -162,6 +192,8 @@ private:
     TranslatorPanelController m_translatorController;
     ControllerTranslatorPanel m_translator;
     std::unique_ptr<HistoryPageParts> m_historyPage;
+    DesktopPrivacySettings m_settingsPrivacy{
+        [this](const QString &locale) { m_graph.controller().showAccessibilityPermissionPanel(locale); }};
     ShellHooks m_shell;
     NoUpdateChecker m_updates;
     NoWhatsNewReleases m_whatsNew;
