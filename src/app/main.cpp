@@ -52,6 +52,7 @@ int main(int argc, char **argv)
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ParlendoAi"));
+    QApplication::setApplicationVersion(QStringLiteral(PARLENDO_VERSION));
     QApplication::setOrganizationDomain(QStringLiteral("dev.com"));
     QApplication::setDesktopFileName(QStringLiteral("com.dev.ParlendoAi"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/ParlendoAi/App/appicon.svg")));

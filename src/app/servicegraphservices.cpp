@@ -25,8 +25,11 @@
 #include "onboarding/controlleronboardinghost.h"
 #include "onboarding/onboardingmodel.h"
 #include "platform/defaults/linux/jsonfiledefaultsstore.h"
+#include "platform/privacy/linux/desktopprivacysettings.h"
 #include "preferences/appearancepagemodel.h"
 #include "preferences/hotkeypagemodel.h"
+#include "preferences/preferencesqml.h"
+#include "preferences/settingsview.h"
 #include "preferences/storagesheets.h"
 #include "recognition/localwhisperservice.h"
 #include "recognition/paraformerservice.h"
@@ -45,6 +48,8 @@
 #include "translator/translatorqml.h"
 #include "translator/translatorservice.h"
 #include "voiceinput/voiceinputsession.h"
+
+#include <QCoreApplication>
 
 #include <memory>
 
@@ -179,6 +184,9 @@ public:
             SidebarItem::models, QUrl(QStringLiteral("qrc:/ParlendoAi/Models/ModelsPage.qml")), [this](QObject *owner) {
                 return QVariantMap{{QStringLiteral("models"), QVariant::fromValue<QObject *>(makeModelsPage(owner))}};
             });
+        pages.add(SidebarItem::settings, preferencesQml(QStringLiteral("SettingsPage.qml")), [this](QObject *owner) {
+            return QVariantMap{{QStringLiteral("view"), QVariant::fromValue<QObject *>(makeSettingsView(owner))}};
+        });
         addPreferencePages(pages);
     }
 
@@ -227,17 +235,36 @@ private:
     void addPreferencePages(PageCatalog &pages)
     {
         m_storage = std::make_unique<StorageParts>(m_graph, history());
-        const auto preferencesQml = [](const char *file) {
-            return QUrl(QStringLiteral("qrc:/ParlendoAi/Preferences/") + QLatin1String(file));
-        };
-        pages.add(SidebarItem::appearance, preferencesQml("AppearancePage.qml"), [this](QObject *owner) {
-            return QVariantMap{{QStringLiteral("model"),
-                                QVariant::fromValue<QObject *>(new AppearancePageModel(m_graph.settings(), &m_colors, owner))}};
+        pages.add(SidebarItem::appearance, preferencesQml(QStringLiteral("AppearancePage.qml")),
+                  [this](QObject *owner) {
+                      auto *model = new AppearancePageModel(m_graph.settings(), &m_colors, owner);
+                      return QVariantMap{{QStringLiteral("model"), QVariant::fromValue<QObject *>(model)}};
+                  });
+        pages.add(SidebarItem::hotkey, preferencesQml(QStringLiteral("HotkeyPage.qml")), [this](QObject *owner) {
+            auto *model = new HotkeyPageModel(m_graph.settings(), m_graph.controller(), owner);
+            return QVariantMap{{QStringLiteral("model"), QVariant::fromValue<QObject *>(model)}};
         });
-        pages.add(SidebarItem::hotkey, preferencesQml("HotkeyPage.qml"), [this](QObject *owner) {
-            return QVariantMap{{QStringLiteral("model"), QVariant::fromValue<QObject *>(new HotkeyPageModel(
-                                                             m_graph.settings(), m_graph.controller(), owner))}};
-        });
+    }
+
+    SettingsView *makeSettingsView(QObject *owner)
+    {
+        VoiceInputSessionController &controller = m_graph.controller();
+        const QString version = QCoreApplication::applicationVersion();
+        return new SettingsView(
+            SettingsView::Services{m_graph.settings(), m_graph.defaults(), m_graph.audioDevices(),
+                                   *m_graph.backends().grants, *m_graph.backends().accessibility, m_settingsPrivacy,
+                                   m_graph.scheduler(),
+                                   [this] { reloadActiveModels(m_graph.whisper(), m_graph.warmups()); },
+                                   [this] { m_translator.updateHotkey(); },
+                                   [&controller](const QString &line) {
+                                       if (controller.onLog)
+                                           controller.onLog(line);
+                                   },
+                                   [&controller] { controller.requestPermissions(); },
+                                   [] { return false; },  // the desktop offers no system recogniser
+                                   version.isEmpty() ? std::nullopt : std::optional<QString>(version),
+                                   QStringLiteral(PARLENDO_BUILD_NUMBER)},
+            owner);
     }
 
     TranslatorPanelController::Hooks translatorHooks()
@@ -270,6 +297,8 @@ private:
     std::unique_ptr<HistoryPageParts> m_historyPage;
     std::unique_ptr<Laboratory> m_lab;
     std::unique_ptr<StorageParts> m_storage;
+    DesktopPrivacySettings m_settingsPrivacy{
+        [this](const QString &locale) { m_graph.controller().showAccessibilityPermissionPanel(locale); }};
     ShellHooks m_shell;
     AppUpdates m_updates{{m_graph.scheduler(), m_graph.settings(), m_graph.defaults(), m_localizer}, updateOptions()};
     ControllerOnboardingHost m_onboardingHost;

@@ -17,7 +17,9 @@ Popup {
     signal cancelled()
     signal confirmed()
 
-    visible: shown
+    // Opened and closed from `shown`: a binding on `visible` would be lost at the first Escape.
+    onShownChanged: shown ? open() : close()
+    Component.onCompleted: if (shown) open()
     modal: true
     anchors.centerIn: Overlay.overlay
     width: 300

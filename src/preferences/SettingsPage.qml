@@ -117,16 +117,18 @@ Item {
                     onToggledTo: (on) => Settings.vadEnabled = on
                 }
             }
-            ColumnLayout {
+            Column {
                 objectName: "recognitionHint"
                 Layout.fillWidth: true
                 spacing: 4
                 HintText {
                     objectName: "engineSubtitle"
+                    width: parent.width
                     text: page.view.engineSubtitle(Settings.provider, page.uiLocale)
                 }
                 HintText {
                     objectName: "vadHint"
+                    width: parent.width
                     visible: Settings.vadEnabled
                     text: page.tr("settings.whisper_vad_hint")
                 }
@@ -267,12 +269,10 @@ Item {
                 Layout.fillWidth: true
                 Layout.topMargin: 2
                 spacing: 8
-                Button {
+                Onboarding.AccentButton {
                     objectName: "requestPermissionsButton"
                     text: page.tr("settings.request_permissions")
-                    highlighted: true
                     font.family: Theme.roundedFamily
-                    font.pixelSize: Theme.callout
                     font.weight: Font.Medium
                     onClicked: page.view.requestPermissions()
                 }

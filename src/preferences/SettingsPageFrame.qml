@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
+import ParlendoAi.Services
 import ParlendoAi.App
 
 // A settings screen's frame: one vertical scroll without indicators holding the page header (title
@@ -12,6 +13,22 @@ Flickable {
     property string subtitle
     default property alias sections: column.data
     readonly property alias column: column
+
+    palette.window: Theme.windowBackground
+    palette.windowText: Theme.primaryText
+    palette.base: Theme.controlBackground
+    palette.alternateBase: Theme.quaternaryFill
+    palette.text: Theme.primaryText
+    palette.button: Theme.controlBackground
+    palette.buttonText: Theme.primaryText
+    palette.highlight: ThemeColors.accent
+    palette.highlightedText: "white"
+    palette.placeholderText: Theme.tertiaryText
+    palette.light: Theme.dark ? "#636366" : "#ffffff"
+    palette.midlight: Theme.dark ? "#3a3a3c" : "#e5e5ea"
+    palette.mid: Theme.dark ? "#48484a" : "#c7c7cc"
+    palette.dark: "#8e8e93"
+    palette.shadow: Theme.dark ? "#000000" : "#8e8e93"
 
     contentWidth: width
     contentHeight: column.implicitHeight + 56

@@ -18,7 +18,7 @@ Sheet {
     property int sheetWidth: 520
     property int sheetHeight: 480
     property Component content
-    readonly property alias contentItem: loader.item
+    readonly property alias sheetItem: loader.item
 
     width: sheetWidth
     height: sheetHeight

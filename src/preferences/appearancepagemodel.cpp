@@ -76,8 +76,10 @@ QVariantList AppearancePageModel::appearanceOptions() const
 QVariantList AppearancePageModel::paletteOptions() const
 {
     QVariantList options;
-    for (ThemePalette palette : kAllThemePalettes)
-        options << option(rawValue(palette), localizedText(QStringLiteral("theme.") + rawValue(palette), locale()));
+    for (ThemePalette palette : kAllThemePalettes) {
+        const QString key = QStringLiteral("theme.") + rawValue(palette);
+        options << option(rawValue(palette), localizedText(key, locale()));
+    }
     return options;
 }
 

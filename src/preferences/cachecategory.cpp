@@ -42,12 +42,14 @@ std::optional<CacheCategory> cacheCategoryFromRawValue(const QString &text)
 
 QString localizedName(CacheCategory category, AppSupportedLocale locale)
 {
-    return localizedText(QStringLiteral("cache.") + rawValue(category), locale);
+    const QString key = QStringLiteral("cache.") + rawValue(category);
+    return localizedText(key, locale);
 }
 
 QString localizedDescription(CacheCategory category, AppSupportedLocale locale)
 {
-    return localizedText(QStringLiteral("cache.") + rawValue(category) + QStringLiteral(".description"), locale);
+    const QString key = QStringLiteral("cache.") + rawValue(category) + QStringLiteral(".description");
+    return localizedText(key, locale);
 }
 
 QString symbolName(CacheCategory category) { return QString::fromLatin1(look(category).symbol); }

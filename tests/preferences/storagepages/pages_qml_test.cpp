@@ -33,6 +33,30 @@ TEST(PreferencesQml, EveryPageLoads)
     }
 }
 
+// The confirmation follows the model: closing it any other way counts as cancel, and it opens
+// again at the next request.
+TEST(PreferencesQml, TheClearConfirmationOpensAgainAfterItWasClosed)
+{
+    StorageEnv env;
+    PageWindow window(env, AppSupportedLocale::en, {520, 560});
+    ASSERT_EQ(window.load(QStringLiteral("CacheManagementView.qml")).toStdString(), "");
+    auto *sheet = window.page()->findChild<StorageSheetModel *>();
+    QObject *confirmation = window.page()->findChild<QObject *>(QStringLiteral("clearConfirmation"));
+    ASSERT_TRUE(sheet && confirmation);
+
+    sheet->activate(0);
+    sheet->requestClear();
+    EXPECT_TRUE(confirmation->property("visible").toBool());
+    QMetaObject::invokeMethod(confirmation, "close");  // as Escape does
+    EXPECT_FALSE(sheet->showConfirmation());
+    EXPECT_EQ(sheet->selection().size(), 1u);
+
+    sheet->requestClear();
+    EXPECT_TRUE(confirmation->property("visible").toBool());
+    sheet->cancelClear();
+    EXPECT_FALSE(confirmation->property("visible").toBool());
+}
+
 // A login item that refuses the change: the switch the user moved goes back to the real state.
 TEST(PreferencesQml, AFailedLaunchAtLoginChangeMovesTheSwitchBack)
 {

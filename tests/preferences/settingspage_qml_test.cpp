@@ -1,0 +1,178 @@
+// The settings page's QML, offscreen, over the real settings object on an in-memory store: every
+// control writes its key, the system recogniser's option cannot be chosen, a stored value no
+// option carries shows no selection and stays, and the translator's rows follow its switch.
+#include "settingspagewindow.h"
+
+#include <QKeyEvent>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace parlendo {
+namespace {
+
+using test::SettingsPageWindow;
+
+bool shown(const QQuickItem *item) { return item && item->isVisible(); }
+
+// As the user's flip: the control moves, then reports it.
+void flip(QQuickItem *toggle)
+{
+    ASSERT_NE(toggle, nullptr);
+    QMetaObject::invokeMethod(toggle, "toggle");
+    QMetaObject::invokeMethod(toggle, "toggled");
+}
+
+// As the user's choice in the menu's list: the menu shows the option, then reports it.
+void choose(QQuickItem *picker, int index)
+{
+    ASSERT_NE(picker, nullptr);
+    picker->setProperty("currentIndex", index);
+    QMetaObject::invokeMethod(picker, "activated", Q_ARG(int, index));
+}
+
+void press(QQuickItem *item, Qt::Key key)
+{
+    QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(item, &down);
+    QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(item, &up);
+}
+
+int currentIndex(const QQuickItem *picker) { return picker->property("currentIndex").toInt(); }
+
+TEST(SettingsPageQml, EverySwitchWritesItsKey)
+{
+    const struct {
+        const char *control;
+        const char *key;
+    } switches[] = {
+        {"sceneAwarenessSwitch", "scene_awareness_enabled"},
+        {"fillerWordSwitch", "filler_word_removal"},
+        {"autoStopSwitch", "vad_enabled"},
+        {"translatorSwitch", "translator_enabled"},
+        {"syncSwitch", "icloud_sync_enabled"},
+    };
+    SettingsPageWindow page;
+    ASSERT_EQ(page.load().toStdString(), "");
+    for (const auto &s : switches) {
+        SCOPED_TRACE(s.control);
+        QQuickItem *toggle = page.item(s.control);
+        const bool before = toggle->property("checked").toBool();
+        flip(toggle);
+        EXPECT_EQ(page.defaults.object(QString::fromLatin1(s.key)), QVariant(!before));
+        EXPECT_EQ(toggle->property("checked").toBool(), !before);
+    }
+}
+
+TEST(SettingsPageQml, EveryMenuWritesItsKey)
+{
+    SettingsPageWindow page;
+    page.audio.devices = {
+        AudioSourceInfo{7, QStringLiteral("usb-mic"), QStringLiteral("USB Microphone"), 1, 48000, false}};
+    page.devices.refreshDevices();
+    ASSERT_EQ(page.load().toStdString(), "");
+
+    choose(page.item("enginePicker"), 3);
+    EXPECT_EQ(page.defaults.string(QStringLiteral("asr_provider")), QStringLiteral("Paraformer"));
+    choose(page.item("inputDevicePicker"), 1);
+    EXPECT_EQ(page.defaults.string(QStringLiteral("input_device_uid")), QStringLiteral("usb-mic"));
+    choose(page.item("inputDevicePicker"), 0);
+    EXPECT_EQ(page.defaults.string(QStringLiteral("input_device_uid")), QStringLiteral("default"));
+    choose(page.item("translationTargetPicker"), 5);
+    EXPECT_EQ(page.defaults.string(QStringLiteral("translation_target_lang")), QStringLiteral("Deutsch"));
+    choose(page.item("translatorHotkeyPicker"), 2);
+    EXPECT_EQ(page.defaults.string(QStringLiteral("translator_hotkey")), QStringLiteral("double_shift"));
+    EXPECT_EQ(page.events.value(0), QStringLiteral("hotkey double_shift"));
+}
+
+TEST(SettingsPageQml, TheDictionaryEditorWritesEveryChange)
+{
+    SettingsPageWindow page;
+    ASSERT_EQ(page.load().toStdString(), "");
+    page.item("dictionaryEditor")->setProperty("text", QStringLiteral("Anna\nParlendo"));
+    EXPECT_EQ(page.defaults.string(QStringLiteral("custom_dictionary")), QStringLiteral("Anna\nParlendo"));
+    EXPECT_EQ(page.view.dictionaryEntryCount(), 2);
+}
+
+TEST(SettingsPageQml, TheSystemRecognizerRefusesClickAndArrowKeys)
+{
+    SettingsPageWindow page;
+    page.settings.setProvider(ASRProviderType::senseVoice);
+    ASSERT_EQ(page.load().toStdString(), "");
+    QQuickItem *picker = page.item("enginePicker");
+    ASSERT_EQ(currentIndex(picker), 2);
+
+    choose(picker, 0);
+    EXPECT_EQ(page.settings.provider(), ASRProviderType::senseVoice);
+    EXPECT_EQ(currentIndex(picker), 2);
+
+    press(picker, Qt::Key_Up);
+    EXPECT_EQ(page.settings.provider(), ASRProviderType::whisperLocal);
+    press(picker, Qt::Key_Up);
+    press(picker, Qt::Key_Home);
+    EXPECT_EQ(page.settings.provider(), ASRProviderType::whisperLocal);
+    EXPECT_EQ(currentIndex(picker), 1);
+    EXPECT_EQ(page.reloads, 1);
+}
+
+TEST(SettingsPageQml, AStoredValueNoOptionCarriesShowsNoSelectionAndStays)
+{
+    SettingsPageWindow page;
+    page.settings.setInputDeviceUID(QStringLiteral("unplugged-mic"));
+    page.settings.setTranslationTargetLang(QStringLiteral("Klingon"));
+    ASSERT_EQ(page.load().toStdString(), "");
+    EXPECT_EQ(currentIndex(page.item("inputDevicePicker")), -1);
+    EXPECT_EQ(currentIndex(page.item("translationTargetPicker")), -1);
+    EXPECT_EQ(page.defaults.string(QStringLiteral("input_device_uid")), QStringLiteral("unplugged-mic"));
+    EXPECT_EQ(page.defaults.string(QStringLiteral("translation_target_lang")), QStringLiteral("Klingon"));
+}
+
+TEST(SettingsPageQml, TranslatorOffShowsOnlyHeaderAndSwitch)
+{
+    SettingsPageWindow page;
+    ASSERT_EQ(page.load().toStdString(), "");
+    EXPECT_TRUE(shown(page.item("translatorHotkeyRow")));
+    EXPECT_TRUE(shown(page.item("translatorHint")));
+    flip(page.item("translatorSwitch"));
+    EXPECT_FALSE(shown(page.item("translatorHotkeyRow")));
+    EXPECT_FALSE(shown(page.item("translatorHint")));
+    EXPECT_EQ(page.defaults.string(QStringLiteral("translator_hotkey")), std::nullopt);
+}
+
+TEST(SettingsPageQml, TheVadHintFollowsTheSwitchAndTheSubtitleTheEngine)
+{
+    SettingsPageWindow page;
+    ASSERT_EQ(page.load().toStdString(), "");
+    EXPECT_TRUE(shown(page.item("vadHint")));
+    flip(page.item("autoStopSwitch"));
+    EXPECT_FALSE(shown(page.item("vadHint")));
+    page.settings.setProvider(ASRProviderType::paraformer);
+    EXPECT_EQ(page.item("engineSubtitle")->property("text").toString(),
+              page.localizer.text(QStringLiteral("provider.paraformer.subtitle")));
+}
+
+TEST(SettingsPageQml, ThePageIsShownWhileLoaded)
+{
+    SettingsPageWindow page;
+    ASSERT_EQ(page.load().toStdString(), "");
+    EXPECT_TRUE(page.view.isShown());
+    page.unload();
+    EXPECT_FALSE(page.view.isShown());
+}
+
+TEST(SettingsPageQml, ClosingASheetClearsItsFlag)
+{
+    SettingsPageWindow page;
+    ASSERT_EQ(page.load().toStdString(), "");
+    QObject *sheet = page.pageItem()->findChild<QObject *>(QStringLiteral("licensesSheet"));
+    ASSERT_NE(sheet, nullptr);
+    page.view.setShowLicensesSheet(true);
+    EXPECT_TRUE(sheet->property("presented").toBool());
+    QMetaObject::invokeMethod(sheet, "dismissed");
+    EXPECT_FALSE(page.view.showLicensesSheet());
+    EXPECT_FALSE(sheet->property("presented").toBool());
+}
+
+}  // namespace
+}  // namespace parlendo

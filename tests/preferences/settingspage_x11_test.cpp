@@ -1,0 +1,138 @@
+// The settings page on a real X server (Xvfb): screenshots of the whole page in English and
+// Chinese, light and dark, with the translator on and off and the dictionary open with entries,
+// for a person to look at (they go to PARLENDO_SCREENSHOT_DIR); the sections in order with their
+// hints under their cards, and the dictionary editor between 80 and 160 px high.
+#include "settingspagewindow.h"
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace parlendo {
+namespace {
+
+using test::SettingsPageWindow;
+
+QString shotPath(const QString &name)
+{
+    const QString dir = QStringLiteral(PARLENDO_SCREENSHOT_DIR);
+    EXPECT_TRUE(QDir().mkpath(dir));
+    return QDir(dir).filePath(name);
+}
+
+bool nextFrame(QQuickWindow &window)
+{
+    QSignalSpy swapped(&window, &QQuickWindow::frameSwapped);
+    window.update();
+    return swapped.wait(5000);
+}
+
+void showPage(SettingsPageWindow &page)
+{
+    ASSERT_EQ(page.load().toStdString(), "");
+    page.window().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page.window()));
+    ASSERT_TRUE(nextFrame(page.window()));
+}
+
+// The whole page: the window grows to the page's height (past the screen's edge if need be).
+QImage wholePage(SettingsPageWindow &page)
+{
+    QQuickItem *column = page.item("settingsColumn");
+    const int height = qCeil(column->height()) + 56;
+    page.window().resize(page.window().width(), height);
+    page.pageItem()->setHeight(height);
+    EXPECT_TRUE(nextFrame(page.window()));
+    return page.window().grabWindow();
+}
+
+struct ShotCase {
+    AppSupportedLocale locale;
+    bool dark;
+    bool translator;
+    bool dictionary;
+    const char *name;
+};
+
+void PrintTo(const ShotCase &c, std::ostream *out) { *out << c.name; }
+
+class SettingsPageOnX11 : public testing::TestWithParam<ShotCase> {};
+
+TEST_P(SettingsPageOnX11, Screenshot)
+{
+    const ShotCase &c = GetParam();
+    SettingsPageWindow page(c.locale);
+    page.settings.setAppearance(c.dark ? AppearanceMode::dark : AppearanceMode::light);
+    page.settings.setTranslatorEnabled(c.translator);
+    page.grants.microphone = PermissionGrants::MicrophoneStatus::authorized;
+    page.accessibility.setTrusted(false);
+    page.audio.devices = {
+        AudioSourceInfo{7, QStringLiteral("usb-mic"), QStringLiteral("USB Microphone"), 1, 48000, false}};
+    page.devices.refreshDevices();
+    if (c.dictionary) {
+        page.settings.setCustomDictionary(QStringLiteral("Anna Schmidt\nParlendoAi\nKubernetes\n张伟\nSyncthing"));
+        page.view.setShowDictionary(true);
+    }
+    showPage(page);
+    page.scheduler.runDue();
+    ASSERT_TRUE(nextFrame(page.window()));
+    const QImage shot = wholePage(page);
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_TRUE(shot.save(shotPath(QStringLiteral("settings-%1.png").arg(QLatin1String(c.name)))));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Looks, SettingsPageOnX11,
+    testing::Values(ShotCase{AppSupportedLocale::en, false, true, false, "en-light"},
+                    ShotCase{AppSupportedLocale::en, true, true, false, "en-dark"},
+                    ShotCase{AppSupportedLocale::zhHans, false, true, false, "zhHans-light"},
+                    ShotCase{AppSupportedLocale::zhHans, true, true, false, "zhHans-dark"},
+                    ShotCase{AppSupportedLocale::en, false, false, false, "en-translator-off"},
+                    ShotCase{AppSupportedLocale::en, false, true, true, "en-dictionary-open"},
+                    ShotCase{AppSupportedLocale::zhHans, true, true, true, "zhHans-dark-dictionary-open"}),
+    [](const auto &info) { return QString::fromLatin1(info.param.name).remove('-').toStdString(); });
+
+qreal sceneY(QQuickItem *item) { return item->mapToScene(QPointF(0, 0)).y(); }
+
+TEST(SettingsPageLayout, SectionsInOrderWithHintsUnderTheirCards)
+{
+    SettingsPageWindow page;
+    showPage(page);
+    qreal previous = -1;
+    for (const char *name : {"recognitionSection", "translatorSection", "dictionarySection", "permissionsSection",
+                             "syncSection", "storageSection", "aboutSection"}) {
+        SCOPED_TRACE(name);
+        QQuickItem *section = page.item(name);
+        ASSERT_NE(section, nullptr);
+        EXPECT_GT(sceneY(section), previous);
+        previous = sceneY(section);
+    }
+    for (auto [hint, card] : {std::pair{"syncHint", "syncFolderRow"}, std::pair{"storageHint", "storageRow"},
+                              std::pair{"translatorHint", "translatorHotkeyRow"}}) {
+        SCOPED_TRACE(hint);
+        QQuickItem *cardItem = page.item(card);
+        EXPECT_GE(sceneY(page.item(hint)), sceneY(cardItem) + cardItem->height());
+    }
+}
+
+TEST(SettingsPageLayout, TheEditorGrowsFrom80To160)
+{
+    SettingsPageWindow page;
+    page.view.setShowDictionary(true);
+    page.settings.setCustomDictionary(QStringLiteral("Anna"));
+    showPage(page);
+    QQuickItem *frame = page.item("dictionaryEditorFrame");
+    EXPECT_EQ(frame->height(), 80);
+
+    QStringList lines;
+    for (int i = 0; i < 50; ++i)
+        lines << QStringLiteral("entry %1").arg(i);
+    page.settings.setCustomDictionary(lines.join(QLatin1Char('\n')));
+    ASSERT_TRUE(nextFrame(page.window()));
+    EXPECT_EQ(frame->height(), 160);
+}
+
+}  // namespace
+}  // namespace parlendo
