@@ -95,6 +95,24 @@ TEST(SettingsPageQml, TheDictionaryEditorWritesEveryChange)
     EXPECT_EQ(page.view.dictionaryEntryCount(), 2);
 }
 
+TEST(SettingsPageQml, TheDictionaryHeaderOpensAndClosesTheEditor)
+{
+    SettingsPageWindow page;
+    page.settings.setCustomDictionary(QStringLiteral("Anna\n\t\nParlendo"));
+    ASSERT_EQ(page.load().toStdString(), "");
+    QQuickItem *header = page.item("disclosureHeader");
+    EXPECT_FALSE(shown(page.item("dictionaryEditor")));
+    EXPECT_EQ(page.item("disclosureTrailing")->property("text").toString(),
+              QStringLiteral("2 ") + page.localizer.text(QStringLiteral("unit.people")));
+    QMetaObject::invokeMethod(header, "clicked");
+    EXPECT_TRUE(page.view.showDictionary());
+    EXPECT_TRUE(shown(page.item("dictionaryEditor")));
+    EXPECT_EQ(page.item("dictionaryCount")->property("text").toString(),
+              QStringLiteral("2 ") + page.localizer.text(QStringLiteral("unit.entries")));
+    QMetaObject::invokeMethod(header, "clicked");
+    EXPECT_FALSE(page.view.showDictionary());
+}
+
 TEST(SettingsPageQml, TheSystemRecognizerRefusesClickAndArrowKeys)
 {
     SettingsPageWindow page;

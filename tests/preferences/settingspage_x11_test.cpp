@@ -134,5 +134,25 @@ TEST(SettingsPageLayout, TheEditorGrowsFrom80To160)
     EXPECT_EQ(frame->height(), 160);
 }
 
+TEST(SettingsPageLayout, TheNoticesSheetShowsAtItsOwnSizeAndClosesThroughItsButton)
+{
+    SettingsPageWindow page;
+    showPage(page);
+    auto *sheet = page.pageItem()->findChild<QQuickWindow *>(QStringLiteral("licensesSheet"));
+    ASSERT_NE(sheet, nullptr);
+    page.view.setShowLicensesSheet(true);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    ASSERT_TRUE(nextFrame(*sheet));
+    EXPECT_EQ(sheet->size(), QSize(520, 480));
+    EXPECT_EQ(sheet->transientParent(), &page.window());
+    EXPECT_TRUE(sheet->grabWindow().save(shotPath(QStringLiteral("settings-licenses-sheet.png"))));
+
+    QObject *view = sheet->property("sheetItem").value<QObject *>();
+    ASSERT_NE(view, nullptr);
+    QMetaObject::invokeMethod(view, "dismissRequested");
+    EXPECT_FALSE(page.view.showLicensesSheet());
+    EXPECT_FALSE(sheet->isVisible());
+}
+
 }  // namespace
 }  // namespace parlendo
