@@ -2,10 +2,13 @@
 // script (the older one marked for self-update), the newer one packed and signed by the release
 // tool and offered by a loopback update server, the checker downloading and unpacking it beside the
 // installed tree, and the install script trading the running app's tree for the new one. The new
-// binary comes up in the old place and owns the app's bus name.
+// binary comes up in the old place and owns the app's bus name. And the real app's what's-new sheet
+// at launch.
 #include "applauncher.h"
+#include "platform/defaults/defaultsstore.h"
 #include "updatecheckertest.h"
 #include "updates/updatetree.h"
+#include "updates/whatsnewrelease.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -146,6 +149,26 @@ TEST_F(SelfUpdateEndToEnd, TheInstallScriptSwapsTheInstalledTreesAndTheNewBinary
         kWaitMs))
         << readFile(logPath).toStdString();
     EXPECT_TRUE(readFile(logPath).contains("新版本运行正常")) << readFile(logPath).toStdString();
+}
+
+TEST(WhatsNewEndToEnd, TheRealAppShowsTheReleaseNotesOnceAndContinueStoresTheRelease)
+{
+    AppLauncher app;
+    app.writeSettings([](DefaultsStore &defaults) {
+        defaults.setString("interface_language", "en");
+        defaults.removeObject(WhatsNewRelease::kLastShownKey);
+    });
+    ASSERT_TRUE(app.start());
+    ASSERT_TRUE(app.waitForAccessible("push button", "Continue", kWaitMs)) << app.output().toStdString();
+    // A real click on the button, centred at the foot of the 440 by 440 sheet, which without a
+    // window manager sits at the screen's corner. (The accessibility press of this button does
+    // not reach it: a window-modal sheet's button, left to look into.)
+    ASSERT_EQ(runTool("xdotool", {"mousemove", "220", "404", "click", "1"}).status, 0);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !app.accessibleTree().join('\n').contains("push button\tContinue\t"); }, kWaitMs));
+    EXPECT_EQ(app.terminate(SIGTERM), 0);
+    EXPECT_EQ(app.storedSetting(WhatsNewRelease::kLastShownKey).toString(),
+              WhatsNewRelease::firstNewerThan("0.0.0")->version);
 }
 
 }  // namespace
