@@ -9,8 +9,8 @@
 namespace parlendo {
 
 // What the app shell uses of the subsystems that sit beside it (usage counters, translator, update
-// checker, release notes). Each is an interface the app composes; until a subsystem exists its
-// stand-in below does nothing. GUI thread only.
+// checker, release notes). Each is an interface the app composes (the updater's: AppUpdates).
+// GUI thread only.
 
 // The daily usage counters: UsageCounter (dashboard/usagecounter.h).
 
@@ -45,18 +45,6 @@ public:
     virtual ~WhatsNewReleases() = default;
     // True when a release newer than the last one shown is in the table.
     virtual bool hasReleaseToShow() const = 0;
-};
-
-class NoUpdateChecker final : public UpdateChecker {
-    Q_OBJECT
-public:
-    using UpdateChecker::UpdateChecker;
-    bool isForceUpdate() const override { return false; }
-};
-
-class NoWhatsNewReleases final : public WhatsNewReleases {
-public:
-    bool hasReleaseToShow() const override { return false; }
 };
 
 }  // namespace parlendo

@@ -56,7 +56,12 @@ AppLauncher::AppLauncher()
     m_environment.insert(QStringLiteral("PARLENDO_HUB_MIRROR_URL"), QStringLiteral("http://127.0.0.1:9"));
     m_environment.remove(QStringLiteral("DESKTOP_STARTUP_ID"));
     m_environment.remove(QStringLiteral("HF_TOKEN"));
-    writeSettings([](DefaultsStore &defaults) { defaults.setBool(QStringLiteral("onboarding_completed"), true); });
+    writeSettings([](DefaultsStore &defaults) {
+        defaults.setBool(QStringLiteral("onboarding_completed"), true);
+        // Every release's notes count as seen: the window-modal what's-new sheet would otherwise
+        // take the input a second after start.
+        defaults.setString(QStringLiteral("whatsnew_last_shown_version"), QStringLiteral("999999"));
+    });
 }
 
 AppLauncher::~AppLauncher()

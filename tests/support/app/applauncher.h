@@ -28,8 +28,8 @@ public:
     AppLauncher();
     ~AppLauncher();
 
-    // Writes settings into the app's defaults file before start (onboarding completed unless the
-    // callback says otherwise).
+    // Writes settings into the app's defaults file before start (onboarding completed and every
+    // release's notes seen unless the callback says otherwise).
     void writeSettings(const std::function<void(DefaultsStore &)> &write);
     // The defaults file as the app left it (read afresh).
     QVariant storedSetting(const QString &key) const;

@@ -2,10 +2,13 @@
 // script (the older one marked for self-update), the newer one packed and signed by the release
 // tool and offered by a loopback update server, the checker downloading and unpacking it beside the
 // installed tree, and the install script trading the running app's tree for the new one. The new
-// binary comes up in the old place and owns the app's bus name.
+// binary comes up in the old place and owns the app's bus name. And the real app's what's-new sheet
+// at launch.
 #include "applauncher.h"
+#include "platform/defaults/defaultsstore.h"
 #include "updatecheckertest.h"
 #include "updates/updatetree.h"
+#include "updates/whatsnewrelease.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -21,7 +24,7 @@
 namespace parlendo::test {
 namespace {
 
-constexpr int kWaitMs = 30000;
+constexpr int kWaitMs = 60000;  // the app starts and ends slowly on a busy machine
 const QString kBusName = QStringLiteral("com.dev.ParlendoAi");
 
 // The build's own install script into `prefix`, with or without the self-update marker.
@@ -55,16 +58,25 @@ qint64 busNameOwner()
 
 QString executableOf(qint64 pid) { return QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget(); }
 
+// Whatever this test started ends with it: the install script (detached) and every process running
+// a binary from the test's folder (the apps the test and the script started).
 class SelfUpdateEndToEnd : public UpdateCheckerTest {
 protected:
     void TearDown() override
     {
-        if (const qint64 owner = busNameOwner(); owner > 0 && owner != QCoreApplication::applicationPid()) {
-            ::kill(pid_t(owner), SIGTERM);
-            EXPECT_TRUE(QTest::qWaitFor([] { return busNameOwner() == 0; }, kWaitMs));
+        if (scriptPid > 0)
+            ::kill(pid_t(scriptPid), SIGKILL);
+        const QString ours = QDir(path(".")).canonicalPath() + "/";
+        const QStringList pids = QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        for (const QString &pid : pids) {
+            if (pid.toLongLong() > 0 && executableOf(pid.toLongLong()).startsWith(ours))
+                ::kill(pid_t(pid.toLongLong()), SIGKILL);
         }
+        EXPECT_TRUE(QTest::qWaitFor([] { return busNameOwner() == 0; }, kWaitMs));
         UpdateCheckerTest::TearDown();
     }
+
+    qint64 scriptPid = 0;
 };
 
 TEST_F(SelfUpdateEndToEnd, TheInstallScriptSwapsTheInstalledTreesAndTheNewBinaryComesUp)
@@ -98,6 +110,10 @@ TEST_F(SelfUpdateEndToEnd, TheInstallScriptSwapsTheInstalledTreesAndTheNewBinary
     AppLauncher launcher;
     std::unique_ptr<QProcess> old = launcher.startAnother(installed + "/bin/parlendoai");
     ASSERT_TRUE(QTest::qWaitFor([&] { return busNameOwner() == old->processId(); }, kWaitMs));
+    // Its window shows at the end of its start-up, which a quit signal must not cut into.
+    const ToolRun window = runTool("xdotool", {"search", "--sync", "--onlyvisible", "--pid",
+                                               QString::number(old->processId()), "--name", "^ParlendoAi$"});
+    ASSERT_EQ(window.status, 0) << window.output.toStdString();
 
     // It starts the script and leaves; the script is told to wait for that app.
     checker->installUpdate();
@@ -110,9 +126,9 @@ TEST_F(SelfUpdateEndToEnd, TheInstallScriptSwapsTheInstalledTreesAndTheNewBinary
     script.setProgram(started.first().first());
     script.setArguments(scriptArguments);
     script.setProcessEnvironment(launcher.environment());
-    ASSERT_TRUE(script.startDetached());
+    ASSERT_TRUE(script.startDetached(&scriptPid));
     old->terminate();
-    ASSERT_TRUE(old->waitForFinished(kWaitMs));
+    ASSERT_TRUE(old->waitForFinished(kWaitMs)) << old->readAll().toStdString();
 
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
@@ -133,6 +149,26 @@ TEST_F(SelfUpdateEndToEnd, TheInstallScriptSwapsTheInstalledTreesAndTheNewBinary
         kWaitMs))
         << readFile(logPath).toStdString();
     EXPECT_TRUE(readFile(logPath).contains("新版本运行正常")) << readFile(logPath).toStdString();
+}
+
+TEST(WhatsNewEndToEnd, TheRealAppShowsTheReleaseNotesOnceAndContinueStoresTheRelease)
+{
+    AppLauncher app;
+    app.writeSettings([](DefaultsStore &defaults) {
+        defaults.setString("interface_language", "en");
+        defaults.removeObject(WhatsNewRelease::kLastShownKey);
+    });
+    ASSERT_TRUE(app.start());
+    ASSERT_TRUE(app.waitForAccessible("push button", "Continue", kWaitMs)) << app.output().toStdString();
+    // A real click on the button, centred at the foot of the 440 by 440 sheet, which without a
+    // window manager sits at the screen's corner. (The accessibility press of this button does
+    // not reach it: a window-modal sheet's button, left to look into.)
+    ASSERT_EQ(runTool("xdotool", {"mousemove", "220", "404", "click", "1"}).status, 0);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !app.accessibleTree().join('\n').contains("push button\tContinue\t"); }, kWaitMs));
+    EXPECT_EQ(app.terminate(SIGTERM), 0);
+    EXPECT_EQ(app.storedSetting(WhatsNewRelease::kLastShownKey).toString(),
+              WhatsNewRelease::firstNewerThan("0.0.0")->version);
 }
 
 }  // namespace
