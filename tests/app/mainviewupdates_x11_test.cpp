@@ -49,7 +49,7 @@ protected:
         DashboardEnv &env = *dashboardEnv;
         dashboard = std::make_unique<DashboardPage>(
             DashboardPage::Services{[](DashboardPage::AudioLevelCallback) {}, env.history, *env.usage, env.grants,
-                                    env.trust, env.privacy, *updates, env.scheduler});
+                                    env.accessibility, env.privacy, *updates, env.scheduler});
     }
     void showView()
     {
