@@ -123,7 +123,9 @@ void AppShell::quit()
     m_services.flushDefaults();
     if (m_tray)
         m_tray->hideIcon();
-    QCoreApplication::quit();
+    // Queued: a quit asked for while start-up still runs (a signal read in a nested wait) is
+    // otherwise lost, as quit() does nothing before the event loop runs.
+    QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
 }
 
 void AppShell::connectDashboard()

@@ -269,6 +269,20 @@ TEST(AppStartup, QuitSignalsEndTheAppWithTheDefaultsWritten)
     }
 }
 
+// A signal read while start-up still waits on other applications came before the event loop ran,
+// where a plain quit does nothing: the app printed that it was quitting and ran on.
+TEST(AppStartup, QuitSignalDuringStartUpEndsTheApp)
+{
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        SCOPED_TRACE(attempt);
+        AppLauncher app;
+        app.writeSettings(englishInterface);
+        ASSERT_TRUE(app.start());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !app.output().isEmpty(); }, kWaitMs));
+        EXPECT_EQ(app.terminate(SIGTERM, 10000), 0);
+    }
+}
+
 TEST(AppStartup, ScriptsRunStartsTheWindowOfTheTestBuild)
 {
     AppLauncher app;
