@@ -123,9 +123,7 @@ void AppShell::quit()
     m_services.flushDefaults();
     if (m_tray)
         m_tray->hideIcon();
-    // Queued: a quit asked for while start-up still runs (a signal read in a nested wait) is
-    // otherwise lost, as quit() does nothing before the event loop runs.
-    QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+    QCoreApplication::quit();
 }
 
 void AppShell::connectDashboard()

@@ -58,22 +58,32 @@ int main(int argc, char **argv)
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/ParlendoAi/App/appicon.svg")));
     QApplication::setQuitOnLastWindowClosed(false);
 
+    // Watched from the start, so a signal while the services are still being made ends the app
+    // rather than killing it half-built.
+    AppShell *quitTarget = nullptr;
+    bool quitRequested = false;
+    QuitSignals quitSignals;
+    QObject::connect(&quitSignals, &QuitSignals::quitRequested, &app, [&](int number) {
+        printLine(QStringLiteral("[ParlendoAi] quitting on signal %1").arg(number));
+        quitRequested = true;
+        if (quitTarget)
+            quitTarget->quit();
+    });
+
     SingleInstance instance;
     if (instance.claim(startupIdForActivation()) == SingleInstance::Claim::secondary)
         return 0;
 
     const std::unique_ptr<AppServices> services = makeAppServices();
     AppShell shell(*services);
-    QuitSignals quitSignals;
-    QObject::connect(&quitSignals, &QuitSignals::quitRequested, &shell, [&shell](int number) {
-        printLine(QStringLiteral("[ParlendoAi] quitting on signal %1").arg(number));
-        shell.quit();
-    });
+    quitTarget = &shell;
     QObject::connect(&instance, &SingleInstance::activationRequested, &shell,
                      [&shell](const QByteArray &startupId) { shell.openMainWindow(startupId); });
     if (!shell.start())
         return 1;
-    const int status = QApplication::exec();
+    // A signal read during start-up (a wait on another application runs the events) came before
+    // the event loop it would have ended.
+    const int status = quitRequested ? 0 : QApplication::exec();
     services->flushDefaults();
     endAfterTeardownLimit(status);
     return status;
