@@ -3,8 +3,11 @@
 // models, the text landing in a GTK entry read back through AT-SPI, with the history and the
 // app's trace checked; and the bad inputs, after which the app still answers.
 #include "dictationrig.h"
+#include "terminalwindow.h"
 
+#include <QClipboard>
 #include <QFile>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QTest>
 
@@ -27,17 +30,11 @@ struct RoadCase {
     bool mandarin;
 };
 
-// A release that arrives while the press's focus capture waits on another application can leave
-// the recording running after its session ended, so the rig's probe press never ends; every case
-// here waits on that probe. Open on the whole-road issue.
-constexpr const char *kReleaseDuringCapture = "a release during the focus capture leaves the recording running";
-
 class DictationIntoGtkEntry : public testing::TestWithParam<RoadCase> {};
 
 TEST_P(DictationIntoGtkEntry, TheSpokenTextLandsOnceAndTheHistoryHoldsIt)
 {
     const RoadCase road = GetParam();
-    GTEST_SKIP() << kReleaseDuringCapture;
     DictationRig rig({road.windowManager, road.typewriter});
     test::GtkTextWindow target(kTarget, test::GtkTextWindow::Field::text);
     ASSERT_TRUE(rig.start());
@@ -66,6 +63,47 @@ INSTANTIATE_TEST_SUITE_P(Roads, DictationIntoGtkEntry,
                                          RoadCase{"NoWindowManagerTypewriter", WindowManager::none, true, false},
                                          RoadCase{"OpenboxTypewriter", WindowManager::openbox, true, false},
                                          RoadCase{"MandarinWav", WindowManager::none, false, true}),
+                         [](const testing::TestParamInfo<RoadCase> &info) { return std::string(info.param.name); });
+
+// What another X client reads from the clipboard as text.
+QByteArray clipboardText()
+{
+    QProcess xclip;
+    xclip.start(QStringLiteral("xclip"),
+                {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")});
+    return QTest::qWaitFor([&] { return xclip.state() == QProcess::NotRunning; }, 10000) && xclip.exitCode() == 0
+               ? xclip.readAllStandardOutput()
+               : QByteArray();
+}
+
+class DictationIntoLxterminal : public testing::TestWithParam<RoadCase> {};
+
+// A VTE terminal has no editable text: the text is pasted with Ctrl+Shift+V and reaches the
+// program inside once; the user's clipboard comes back afterwards.
+TEST_P(DictationIntoLxterminal, TheProgramGetsTheTextOnceAndTheClipboardComesBack)
+{
+    const RoadCase road = GetParam();
+    const QString title = QStringLiteral("parlendo-dictation-terminal");
+    DictationRig rig({road.windowManager, road.typewriter});
+    test::TerminalWindow terminal(test::TerminalWindow::Kind::lxterminal, title);
+    ASSERT_TRUE(terminal.isReady());
+    ASSERT_TRUE(rig.start());
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    ASSERT_TRUE(QTest::qWaitFor([] { return clipboardText() == "before"; }, DictationRig::kWaitMs));
+    ASSERT_TRUE(rig.focus(title));
+
+    ASSERT_TRUE(rig.dictate(DictationRig::englishWav()));
+
+    const QByteArray dictated = DictationRig::kDictatedText.toUtf8();
+    EXPECT_TRUE(terminal.awaitOutput(dictated, DictationRig::kWaitMs)) << terminal.output().toHex().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([] { return clipboardText() == "before"; }, DictationRig::kWaitMs))
+        << clipboardText().toStdString();
+    EXPECT_EQ(rig.historyTexts(), QStringList{DictationRig::kDictatedText});
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, DictationIntoLxterminal,
+                         testing::Values(RoadCase{"NoWindowManager", WindowManager::none, false, false},
+                                         RoadCase{"Openbox", WindowManager::openbox, false, false}),
                          [](const testing::TestParamInfo<RoadCase> &info) { return std::string(info.param.name); });
 
 class DictationBadInput : public testing::Test {
@@ -98,7 +136,6 @@ protected:
 
 TEST_F(DictationBadInput, AShortPressWithoutAudioInsertsNothing)
 {
-    GTEST_SKIP() << kReleaseDuringCapture;
     startAndFocus();
     ASSERT_TRUE(m_rig.pressWithoutAudio());
     expectNothingInserted();
@@ -107,7 +144,6 @@ TEST_F(DictationBadInput, AShortPressWithoutAudioInsertsNothing)
 
 TEST_F(DictationBadInput, MissingSenseVoiceFilesInsertNothing)
 {
-    GTEST_SKIP() << kReleaseDuringCapture;
     startAndFocus();
     const QString kept = senseVoiceModel() + QStringLiteral(".kept");
     ASSERT_TRUE(QFile::rename(senseVoiceModel(), kept));
@@ -130,7 +166,6 @@ TEST_F(DictationBadInput, MissingSenseVoiceFilesInsertNothing)
 
 TEST_F(DictationBadInput, AModelCutInHalfReportsTheLoadFailureWithoutACrash)
 {
-    GTEST_SKIP() << kReleaseDuringCapture;
     // Cut before the start, so that neither the warm-up nor the dictation can load it.
     QFile model(senseVoiceModel());
     ASSERT_TRUE(model.open(QIODevice::ReadWrite));
@@ -160,7 +195,6 @@ public:
 
 TEST_F(DictationBadInput, NoMicrophoneFailsTheStartAndAReloadedOneWorks)
 {
-    GTEST_SKIP() << kReleaseDuringCapture;
     startAndFocus();
     {
         MicrophoneReload reload;
@@ -175,9 +209,11 @@ TEST_F(DictationBadInput, NoMicrophoneFailsTheStartAndAReloadedOneWorks)
         // before the key comes up.
         const QString idleRelease = QStringLiteral("hotkey UP state=Idle");
         const int releasesBefore = m_rig.count(idleRelease);
+        // The probe's start printed this line too: only a new one tells this start got there.
+        const QString startAttempt = QStringLiteral("[ParlendoAi][AudioDiag] micAuth");
+        const int attemptsBefore = m_rig.count(startAttempt);
         test::pressKeycode(105, true);
-        EXPECT_TRUE(
-            m_rig.app().waitForOutput(QStringLiteral("[ParlendoAi][AudioDiag] micAuth"), DictationRig::kWaitMs));
+        EXPECT_TRUE(m_rig.waitForCount(startAttempt, attemptsBefore + 1));
         test::pressKeycode(105, false);
         EXPECT_TRUE(m_rig.waitForCount(idleRelease, releasesBefore + 1)) << qPrintable(m_rig.app().output());
         expectNothingInserted();

@@ -198,9 +198,13 @@ void DictationRig::writeSettings()
     }
     if (!m_app.output().contains(QStringLiteral("hotkey DOWN")))
         return failure(QStringLiteral("the key listener never saw Right Control"));
-    // The probe ends as an empty recording once its tail wait has passed.
-    if (!waitForCount(QStringLiteral("[ParlendoAi][AudioDiag] stop"), 1)
-        || !QTest::qWaitFor([] { return recordStreams() == 0; }, kWaitMs)
+    // The probe ends as an empty recording once its tail wait has passed, or without one when the
+    // release came while the press was still capturing the focus.
+    const auto probeEnded = [this] {
+        return count(QStringLiteral("[ParlendoAi][AudioDiag] stop")) + count(QStringLiteral("放弃：捕获焦点期间已松开"))
+               > 0;
+    };
+    if (!QTest::qWaitFor(probeEnded, kWaitMs) || !QTest::qWaitFor([] { return recordStreams() == 0; }, kWaitMs)
         || !QTest::qWaitFor([this] { return mappedWindowsOf(m_app.pid()) == m_idleWindows; }, kWaitMs))
         return failure(QStringLiteral("the probe's recording never ended"));
     return ::testing::AssertionSuccess();
