@@ -1,7 +1,8 @@
 // The whole dictation road with the real parlendoai: Right Control pressed through XTest, a spoken
 // WAV through the PulseAudio fifo microphone, SenseVoice and punctuation on tiny fixed-output
-// models, the text landing in a GTK entry read back through AT-SPI, with the history and the
-// app's trace checked; and the bad inputs, after which the app still answers.
+// models, the text landing in a GTK entry (read back through AT-SPI), a Qt Quick field (pasted,
+// the clipboard restored) and lxterminal (pasted into the program inside), with the history and
+// the app's trace checked; and the bad inputs, after which the app still answers.
 #include "dictationrig.h"
 #include "terminalwindow.h"
 
@@ -65,12 +66,36 @@ INSTANTIATE_TEST_SUITE_P(Roads, DictationIntoGtkEntry,
                                          RoadCase{"MandarinWav", WindowManager::none, false, true}),
                          [](const testing::TestParamInfo<RoadCase> &info) { return std::string(info.param.name); });
 
-// What another X client reads from the clipboard as text.
-QByteArray clipboardText()
+// A helper program of tests/support/windows, ended by its pid when dropped; its first line says
+// it is ready.
+class HelperProcess {
+public:
+    explicit HelperProcess(const QString &program, const QStringList &arguments = {})
+    {
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(program, arguments);
+    }
+    ~HelperProcess()
+    {
+        m_process.kill();
+        m_process.waitForFinished(10000);
+    }
+    QByteArray firstLine()
+    {
+        if (!QTest::qWaitFor([&] { return m_process.canReadLine(); }, DictationRig::kWaitMs))
+            return {};
+        return m_process.readLine().trimmed();
+    }
+
+private:
+    QProcess m_process;
+};
+
+QByteArray clipboardAs(const QString &type)
 {
     QProcess xclip;
-    xclip.start(QStringLiteral("xclip"),
-                {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")});
+    xclip.start(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"),
+                                          QStringLiteral("clipboard"), QStringLiteral("-t"), type});
     return QTest::qWaitFor([&] { return xclip.state() == QProcess::NotRunning; }, 10000) && xclip.exitCode() == 0
                ? xclip.readAllStandardOutput()
                : QByteArray();
@@ -89,19 +114,60 @@ TEST_P(DictationIntoLxterminal, TheProgramGetsTheTextOnceAndTheClipboardComesBac
     ASSERT_TRUE(terminal.isReady());
     ASSERT_TRUE(rig.start());
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
-    ASSERT_TRUE(QTest::qWaitFor([] { return clipboardText() == "before"; }, DictationRig::kWaitMs));
+    ASSERT_TRUE(
+        QTest::qWaitFor([] { return clipboardAs(QStringLiteral("UTF8_STRING")) == "before"; }, DictationRig::kWaitMs));
     ASSERT_TRUE(rig.focus(title));
 
     ASSERT_TRUE(rig.dictate(DictationRig::englishWav()));
 
     const QByteArray dictated = DictationRig::kDictatedText.toUtf8();
     EXPECT_TRUE(terminal.awaitOutput(dictated, DictationRig::kWaitMs)) << terminal.output().toHex().toStdString();
-    EXPECT_TRUE(QTest::qWaitFor([] { return clipboardText() == "before"; }, DictationRig::kWaitMs))
-        << clipboardText().toStdString();
+    EXPECT_TRUE(
+        QTest::qWaitFor([] { return clipboardAs(QStringLiteral("UTF8_STRING")) == "before"; }, DictationRig::kWaitMs))
+        << clipboardAs(QStringLiteral("UTF8_STRING")).toStdString();
     EXPECT_EQ(rig.historyTexts(), QStringList{DictationRig::kDictatedText});
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, DictationIntoLxterminal,
+                         testing::Values(RoadCase{"NoWindowManager", WindowManager::none, false, false},
+                                         RoadCase{"Openbox", WindowManager::openbox, false, false}),
+                         [](const testing::TestParamInfo<RoadCase> &info) { return std::string(info.param.name); });
+
+class DictationIntoQtQuickField : public testing::TestWithParam<RoadCase> {};
+
+// A Qt Quick field takes no accessibility write: the text is pasted, and the other application's
+// clipboard (text, HTML and an image) is whole again afterwards.
+TEST_P(DictationIntoQtQuickField, TheTextIsPastedOnceAndEveryClipboardFormatComesBack)
+{
+    const RoadCase road = GetParam();
+    const QString title = QStringLiteral("parlendo-dictation-quick");
+    DictationRig rig({road.windowManager, road.typewriter});
+    HelperProcess owner(QStringLiteral(PARLENDO_CLIPBOARD_OWNER));
+    ASSERT_EQ(owner.firstLine(), QByteArray("owned"));
+    const QByteArray png = clipboardAs(QStringLiteral("image/png"));
+    ASSERT_TRUE(png.startsWith("\x89PNG"));
+    HelperProcess field(QStringLiteral(PARLENDO_QTQUICK_TEXT_WINDOW), {title});
+    ASSERT_EQ(field.firstLine(), QByteArray("shown"));
+    ASSERT_TRUE(rig.start());
+    ASSERT_TRUE(rig.focus(title));
+
+    ASSERT_TRUE(rig.dictate(DictationRig::englishWav()));
+
+    const QString expected = QStringLiteral("quick field") + DictationRig::kDictatedText;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return rig.targetText() == expected; }, DictationRig::kWaitMs))
+        << qPrintable(rig.targetText());
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return clipboardAs(QStringLiteral("text/plain")) == "old"
+                   && clipboardAs(QStringLiteral("text/html")) == "<b>old</b>"
+                   && clipboardAs(QStringLiteral("image/png")) == png;
+        },
+        DictationRig::kWaitMs))
+        << clipboardAs(QStringLiteral("text/plain")).toStdString();
+    EXPECT_EQ(rig.historyTexts(), QStringList{DictationRig::kDictatedText});
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, DictationIntoQtQuickField,
                          testing::Values(RoadCase{"NoWindowManager", WindowManager::none, false, false},
                                          RoadCase{"Openbox", WindowManager::openbox, false, false}),
                          [](const testing::TestParamInfo<RoadCase> &info) { return std::string(info.param.name); });
