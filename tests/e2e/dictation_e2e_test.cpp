@@ -66,6 +66,25 @@ INSTANTIATE_TEST_SUITE_P(Roads, DictationIntoGtkEntry,
                                          RoadCase{"MandarinWav", WindowManager::none, false, true}),
                          [](const testing::TestParamInfo<RoadCase> &info) { return std::string(info.param.name); });
 
+// A second press 0.2 s after the first commit, while the first indicator still fades: it counts
+// (the session starts from Committed), and the field ends holding both texts.
+TEST(DictationWithinTheFade, ASecondDictationRightAfterTheCommitLandsToo)
+{
+    DictationRig rig({});
+    test::GtkTextWindow target(kTarget, test::GtkTextWindow::Field::text);
+    ASSERT_TRUE(rig.start());
+    ASSERT_TRUE(rig.focus(kTarget));
+    ASSERT_TRUE(rig.dictate(DictationRig::englishWav()));
+    QTest::qWait(200);  // inside the indicator's 0.3 s fade-out
+
+    ASSERT_TRUE(rig.dictate(DictationRig::englishWav(), QStringLiteral("Committed")));
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return rig.targetText().count(DictationRig::kDictatedText) == 2; },
+                                DictationRig::kWaitMs))
+        << qPrintable(rig.targetText());
+    EXPECT_EQ(rig.historyTexts(), QStringList({DictationRig::kDictatedText, DictationRig::kDictatedText}));
+}
+
 // A helper program of tests/support/windows, ended by its pid when dropped; its first line says
 // it is ready.
 class HelperProcess {

@@ -224,14 +224,14 @@ void DictationRig::writeSettings()
     return ::testing::AssertionSuccess();
 }
 
-::testing::AssertionResult DictationRig::speak(const QString &wav, Speech *speech)
+::testing::AssertionResult DictationRig::speak(const QString &wav, Speech *speech, const QString &from)
 {
-    const QString idlePress = QStringLiteral("hotkey DOWN state=Idle");
+    const QString idlePress = QStringLiteral("hotkey DOWN state=") + from;
     const int idlePressesBefore = count(idlePress);
     pressKeycode(kRightControl, true);
     if (!waitForCount(idlePress, idlePressesBefore + 1)) {
         pressKeycode(kRightControl, false);
-        return failure(QStringLiteral("the press did not start a session from idle"));
+        return failure(QStringLiteral("the press did not start a session from ") + from);
     }
     if (!QTest::qWaitFor([] { return recordStreams() > 0; }, kWaitMs)) {
         pressKeycode(kRightControl, false);
@@ -253,7 +253,7 @@ void DictationRig::writeSettings()
 
 int DictationRig::micRate() { return qEnvironmentVariableIntValue("PARLENDO_TEST_MIC_RATE"); }
 
-::testing::AssertionResult DictationRig::dictate(const QString &wav)
+::testing::AssertionResult DictationRig::dictate(const QString &wav, const QString &from)
 {
     const QString committed = QStringLiteral("→ committed");
     const int commitsBefore = count(committed);
@@ -262,7 +262,7 @@ int DictationRig::micRate() { return qEnvironmentVariableIntValue("PARLENDO_TEST
     const QString stop = QStringLiteral("[ParlendoAi][AudioDiag] stop");
     const int stopsBefore = count(stop);
     Speech speech;
-    if (::testing::AssertionResult spoken = speak(wav, &speech); !spoken)
+    if (::testing::AssertionResult spoken = speak(wav, &speech, from); !spoken)
         return spoken;
     const int rate = micRate();
 
