@@ -1,10 +1,14 @@
 // The whole dictation road with the real parlendoai: Right Control pressed through XTest, a spoken
 // WAV through the PulseAudio fifo microphone, SenseVoice and punctuation on tiny fixed-output
-// models, the text landing in a GTK entry read back through AT-SPI, with the history and the
-// app's trace checked; and the bad inputs, after which the app still answers.
+// models, the text landing in a GTK entry (read back through AT-SPI), a Qt Quick field (pasted,
+// the clipboard restored) and lxterminal (pasted into the program inside), with the history and
+// the app's trace checked; and the bad inputs, after which the app still answers.
 #include "dictationrig.h"
+#include "terminalwindow.h"
 
+#include <QClipboard>
 #include <QFile>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QTest>
 
@@ -27,17 +31,11 @@ struct RoadCase {
     bool mandarin;
 };
 
-// A release that arrives while the press's focus capture waits on another application can leave
-// the recording running after its session ended, so the rig's probe press never ends; every case
-// here waits on that probe. Open on the whole-road issue.
-constexpr const char *kReleaseDuringCapture = "a release during the focus capture leaves the recording running";
-
 class DictationIntoGtkEntry : public testing::TestWithParam<RoadCase> {};
 
 TEST_P(DictationIntoGtkEntry, TheSpokenTextLandsOnceAndTheHistoryHoldsIt)
 {
     const RoadCase road = GetParam();
-    GTEST_SKIP() << kReleaseDuringCapture;
     DictationRig rig({road.windowManager, road.typewriter});
     test::GtkTextWindow target(kTarget, test::GtkTextWindow::Field::text);
     ASSERT_TRUE(rig.start());
@@ -66,6 +64,131 @@ INSTANTIATE_TEST_SUITE_P(Roads, DictationIntoGtkEntry,
                                          RoadCase{"NoWindowManagerTypewriter", WindowManager::none, true, false},
                                          RoadCase{"OpenboxTypewriter", WindowManager::openbox, true, false},
                                          RoadCase{"MandarinWav", WindowManager::none, false, true}),
+                         [](const testing::TestParamInfo<RoadCase> &info) { return std::string(info.param.name); });
+
+// A second press 0.2 s after the first commit, while the first indicator still fades: it counts
+// (the session starts from Committed), and the field ends holding both texts.
+TEST(DictationWithinTheFade, ASecondDictationRightAfterTheCommitLandsToo)
+{
+    DictationRig rig({});
+    test::GtkTextWindow target(kTarget, test::GtkTextWindow::Field::text);
+    ASSERT_TRUE(rig.start());
+    ASSERT_TRUE(rig.focus(kTarget));
+    ASSERT_TRUE(rig.dictate(DictationRig::englishWav()));
+    QTest::qWait(200);  // inside the indicator's 0.3 s fade-out
+
+    ASSERT_TRUE(rig.dictate(DictationRig::englishWav(), QStringLiteral("Committed")));
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return rig.targetText().count(DictationRig::kDictatedText) == 2; },
+                                DictationRig::kWaitMs))
+        << qPrintable(rig.targetText());
+    EXPECT_EQ(rig.historyTexts(), QStringList({DictationRig::kDictatedText, DictationRig::kDictatedText}));
+}
+
+// A helper program of tests/support/windows, ended by its pid when dropped; its first line says
+// it is ready.
+class HelperProcess {
+public:
+    explicit HelperProcess(const QString &program, const QStringList &arguments = {})
+    {
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(program, arguments);
+    }
+    ~HelperProcess()
+    {
+        m_process.kill();
+        m_process.waitForFinished(10000);
+    }
+    QByteArray firstLine()
+    {
+        if (!QTest::qWaitFor([&] { return m_process.canReadLine(); }, DictationRig::kWaitMs))
+            return {};
+        return m_process.readLine().trimmed();
+    }
+
+private:
+    QProcess m_process;
+};
+
+QByteArray clipboardAs(const QString &type)
+{
+    QProcess xclip;
+    xclip.start(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"),
+                                          QStringLiteral("clipboard"), QStringLiteral("-t"), type});
+    return QTest::qWaitFor([&] { return xclip.state() == QProcess::NotRunning; }, 10000) && xclip.exitCode() == 0
+               ? xclip.readAllStandardOutput()
+               : QByteArray();
+}
+
+class DictationIntoLxterminal : public testing::TestWithParam<RoadCase> {};
+
+// A VTE terminal has no editable text: the text is pasted with Ctrl+Shift+V and reaches the
+// program inside once; the user's clipboard comes back afterwards.
+TEST_P(DictationIntoLxterminal, TheProgramGetsTheTextOnceAndTheClipboardComesBack)
+{
+    const RoadCase road = GetParam();
+    const QString title = QStringLiteral("parlendo-dictation-terminal");
+    DictationRig rig({road.windowManager, road.typewriter});
+    test::TerminalWindow terminal(test::TerminalWindow::Kind::lxterminal, title);
+    ASSERT_TRUE(terminal.isReady());
+    ASSERT_TRUE(rig.start());
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    ASSERT_TRUE(
+        QTest::qWaitFor([] { return clipboardAs(QStringLiteral("UTF8_STRING")) == "before"; }, DictationRig::kWaitMs));
+    ASSERT_TRUE(rig.focus(title));
+
+    ASSERT_TRUE(rig.dictate(DictationRig::englishWav()));
+
+    const QByteArray dictated = DictationRig::kDictatedText.toUtf8();
+    EXPECT_TRUE(terminal.awaitOutput(dictated, DictationRig::kWaitMs)) << terminal.output().toHex().toStdString();
+    EXPECT_TRUE(
+        QTest::qWaitFor([] { return clipboardAs(QStringLiteral("UTF8_STRING")) == "before"; }, DictationRig::kWaitMs))
+        << clipboardAs(QStringLiteral("UTF8_STRING")).toStdString();
+    EXPECT_EQ(rig.historyTexts(), QStringList{DictationRig::kDictatedText});
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, DictationIntoLxterminal,
+                         testing::Values(RoadCase{"NoWindowManager", WindowManager::none, false, false},
+                                         RoadCase{"Openbox", WindowManager::openbox, false, false}),
+                         [](const testing::TestParamInfo<RoadCase> &info) { return std::string(info.param.name); });
+
+class DictationIntoQtQuickField : public testing::TestWithParam<RoadCase> {};
+
+// A Qt Quick field takes no accessibility write: the text is pasted, and the other application's
+// clipboard (text, HTML and an image) is whole again afterwards.
+TEST_P(DictationIntoQtQuickField, TheTextIsPastedOnceAndEveryClipboardFormatComesBack)
+{
+    const RoadCase road = GetParam();
+    const QString title = QStringLiteral("parlendo-dictation-quick");
+    DictationRig rig({road.windowManager, road.typewriter});
+    HelperProcess owner(QStringLiteral(PARLENDO_CLIPBOARD_OWNER));
+    ASSERT_EQ(owner.firstLine(), QByteArray("owned"));
+    const QByteArray png = clipboardAs(QStringLiteral("image/png"));
+    ASSERT_TRUE(png.startsWith("\x89PNG"));
+    HelperProcess field(QStringLiteral(PARLENDO_QTQUICK_TEXT_WINDOW), {title});
+    ASSERT_EQ(field.firstLine(), QByteArray("shown"));
+    ASSERT_TRUE(rig.start());
+    ASSERT_TRUE(rig.focus(title));
+
+    ASSERT_TRUE(rig.dictate(DictationRig::englishWav()));
+
+    const QString expected = QStringLiteral("quick field") + DictationRig::kDictatedText;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return rig.targetText() == expected; }, DictationRig::kWaitMs))
+        << qPrintable(rig.targetText());
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return clipboardAs(QStringLiteral("text/plain")) == "old"
+                   && clipboardAs(QStringLiteral("text/html")) == "<b>old</b>"
+                   && clipboardAs(QStringLiteral("image/png")) == png;
+        },
+        DictationRig::kWaitMs))
+        << clipboardAs(QStringLiteral("text/plain")).toStdString();
+    EXPECT_EQ(rig.historyTexts(), QStringList{DictationRig::kDictatedText});
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, DictationIntoQtQuickField,
+                         testing::Values(RoadCase{"NoWindowManager", WindowManager::none, false, false},
+                                         RoadCase{"Openbox", WindowManager::openbox, false, false}),
                          [](const testing::TestParamInfo<RoadCase> &info) { return std::string(info.param.name); });
 
 class DictationBadInput : public testing::Test {
@@ -98,7 +221,6 @@ protected:
 
 TEST_F(DictationBadInput, AShortPressWithoutAudioInsertsNothing)
 {
-    GTEST_SKIP() << kReleaseDuringCapture;
     startAndFocus();
     ASSERT_TRUE(m_rig.pressWithoutAudio());
     expectNothingInserted();
@@ -107,7 +229,6 @@ TEST_F(DictationBadInput, AShortPressWithoutAudioInsertsNothing)
 
 TEST_F(DictationBadInput, MissingSenseVoiceFilesInsertNothing)
 {
-    GTEST_SKIP() << kReleaseDuringCapture;
     startAndFocus();
     const QString kept = senseVoiceModel() + QStringLiteral(".kept");
     ASSERT_TRUE(QFile::rename(senseVoiceModel(), kept));
@@ -130,7 +251,6 @@ TEST_F(DictationBadInput, MissingSenseVoiceFilesInsertNothing)
 
 TEST_F(DictationBadInput, AModelCutInHalfReportsTheLoadFailureWithoutACrash)
 {
-    GTEST_SKIP() << kReleaseDuringCapture;
     // Cut before the start, so that neither the warm-up nor the dictation can load it.
     QFile model(senseVoiceModel());
     ASSERT_TRUE(model.open(QIODevice::ReadWrite));
@@ -160,7 +280,6 @@ public:
 
 TEST_F(DictationBadInput, NoMicrophoneFailsTheStartAndAReloadedOneWorks)
 {
-    GTEST_SKIP() << kReleaseDuringCapture;
     startAndFocus();
     {
         MicrophoneReload reload;
@@ -175,9 +294,11 @@ TEST_F(DictationBadInput, NoMicrophoneFailsTheStartAndAReloadedOneWorks)
         // before the key comes up.
         const QString idleRelease = QStringLiteral("hotkey UP state=Idle");
         const int releasesBefore = m_rig.count(idleRelease);
+        // The probe's start printed this line too: only a new one tells this start got there.
+        const QString startAttempt = QStringLiteral("[ParlendoAi][AudioDiag] micAuth");
+        const int attemptsBefore = m_rig.count(startAttempt);
         test::pressKeycode(105, true);
-        EXPECT_TRUE(
-            m_rig.app().waitForOutput(QStringLiteral("[ParlendoAi][AudioDiag] micAuth"), DictationRig::kWaitMs));
+        EXPECT_TRUE(m_rig.waitForCount(startAttempt, attemptsBefore + 1));
         test::pressKeycode(105, false);
         EXPECT_TRUE(m_rig.waitForCount(idleRelease, releasesBefore + 1)) << qPrintable(m_rig.app().output());
         expectNothingInserted();

@@ -198,9 +198,13 @@ void DictationRig::writeSettings()
     }
     if (!m_app.output().contains(QStringLiteral("hotkey DOWN")))
         return failure(QStringLiteral("the key listener never saw Right Control"));
-    // The probe ends as an empty recording once its tail wait has passed.
-    if (!waitForCount(QStringLiteral("[ParlendoAi][AudioDiag] stop"), 1)
-        || !QTest::qWaitFor([] { return recordStreams() == 0; }, kWaitMs)
+    // The probe ends as an empty recording once its tail wait has passed, or without one when the
+    // release came while the press was still capturing the focus.
+    const auto probeEnded = [this] {
+        return count(QStringLiteral("[ParlendoAi][AudioDiag] stop")) + count(QStringLiteral("放弃：捕获焦点期间已松开"))
+               > 0;
+    };
+    if (!QTest::qWaitFor(probeEnded, kWaitMs) || !QTest::qWaitFor([] { return recordStreams() == 0; }, kWaitMs)
         || !QTest::qWaitFor([this] { return mappedWindowsOf(m_app.pid()) == m_idleWindows; }, kWaitMs))
         return failure(QStringLiteral("the probe's recording never ended"));
     return ::testing::AssertionSuccess();
@@ -220,14 +224,14 @@ void DictationRig::writeSettings()
     return ::testing::AssertionSuccess();
 }
 
-::testing::AssertionResult DictationRig::speak(const QString &wav, Speech *speech)
+::testing::AssertionResult DictationRig::speak(const QString &wav, Speech *speech, const QString &from)
 {
-    const QString idlePress = QStringLiteral("hotkey DOWN state=Idle");
+    const QString idlePress = QStringLiteral("hotkey DOWN state=") + from;
     const int idlePressesBefore = count(idlePress);
     pressKeycode(kRightControl, true);
     if (!waitForCount(idlePress, idlePressesBefore + 1)) {
         pressKeycode(kRightControl, false);
-        return failure(QStringLiteral("the press did not start a session from idle"));
+        return failure(QStringLiteral("the press did not start a session from ") + from);
     }
     if (!QTest::qWaitFor([] { return recordStreams() > 0; }, kWaitMs)) {
         pressKeycode(kRightControl, false);
@@ -249,7 +253,7 @@ void DictationRig::writeSettings()
 
 int DictationRig::micRate() { return qEnvironmentVariableIntValue("PARLENDO_TEST_MIC_RATE"); }
 
-::testing::AssertionResult DictationRig::dictate(const QString &wav)
+::testing::AssertionResult DictationRig::dictate(const QString &wav, const QString &from)
 {
     const QString committed = QStringLiteral("→ committed");
     const int commitsBefore = count(committed);
@@ -258,7 +262,7 @@ int DictationRig::micRate() { return qEnvironmentVariableIntValue("PARLENDO_TEST
     const QString stop = QStringLiteral("[ParlendoAi][AudioDiag] stop");
     const int stopsBefore = count(stop);
     Speech speech;
-    if (::testing::AssertionResult spoken = speak(wav, &speech); !spoken)
+    if (::testing::AssertionResult spoken = speak(wav, &speech, from); !spoken)
         return spoken;
     const int rate = micRate();
 

@@ -43,14 +43,16 @@ public:
     // One dictation: press, feed the WAV once the app's record stream exists, release, and wait
     // for the commit. Checks along the way that another window of the app (the indicator) maps
     // while recording, and that the X input focus stays where it was.
-    ::testing::AssertionResult dictate(const QString &wav);
+    // `from` is the state the press finds ("Idle", or "Committed" right after an earlier one).
+    ::testing::AssertionResult dictate(const QString &wav, const QString &from = QStringLiteral("Idle"));
     // The speaking part of a dictation alone: press, feed the WAV once the record stream exists,
     // release. What it saw while recording goes into `speech`.
     struct Speech {
         bool indicatorShown = false;
         quint64 focusWhileRecording = 0;
     };
-    ::testing::AssertionResult speak(const QString &wav, Speech *speech = nullptr);
+    ::testing::AssertionResult speak(const QString &wav, Speech *speech = nullptr,
+                                     const QString &from = QStringLiteral("Idle"));
     // The fifo microphone's rate.
     static int micRate();
     // A short press with no audio fed; waits until its recording stopped and its indicator went.

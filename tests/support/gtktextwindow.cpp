@@ -11,6 +11,7 @@ constexpr int kWaitMs = 10000;
 bool runToEnd(const QString &program, const QStringList &arguments, int timeoutMs)
 {
     QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);  // why a helper failed
     QSignalSpy finished(&process, &QProcess::finished);
     process.start(program, arguments);
     return finished.wait(timeoutMs) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;

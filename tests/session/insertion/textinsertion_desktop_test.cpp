@@ -15,6 +15,7 @@
 #include "session/insertion/finaltextprocessor.h"
 #include "session/insertion/textinserter.h"
 #include "session/voiceinputsessioncontroller.h"
+#include "terminalwindow.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -46,6 +47,7 @@ constexpr qint64 kGuiStallLimitMs = AtspiAccessibility::kCallTimeoutMs / 2;
 const QString kManualPaste = QStringLiteral("未能定位可写输入框，结果已复制到剪贴板，请手动粘贴。");
 
 using test::focusWindowNamed;
+using test::TerminalWindow;
 
 // Another X client at the keyboard: the tests' stand-in for the user.
 class Typist {
@@ -76,55 +78,6 @@ QByteArray readClipboardAsOtherClient(const QString &type = QStringLiteral("UTF8
                                           QStringLiteral("clipboard"), QStringLiteral("-t"), type});
     return finished.wait(kWaitMs) && xclip.exitCode() == 0 ? xclip.readAllStandardOutput() : QByteArray();
 }
-
-// A real terminal running cat in raw mode into a file, so every byte the terminal sends its
-// program lands there (a ^V included). Ended by its pid when dropped.
-class TerminalWindow {
-public:
-    enum class Kind { xterm, lxterminal };
-
-    TerminalWindow(Kind kind, const QString &title) : m_title(title)
-    {
-        const QString script = QStringLiteral("stty raw -echo && touch '%1' && exec cat > '%2'")
-                                   .arg(m_dir.filePath(QStringLiteral("ready")), outputPath());
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        if (kind == Kind::xterm) {
-            m_process.start(QStringLiteral("xterm"), {QStringLiteral("-T"), title, QStringLiteral("-e"),
-                                                      QStringLiteral("sh"), QStringLiteral("-c"), script});
-        } else {
-            m_process.start(QStringLiteral("lxterminal"),
-                            {QStringLiteral("--no-remote"), QStringLiteral("--title=") + title,
-                             QStringLiteral("--command=sh -c \"") + script + QStringLiteral("\"")});
-        }
-    }
-    ~TerminalWindow()
-    {
-        m_process.kill();
-        m_process.waitForFinished(kWaitMs);
-    }
-
-    bool isReady() const
-    {
-        return QTest::qWaitFor([&] { return QFile::exists(m_dir.filePath(QStringLiteral("ready"))); }, kWaitMs);
-    }
-    bool showAndFocus() const { return isReady() && focusWindowNamed(m_title); }
-    QByteArray output() const
-    {
-        QFile file(outputPath());
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-    bool awaitOutput(const QByteArray &expected) const
-    {
-        return QTest::qWaitFor([&] { return output() == expected; }, kWaitMs);
-    }
-
-private:
-    QString outputPath() const { return m_dir.filePath(QStringLiteral("output")); }
-
-    QTemporaryDir m_dir;
-    QString m_title;
-    QProcess m_process;
-};
 
 // A fixture window of tests/fixtures run as a child process, ended by its pid when dropped.
 class FixtureWindow {

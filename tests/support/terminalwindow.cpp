@@ -1,0 +1,54 @@
+#include "terminalwindow.h"
+
+#include "gtktextwindow.h"
+
+#include <QFile>
+#include <QTest>
+
+namespace parlendo::test {
+
+namespace {
+constexpr int kReadyWaitMs = 10000;
+}
+
+TerminalWindow::TerminalWindow(Kind kind, const QString &title) : m_title(title)
+{
+    const QString script = QStringLiteral("stty raw -echo && touch '%1' && exec cat > '%2'")
+                               .arg(m_dir.filePath(QStringLiteral("ready")), outputPath());
+    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    if (kind == Kind::xterm) {
+        m_process.start(QStringLiteral("xterm"), {QStringLiteral("-T"), title, QStringLiteral("-e"),
+                                                  QStringLiteral("sh"), QStringLiteral("-c"), script});
+    } else {
+        // --no-remote: else it joins an instance already running.
+        m_process.start(QStringLiteral("lxterminal"),
+                        {QStringLiteral("--no-remote"), QStringLiteral("--title=") + title,
+                         QStringLiteral("--command=sh -c \"") + script + QStringLiteral("\"")});
+    }
+}
+
+TerminalWindow::~TerminalWindow()
+{
+    m_process.kill();
+    m_process.waitForFinished(kReadyWaitMs);
+}
+
+bool TerminalWindow::isReady() const
+{
+    return QTest::qWaitFor([&] { return QFile::exists(m_dir.filePath(QStringLiteral("ready"))); }, kReadyWaitMs);
+}
+
+bool TerminalWindow::showAndFocus() const { return isReady() && focusWindowNamed(m_title); }
+
+QByteArray TerminalWindow::output() const
+{
+    QFile file(outputPath());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool TerminalWindow::awaitOutput(const QByteArray &expected, int timeoutMs) const
+{
+    return QTest::qWaitFor([&] { return output() == expected; }, timeoutMs);
+}
+
+}  // namespace parlendo::test

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+namespace parlendo::test {
+
+// A real terminal running cat in raw mode into a file, so every byte the terminal sends its
+// program lands there (a ^V included). Ended by its pid when dropped. Needs an X display.
+class TerminalWindow {
+public:
+    enum class Kind { xterm, lxterminal };
+
+    TerminalWindow(Kind kind, const QString &title);
+    ~TerminalWindow();
+
+    QString title() const { return m_title; }
+    // Waits until the program inside runs, so keys sent now reach it.
+    bool isReady() const;
+    // Waits until ready, then gives the window the X input focus (no window manager needed).
+    bool showAndFocus() const;
+    QByteArray output() const;
+    bool awaitOutput(const QByteArray &expected, int timeoutMs = 10000) const;
+
+private:
+    QString outputPath() const { return m_dir.filePath(QStringLiteral("output")); }
+
+    QTemporaryDir m_dir;
+    QString m_title;
+    QProcess m_process;
+};
+
+}  // namespace parlendo::test
