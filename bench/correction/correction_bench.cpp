@@ -183,7 +183,9 @@ int main(int argc, char **argv)
 
     const int processors = QThread::idealThreadCount();
     const int today = processors >= 8 ? processors / 2 : 4;
-    std::printf("%d processors; load average before: %s\n", processors, qPrintable(loadAverage()));
+    std::printf("%d processors; load average before: %s; GOMP_SPINCOUNT=%s OMP_WAIT_POLICY=%s\n", processors,
+                qPrintable(loadAverage()), qgetenv("GOMP_SPINCOUNT").constData(),
+                qgetenv("OMP_WAIT_POLICY").constData());
     // The threads chosen for the load, then today's fixed count.
     const auto measure = [&](const QString &language, const QString &label) {
         std::pair<Call, Call> chosen, fixed;
