@@ -20,6 +20,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -143,14 +144,26 @@ int main(int argc, char **argv)
     qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
     setPrintSink([](const QString &) {});
 
-    std::printf("writing the 0.5b Q8_0 model...\n");
-    QProcess generator;
-    generator.start(QStringLiteral(PARLENDO_GEN_TINY_LLAMA),
-                    {ggufModelPath(kModelId), QStringLiteral("--fixed-text"), kAnswer, QStringLiteral("--size"),
-                     QStringLiteral("0.5b"), QStringLiteral("--q8_0")});
-    if (!generator.waitForFinished(10 * 60 * 1000) || generator.exitCode() != 0) {
-        std::fprintf(stderr, "generator failed: %s\n", generator.readAllStandardError().constData());
-        return 1;
+    // --model <file>: a model this bench wrote before (kept with --keep-model), so that runs with
+    // other settings of the environment skip writing it. --kept-only: the kept call idle and with
+    // every core busy, nothing else.
+    const QStringList arguments = app.arguments();
+    const QString reused = arguments.value(arguments.indexOf(QStringLiteral("--model")) + 1);
+    const bool keptOnly = arguments.contains(QStringLiteral("--kept-only"));
+    if (arguments.contains(QStringLiteral("--model"))) {
+        QFile::link(QFileInfo(reused).absoluteFilePath(), ggufModelPath(kModelId));
+    } else {
+        std::printf("writing the 0.5b Q8_0 model...\n");
+        QProcess generator;
+        generator.start(QStringLiteral(PARLENDO_GEN_TINY_LLAMA),
+                        {ggufModelPath(kModelId), QStringLiteral("--fixed-text"), kAnswer, QStringLiteral("--size"),
+                         QStringLiteral("0.5b"), QStringLiteral("--q8_0")});
+        if (!generator.waitForFinished(10 * 60 * 1000) || generator.exitCode() != 0) {
+            std::fprintf(stderr, "generator failed: %s\n", generator.readAllStandardError().constData());
+            return 1;
+        }
+        if (const qsizetype at = arguments.indexOf(QStringLiteral("--keep-model")); at > 0)
+            QFile::copy(ggufModelPath(kModelId), arguments.value(at + 1));
     }
 
     // A fresh install: nothing stored.
@@ -170,7 +183,9 @@ int main(int argc, char **argv)
 
     const int processors = QThread::idealThreadCount();
     const int today = processors >= 8 ? processors / 2 : 4;
-    std::printf("%d processors; load average before: %s\n", processors, qPrintable(loadAverage()));
+    std::printf("%d processors; load average before: %s; GOMP_SPINCOUNT=%s OMP_WAIT_POLICY=%s\n", processors,
+                qPrintable(loadAverage()), qgetenv("GOMP_SPINCOUNT").constData(),
+                qgetenv("OMP_WAIT_POLICY").constData());
     // The threads chosen for the load, then today's fixed count.
     const auto measure = [&](const QString &language, const QString &label) {
         std::pair<Call, Call> chosen, fixed;
@@ -194,6 +209,27 @@ int main(int argc, char **argv)
         }
         return chosen.second.seconds;
     };
+    if (keptOnly) {
+        const auto kept = [&] {
+            const double chosen = best(worker, prompt, QStringLiteral("en"), true).seconds;
+            const int chosenThreads = worker.lastThreads();
+            worker.setFixedThreads(today);
+            const double fixed = best(worker, prompt, QStringLiteral("en"), true).seconds;
+            worker.setFixedThreads(std::nullopt);
+            std::printf("  prefix kept: %d chosen threads %.3f s, %d fixed threads %.3f s (load %s)\n", chosenThreads,
+                        chosen, today, fixed, qPrintable(loadAverage()));
+            return std::pair(chosen, fixed);
+        };
+        std::printf("[as found]\n");
+        const auto idle = kept();
+        const BusyCores busy(processors);
+        QThread::msleep(500);
+        std::printf("[%d busy processes]\n", processors);
+        const auto loaded = kept();
+        std::printf("under load / as found: chosen %.2fx, fixed %.2fx (target <= 3)\n", loaded.first / idle.first,
+                    loaded.second / idle.second);
+        return 0;
+    }
     const double keptIdle = measure(QStringLiteral("en"), QStringLiteral("as found"));
     std::printf("  prefix kept by thread count:");
     for (int threads = 1; threads <= today; ++threads) {
