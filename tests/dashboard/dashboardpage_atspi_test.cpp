@@ -1,13 +1,11 @@
 // The accessibility row over the real trust check, under a private D-Bus with the accessibility bus
 // and an X server: with assistive technologies off the row offers its button; switching them on
 // elsewhere turns the row granted within the poll, with no click.
+#include "accessibilityswitch.h"
 #include "core/scheduler.h"
 #include "dashboardpagewindow.h"
 #include "platform/accessibility/linux/atspiaccessibility.h"
 
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusVariant>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -16,27 +14,10 @@
 namespace parlendo {
 namespace {
 
-bool setAccessibilityEnabled(bool enabled)
-{
-    QDBusMessage set =
-        QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
-                                       QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"));
-    set << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled")
-        << QVariant::fromValue(QDBusVariant(enabled));
-    return QDBusConnection::sessionBus().call(set).type() == QDBusMessage::ReplyMessage;
-}
-
-// The fixture is shared: switch accessibility back on whatever happens.
-struct AccessibilityOffForAWhile {
-    AccessibilityOffForAWhile() { switchedOff = setAccessibilityEnabled(false); }
-    ~AccessibilityOffForAWhile() { setAccessibilityEnabled(true); }
-    bool switchedOff = false;
-};
-
 TEST(DashboardOnAtspi, SwitchingAccessibilityOnTurnsTheRowGrantedWithoutAClick)
 {
-    AccessibilityOffForAWhile off;
-    ASSERT_TRUE(off.switchedOff);
+    test::AccessibilitySwitchedOff off;
+    ASSERT_TRUE(off.switched());
 
     test::DashboardPageWindow window;
     AtspiAccessibility accessibility;
@@ -56,7 +37,7 @@ TEST(DashboardOnAtspi, SwitchingAccessibilityOnTurnsTheRowGrantedWithoutAClick)
     EXPECT_FALSE(page.accessibilityGranted());
     EXPECT_TRUE(button->isVisible());
 
-    ASSERT_TRUE(setAccessibilityEnabled(true));
+    ASSERT_TRUE(test::setAccessibilityEnabled(true));
     ASSERT_TRUE(granted.wait(3 * DashboardPage::kPermissionPollInterval.count()));
     EXPECT_TRUE(page.accessibilityGranted());
     EXPECT_FALSE(button->isVisible());

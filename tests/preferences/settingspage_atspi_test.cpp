@@ -1,13 +1,11 @@
 // The accessibility chip over the real trust check, under a private D-Bus with the accessibility
 // bus and an X server: with assistive technologies off it reads "not granted"; switching them on
 // elsewhere turns it "granted" within the poll, with no click.
+#include "accessibilityswitch.h"
 #include "core/scheduler.h"
 #include "platform/accessibility/linux/atspiaccessibility.h"
 #include "settingspagewindow.h"
 
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusVariant>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -16,27 +14,10 @@
 namespace parlendo {
 namespace {
 
-bool setAccessibilityEnabled(bool enabled)
-{
-    QDBusMessage set =
-        QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
-                                       QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"));
-    set << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled")
-        << QVariant::fromValue(QDBusVariant(enabled));
-    return QDBusConnection::sessionBus().call(set).type() == QDBusMessage::ReplyMessage;
-}
-
-// The fixture is shared: switch accessibility back on whatever happens.
-struct AccessibilityOffForAWhile {
-    AccessibilityOffForAWhile() { switchedOff = setAccessibilityEnabled(false); }
-    ~AccessibilityOffForAWhile() { setAccessibilityEnabled(true); }
-    bool switchedOff = false;
-};
-
 TEST(SettingsPageOnAtspi, SwitchingAccessibilityOnTurnsTheChipGrantedWithoutAClick)
 {
-    AccessibilityOffForAWhile off;
-    ASSERT_TRUE(off.switchedOff);
+    test::AccessibilitySwitchedOff off;
+    ASSERT_TRUE(off.switched());
 
     test::SettingsPageWindow window;
     AtspiAccessibility accessibility;
@@ -67,7 +48,7 @@ TEST(SettingsPageOnAtspi, SwitchingAccessibilityOnTurnsTheChipGrantedWithoutACli
     EXPECT_FALSE(view.accessibilityGranted());
     EXPECT_EQ(chip->property("text").toString(), window.localizer.text(QStringLiteral("common.not_granted")));
 
-    ASSERT_TRUE(setAccessibilityEnabled(true));
+    ASSERT_TRUE(test::setAccessibilityEnabled(true));
     ASSERT_TRUE(granted.wait(3 * SettingsView::kPermissionPollInterval.count()));
     EXPECT_TRUE(view.accessibilityGranted());
     EXPECT_EQ(chip->property("text").toString(), window.localizer.text(QStringLiteral("common.granted")));

@@ -1,14 +1,12 @@
 // The real parlendoai binary on an X display with the accessibility bus, the model hub at a
 // loopback server: the permissions step following the accessibility switch, and the whole first
 // run clicked through to the main window with the hotkey listening.
+#include "accessibilityswitch.h"
 #include "applauncher.h"
 #include "loopbackhttpserver.h"
 #include "platform/defaults/defaultsstore.h"
 #include "sherpamodels.h"
 
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusVariant>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -31,28 +29,6 @@ constexpr int kWaitMs = 20000;
 const QString kSenseVoiceRepo =
     QStringLiteral("/morvessa/sherpa-onnx-sense-voice-zh-en-ja-ko-yue-2024-07-17/resolve/main");
 
-bool setAccessibilityEnabled(bool enabled)
-{
-    QDBusMessage set =
-        QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
-                                       QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"));
-    set << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled")
-        << QVariant::fromValue(QDBusVariant(enabled));
-    return QDBusConnection::sessionBus().call(set, QDBus::Block, 5000).type() == QDBusMessage::ReplyMessage;
-}
-
-// Switches assistive technologies off for one test; the shared bus gets them back on, also when the
-// test fails.
-class AccessibilitySwitchedOff {
-public:
-    AccessibilitySwitchedOff() { m_switched = setAccessibilityEnabled(false); }
-    ~AccessibilitySwitchedOff() { setAccessibilityEnabled(true); }
-    bool switched() const { return m_switched; }
-
-private:
-    bool m_switched = false;
-};
-
 void firstRun(DefaultsStore &defaults)
 {
     defaults.setString(QStringLiteral("interface_language"), QStringLiteral("en"));
@@ -69,7 +45,7 @@ void pressKey(unsigned keycode, bool down)
 
 TEST(OnboardingE2E, AccessibilityCardTurnsDoneWhenTheSwitchGoesOnWithoutAClick)
 {
-    AccessibilitySwitchedOff off;
+    test::AccessibilitySwitchedOff off;
     ASSERT_TRUE(off.switched());
     AppLauncher app;
     app.writeSettings([](DefaultsStore &defaults) {
@@ -81,7 +57,7 @@ TEST(OnboardingE2E, AccessibilityCardTurnsDoneWhenTheSwitchGoesOnWithoutAClick)
     ASSERT_TRUE(app.waitShowing(QStringLiteral("push button"), QStringLiteral("Grant")));
     EXPECT_FALSE(app.isShowing(QStringLiteral("push button"), QStringLiteral("Skip for now")));
 
-    ASSERT_TRUE(setAccessibilityEnabled(true));
+    ASSERT_TRUE(test::setAccessibilityEnabled(true));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !app.isShowing(QStringLiteral("push button"), QStringLiteral("Grant")); },
                                 kWaitMs));
     EXPECT_EQ(app.terminate(SIGTERM), 0);
