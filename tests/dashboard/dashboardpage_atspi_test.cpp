@@ -32,7 +32,7 @@ TEST(DashboardOnAtspi, SwitchingAccessibilityOnTurnsTheRowGrantedWithoutAClick)
 
     QSignalSpy granted(&page, &DashboardPage::accessibilityGrantedChanged);
     QQuickItem *row = window.item("accessibilityRow");
-    QQuickItem *button = test::DashboardPageWindow::findItem(row, QLatin1String("grantButton"));
+    QQuickItem *button = test::findQuickItem(row, QLatin1String("grantButton"));
     ASSERT_TRUE(button);
     EXPECT_FALSE(page.accessibilityGranted());
     EXPECT_TRUE(button->isVisible());

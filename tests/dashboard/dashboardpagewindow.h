@@ -4,6 +4,7 @@
 // app hands every view (settings, localisation, colours, the shell's theme), for the QML tests
 // offscreen and under Xvfb.
 #include "app/qmlservices.h"
+#include "quickitems.h"
 #include "dashboardtestenv.h"
 #include "platform/loginitem/fake/fakeloginitem.h"
 #include "settings/asrsettings.h"
@@ -46,18 +47,7 @@ public:
         return {};
     }
 
-    QQuickItem *item(const char *objectName) const { return findItem(m_page, QLatin1String(objectName)); }
-    // Walks the visual tree: a Repeater's delegates are not the QObject children of anything here.
-    static QQuickItem *findItem(QQuickItem *root, QLatin1String objectName)
-    {
-        if (!root || root->objectName() == objectName)
-            return root;
-        for (QQuickItem *child : root->childItems()) {
-            if (QQuickItem *found = findItem(child, objectName))
-                return found;
-        }
-        return nullptr;
-    }
+    QQuickItem *item(const char *objectName) const { return findQuickItem(m_page, QLatin1String(objectName)); }
     QQuickItem *pageItem() const { return m_page; }
     QQuickWindow &window() { return m_window; }
     QQmlEngine &engine() { return m_engine; }
