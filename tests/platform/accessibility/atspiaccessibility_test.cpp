@@ -68,6 +68,22 @@ TEST(AtspiAccessibility, CapturesTheFocusedTextFieldOfAnotherApplication)
     EXPECT_EQ(element->role(), QStringLiteral("text"));
 }
 
+// A field focused before anyone listened was never announced (an application just started sends
+// no focus events until it has learnt who listens); the application is asked instead.
+TEST(AtspiAccessibility, FieldFocusedBeforeAnyFocusEventIsFound)
+{
+    GtkTextWindow window(QStringLiteral("parlendo-unannounced-field"), GtkTextWindow::Field::text);
+    const std::optional<QRect> frame = window.focus();
+    ASSERT_TRUE(frame.has_value());
+
+    AtspiAccessibility accessibility;
+    const AccessibleElementPtr element = accessibility.focusedElement();
+    ASSERT_NE(element, nullptr);
+    EXPECT_EQ(element->processId(), window.pid());
+    EXPECT_EQ(element->frame(), frame);
+    EXPECT_EQ(element->textValue(), QStringLiteral("hello field"));
+}
+
 TEST(AtspiAccessibility, PasswordFieldIsRecognisedAndNeverRead)
 {
     AtspiAccessibility accessibility;

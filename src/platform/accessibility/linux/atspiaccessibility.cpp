@@ -1,6 +1,7 @@
 #include "platform/accessibility/linux/atspiaccessibility.h"
 
 #include "platform/accessibility/linux/atspielement.h"
+#include "platform/accessibility/linux/atspifocussearch.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -134,19 +135,35 @@ AccessibleElementPtr AtspiAccessibility::focusedElement() const
         return nullptr;
     if (*activePid == QCoreApplication::applicationPid())
         return std::make_shared<OwnWindowElement>();
-    if (!tracking || !m_lastFocused)
+    if (!tracking)
         return nullptr;
-    const AtspiAccessible *accessible = m_lastFocused.get();
-    if (!accessible->parent.app)
-        return nullptr;
+    if (std::optional<AccessibleElementPtr> announced = announcedFocusIn(*activePid))
+        return *announced;
+    return askedFocusIn(*activePid);
+}
+
+std::optional<AccessibleElementPtr> AtspiAccessibility::announcedFocusIn(qint64 activePid) const
+{
+    if (!m_lastFocused || !m_lastFocused->parent.app)
+        return std::nullopt;
     // Copied first: a focus event handled during the calls below may replace the last focused.
-    const QString service = QString::fromUtf8(accessible->parent.app->bus_name);
-    const QString path = QString::fromUtf8(accessible->parent.path);
+    const QString service = QString::fromUtf8(m_lastFocused->parent.app->bus_name);
+    const QString path = QString::fromUtf8(m_lastFocused->parent.path);
     if (m_bus->processIdOf(service) != activePid)
-        return nullptr;
-    auto element = std::make_shared<AtspiElement>(m_bus, service, path, *activePid);
+        return std::nullopt;
+    auto element = std::make_shared<AtspiElement>(m_bus, service, path, activePid);
     // Asked anew: the application may have lost the focus without telling anyone.
-    return element->isFocused() ? element : nullptr;
+    return element->isFocused() ? element : AccessibleElementPtr();
+}
+
+AccessibleElementPtr AtspiAccessibility::askedFocusIn(qint64 activePid) const
+{
+    // No focus event came from the active application: one that has just started sends none
+    // for its first field, so it is asked itself.
+    const std::optional<AtspiFocusSearch::Found> found = AtspiFocusSearch(*m_bus).focusedElementOf(activePid);
+    if (!found)
+        return nullptr;
+    return std::make_shared<AtspiElement>(m_bus, found->service, found->path, activePid);
 }
 
 Result<void> AtspiAccessibility::requestEnable()

@@ -22,6 +22,8 @@ class AtspiBus;
 // that gained the focus is kept. It counts as the focused element only while it still reports
 // the focused state and its process owns the active X11 window; otherwise there is none, so text
 // meant for a window without accessibility (many terminals) never lands in a field left behind.
+// When no event came from the active application (one just started announces nothing until it
+// has learnt who listens), that application alone is asked, through a bounded walk of its tree.
 //
 // Focus in one of our own windows is recognised from the X11 window alone and answered without
 // a call into our own accessibility bridge, which serves on this (the GUI) thread and would be
@@ -60,6 +62,10 @@ private:
 
     static void onFocusEvent(_AtspiEvent *event, void *self);
     void noteFocusChange(_AtspiAccessible *source, bool focused) const;
+    // The last element announced as focused, when it belongs to the active application (null
+    // when it lost the focus); nothing when no announcement came from that application.
+    std::optional<AccessibleElementPtr> announcedFocusIn(qint64 activePid) const;
+    AccessibleElementPtr askedFocusIn(qint64 activePid) const;
     bool ensureTracking() const;
     static AccessibilityTrust probeTrust(bool inputExtensionsKnown);
 

@@ -1,0 +1,121 @@
+#include "platform/accessibility/linux/atspifocussearch.h"
+
+#include <QDBusArgument>
+#include <QDBusObjectPath>
+#include <QDeadlineTimer>
+#include <QList>
+
+#include <atspi/atspi-constants.h>
+
+#include <deque>
+
+namespace parlendo {
+
+namespace {
+
+const QString kAccessible = QStringLiteral("org.a11y.atspi.Accessible");
+const QString kRegistry = QStringLiteral("org.a11y.atspi.Registry");
+const QString kRootPath = QStringLiteral("/org/a11y/atspi/accessible/root");
+
+using Reference = AtspiFocusSearch::Found;
+
+bool answered(const QDBusMessage &reply)
+{
+    return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty();
+}
+
+QList<Reference> childrenOf(const AtspiBus &bus, const Reference &element)
+{
+    const QDBusMessage reply = bus.call(element.service, element.path, kAccessible, QStringLiteral("GetChildren"));
+    if (!answered(reply))
+        return {};
+    QList<Reference> children;
+    const QDBusArgument list = reply.arguments().constFirst().value<QDBusArgument>();
+    list.beginArray();
+    while (!list.atEnd()) {
+        Reference child;
+        QDBusObjectPath path;
+        list.beginStructure();
+        list >> child.service >> path;
+        list.endStructure();
+        child.path = path.path();
+        children.append(child);
+    }
+    list.endArray();
+    return children;
+}
+
+class States {
+public:
+    static std::optional<States> of(const AtspiBus &bus, const Reference &element)
+    {
+        const QDBusMessage reply = bus.call(element.service, element.path, kAccessible, QStringLiteral("GetState"));
+        if (!answered(reply))
+            return std::nullopt;
+        States states;
+        reply.arguments().constFirst().value<QDBusArgument>() >> states.m_words;
+        return states;
+    }
+
+    bool has(AtspiStateType state) const
+    {
+        const auto bit = uint(state);
+        return uint(m_words.size()) > bit / 32 && (m_words.at(bit / 32) & (1u << (bit % 32)));
+    }
+
+private:
+    QList<uint> m_words;
+};
+
+}  // namespace
+
+std::optional<AtspiFocusSearch::Found> AtspiFocusSearch::focusedElementOf(qint64 processId) const
+{
+    const std::optional<QString> service = applicationOf(processId);
+    if (!service)
+        return std::nullopt;
+    return focusedIn(*service);
+}
+
+std::optional<QString> AtspiFocusSearch::applicationOf(qint64 processId) const
+{
+    // The registry's root lists every application that joined the accessibility bus.
+    for (const Reference &application : childrenOf(m_bus, {kRegistry, kRootPath})) {
+        if (m_bus.processIdOf(application.service) == processId)
+            return application.service;
+    }
+    return std::nullopt;
+}
+
+std::optional<AtspiFocusSearch::Found> AtspiFocusSearch::focusedIn(const QString &service) const
+{
+    const QDeadlineTimer deadline(kBudgetMs);
+    struct Pending {
+        Reference element;
+        int depth;
+    };
+    std::deque<Pending> pending;
+    for (const Reference &window : childrenOf(m_bus, {service, kRootPath}))
+        pending.push_back({window, 1});
+    int visited = 0;
+    while (!pending.empty() && visited < kMaxElements && !deadline.hasExpired()) {
+        const Pending next = pending.front();
+        pending.pop_front();
+        ++visited;
+        const std::optional<States> states = States::of(m_bus, next.element);
+        if (!states)
+            continue;
+        if (states->has(ATSPI_STATE_FOCUSED))
+            return next.element;
+        // Elements of other windows, hidden ones and managed lists cannot hold our focus.
+        const bool window = next.depth == 1;
+        if ((window && !states->has(ATSPI_STATE_ACTIVE)) || (!window && !states->has(ATSPI_STATE_SHOWING))
+            || states->has(ATSPI_STATE_MANAGES_DESCENDANTS) || next.depth >= kMaxDepth)
+            continue;
+        for (const Reference &child : childrenOf(m_bus, next.element))
+            pending.push_back({child, next.depth + 1});
+    }
+    return std::nullopt;
+}
+
+}  // namespace parlendo

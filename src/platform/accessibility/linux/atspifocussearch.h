@@ -1,0 +1,42 @@
+#pragma once
+
+#include "platform/accessibility/linux/atspibus.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace parlendo {
+
+// Asks an application itself which of its elements has the focus.
+//
+// Focus events are the cheap way to follow the focus, but an application that has just started
+// sends none until it has learnt who listens, so the field it focused first is never announced.
+// This walks the application's own tree instead: only its active window, only shown elements,
+// never into containers that manage their descendants (long lists, tables), at most kMaxElements
+// elements kMaxDepth deep, and it gives up once kBudgetMs have gone by.
+class AtspiFocusSearch {
+public:
+    static constexpr int kMaxDepth = 16;
+    static constexpr int kMaxElements = 400;
+    static constexpr int kBudgetMs = AtspiBus::kCallTimeoutMs;
+
+    struct Found {
+        QString service;
+        QString path;
+    };
+
+    explicit AtspiFocusSearch(const AtspiBus &bus) : m_bus(bus) {}
+
+    // The focused element of the application run by processId; nothing when it has none, does
+    // not answer, or the walk runs out of time or elements.
+    std::optional<Found> focusedElementOf(qint64 processId) const;
+
+private:
+    std::optional<QString> applicationOf(qint64 processId) const;
+    std::optional<Found> focusedIn(const QString &service) const;
+
+    const AtspiBus &m_bus;
+};
+
+}  // namespace parlendo
