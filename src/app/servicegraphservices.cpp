@@ -19,9 +19,9 @@
 #include "models/laboratory.h"
 #include "models/labpagemodel.h"
 #include "models/labqml.h"
-#include "models/reloadactivemodels.h"
 #include "models/modeldownloads.h"
 #include "models/modelmanagerpage.h"
+#include "models/reloadactivemodels.h"
 #include "onboarding/controlleronboardinghost.h"
 #include "onboarding/onboardingmodel.h"
 #include "platform/defaults/linux/jsonfiledefaultsstore.h"
@@ -176,8 +176,7 @@ public:
         m_lab =
             std::make_unique<Laboratory>(m_graph.defaults(), m_graph.settings(), m_graph.backends().mlx->isAvailable());
         pages.add(SidebarItem::laboratory, labQml(QStringLiteral("LabPage.qml")), [this](QObject *owner) {
-            auto *model = new LabPageModel(
-                *m_lab, [this] { reloadActiveModels(m_graph.whisper(), m_graph.warmups()); }, owner);
+            auto *model = new LabPageModel(*m_lab, reloadModels(), owner);
             return QVariantMap{{QStringLiteral("model"), QVariant::fromValue<QObject *>(model)}};
         });
         pages.add(
@@ -207,6 +206,12 @@ private:
                 m_history->close();
         });
         return options;
+    }
+
+    // What the pages that change the chosen models call after each change.
+    ReloadActiveModels reloadModels()
+    {
+        return [this] { reloadActiveModels(m_graph.whisper(), m_graph.warmups()); };
     }
 
     HistoryListModel &historyList()
@@ -253,9 +258,7 @@ private:
         return new SettingsView(
             SettingsView::Services{m_graph.settings(), m_graph.defaults(), m_graph.audioDevices(),
                                    *m_graph.backends().grants, *m_graph.backends().accessibility, m_settingsPrivacy,
-                                   m_graph.scheduler(),
-                                   [this] { reloadActiveModels(m_graph.whisper(), m_graph.warmups()); },
-                                   [this] { m_translator.updateHotkey(); },
+                                   m_graph.scheduler(), reloadModels(), [this] { m_translator.updateHotkey(); },
                                    [&controller](const QString &line) {
                                        if (controller.onLog)
                                            controller.onLog(line);

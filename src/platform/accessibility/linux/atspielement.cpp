@@ -1,5 +1,7 @@
 #include "platform/accessibility/linux/atspielement.h"
 
+#include "platform/accessibility/linux/atspistates.h"
+
 #include <QDBusArgument>
 #include <QDBusMetaType>
 
@@ -58,13 +60,8 @@ bool AtspiElement::hasInterface(const QString &interface) const { return m_inter
 
 bool AtspiElement::isFocused() const
 {
-    const QDBusMessage reply = call(kAccessible, QStringLiteral("GetState"));
-    if (!answered(reply) || reply.arguments().isEmpty())
-        return false;
-    QList<uint> words;
-    reply.arguments().constFirst().value<QDBusArgument>() >> words;
-    const uint state = ATSPI_STATE_FOCUSED;
-    return uint(words.size()) > state / 32 && (words.at(state / 32) & (1u << (state % 32)));
+    const std::optional<AtspiStates> states = AtspiStates::fromReply(call(kAccessible, QStringLiteral("GetState")));
+    return states && states->has(ATSPI_STATE_FOCUSED);
 }
 
 std::optional<QRect> AtspiElement::frame() const

@@ -1,11 +1,11 @@
 #include "platform/accessibility/linux/atspifocussearch.h"
 
+#include "platform/accessibility/linux/atspistates.h"
+
 #include <QDBusArgument>
 #include <QDBusObjectPath>
 #include <QDeadlineTimer>
 #include <QList>
-
-#include <atspi/atspi-constants.h>
 
 #include <deque>
 
@@ -45,28 +45,6 @@ QList<Reference> childrenOf(const AtspiBus &bus, const Reference &element)
     return children;
 }
 
-class States {
-public:
-    static std::optional<States> of(const AtspiBus &bus, const Reference &element)
-    {
-        const QDBusMessage reply = bus.call(element.service, element.path, kAccessible, QStringLiteral("GetState"));
-        if (!answered(reply))
-            return std::nullopt;
-        States states;
-        reply.arguments().constFirst().value<QDBusArgument>() >> states.m_words;
-        return states;
-    }
-
-    bool has(AtspiStateType state) const
-    {
-        const auto bit = uint(state);
-        return uint(m_words.size()) > bit / 32 && (m_words.at(bit / 32) & (1u << (bit % 32)));
-    }
-
-private:
-    QList<uint> m_words;
-};
-
 }  // namespace
 
 std::optional<AtspiFocusSearch::Found> AtspiFocusSearch::focusedElementOf(qint64 processId) const
@@ -102,7 +80,8 @@ std::optional<AtspiFocusSearch::Found> AtspiFocusSearch::focusedIn(const QString
         const Pending next = pending.front();
         pending.pop_front();
         ++visited;
-        const std::optional<States> states = States::of(m_bus, next.element);
+        const std::optional<AtspiStates> states = AtspiStates::fromReply(
+            m_bus.call(next.element.service, next.element.path, kAccessible, QStringLiteral("GetState")));
         if (!states)
             continue;
         if (states->has(ATSPI_STATE_FOCUSED))
