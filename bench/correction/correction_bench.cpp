@@ -1,6 +1,7 @@
 // correction_bench: what a dictation waits for after the recogniser, on a 0.5B-sized Q8_0 model
 // whose greedy output is a known 20-word text. The prompt is built from a fresh install's
-// settings. Prints, idle and then with one busy process per core (started here):
+// settings. Prints, idle and then with one busy thread per core (started here, once in a session
+// of their own as a build in a terminal, once in the bench's own session):
 //   - the full-prompt call (nothing kept from the previous prompt),
 //   - the call that decodes only what follows the kept prefix, and their ratio (target <= 0.55);
 //   - under load, the kept call with the threads chosen for the load and with today's fixed count
@@ -25,6 +26,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <pthread.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -101,20 +103,35 @@ Call best(LlamaWorker &worker, const PromptSettings &settings, const QString &la
     return best;
 }
 
-// One process per core that only spins, as a build does.
+void *spin(void *)
+{
+    for (;;)
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+}
+
+// One spinning thread per core, as a build does: either processes in this bench's session, or
+// threads of one process in a session of its own, as a build started in a terminal is. Where the
+// kernel groups by session (autogroup), the second kind takes only its session's share.
 class BusyCores {
 public:
-    explicit BusyCores(int count)
+    enum class Session { shared, own };
+
+    BusyCores(int count, Session session)
     {
-        for (int i = 0; i < count; ++i) {
-            const pid_t pid = fork();
-            if (pid == 0) {
-                for (;;)
-                    std::atomic_signal_fence(std::memory_order_seq_cst);
-            }
-            if (pid > 0)
-                m_pids.push_back(pid);
+        if (session == Session::shared) {
+            for (int i = 0; i < count; ++i)
+                start([] { spin(nullptr); });
+        } else {
+            start([count] {
+                setsid();
+                for (int i = 1; i < count; ++i) {
+                    pthread_t thread;
+                    pthread_create(&thread, nullptr, spin, nullptr);
+                }
+                spin(nullptr);
+            });
         }
+        QThread::msleep(500);  // let the scheduler see them
     }
     ~BusyCores()
     {
@@ -125,6 +142,16 @@ public:
     }
 
 private:
+    template <typename Body>
+    void start(Body body)
+    {
+        const pid_t pid = fork();
+        if (pid == 0)
+            body();
+        if (pid > 0)
+            m_pids.push_back(pid);
+    }
+
     std::vector<pid_t> m_pids;
 };
 
@@ -209,6 +236,23 @@ int main(int argc, char **argv)
         }
         return chosen.second.seconds;
     };
+    const auto byThreadCount = [&] {
+        std::printf("  prefix kept by thread count:");
+        for (int threads = 1; threads <= today; ++threads) {
+            worker.setFixedThreads(threads);
+            std::printf(" %d: %.3f s", threads, best(worker, prompt, QStringLiteral("en"), true).seconds);
+            std::fflush(stdout);
+        }
+        worker.setFixedThreads(std::nullopt);
+        std::printf("\n");
+    };
+    const struct {
+        BusyCores::Session session;
+        const char *what;
+    } loads[] = {
+        {BusyCores::Session::own, "busy threads in a session of their own (a build in a terminal)"},
+        {BusyCores::Session::shared, "busy processes in this session"},
+    };
     if (keptOnly) {
         const auto kept = [&] {
             const double chosen = best(worker, prompt, QStringLiteral("en"), true).seconds;
@@ -222,36 +266,24 @@ int main(int argc, char **argv)
         };
         std::printf("[as found]\n");
         const auto idle = kept();
-        const BusyCores busy(processors);
-        QThread::msleep(500);
-        std::printf("[%d busy processes]\n", processors);
-        const auto loaded = kept();
-        std::printf("under load / as found: chosen %.2fx, fixed %.2fx (target <= 3)\n", loaded.first / idle.first,
-                    loaded.second / idle.second);
+        for (const auto &load : loads) {
+            const BusyCores busy(processors, load.session);
+            std::printf("[%d %s]\n", processors, load.what);
+            const auto loaded = kept();
+            std::printf("under load / as found: chosen %.2fx, fixed %.2fx (target <= 3)\n", loaded.first / idle.first,
+                        loaded.second / idle.second);
+        }
         return 0;
     }
     const double keptIdle = measure(QStringLiteral("en"), QStringLiteral("as found"));
-    std::printf("  prefix kept by thread count:");
-    for (int threads = 1; threads <= today; ++threads) {
-        worker.setFixedThreads(threads);
-        std::printf(" %d: %.3f s", threads, best(worker, prompt, QStringLiteral("en"), true).seconds);
-    }
-    worker.setFixedThreads(std::nullopt);
-    std::printf("\n");
+    byThreadCount();
     measure(QStringLiteral("zh"), QStringLiteral("as found"));
-    {
-        const BusyCores busy(processors);
-        QThread::msleep(500);  // let the scheduler see them
-        const double keptBusy = measure(QStringLiteral("en"), QStringLiteral("%1 busy processes").arg(processors));
+    for (const auto &load : loads) {
+        const BusyCores busy(processors, load.session);
+        const double keptBusy =
+            measure(QStringLiteral("en"), QStringLiteral("%1 %2").arg(processors).arg(QLatin1String(load.what)));
         std::printf("prefix kept with every core busy: %.2fx the time as found (target <= 3)\n", keptBusy / keptIdle);
-        std::printf("  prefix kept by thread count:");
-        for (int threads = 1; threads <= today; ++threads) {
-            worker.setFixedThreads(threads);
-            std::printf(" %d: %.3f s", threads, best(worker, prompt, QStringLiteral("en"), true).seconds);
-            std::fflush(stdout);
-        }
-        worker.setFixedThreads(std::nullopt);
-        std::printf("\n");
+        byThreadCount();
     }
     return 0;
 }

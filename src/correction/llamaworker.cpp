@@ -3,11 +3,10 @@
 #include "core/graphemes.h"
 #include "core/log.h"
 #include "correction/correctionerror.h"
+#include "correction/cpucontention.h"
 #include "correction/streamchunker.h"
 #include "correction/utf8piecedecoder.h"
 
-#include <QDir>
-#include <QFile>
 #include <QRandomGenerator>
 #include <QThread>
 
@@ -50,39 +49,6 @@ int threadCount()
 {
     const int processors = QThread::idealThreadCount();
     return processors >= 8 ? processors / 2 : 4;
-}
-
-// Threads of this process that are running or waiting for a core ("R" in their stat line).
-int ownRunnableThreads()
-{
-    int running = 0;
-    const QDir tasks(QStringLiteral("/proc/self/task"));
-    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile stat(tasks.filePath(task) + QStringLiteral("/stat"));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray line = stat.readAll();
-        const qsizetype afterName = line.lastIndexOf(") ");
-        if (afterName >= 0 && line.mid(afterName + 2, 1) == "R")
-            ++running;
-    }
-    return running;
-}
-
-// Threads of other processes that are running or waiting for a core right now, plus this one (the
-// fourth field of /proc/loadavg, "running/total", less this process's others: the decode threads
-// of the previous call may still be spinning down); nothing where that cannot be read.
-std::optional<int> runnableThreads()
-{
-    QFile file(QStringLiteral("/proc/loadavg"));
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QList<QByteArray> fields = file.readAll().split(' ');
-    bool ok = false;
-    const int running = fields.size() > 3 ? fields.at(3).split('/').value(0).toInt(&ok) : 0;
-    if (!ok || running <= 0)
-        return std::nullopt;
-    return std::max(1, running - ownRunnableThreads() + 1);
 }
 
 Error inferenceFailed(const char *reason)
@@ -139,20 +105,12 @@ LlamaSamplerPtr makeSampler(const LlamaGeneration &generation)
 
 }  // namespace
 
-int llamaThreadsFor(int processors, int base, std::optional<int> runnable)
-{
-    if (!runnable)
-        return base;
-    const int idle = processors - (*runnable - 1);
-    return std::clamp(idle, 1, base);
-}
-
 LlamaWorker::~LlamaWorker() { unload(); }
 
 void LlamaWorker::chooseThreads()
 {
     const int threads =
-        m_fixedThreads.value_or(llamaThreadsFor(QThread::idealThreadCount(), threadCount(), runnableThreads()));
+        m_fixedThreads.value_or(llamaThreadsFor(QThread::idealThreadCount(), threadCount(), readCpuContention()));
     llama_set_n_threads(m_context.get(), threads, threads);
     m_lastThreads = threads;
 }

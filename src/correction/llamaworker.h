@@ -20,13 +20,6 @@ namespace parlendo {
 inline const QString kAnswerCutShort = QStringLiteral("输出在长度上限处被截断");
 inline const QString kTextTooLong = QStringLiteral("文本过长，超出模型上下文");
 
-// The threads a decode gets: `base` (half the processors from 8 up, else 4) while that many
-// processors are idle, else the idle ones, at least one. The graph's threads wait for each other
-// at every step; with the cores taken, each waits out the time slices of the others and a
-// correction takes ten times as long, while fewer threads get a fair share and finish. `runnable`
-// counts the threads running or waiting for a core, the caller's included; unknown: `base`.
-int llamaThreadsFor(int processors, int base, std::optional<int> runnable);
-
 // One generation on the worker's context.
 struct LlamaGeneration {
     enum class Kind {

@@ -281,22 +281,6 @@ TEST_F(LlamaCorrectionBackendTest, ACancelDuringTheGenerationStopsItBeforeItsNex
     EXPECT_EQ(after->value(), text);
 }
 
-TEST(LlamaThreads, TheMachinesShareUnderContention)
-{
-    struct Case {
-        int processors;
-        std::optional<int> runnable;
-        int threads;
-    };
-    const Case cases[] = {
-        {8, std::nullopt, 4}, {8, 1, 4}, {8, 5, 4}, {8, 6, 3}, {8, 8, 1}, {8, 9, 1}, {8, 40, 1}, {4, 2, 3},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(testing::Message() << c.processors << " processors, " << c.runnable.value_or(-1) << " runnable");
-        EXPECT_EQ(llamaThreadsFor(c.processors, c.processors >= 8 ? c.processors / 2 : 4, c.runnable), c.threads);
-    }
-}
-
 // The kept state of the previous prompt: on random weights the greedy output depends on every
 // entry of the cache, so a stale or half-decoded entry shows as different text.
 class KeptPromptTest : public LlamaCorrectionBackendTest {

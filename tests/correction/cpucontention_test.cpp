@@ -1,0 +1,107 @@
+#include "correction/cpucontention.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <pthread.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+
+namespace parlendo {
+namespace {
+
+TEST(CpuContention, DecodeThreadsFollowTheFairShareOfTheCores)
+{
+    struct Case {
+        const char *what;
+        std::optional<CpuContention> contention;
+        int threads;
+    };
+    const QList<int> eightLoneThreads(8, 1);
+    const Case cases[] = {
+        {"unknown", std::nullopt, 4},
+        {"idle machine", CpuContention{}, 4},
+        {"four other threads", CpuContention{0, QList<int>(4, 1)}, 4},
+        {"six other threads leave two cores", CpuContention{0, QList<int>(6, 1)}, 2},
+        {"every core taken, threads counted alone", CpuContention{0, eightLoneThreads}, 2},
+        {"a build of eight in another session takes half", CpuContention{0, {8}}, 4},
+        {"three sessions of three share out two cores each", CpuContention{0, {3, 3, 3}}, 2},
+        {"eight more in our own session", CpuContention{8, {}}, 2},
+        {"a light session leaves the rest", CpuContention{0, {1, 2}}, 4},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(llamaThreadsFor(8, 4, c.contention), c.threads);
+    }
+    EXPECT_EQ(llamaThreadsFor(2, 1, CpuContention{0, {8}}), 1) << "never more than the base";
+}
+
+TEST(CpuContention, SharesAddUpToTheMachine)
+{
+    EXPECT_DOUBLE_EQ(fairCoreShare(8, 4, CpuContention{0, {8}}), 4.0);
+    EXPECT_DOUBLE_EQ(fairCoreShare(8, 4, CpuContention{0, {1}}), 4.0);
+    EXPECT_DOUBLE_EQ(fairCoreShare(8, 4, CpuContention{4, {}}), 4.0);
+    EXPECT_DOUBLE_EQ(fairCoreShare(8, 4, CpuContention{12, {}}), 2.0);
+    EXPECT_DOUBLE_EQ(fairCoreShare(8, 4, CpuContention{0, {1, 10, 10}}), 7.0 / 3.0);
+}
+
+void *spin(void *)
+{
+    for (;;)
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+}
+
+// A child process whose threads only spin, in a session of its own (as a build started in a
+// terminal) or in ours.
+class Spinners {
+public:
+    Spinners(int threads, bool ownSession) : m_pid(fork())
+    {
+        if (m_pid != 0)
+            return;
+        if (ownSession)
+            setsid();
+        for (int i = 1; i < threads; ++i) {
+            pthread_t thread;
+            pthread_create(&thread, nullptr, spin, nullptr);
+        }
+        spin(nullptr);
+    }
+    ~Spinners()
+    {
+        kill(m_pid, SIGKILL);
+        waitpid(m_pid, nullptr, 0);
+    }
+
+private:
+    pid_t m_pid;
+};
+
+bool sessionGrouping()
+{
+    QFile file(QStringLiteral("/proc/sys/kernel/sched_autogroup_enabled"));
+    return file.open(QIODevice::ReadOnly) && file.readAll().trimmed() == "1";
+}
+
+TEST(CpuContention, ProcShowsOtherProgramsRunnableThreadsByGroup)
+{
+    const Spinners ours(2, false);
+    const Spinners theirs(3, true);
+    const std::optional<CpuContention> during = readCpuContention();
+    ASSERT_TRUE(during);
+    if (!sessionGrouping()) {
+        EXPECT_GE(during->otherGroups.size(), 5) << "every thread a group of its own";
+        return;
+    }
+    EXPECT_GE(during->ownGroupOthers, 2);
+    EXPECT_TRUE(std::any_of(during->otherGroups.begin(), during->otherGroups.end(), [](int n) { return n >= 3; }))
+        << "the other session's three threads are one group";
+}
+
+}  // namespace
+}  // namespace parlendo
