@@ -10,6 +10,7 @@
 #include "core/log.h"
 #include "correction/correctionbackendfactory.h"
 #include "correction/correctionmodelstorage.h"
+#include "correction/cpucontention.h"
 #include "correction/llamacorrectionbackend.h"
 #include "correction/llamaworker.h"
 #include "platform/defaults/fake/fakedefaultsstore.h"
@@ -213,6 +214,14 @@ int main(int argc, char **argv)
     std::printf("%d processors; load average before: %s; GOMP_SPINCOUNT=%s OMP_WAIT_POLICY=%s\n", processors,
                 qPrintable(loadAverage()), qgetenv("GOMP_SPINCOUNT").constData(),
                 qgetenv("OMP_WAIT_POLICY").constData());
+    {
+        QElapsedTimer reading;
+        reading.start();
+        constexpr int kReads = 20;
+        for (int i = 0; i < kReads; ++i)
+            static_cast<void>(readCpuContention());
+        std::printf("reading the machine's load before each decode: %.2f ms\n", reading.nsecsElapsed() / 1e6 / kReads);
+    }
     // The threads chosen for the load, then today's fixed count.
     const auto measure = [&](const QString &language, const QString &label) {
         std::pair<Call, Call> chosen, fixed;
