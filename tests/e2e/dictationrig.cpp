@@ -1,5 +1,6 @@
 #include "dictationrig.h"
 
+#include "monotonicclock.h"
 #include "platform/defaults/defaultsstore.h"
 #include "platform/loginitem/fake/fakeloginitem.h"
 #include "settings/asrsettings.h"
@@ -210,6 +211,19 @@ void DictationRig::writeSettings()
     return ::testing::AssertionSuccess();
 }
 
+::testing::AssertionResult DictationRig::closeMainWindow()
+{
+    const QString title = QStringLiteral("ParlendoAi");
+    quint64 window = 0;
+    if (!QTest::qWaitFor([&] { return (window = m_app.findWindow(title)) != 0; }, kWaitMs))
+        return failure(QStringLiteral("no main window to close"));
+    closeWindow(window);
+    if (!QTest::qWaitFor([&] { return m_app.findWindow(title) == 0 || isMinimized(window); }, kWaitMs))
+        return failure(QStringLiteral("the main window stayed"));
+    m_idleWindows = mappedWindowsOf(m_app.pid());
+    return ::testing::AssertionSuccess();
+}
+
 ::testing::AssertionResult DictationRig::focus(const QString &title)
 {
     const bool focused =
@@ -228,6 +242,7 @@ void DictationRig::writeSettings()
 {
     const QString idlePress = QStringLiteral("hotkey DOWN state=") + from;
     const int idlePressesBefore = count(idlePress);
+    const qint64 pressedAt = monotonicNs();
     pressKeycode(kRightControl, true);
     if (!waitForCount(idlePress, idlePressesBefore + 1)) {
         pressKeycode(kRightControl, false);
@@ -246,6 +261,8 @@ void DictationRig::writeSettings()
                               kWaitMs);
     seen.focusWhileRecording = inputFocus();
     pressKeycode(kRightControl, false);
+    seen.pressedAtNs = pressedAt;
+    seen.releasedAtNs = monotonicNs();
     if (speech)
         *speech = seen;
     return fed ? ::testing::AssertionSuccess() : failure(QStringLiteral("sox could not feed the fifo"));

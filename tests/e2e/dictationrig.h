@@ -37,6 +37,9 @@ public:
     // Starts the app and waits for its window, then presses and releases Right Control until the
     // key listener has seen it (each probe is an empty recording).
     ::testing::AssertionResult start();
+    // Closes the app's main window as a window manager's close button does and waits until it has
+    // gone (with a tray host) or is minimised (without one); the app's windows left count as idle.
+    ::testing::AssertionResult closeMainWindow();
     // Gives the target window the X input focus (openbox: activates it).
     ::testing::AssertionResult focus(const QString &title);
 
@@ -46,10 +49,13 @@ public:
     // `from` is the state the press finds ("Idle", or "Committed" right after an earlier one).
     ::testing::AssertionResult dictate(const QString &wav, const QString &from = QStringLiteral("Idle"));
     // The speaking part of a dictation alone: press, feed the WAV once the record stream exists,
-    // release. What it saw while recording goes into `speech`.
+    // release. What it saw while recording goes into `speech`, with the moments the X server had
+    // taken the press and the release (CLOCK_MONOTONIC, as monotonicNs() reads it).
     struct Speech {
         bool indicatorShown = false;
         quint64 focusWhileRecording = 0;
+        qint64 pressedAtNs = 0;
+        qint64 releasedAtNs = 0;
     };
     ::testing::AssertionResult speak(const QString &wav, Speech *speech = nullptr,
                                      const QString &from = QStringLiteral("Idle"));
