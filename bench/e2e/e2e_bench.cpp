@@ -14,6 +14,8 @@
 // - the overhead: median release → text − waits − median bare time (target <= 50 ms);
 // - the GUI thread's stalls over 16 ms from the press to the commit (target 0), watched by a
 //   heartbeat loaded into the app with LD_PRELOAD (bench/support).
+// With --trace, also the app's output lines of each target's last dictation, each stamped as the
+// app wrote it, in milliseconds from the release: where the time goes.
 #include "barepipeline.h"
 #include "benchservices.h"
 #include "dictationrig.h"
@@ -131,12 +133,31 @@ struct Stall {
     qint64 endNs;
 };
 
+struct StampedLine {
+    qint64 at;
+    QString text;
+};
+
 struct RoadFigures {
     std::vector<Dictation> dictations;
     std::vector<Stall> stalls;
     std::vector<double> focusRetryMs;  // what the app measured of its focus road
+    std::vector<StampedLine> output;   // with --trace: the app's lines, "<ns> <line>" as written
     QString error;
 };
+
+std::vector<StampedLine> stampedLines(const QString &file)
+{
+    std::vector<StampedLine> lines;
+    QFile stamps(file);
+    if (!stamps.open(QIODevice::ReadOnly))
+        return lines;
+    while (!stamps.atEnd()) {
+        const QString line = QString::fromUtf8(stamps.readLine()).trimmed();
+        lines.push_back({line.section(QLatin1Char(' '), 0, 0).toLongLong(), line.section(QLatin1Char(' '), 1)});
+    }
+    return lines;
+}
 
 // The stalls the heartbeat loaded into the app wrote down, "<pid> <start ns> <end ns>" a line.
 std::vector<Stall> stallsOf(const QString &file, qint64 pid)
@@ -164,7 +185,10 @@ std::vector<double> focusRetryTimes(const QString &output)
 
 class RoadTimer {
 public:
-    RoadTimer(const Road &road, const std::vector<float> &capture) : m_road(road), m_capture(capture)
+    RoadTimer(const Road &road, const std::vector<float> &capture, bool trace)
+        : m_road(road),
+          m_capture(capture),
+          m_trace(trace)
     {
         m_rig.app().writeSettings([](DefaultsStore &defaults) {
             withSettings(defaults, [](ASRSettings &settings) {
@@ -173,6 +197,8 @@ public:
         });
         m_rig.app().setEnvironmentValue(QStringLiteral("LD_PRELOAD"), QStringLiteral(PARLENDO_GUI_HEARTBEAT_MODULE));
         m_rig.app().setEnvironmentValue(QStringLiteral("PARLENDO_GUI_STALLS_FILE"), stallsFile());
+        if (m_trace)
+            m_rig.app().setEnvironmentValue(QStringLiteral("PARLENDO_OUTPUT_STAMPS"), outputFile());
     }
 
     RoadFigures run()
@@ -186,6 +212,8 @@ public:
                 figures.dictations.push_back(dictation);
         }
         figures.stalls = stallsOf(stallsFile(), m_rig.app().pid());
+        if (m_trace)
+            figures.output = stampedLines(outputFile());
         figures.focusRetryMs = focusRetryTimes(m_rig.app().output());
         if (figures.focusRetryMs.size() > 1)
             figures.focusRetryMs.erase(figures.focusRetryMs.begin());  // the discarded dictation's
@@ -194,6 +222,14 @@ public:
 
 private:
     QString stallsFile() const { return m_scratch.filePath(QStringLiteral("stalls")); }
+    // The key stays down as long as the speech lasts, as a user's would: the tail buffer is then the
+    // whole wait after the release (a shorter press would also wait for the shortest recording).
+    std::chrono::milliseconds holdFor() const
+    {
+        const auto speech = std::chrono::milliseconds(qint64(m_capture.size()) * 1000 / DictationRig::micRate());
+        return std::max(speech, VoiceInputSessionController::kShortestRecording);
+    }
+    QString outputFile() const { return m_scratch.filePath(QStringLiteral("output")); }
 
     QString prepare()
     {
@@ -221,7 +257,7 @@ private:
         const int commitsBefore = m_rig.count(kCommitted);
         DictationRig::Speech speech;
         const auto spoken = m_rig.speak(DictationRig::englishWav(), &speech,
-                                        index == 0 ? QStringLiteral("Idle") : QStringLiteral("Committed"));
+                                        index == 0 ? QStringLiteral("Idle") : QStringLiteral("Committed"), holdFor());
         if (!spoken)
             return QString::fromUtf8(spoken.message());
         dictation->pressedAt = speech.pressedAtNs;
@@ -247,12 +283,37 @@ private:
 
     const Road &m_road;
     const std::vector<float> &m_capture;
+    const bool m_trace;
     QTemporaryDir m_scratch;
     DictationRig m_rig{{DictationRig::WindowManager::none, false}};
     std::unique_ptr<bench::TextTarget> m_target;
     std::unique_ptr<bench::BarePipeline> m_bare;
     int m_idleWindows = 0;
 };
+
+// The last dictation's output lines, the target's stamp and the stalls, in milliseconds from the
+// release.
+void printTrace(const RoadFigures &figures, qint64 holdNs)
+{
+    const Dictation &last = figures.dictations.back();
+    std::vector<StampedLine> lines;
+    for (const StampedLine &line : figures.output) {
+        if (line.at >= last.pressedAt && line.at <= last.commitSeenAt + holdNs)
+            lines.push_back(line);
+    }
+    lines.push_back({last.releasedAt, QStringLiteral("[bench] the X server took the release")});
+    lines.push_back({last.shownAt, QStringLiteral("[bench] the target shows the whole text")});
+    for (const Stall &stall : figures.stalls) {
+        if (stall.endNs > last.pressedAt && stall.startNs < last.commitSeenAt + holdNs)
+            lines.push_back({stall.startNs, QStringLiteral("[bench] GUI thread stalled %1 ms")
+                                                .arg(double(stall.endNs - stall.startNs) / 1e6, 0, 'f', 1)});
+    }
+    std::stable_sort(lines.begin(), lines.end(),
+                     [](const StampedLine &a, const StampedLine &b) { return a.at < b.at; });
+    std::printf("    the last dictation, ms from the release:\n");
+    for (const StampedLine &line : lines)
+        std::printf("    %+9.1f  %s\n", double(line.at - last.releasedAt) / 1e6, qPrintable(line.text));
+}
 
 void printRoad(const Road &road, const RoadFigures &figures)
 {
@@ -287,20 +348,36 @@ void printRoad(const Road &road, const RoadFigures &figures)
     // A road's commit line comes when the session becomes Committed or up to the completion hold
     // before: the window reaches that far past the line.
     const qint64 holdNs = std::chrono::nanoseconds(TextInserter::kCompletionHold).count();
+    const auto inDictation = [&](const Stall &stall) {
+        return std::any_of(figures.dictations.begin(), figures.dictations.end(), [&](const Dictation &dictation) {
+            return stall.endNs > dictation.pressedAt && stall.startNs < dictation.commitSeenAt + holdNs;
+        });
+    };
+    const qint64 spanStart = figures.dictations.front().pressedAt;
+    const qint64 spanEnd = figures.dictations.back().commitSeenAt + holdNs;
+    qint64 dictatingNs = 0;
+    for (const Dictation &dictation : figures.dictations)
+        dictatingNs += dictation.commitSeenAt + holdNs - dictation.pressedAt;
     int stalls = 0;
+    int stallsBetween = 0;
     double longest = 0;
-    for (const Dictation &dictation : figures.dictations) {
-        for (const Stall &stall : figures.stalls) {
-            if (stall.endNs > dictation.pressedAt && stall.startNs < dictation.commitSeenAt + holdNs) {
-                ++stalls;
-                longest = std::max(longest, double(stall.endNs - stall.startNs) / 1e6);
-            }
+    for (const Stall &stall : figures.stalls) {
+        if (inDictation(stall)) {
+            ++stalls;
+            longest = std::max(longest, double(stall.endNs - stall.startNs) / 1e6);
+        } else if (stall.startNs > spanStart && stall.startNs < spanEnd) {
+            ++stallsBetween;
         }
     }
-    std::printf("    GUI-thread stalls over 16 ms, press → commit: %d (longest %.1f ms; target 0)\n", stalls, longest);
+    std::printf("    GUI-thread stalls over 16 ms, press → commit: %d in %.1f s (longest %.1f ms; target 0)\n", stalls,
+                double(dictatingNs) / 1e9, longest);
+    std::printf("    for comparison, between those dictations (ring gone, the app idle): %d in %.1f s\n", stallsBetween,
+                double(spanEnd - spanStart - dictatingNs) / 1e9);
+    if (!figures.output.empty())
+        printTrace(figures, holdNs);
 }
 
-int runBench()
+int runBench(bool trace)
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb")) {
         std::fprintf(stderr, "bench: needs the X display the services give (platform is %s)\n",
@@ -318,7 +395,8 @@ int runBench()
         return 1;
     }
     std::printf("dictation end to end: parlendoai, SenseVoice + punctuation (tiny fixed-output models), typewriter "
-                "off, no window manager, main window closed, floating ring; %.2f s of speech at %d Hz; "
+                "off, no window manager, main window closed, floating ring; %.2f s of speech at %d Hz, the key "
+                "held as long; "
                 "1 dictation discarded, then %d per target\nload average before: %s\n",
                 double(capture.size()) / DictationRig::micRate(), DictationRig::micRate(), kDictations,
                 qPrintable(loadAverage()));
@@ -331,7 +409,7 @@ int runBench()
     };
     bool failed = false;
     for (const Road &road : roads) {
-        const RoadFigures figures = RoadTimer(road, capture).run();
+        const RoadFigures figures = RoadTimer(road, capture, trace).run();
         printRoad(road, figures);
         std::fflush(stdout);
         failed = failed || !figures.error.isEmpty();
@@ -351,5 +429,6 @@ int main(int argc, char **argv)
         return 1;
     }
     QGuiApplication app(argc, argv);
-    return runBench();
+    const QStringList arguments = QCoreApplication::arguments();
+    return runBench(arguments.contains(QStringLiteral("--trace")));
 }

@@ -238,7 +238,8 @@ void DictationRig::writeSettings()
     return ::testing::AssertionSuccess();
 }
 
-::testing::AssertionResult DictationRig::speak(const QString &wav, Speech *speech, const QString &from)
+::testing::AssertionResult DictationRig::speak(const QString &wav, Speech *speech, const QString &from,
+                                               std::chrono::milliseconds holdFor)
 {
     const QString idlePress = QStringLiteral("hotkey DOWN state=") + from;
     const int idlePressesBefore = count(idlePress);
@@ -260,6 +261,9 @@ void DictationRig::writeSettings()
                                QString::number(micRate()), qEnvironmentVariable("PARLENDO_TEST_MIC_FIFO")},
                               kWaitMs);
     seen.focusWhileRecording = inputFocus();
+    const qint64 heldMs = (monotonicNs() - pressedAt) / 1'000'000;
+    if (heldMs < holdFor.count())
+        QTest::qWait(int(holdFor.count() - heldMs));
     pressKeycode(kRightControl, false);
     seen.pressedAtNs = pressedAt;
     seen.releasedAtNs = monotonicNs();

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 
 namespace parlendo::test {
@@ -57,8 +58,11 @@ public:
         qint64 pressedAtNs = 0;
         qint64 releasedAtNs = 0;
     };
+    // With `holdFor`, the key stays down at least that long from the press, as a speaking user's
+    // would (the WAV itself arrives at once).
     ::testing::AssertionResult speak(const QString &wav, Speech *speech = nullptr,
-                                     const QString &from = QStringLiteral("Idle"));
+                                     const QString &from = QStringLiteral("Idle"),
+                                     std::chrono::milliseconds holdFor = std::chrono::milliseconds::zero());
     // The fifo microphone's rate.
     static int micRate();
     // A short press with no audio fed; waits until its recording stopped and its indicator went.
