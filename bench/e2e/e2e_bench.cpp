@@ -4,8 +4,9 @@
 // The app runs as the end-to-end rig runs it (SenseVoice and punctuation on the tiny fixed-output
 // models, correction off, typewriter off), main window closed into a tray host, floating ring
 // indicator. Per target, one dictation is discarded (the punctuation model loads on first use),
-// then kDictations are timed on CLOCK_MONOTONIC from the key release (after the X server took it)
-// to the moment the target shows the whole text, stamped by the target itself. Printed per target:
+// then kDictations are timed on CLOCK_MONOTONIC from the key release (after the X server took it;
+// the key is held as long as the speech lasts) to the moment the target shows the whole text,
+// stamped by the target itself. Printed per target:
 // - the median release → text;
 // - the waits the design puts on that road: the tail buffer after the release, and on the paste
 //   roads the focus road's retries before the keyboard takes over;
