@@ -10,6 +10,7 @@
 #include "applauncher.h"
 #include "benchtiming.h"
 #include "core/log.h"
+#include "guiheartbeat.h"
 #include "platform/defaults/defaultsstore.h"
 #include "settings/sharedmodels.h"
 #include "tinymodels.h"
@@ -17,7 +18,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QQuickWindow>
-#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
@@ -27,8 +27,6 @@ using namespace parlendo;
 
 namespace {
 
-constexpr double kStallSeconds = 0.016;
-constexpr int kHeartbeatMs = 2;
 const char kFirstFrame[] = "first-frame";
 
 // Says so on standard output at the window's first frame (from the render thread).
@@ -58,15 +56,11 @@ int runEmptyWindow(int argc, char **argv)
     return QGuiApplication::exec();
 }
 
-// The gaps between heartbeats that the GUI thread held up for more than a frame, until both models
-// reported their load.
+// The GUI thread's stalls (held up for more than a frame), until both models reported their load.
 class StallWatch : public QObject {
 public:
     StallWatch()
     {
-        m_beat.setTimerType(Qt::PreciseTimer);
-        m_beat.setInterval(kHeartbeatMs);
-        QObject::connect(&m_beat, &QTimer::timeout, [this] { beat(); });
         // Lines come from any thread; the flags are the GUI thread's.
         setPrintSink([this](const QString &line) {
             std::fprintf(stdout, "%s\n", qPrintable(line));
@@ -79,7 +73,7 @@ public:
     void begin()
     {
         m_clock.start();
-        m_beat.start();
+        m_heartbeat.start();
         if (m_whisperLoaded && m_llamaLoaded)
             finish();
     }
@@ -91,32 +85,26 @@ private:
             m_whisperLoaded = true;
         if (line.contains(QStringLiteral("[LlamaCpp] 模型加载")) || line.contains(QStringLiteral("❌ [LlamaCpp]")))
             m_llamaLoaded = true;
-        if (m_whisperLoaded && m_llamaLoaded && m_beat.isActive())
+        if (m_whisperLoaded && m_llamaLoaded && m_heartbeat.isBeating())
             finish();
     }
-    void beat()
+    void stalled(const bench::GuiHeartbeat::Stall &stall)
     {
-        const double now = double(m_clock.nsecsElapsed()) / 1e9;
-        const double gap = now - m_last - kHeartbeatMs / 1000.0;
-        if (m_last > 0 && gap > kStallSeconds) {
-            ++m_stalls;
-            m_longest = std::max(m_longest, gap);
-        }
-        m_last = now;
+        ++m_stalls;
+        m_longest = std::max(m_longest, stall.milliseconds());
     }
     void finish()
     {
-        m_beat.stop();
+        m_heartbeat.stop();
         setPrintSink(nullptr);
-        std::fprintf(stdout, "stalls %d longest %.1f ms over %.1f s\n", m_stalls, m_longest * 1000,
+        std::fprintf(stdout, "stalls %d longest %.1f ms over %.1f s\n", m_stalls, m_longest,
                      double(m_clock.elapsed()) / 1000);
         std::fflush(stdout);
         QCoreApplication::quit();
     }
 
-    QTimer m_beat;
+    bench::GuiHeartbeat m_heartbeat{[this](const bench::GuiHeartbeat::Stall &stall) { stalled(stall); }};
     QElapsedTimer m_clock;
-    double m_last = 0;
     double m_longest = 0;
     int m_stalls = 0;
     bool m_whisperLoaded = false;

@@ -175,11 +175,10 @@ void VoiceInputSessionController::finishSession()
 
     const quint64 session = m_currentSession;
     if (provider != ASRProviderType::apple && m_recordingStartTime) {
-        // Keep recording a little after the release so the last syllable is not cut, and give
-        // very short presses at least 0.3 s of audio in all.
-        const double elapsed =
-            std::chrono::duration<double>(m_services.scheduler.now() - *m_recordingStartTime).count();
-        const double wait = std::max(0.2, std::max(0.0, 0.3 - elapsed));
+        using Seconds = std::chrono::duration<double>;
+        const double elapsed = Seconds(m_services.scheduler.now() - *m_recordingStartTime).count();
+        const double wait =
+            std::max(Seconds(kTailBuffer).count(), std::max(0.0, Seconds(kShortestRecording).count() - elapsed));
         onLog(QStringLiteral("session: [TailBuffer] 等待%1ms (录音%2ms)")
                   .arg(wholeMilliseconds(wait).count())
                   .arg(wholeMilliseconds(elapsed).count()));

@@ -12,6 +12,7 @@
 #include <QRect>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -59,6 +60,11 @@ struct SessionServices {
 class VoiceInputSessionController final : public SessionContext {
     Q_OBJECT
 public:
+    // Recording goes on this long after the release so the last syllable is not cut, and a very
+    // short press still gets the shortest recording in all.
+    static constexpr std::chrono::milliseconds kTailBuffer{200};
+    static constexpr std::chrono::milliseconds kShortestRecording{300};
+
     explicit VoiceInputSessionController(SessionServices services, QObject *parent = nullptr);
     ~VoiceInputSessionController() override;
 

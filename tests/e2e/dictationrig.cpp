@@ -1,5 +1,6 @@
 #include "dictationrig.h"
 
+#include "monotonicclock.h"
 #include "platform/defaults/defaultsstore.h"
 #include "platform/loginitem/fake/fakeloginitem.h"
 #include "settings/asrsettings.h"
@@ -210,6 +211,19 @@ void DictationRig::writeSettings()
     return ::testing::AssertionSuccess();
 }
 
+::testing::AssertionResult DictationRig::closeMainWindow()
+{
+    const QString title = QStringLiteral("ParlendoAi");
+    quint64 window = 0;
+    if (!QTest::qWaitFor([&] { return (window = m_app.findWindow(title)) != 0; }, kWaitMs))
+        return failure(QStringLiteral("no main window to close"));
+    closeWindow(window);
+    if (!QTest::qWaitFor([&] { return m_app.findWindow(title) == 0 || isMinimized(window); }, kWaitMs))
+        return failure(QStringLiteral("the main window stayed"));
+    m_idleWindows = mappedWindowsOf(m_app.pid());
+    return ::testing::AssertionSuccess();
+}
+
 ::testing::AssertionResult DictationRig::focus(const QString &title)
 {
     const bool focused =
@@ -224,10 +238,12 @@ void DictationRig::writeSettings()
     return ::testing::AssertionSuccess();
 }
 
-::testing::AssertionResult DictationRig::speak(const QString &wav, Speech *speech, const QString &from)
+::testing::AssertionResult DictationRig::speak(const QString &wav, Speech *speech, const QString &from,
+                                               std::chrono::milliseconds holdFor)
 {
     const QString idlePress = QStringLiteral("hotkey DOWN state=") + from;
     const int idlePressesBefore = count(idlePress);
+    const qint64 pressedAt = monotonicNs();
     pressKeycode(kRightControl, true);
     if (!waitForCount(idlePress, idlePressesBefore + 1)) {
         pressKeycode(kRightControl, false);
@@ -245,7 +261,12 @@ void DictationRig::writeSettings()
                                QString::number(micRate()), qEnvironmentVariable("PARLENDO_TEST_MIC_FIFO")},
                               kWaitMs);
     seen.focusWhileRecording = inputFocus();
+    const qint64 heldMs = (monotonicNs() - pressedAt) / 1'000'000;
+    if (heldMs < holdFor.count())
+        QTest::qWait(int(holdFor.count() - heldMs));
     pressKeycode(kRightControl, false);
+    seen.pressedAtNs = pressedAt;
+    seen.releasedAtNs = monotonicNs();
     if (speech)
         *speech = seen;
     return fed ? ::testing::AssertionSuccess() : failure(QStringLiteral("sox could not feed the fifo"));

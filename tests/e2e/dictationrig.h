@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 
 namespace parlendo::test {
@@ -37,6 +38,9 @@ public:
     // Starts the app and waits for its window, then presses and releases Right Control until the
     // key listener has seen it (each probe is an empty recording).
     ::testing::AssertionResult start();
+    // Closes the app's main window as a window manager's close button does and waits until it has
+    // gone (with a tray host) or is minimised (without one); the app's windows left count as idle.
+    ::testing::AssertionResult closeMainWindow();
     // Gives the target window the X input focus (openbox: activates it).
     ::testing::AssertionResult focus(const QString &title);
 
@@ -46,13 +50,19 @@ public:
     // `from` is the state the press finds ("Idle", or "Committed" right after an earlier one).
     ::testing::AssertionResult dictate(const QString &wav, const QString &from = QStringLiteral("Idle"));
     // The speaking part of a dictation alone: press, feed the WAV once the record stream exists,
-    // release. What it saw while recording goes into `speech`.
+    // release. What it saw while recording goes into `speech`, with the moments the X server had
+    // taken the press and the release (CLOCK_MONOTONIC, as monotonicNs() reads it).
     struct Speech {
         bool indicatorShown = false;
         quint64 focusWhileRecording = 0;
+        qint64 pressedAtNs = 0;
+        qint64 releasedAtNs = 0;
     };
+    // With `holdFor`, the key stays down at least that long from the press, as a speaking user's
+    // would (the WAV itself arrives at once).
     ::testing::AssertionResult speak(const QString &wav, Speech *speech = nullptr,
-                                     const QString &from = QStringLiteral("Idle"));
+                                     const QString &from = QStringLiteral("Idle"),
+                                     std::chrono::milliseconds holdFor = std::chrono::milliseconds::zero());
     // The fifo microphone's rate.
     static int micRate();
     // A short press with no audio fed; waits until its recording stopped and its indicator went.

@@ -22,11 +22,11 @@ public:
     // Waits until ready, then gives the window the X input focus (no window manager needed).
     bool showAndFocus() const;
     QByteArray output() const;
+    // The file the program inside writes what it reads to.
+    QString outputPath() const { return m_dir.filePath(QStringLiteral("output")); }
     bool awaitOutput(const QByteArray &expected, int timeoutMs = 10000) const;
 
 private:
-    QString outputPath() const { return m_dir.filePath(QStringLiteral("output")); }
-
     QTemporaryDir m_dir;
     QString m_title;
     QProcess m_process;

@@ -2,14 +2,14 @@
 // asked for (written by tests/support/services.sh), then runs the tests inside a Qt application:
 // a QGuiApplication, or a QApplication when built with PARLENDO_TEST_WIDGETS (tests that open
 // widgets).
+#include "serviceenvironment.h"
+
 #include <QDir>
-#include <QFile>
 #include <QGuiApplication>
 #ifdef PARLENDO_TEST_WIDGETS
 #include <QApplication>
 #endif
 #include <QStringList>
-#include <QTextStream>
 
 #include <gtest/gtest.h>
 
@@ -17,30 +17,6 @@
 #include <string>
 
 namespace {
-
-// Each line of <dir>/<service>.env is NAME=VALUE; an empty value removes NAME.
-void loadServiceEnvironment(const QString &dir, const QString &service)
-{
-    QFile file(QDir(dir).filePath(service + QStringLiteral(".env")));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        fprintf(stderr, "test: service '%s' is not running (%s missing)\n", qPrintable(service),
-                qPrintable(file.fileName()));
-        std::exit(1);
-    }
-    QTextStream in(&file);
-    while (!in.atEnd()) {
-        const QString line = in.readLine().trimmed();
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (eq <= 0)
-            continue;
-        const QByteArray name = line.left(eq).toLocal8Bit();
-        const QByteArray value = line.mid(eq + 1).toLocal8Bit();
-        if (value.isEmpty())
-            qunsetenv(name.constData());
-        else
-            qputenv(name.constData(), value);
-    }
-}
 
 // A test that did not ask for a service must not reach the developer's own: sockets that do not
 // exist make the clients fail at once, where an unset address would let them fall back to the
@@ -69,8 +45,13 @@ void prepareEnvironment()
     if (dir.isEmpty())
         dir = QDir::tempPath();
     isolateFromAbsentServices(services, dir);
-    for (const QString &service : services)
-        loadServiceEnvironment(dir, service);
+    for (const QString &service : services) {
+        if (!parlendo::test::loadServiceEnvironment(dir, service)) {
+            fprintf(stderr, "test: service '%s' is not running (%s missing)\n", qPrintable(service),
+                    qPrintable(QDir(dir).filePath(service + QStringLiteral(".env"))));
+            std::exit(1);
+        }
+    }
 }
 
 }  // namespace

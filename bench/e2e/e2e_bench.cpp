@@ -1,0 +1,435 @@
+// The whole dictation road with the real parlendoai, timed per target. It starts its own X server,
+// accessibility bus and PulseAudio (the fifo microphone at 48 kHz, no null sink) under
+// <build>/bench-services-e2e and stops them at the end:  build/bench/e2e/bench_e2e
+// The app runs as the end-to-end rig runs it (SenseVoice and punctuation on the tiny fixed-output
+// models, correction off, typewriter off), main window closed into a tray host, floating ring
+// indicator. Per target, one dictation is discarded (the punctuation model loads on first use),
+// then kDictations are timed on CLOCK_MONOTONIC from the key release (after the X server took it;
+// the key is held as long as the speech lasts) to the moment the target shows the whole text,
+// stamped by the target itself. Printed per target:
+// - the median release → text;
+// - the waits the design puts on that road: the tail buffer after the release, and on the paste
+//   roads the focus road's retries before the keyboard takes over;
+// - the bare time of the same work on the same audio and models: resample 48 kHz → 16 kHz with
+//   libsoxr, recognise with sherpa-onnx SenseVoice, punctuate with sherpa-onnx, straight calls;
+// - the overhead: median release → text − waits − median bare time (target <= 50 ms);
+// - the GUI thread's stalls over 16 ms from the press to the commit (target 0), watched by a
+//   heartbeat loaded into the app with LD_PRELOAD (bench/support).
+// With --trace, also the app's output lines of each target's last dictation, each stamped as the
+// app wrote it, in milliseconds from the release: where the time goes.
+#include "barepipeline.h"
+#include "benchservices.h"
+#include "dictationrig.h"
+#include "monotonicclock.h"
+#include "platform/defaults/linux/jsonfiledefaultsstore.h"
+#include "platform/loginitem/fake/fakeloginitem.h"
+#include "recognition/sensevoiceservice.h"
+#include "session/insertion/textinserter.h"
+#include "session/voiceinputsessioncontroller.h"
+#include "settings/asrsettings.h"
+#include "settings/recordingindicators.h"
+#include "settings/usagecountssync.h"
+#include "texttargets.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <optional>
+
+// Last: Xlib's macros clash with Qt's names.
+#include <X11/Xlib.h>
+
+using namespace parlendo;
+using test::DictationRig;
+
+namespace {
+
+constexpr int kDictations = 10;
+constexpr int kWaitMs = DictationRig::kWaitMs;
+const QString kCommitted = QStringLiteral("→ committed");
+
+using Milliseconds = std::chrono::duration<double, std::milli>;
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+QString loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()).section(QLatin1Char(' '), 0, 2)
+                                          : QStringLiteral("?");
+}
+
+void withSettings(DefaultsStore &defaults, const std::function<void(ASRSettings &)> &change)
+{
+    FakeLoginItem loginItem;
+    NoRecordingIndicators indicators;
+    NoUsageCountsSync sync;
+    ASRSettings settings(defaults, loginItem, indicators, sync);
+    change(settings);
+}
+
+// A system tray host, so closing the main window hides it (without one it would only minimise).
+class TrayHost {
+public:
+    TrayHost()
+    {
+        m_process.start(QStringLiteral("trayer"), {"--edge", "top", "--align", "right", "--widthtype", "pixel",
+                                                   "--width", "120", "--height", "24"});
+    }
+    ~TrayHost()
+    {
+        m_process.terminate();
+        if (!m_process.waitForFinished(5000))
+            m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+    bool isUp() const
+    {
+        return QTest::qWaitFor(
+            [] {
+                Display *display = XOpenDisplay(nullptr);
+                if (!display)
+                    return false;
+                const Window owner = XGetSelectionOwner(display, XInternAtom(display, "_NET_SYSTEM_TRAY_S0", False));
+                XCloseDisplay(display);
+                return owner != 0;
+            },
+            kWaitMs);
+    }
+
+private:
+    QProcess m_process;
+};
+
+struct Road {
+    const char *name;
+    std::function<std::unique_ptr<bench::TextTarget>(const QString &title, const QString &text)> makeTarget;
+    bool pastes;  // no accessible text: the focus road's retries, then the keyboard
+};
+
+// One timed dictation, as the harness saw it.
+struct Dictation {
+    qint64 pressedAt = 0;
+    qint64 releasedAt = 0;
+    qint64 shownAt = 0;
+    qint64 commitSeenAt = 0;
+    double bareMs = 0;
+};
+
+struct Stall {
+    qint64 startNs;
+    qint64 endNs;
+};
+
+struct StampedLine {
+    qint64 at;
+    QString text;
+};
+
+struct RoadFigures {
+    std::vector<Dictation> dictations;
+    std::vector<Stall> stalls;
+    std::vector<double> focusRetryMs;  // what the app measured of its focus road
+    std::vector<StampedLine> output;   // with --trace: the app's lines, "<ns> <line>" as written
+    QString error;
+};
+
+std::vector<StampedLine> stampedLines(const QString &file)
+{
+    std::vector<StampedLine> lines;
+    QFile stamps(file);
+    if (!stamps.open(QIODevice::ReadOnly))
+        return lines;
+    while (!stamps.atEnd()) {
+        const QString line = QString::fromUtf8(stamps.readLine()).trimmed();
+        lines.push_back({line.section(QLatin1Char(' '), 0, 0).toLongLong(), line.section(QLatin1Char(' '), 1)});
+    }
+    return lines;
+}
+
+// The stalls the heartbeat loaded into the app wrote down, "<pid> <start ns> <end ns>" a line.
+std::vector<Stall> stallsOf(const QString &file, qint64 pid)
+{
+    std::vector<Stall> stalls;
+    QFile lines(file);
+    if (!lines.open(QIODevice::ReadOnly))
+        return stalls;
+    while (!lines.atEnd()) {
+        const QList<QByteArray> words = lines.readLine().trimmed().split(' ');
+        if (words.size() == 3 && words[0].toLongLong() == pid)
+            stalls.push_back({words[1].toLongLong(), words[2].toLongLong()});
+    }
+    return stalls;
+}
+
+std::vector<double> focusRetryTimes(const QString &output)
+{
+    static const QRegularExpression retries(QStringLiteral("AX焦点重试总耗时 (\\d+(?:\\.\\d+)?)ms"));
+    std::vector<double> times;
+    for (auto match = retries.globalMatch(output); match.hasNext();)
+        times.push_back(match.next().captured(1).toDouble());
+    return times;
+}
+
+class RoadTimer {
+public:
+    RoadTimer(const Road &road, const std::vector<float> &capture, bool trace)
+        : m_road(road),
+          m_capture(capture),
+          m_trace(trace)
+    {
+        m_rig.app().writeSettings([](DefaultsStore &defaults) {
+            withSettings(defaults, [](ASRSettings &settings) {
+                settings.setOverlayIndicatorStyle(OverlayIndicatorStyle::floatingRing);
+            });
+        });
+        m_rig.app().setEnvironmentValue(QStringLiteral("LD_PRELOAD"), QStringLiteral(PARLENDO_GUI_HEARTBEAT_MODULE));
+        m_rig.app().setEnvironmentValue(QStringLiteral("PARLENDO_GUI_STALLS_FILE"), stallsFile());
+        if (m_trace)
+            m_rig.app().setEnvironmentValue(QStringLiteral("PARLENDO_OUTPUT_STAMPS"), outputFile());
+    }
+
+    RoadFigures run()
+    {
+        RoadFigures figures;
+        figures.error = prepare();
+        for (int index = 0; figures.error.isEmpty() && index <= kDictations; ++index) {
+            Dictation dictation;
+            figures.error = dictate(index, &dictation);
+            if (figures.error.isEmpty() && index > 0)  // the first loads the punctuation model
+                figures.dictations.push_back(dictation);
+        }
+        figures.stalls = stallsOf(stallsFile(), m_rig.app().pid());
+        if (m_trace)
+            figures.output = stampedLines(outputFile());
+        figures.focusRetryMs = focusRetryTimes(m_rig.app().output());
+        if (figures.focusRetryMs.size() > 1)
+            figures.focusRetryMs.erase(figures.focusRetryMs.begin());  // the discarded dictation's
+        return figures;
+    }
+
+private:
+    QString stallsFile() const { return m_scratch.filePath(QStringLiteral("stalls")); }
+    // The key stays down as long as the speech lasts, as a user's would: the tail buffer is then the
+    // whole wait after the release (a shorter press would also wait for the shortest recording).
+    std::chrono::milliseconds holdFor() const
+    {
+        const auto speech = std::chrono::milliseconds(qint64(m_capture.size()) * 1000 / DictationRig::micRate());
+        return std::max(speech, VoiceInputSessionController::kShortestRecording);
+    }
+    QString outputFile() const { return m_scratch.filePath(QStringLiteral("output")); }
+
+    QString prepare()
+    {
+        m_target = m_road.makeTarget(QStringLiteral("parlendo-bench-target"), DictationRig::kDictatedText);
+        if (!m_target->isReady())
+            return QStringLiteral("the target window did not come up");
+        if (const auto started = m_rig.start(); !started)
+            return QString::fromUtf8(started.message());
+        if (const auto closed = m_rig.closeMainWindow(); !closed)
+            return QString::fromUtf8(closed.message());
+        if (const auto focused = m_rig.focus(m_target->title()); !focused)
+            return QString::fromUtf8(focused.message());
+        m_idleWindows = test::mappedWindowsOf(m_rig.app().pid());
+        JsonFileDefaultsStore defaults(m_rig.app().defaultsPath());
+        QString language;
+        withSettings(defaults, [&](ASRSettings &settings) { language = settings.language(); });
+        m_bare = std::make_unique<bench::BarePipeline>(m_rig.dataDir(), SenseVoiceService::languageCode(language));
+        if (!m_bare->isLoaded())
+            return QStringLiteral("the bare pipeline could not load the models");
+        return {};
+    }
+
+    QString dictate(int index, Dictation *dictation)
+    {
+        const int commitsBefore = m_rig.count(kCommitted);
+        DictationRig::Speech speech;
+        const auto spoken = m_rig.speak(DictationRig::englishWav(), &speech,
+                                        index == 0 ? QStringLiteral("Idle") : QStringLiteral("Committed"), holdFor());
+        if (!spoken)
+            return QString::fromUtf8(spoken.message());
+        dictation->pressedAt = speech.pressedAtNs;
+        dictation->releasedAt = speech.releasedAtNs;
+        std::optional<qint64> shown;
+        if (!QTest::qWaitFor([&] { return (shown = m_target->shownAt(index + 1, speech.releasedAtNs)).has_value(); },
+                             kWaitMs))
+            return QStringLiteral("the target never showed the text (dictation %1)").arg(index + 1);
+        dictation->shownAt = *shown;
+        if (!m_rig.waitForCount(kCommitted, commitsBefore + 1))
+            return QStringLiteral("no commit (dictation %1)").arg(index + 1);
+        dictation->commitSeenAt = test::monotonicNs();
+        const qint64 pid = m_rig.app().pid();
+        if (!QTest::qWaitFor([&] { return test::mappedWindowsOf(pid) == m_idleWindows && test::recordStreams() == 0; },
+                             kWaitMs))
+            return QStringLiteral("the indicator or the record stream stayed (dictation %1)").arg(index + 1);
+        const bench::BarePipeline::Run bare = m_bare->run(m_capture, DictationRig::micRate());
+        if (bare.text != DictationRig::kDictatedText)
+            return QStringLiteral("the bare pipeline said \"%1\"").arg(bare.text);
+        dictation->bareMs = bare.seconds * 1000;
+        return {};
+    }
+
+    const Road &m_road;
+    const std::vector<float> &m_capture;
+    const bool m_trace;
+    QTemporaryDir m_scratch;
+    DictationRig m_rig{{DictationRig::WindowManager::none, false}};
+    std::unique_ptr<bench::TextTarget> m_target;
+    std::unique_ptr<bench::BarePipeline> m_bare;
+    int m_idleWindows = 0;
+};
+
+// The last dictation's output lines, the target's stamp and the stalls, in milliseconds from the
+// release.
+void printTrace(const RoadFigures &figures, qint64 holdNs)
+{
+    const Dictation &last = figures.dictations.back();
+    std::vector<StampedLine> lines;
+    for (const StampedLine &line : figures.output) {
+        if (line.at >= last.pressedAt && line.at <= last.commitSeenAt + holdNs)
+            lines.push_back(line);
+    }
+    lines.push_back({last.releasedAt, QStringLiteral("[bench] the X server took the release")});
+    lines.push_back({last.shownAt, QStringLiteral("[bench] the target shows the whole text")});
+    for (const Stall &stall : figures.stalls) {
+        if (stall.endNs > last.pressedAt && stall.startNs < last.commitSeenAt + holdNs)
+            lines.push_back({stall.startNs, QStringLiteral("[bench] GUI thread stalled %1 ms")
+                                                .arg(double(stall.endNs - stall.startNs) / 1e6, 0, 'f', 1)});
+    }
+    std::stable_sort(lines.begin(), lines.end(),
+                     [](const StampedLine &a, const StampedLine &b) { return a.at < b.at; });
+    std::printf("    the last dictation, ms from the release:\n");
+    for (const StampedLine &line : lines)
+        std::printf("    %+9.1f  %s\n", double(line.at - last.releasedAt) / 1e6, qPrintable(line.text));
+}
+
+void printRoad(const Road &road, const RoadFigures &figures)
+{
+    std::printf("\n%s\n", road.name);
+    if (!figures.error.isEmpty())
+        std::printf("    FAILED: %s\n", qPrintable(figures.error));
+    if (figures.dictations.empty())
+        return;
+    std::vector<double> releaseToText, bare;
+    for (const Dictation &dictation : figures.dictations) {
+        releaseToText.push_back(double(dictation.shownAt - dictation.releasedAt) / 1e6);
+        bare.push_back(dictation.bareMs);
+    }
+    const double tailMs = Milliseconds(VoiceInputSessionController::kTailBuffer).count();
+    const double retriesMs =
+        road.pastes ? TextInserter::kFocusRetries * Milliseconds(TextInserter::kFocusRetryDelay).count() : 0;
+    const double waitsMs = tailMs + retriesMs;
+    const double overheadMs = median(releaseToText) - waitsMs - median(bare);
+    std::printf("    release → text   median %7.1f ms  (min %.1f, max %.1f, %zu dictations)\n", median(releaseToText),
+                *std::min_element(releaseToText.begin(), releaseToText.end()),
+                *std::max_element(releaseToText.begin(), releaseToText.end()), releaseToText.size());
+    if (road.pastes)
+        std::printf("    waits            %7.1f ms  (tail buffer %.0f + focus retries %d × %.0f; the app measured its "
+                    "focus road at median %.1f ms)\n",
+                    waitsMs, tailMs, TextInserter::kFocusRetries, Milliseconds(TextInserter::kFocusRetryDelay).count(),
+                    median(figures.focusRetryMs));
+    else
+        std::printf("    waits            %7.1f ms  (tail buffer)\n", waitsMs);
+    std::printf("    bare             median %7.1f ms  (libsoxr 48k → 16k + SenseVoice + punctuation)\n", median(bare));
+    std::printf("    overhead         %7.1f ms  (target <= 50 ms)\n", overheadMs);
+
+    // A road's commit line comes when the session becomes Committed or up to the completion hold
+    // before: the window reaches that far past the line.
+    const qint64 holdNs = std::chrono::nanoseconds(TextInserter::kCompletionHold).count();
+    const auto inDictation = [&](const Stall &stall) {
+        return std::any_of(figures.dictations.begin(), figures.dictations.end(), [&](const Dictation &dictation) {
+            return stall.endNs > dictation.pressedAt && stall.startNs < dictation.commitSeenAt + holdNs;
+        });
+    };
+    const qint64 spanStart = figures.dictations.front().pressedAt;
+    const qint64 spanEnd = figures.dictations.back().commitSeenAt + holdNs;
+    qint64 dictatingNs = 0;
+    for (const Dictation &dictation : figures.dictations)
+        dictatingNs += dictation.commitSeenAt + holdNs - dictation.pressedAt;
+    int stalls = 0;
+    int stallsBetween = 0;
+    double longest = 0;
+    for (const Stall &stall : figures.stalls) {
+        if (inDictation(stall)) {
+            ++stalls;
+            longest = std::max(longest, double(stall.endNs - stall.startNs) / 1e6);
+        } else if (stall.startNs > spanStart && stall.startNs < spanEnd) {
+            ++stallsBetween;
+        }
+    }
+    std::printf("    GUI-thread stalls over 16 ms, press → commit: %d in %.1f s (longest %.1f ms; target 0)\n", stalls,
+                double(dictatingNs) / 1e9, longest);
+    std::printf("    for comparison, between those dictations (ring gone, the app idle): %d in %.1f s\n", stallsBetween,
+                double(spanEnd - spanStart - dictatingNs) / 1e9);
+    if (!figures.output.empty())
+        printTrace(figures, holdNs);
+}
+
+int runBench(bool trace)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        std::fprintf(stderr, "bench: needs the X display the services give (platform is %s)\n",
+                     qPrintable(QGuiApplication::platformName()));
+        return 1;
+    }
+    const std::vector<float> capture = bench::captureSamples(DictationRig::englishWav(), DictationRig::micRate());
+    if (capture.empty()) {
+        std::fprintf(stderr, "bench: sox could not convert the spoken WAV\n");
+        return 1;
+    }
+    TrayHost tray;
+    if (!tray.isUp()) {
+        std::fprintf(stderr, "bench: the tray host did not come up\n");
+        return 1;
+    }
+    std::printf("dictation end to end: parlendoai, SenseVoice + punctuation (tiny fixed-output models), typewriter "
+                "off, no window manager, main window closed, floating ring; %.2f s of speech at %d Hz, the key "
+                "held as long; "
+                "1 dictation discarded, then %d per target\nload average before: %s\n",
+                double(capture.size()) / DictationRig::micRate(), DictationRig::micRate(), kDictations,
+                qPrintable(loadAverage()));
+    std::fflush(stdout);
+
+    const Road roads[] = {
+        {"(a) GTK entry, accessibility road", bench::makeGtkEntryTarget, false},
+        {"(b) Qt Quick field, paste road (Ctrl+V)", bench::makeQtQuickFieldTarget, true},
+        {"(c) lxterminal running cat, paste road (Ctrl+Shift+V)", bench::makeTerminalTarget, true},
+    };
+    bool failed = false;
+    for (const Road &road : roads) {
+        const RoadFigures figures = RoadTimer(road, capture, trace).run();
+        printRoad(road, figures);
+        std::fflush(stdout);
+        failed = failed || !figures.error.isEmpty();
+    }
+    std::printf("\nload average after: %s\n", qPrintable(loadAverage()));
+    return failed ? 1 : 0;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    bench::BenchServices services(PARLENDO_BENCH_SERVICES_DIR);
+    if (!services.start("x11") || !services.start("atspi")
+        || !services.start("pulse", {"rate=48000", "no-null-sink"})) {
+        std::fprintf(stderr, "bench: the services did not start\n");
+        return 1;
+    }
+    QGuiApplication app(argc, argv);
+    const QStringList arguments = QCoreApplication::arguments();
+    return runBench(arguments.contains(QStringLiteral("--trace")));
+}
