@@ -139,6 +139,11 @@ Result<void> HistoryStore::prepareSchema()
         QStringLiteral("CREATE TABLE IF NOT EXISTS history_entries ("
                        "id TEXT NOT NULL, text TEXT NOT NULL, timestamp INTEGER NOT NULL)"),
         QStringLiteral("PRAGMA user_version = %1").arg(kUserVersion),
+        // Each dictation's entry is written on the GUI thread between the recognition and the
+        // insertion: with a write-ahead log a commit costs no sync of the file, and after a crash
+        // the store is whole; only a power cut may lose the last entries.
+        QStringLiteral("PRAGMA journal_mode = WAL"),
+        QStringLiteral("PRAGMA synchronous = NORMAL"),
     };
     for (const QString &statement : statements) {
         if (!query.exec(statement)) {
