@@ -1,8 +1,9 @@
 // The whole dictation road with the real parlendoai: Right Control pressed through XTest, a spoken
 // WAV through the PulseAudio fifo microphone, SenseVoice and punctuation on tiny fixed-output
 // models, the text landing in a GTK entry (read back through AT-SPI), a Qt Quick field (pasted,
-// the clipboard restored) and lxterminal (pasted into the program inside), with the history and
-// the app's trace checked; and the bad inputs, after which the app still answers.
+// the clipboard restored), lxterminal (pasted into the program inside) and the app's own
+// voice-input page, with the history and the app's trace checked; and the bad inputs, after which
+// the app still answers.
 #include "dictationrig.h"
 #include "terminalwindow.h"
 
@@ -30,6 +31,14 @@ struct RoadCase {
     bool typewriter;
     bool mandarin;
 };
+
+std::string caseName(const testing::TestParamInfo<RoadCase> &info) { return info.param.name; }
+
+// The trace line of the keyboard road that committed, typing or pasting.
+QString keyboardRoadCommitted(bool typewriter)
+{
+    return QStringLiteral("键盘路径完成(typewriter=%1) → committed").arg(typewriter ? "true" : "false");
+}
 
 class DictationIntoGtkEntry : public testing::TestWithParam<RoadCase> {};
 
@@ -64,26 +73,7 @@ INSTANTIATE_TEST_SUITE_P(Roads, DictationIntoGtkEntry,
                                          RoadCase{"NoWindowManagerTypewriter", WindowManager::none, true, false},
                                          RoadCase{"OpenboxTypewriter", WindowManager::openbox, true, false},
                                          RoadCase{"MandarinWav", WindowManager::none, false, true}),
-                         [](const testing::TestParamInfo<RoadCase> &info) { return std::string(info.param.name); });
-
-// A second press 0.2 s after the first commit, while the first indicator still fades: it counts
-// (the session starts from Committed), and the field ends holding both texts.
-TEST(DictationWithinTheFade, ASecondDictationRightAfterTheCommitLandsToo)
-{
-    DictationRig rig({});
-    test::GtkTextWindow target(kTarget, test::GtkTextWindow::Field::text);
-    ASSERT_TRUE(rig.start());
-    ASSERT_TRUE(rig.focus(kTarget));
-    ASSERT_TRUE(rig.dictate(DictationRig::englishWav()));
-    QTest::qWait(200);  // inside the indicator's 0.3 s fade-out
-
-    ASSERT_TRUE(rig.dictate(DictationRig::englishWav(), QStringLiteral("Committed")));
-
-    EXPECT_TRUE(QTest::qWaitFor([&] { return rig.targetText().count(DictationRig::kDictatedText) == 2; },
-                                DictationRig::kWaitMs))
-        << qPrintable(rig.targetText());
-    EXPECT_EQ(rig.historyTexts(), QStringList({DictationRig::kDictatedText, DictationRig::kDictatedText}));
-}
+                         caseName);
 
 // A helper program of tests/support/windows, ended by its pid when dropped; its first line says
 // it is ready.
@@ -105,9 +95,16 @@ public:
             return {};
         return m_process.readLine().trimmed();
     }
+    // Everything it printed after the first line.
+    QByteArray laterOutput()
+    {
+        m_later += m_process.readAllStandardOutput();
+        return m_later;
+    }
 
 private:
     QProcess m_process;
+    QByteArray m_later;
 };
 
 QByteArray clipboardAs(const QString &type)
@@ -141,6 +138,7 @@ TEST_P(DictationIntoLxterminal, TheProgramGetsTheTextOnceAndTheClipboardComesBac
 
     const QByteArray dictated = DictationRig::kDictatedText.toUtf8();
     EXPECT_TRUE(terminal.awaitOutput(dictated, DictationRig::kWaitMs)) << terminal.output().toHex().toStdString();
+    EXPECT_EQ(rig.count(keyboardRoadCommitted(road.typewriter)), 1);
     EXPECT_TRUE(
         QTest::qWaitFor([] { return clipboardAs(QStringLiteral("UTF8_STRING")) == "before"; }, DictationRig::kWaitMs))
         << clipboardAs(QStringLiteral("UTF8_STRING")).toStdString();
@@ -149,47 +147,173 @@ TEST_P(DictationIntoLxterminal, TheProgramGetsTheTextOnceAndTheClipboardComesBac
 
 INSTANTIATE_TEST_SUITE_P(Roads, DictationIntoLxterminal,
                          testing::Values(RoadCase{"NoWindowManager", WindowManager::none, false, false},
-                                         RoadCase{"Openbox", WindowManager::openbox, false, false}),
-                         [](const testing::TestParamInfo<RoadCase> &info) { return std::string(info.param.name); });
+                                         RoadCase{"Openbox", WindowManager::openbox, false, false},
+                                         RoadCase{"NoWindowManagerTypewriter", WindowManager::none, true, false},
+                                         RoadCase{"OpenboxTypewriter", WindowManager::openbox, true, false}),
+                         caseName);
+
+// The Qt Quick field of tests/support/windows, holding "quick field", with another application
+// owning the clipboard with text, HTML and an image.
+class QuickFieldTarget {
+public:
+    static inline const QString kTitle = QStringLiteral("parlendo-dictation-quick");
+
+    QuickFieldTarget()
+    {
+        EXPECT_EQ(m_owner.firstLine(), QByteArray("owned"));
+        m_png = clipboardAs(QStringLiteral("image/png"));
+        EXPECT_TRUE(m_png.startsWith("\x89PNG"));
+        EXPECT_EQ(m_field.firstLine(), QByteArray("shown"));
+    }
+    // Every format of the owner's clipboard is there again.
+    bool awaitClipboardWhole()
+    {
+        return QTest::qWaitFor(
+            [&] {
+                return clipboardAs(QStringLiteral("text/plain")) == "old"
+                       && clipboardAs(QStringLiteral("text/html")) == "<b>old</b>"
+                       && clipboardAs(QStringLiteral("image/png")) == m_png;
+            },
+            DictationRig::kWaitMs);
+    }
+    // The owner never lost the clipboard to anyone.
+    bool clipboardUntouched() { return !m_owner.laterOutput().contains("lost"); }
+
+private:
+    HelperProcess m_owner{QStringLiteral(PARLENDO_CLIPBOARD_OWNER)};
+    QByteArray m_png;
+    HelperProcess m_field{QStringLiteral(PARLENDO_QTQUICK_TEXT_WINDOW), {kTitle}};
+};
 
 class DictationIntoQtQuickField : public testing::TestWithParam<RoadCase> {};
 
 // A Qt Quick field takes no accessibility write: the text is pasted, and the other application's
-// clipboard (text, HTML and an image) is whole again afterwards.
-TEST_P(DictationIntoQtQuickField, TheTextIsPastedOnceAndEveryClipboardFormatComesBack)
+// clipboard (text, HTML and an image) is whole again afterwards; typed, it is never touched.
+TEST_P(DictationIntoQtQuickField, TheTextLandsOnceAndEveryClipboardFormatComesBack)
 {
     const RoadCase road = GetParam();
-    const QString title = QStringLiteral("parlendo-dictation-quick");
     DictationRig rig({road.windowManager, road.typewriter});
-    HelperProcess owner(QStringLiteral(PARLENDO_CLIPBOARD_OWNER));
-    ASSERT_EQ(owner.firstLine(), QByteArray("owned"));
-    const QByteArray png = clipboardAs(QStringLiteral("image/png"));
-    ASSERT_TRUE(png.startsWith("\x89PNG"));
-    HelperProcess field(QStringLiteral(PARLENDO_QTQUICK_TEXT_WINDOW), {title});
-    ASSERT_EQ(field.firstLine(), QByteArray("shown"));
+    QuickFieldTarget target;
     ASSERT_TRUE(rig.start());
-    ASSERT_TRUE(rig.focus(title));
+    ASSERT_TRUE(rig.focus(QuickFieldTarget::kTitle));
 
     ASSERT_TRUE(rig.dictate(DictationRig::englishWav()));
 
     const QString expected = QStringLiteral("quick field") + DictationRig::kDictatedText;
     EXPECT_TRUE(QTest::qWaitFor([&] { return rig.targetText() == expected; }, DictationRig::kWaitMs))
         << qPrintable(rig.targetText());
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-            return clipboardAs(QStringLiteral("text/plain")) == "old"
-                   && clipboardAs(QStringLiteral("text/html")) == "<b>old</b>"
-                   && clipboardAs(QStringLiteral("image/png")) == png;
-        },
-        DictationRig::kWaitMs))
-        << clipboardAs(QStringLiteral("text/plain")).toStdString();
+    EXPECT_EQ(rig.count(keyboardRoadCommitted(road.typewriter)), 1);
+    EXPECT_TRUE(target.awaitClipboardWhole()) << clipboardAs(QStringLiteral("text/plain")).toStdString();
+    if (road.typewriter) {
+        EXPECT_TRUE(target.clipboardUntouched());
+    }
     EXPECT_EQ(rig.historyTexts(), QStringList{DictationRig::kDictatedText});
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, DictationIntoQtQuickField,
                          testing::Values(RoadCase{"NoWindowManager", WindowManager::none, false, false},
+                                         RoadCase{"Openbox", WindowManager::openbox, false, false},
+                                         RoadCase{"NoWindowManagerTypewriter", WindowManager::none, true, false},
+                                         RoadCase{"OpenboxTypewriter", WindowManager::openbox, true, false}),
+                         caseName);
+
+// Two dictations, the second pressed 0.2 s after the first's commit line, inside the first
+// indicator's 0.3 s fade-out: the press counts (the session starts from Committed), and the second
+// indicator stays while its recording runs, after the first one's fade would have ended.
+::testing::AssertionResult dictateTwiceWithinTheFade(DictationRig &rig)
+{
+    DictationRig::Dictation first;
+    first.awaitIndicatorGone = false;
+    if (::testing::AssertionResult done = rig.dictate(DictationRig::englishWav(), first); !done)
+        return done;
+    QTest::qWait(int(std::max<qint64>(0, 200 - rig.msSinceCommit())));
+    DictationRig::Dictation second;
+    second.from = QStringLiteral("Committed");
+    second.pressedWhileIndicatorFades = true;
+    second.indicatorHeldMs = 500;
+    return rig.dictate(DictationRig::englishWav(), second);
+}
+
+TEST(DictationWithinTheFade, ASecondDictationIntoAGtkEntryLandsAndItsIndicatorStays)
+{
+    DictationRig rig({});
+    test::GtkTextWindow target(kTarget, test::GtkTextWindow::Field::text);
+    ASSERT_TRUE(rig.start());
+    ASSERT_TRUE(rig.focus(kTarget));
+
+    ASSERT_TRUE(dictateTwiceWithinTheFade(rig));
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return rig.targetText().count(DictationRig::kDictatedText) == 2; },
+                                DictationRig::kWaitMs))
+        << qPrintable(rig.targetText());
+    EXPECT_EQ(rig.historyTexts(), QStringList({DictationRig::kDictatedText, DictationRig::kDictatedText}));
+}
+
+// On the paste road the second paste comes while the first one's clipboard write-back may still
+// wait: the field gets both texts and the owner's clipboard comes back whole.
+TEST(DictationWithinTheFade, ASecondDictationIntoAQtQuickFieldIsPastedAndTheClipboardComesBackWhole)
+{
+    DictationRig rig({});
+    QuickFieldTarget target;
+    ASSERT_TRUE(rig.start());
+    ASSERT_TRUE(rig.focus(QuickFieldTarget::kTitle));
+
+    ASSERT_TRUE(dictateTwiceWithinTheFade(rig));
+
+    const QString expected = QStringLiteral("quick field") + DictationRig::kDictatedText + DictationRig::kDictatedText;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return rig.targetText() == expected; }, DictationRig::kWaitMs))
+        << qPrintable(rig.targetText());
+    EXPECT_EQ(rig.count(keyboardRoadCommitted(false)), 2);
+    EXPECT_TRUE(target.awaitClipboardWhole()) << clipboardAs(QStringLiteral("text/plain")).toStdString();
+    EXPECT_EQ(rig.historyTexts(), QStringList({DictationRig::kDictatedText, DictationRig::kDictatedText}));
+}
+
+// The composer's text, read through accessibility.
+QString composerText(test::AppLauncher &app)
+{
+    const QString composer = QStringLiteral("text\tParlendo Composer\t");
+    for (const QString &line : app.accessibleTree(test::AppLauncher::Texts::with)) {
+        const QString entry = line.section(QLatin1Char(' '), 1);
+        if (entry.startsWith(composer))
+            return entry.section(QLatin1Char('\t'), 3);
+    }
+    return {};
+}
+
+class DictationIntoTheVoiceInputPage : public testing::TestWithParam<RoadCase> {};
+
+// The app's own page, its window focused: the final text lands once in the composer, the floating
+// indicator stays hidden, and the focus stays on the main window.
+TEST_P(DictationIntoTheVoiceInputPage, TheTextLandsOnceInTheComposerWithNoIndicator)
+{
+    const RoadCase road = GetParam();
+    DictationRig rig({road.windowManager, road.typewriter});
+    ASSERT_TRUE(rig.start());
+    ASSERT_TRUE(test::runToEnd(QStringLiteral("/usr/bin/python3"),
+                               {QStringLiteral(PARLENDO_SOURCE_DIR "/tests/voiceinput/e2e/atspiact.py"),
+                                QString::number(rig.app().pid()), "list item", "Voice Input", "click"}));
+    ASSERT_TRUE(rig.app().waitForAccessible(QStringLiteral("text"), QStringLiteral("Parlendo Composer"),
+                                            DictationRig::kWaitMs));
+    ASSERT_TRUE(rig.addIdleWindows(0));
+    ASSERT_TRUE(rig.focusAppWindow(QStringLiteral("ParlendoAi")));
+
+    DictationRig::Dictation dictation;
+    dictation.indicator = DictationRig::Dictation::Indicator::suppressed;
+    dictation.committedLine = QStringLiteral("commitFinal 焦点在本 app，跳过 Cmd+V 盲粘贴，走剪贴板");
+    ASSERT_TRUE(rig.dictate(DictationRig::englishWav(), dictation));
+
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return composerText(rig.app()) == DictationRig::kDictatedText; }, DictationRig::kWaitMs))
+        << qPrintable(composerText(rig.app()));
+    // No key is sent into our own window: the text waits on the clipboard as well.
+    EXPECT_EQ(QString::fromUtf8(clipboardAs(QStringLiteral("UTF8_STRING"))), DictationRig::kDictatedText);
+    EXPECT_EQ(rig.historyTexts(), QStringList{DictationRig::kDictatedText});
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, DictationIntoTheVoiceInputPage,
+                         testing::Values(RoadCase{"NoWindowManager", WindowManager::none, false, false},
                                          RoadCase{"Openbox", WindowManager::openbox, false, false}),
-                         [](const testing::TestParamInfo<RoadCase> &info) { return std::string(info.param.name); });
+                         caseName);
 
 class DictationBadInput : public testing::Test {
 protected:

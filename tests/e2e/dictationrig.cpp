@@ -14,9 +14,12 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QUuid>
 
+#include <algorithm>
 #include <functional>
+#include <optional>
 
 // Last: Xlib's macros clash with Qt's names.
 #include <X11/Xlib.h>
@@ -55,6 +58,23 @@ QString spoken(const QString &voice, const QString &text)
     EXPECT_EQ(QProcess::execute(QStringLiteral("espeak-ng"), arguments << text), 0);
     return file;
 }
+
+// The most windows of a process mapped at once, sampled while the test's event loop turns: a
+// window that maps at any moment of a dictation stays for hundreds of milliseconds.
+class MappedWindowSampler {
+public:
+    explicit MappedWindowSampler(qint64 pid) : m_pid(pid), m_most(mappedWindowsOf(pid))
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { m_most = std::max(m_most, mappedWindowsOf(m_pid)); });
+        m_timer.start(10);
+    }
+    int most() const { return m_most; }
+
+private:
+    QTimer m_timer;
+    qint64 m_pid;
+    int m_most;
+};
 
 void copyInto(const QString &from, const QString &to)
 {
@@ -238,23 +258,58 @@ void DictationRig::writeSettings()
     return ::testing::AssertionSuccess();
 }
 
+::testing::AssertionResult DictationRig::focusAppWindow(const QString &title)
+{
+    const quint64 window = m_app.findWindow(title);
+    if (!window)
+        return failure(QStringLiteral("the app has no window ") + title);
+    const QString id = QString::number(window);
+    const bool asked = m_options.windowManager == WindowManager::openbox
+                           ? runToEnd(QStringLiteral("xdotool"), {"windowactivate", "--sync", id})
+                           : runToEnd(QStringLiteral("xdotool"), {"windowfocus", "--sync", id});
+    if (!asked || !QTest::qWaitFor([window] { return inputFocus() == window; }, kWaitMs))
+        return failure(QStringLiteral("could not focus the app's window ") + title);
+    m_target.reset();
+    return ::testing::AssertionSuccess();
+}
+
 ::testing::AssertionResult DictationRig::speak(const QString &wav, Speech *speech, const QString &from,
                                                std::chrono::milliseconds holdFor)
 {
-    const QString idlePress = QStringLiteral("hotkey DOWN state=") + from;
-    const int idlePressesBefore = count(idlePress);
+    Dictation dictation;
+    dictation.from = from;
+    dictation.holdFor = holdFor;
+    return speakAs(wav, dictation, speech);
+}
+
+::testing::AssertionResult DictationRig::speakAs(const QString &wav, const Dictation &dictation, Speech *speech)
+{
+    const QString press = QStringLiteral("hotkey DOWN state=") + dictation.from;
+    const int pressesBefore = count(press);
+    if (dictation.pressedWhileIndicatorFades && mappedWindowsOf(m_app.pid()) <= m_idleWindows)
+        return failure(QStringLiteral("the earlier indicator had gone before the press"));
+    QElapsedTimer sincePress;
+    sincePress.start();
     const qint64 pressedAt = monotonicNs();
     pressKeycode(kRightControl, true);
-    if (!waitForCount(idlePress, idlePressesBefore + 1)) {
+    const auto released = [](::testing::AssertionResult result) {
         pressKeycode(kRightControl, false);
-        return failure(QStringLiteral("the press did not start a session from ") + from);
-    }
-    if (!QTest::qWaitFor([] { return recordStreams() > 0; }, kWaitMs)) {
-        pressKeycode(kRightControl, false);
-        return failure(QStringLiteral("the app opened no record stream"));
-    }
+        return result;
+    };
+    if (!waitForCount(press, pressesBefore + 1))
+        return released(failure(QStringLiteral("the press did not start a session from ") + dictation.from));
+    if (!QTest::qWaitFor([] { return recordStreams() > 0; }, kWaitMs))
+        return released(failure(QStringLiteral("the app opened no record stream")));
     Speech seen;
-    seen.indicatorShown = QTest::qWaitFor([&] { return mappedWindowsOf(m_app.pid()) > m_idleWindows; }, kWaitMs);
+    if (dictation.indicator == Dictation::Indicator::shown)
+        seen.indicatorShown = QTest::qWaitFor([&] { return mappedWindowsOf(m_app.pid()) > m_idleWindows; }, kWaitMs);
+    if (dictation.indicatorHeldMs > 0) {
+        // The recording runs on without audio meanwhile.
+        QTest::qWait(std::max<int>(0, dictation.indicatorHeldMs - int(sincePress.elapsed())));
+        if (mappedWindowsOf(m_app.pid()) <= m_idleWindows)
+            return released(
+                failure(QStringLiteral("no indicator mapped %1 ms into the recording").arg(sincePress.elapsed())));
+    }
     // The fifo source passes what it reads at once, at its own rate.
     const bool fed = runToEnd(QStringLiteral("sh"),
                               {"-c", "exec sox \"$0\" -t raw -r \"$1\" -c 1 -b 16 -e signed-integer - > \"$2\"", wav,
@@ -262,8 +317,8 @@ void DictationRig::writeSettings()
                               kWaitMs);
     seen.focusWhileRecording = inputFocus();
     const qint64 heldMs = (monotonicNs() - pressedAt) / 1'000'000;
-    if (heldMs < holdFor.count())
-        QTest::qWait(int(holdFor.count() - heldMs));
+    if (heldMs < dictation.holdFor.count())
+        QTest::qWait(int(dictation.holdFor.count() - heldMs));
     pressKeycode(kRightControl, false);
     seen.pressedAtNs = pressedAt;
     seen.releasedAtNs = monotonicNs();
@@ -276,22 +331,36 @@ int DictationRig::micRate() { return qEnvironmentVariableIntValue("PARLENDO_TEST
 
 ::testing::AssertionResult DictationRig::dictate(const QString &wav, const QString &from)
 {
-    const QString committed = QStringLiteral("→ committed");
+    Dictation dictation;
+    dictation.from = from;
+    return dictate(wav, dictation);
+}
+
+::testing::AssertionResult DictationRig::dictate(const QString &wav, const Dictation &dictation)
+{
+    const QString committed = dictation.committedLine;
     const int commitsBefore = count(committed);
     const quint64 focusBefore = inputFocus();
     const int windowsBefore = m_idleWindows;
     const QString stop = QStringLiteral("[ParlendoAi][AudioDiag] stop");
     const int stopsBefore = count(stop);
+    std::optional<MappedWindowSampler> windows;
+    if (dictation.indicator == Dictation::Indicator::suppressed)
+        windows.emplace(m_app.pid());
     Speech speech;
-    if (::testing::AssertionResult spoken = speak(wav, &speech, from); !spoken)
+    if (::testing::AssertionResult spoken = speakAs(wav, dictation, &speech); !spoken)
         return spoken;
     const int rate = micRate();
 
     if (!waitForCount(committed, commitsBefore + 1))
         return failure(QStringLiteral("no commit after the release"));
-    if (!speech.indicatorShown)
+    m_commitSeen.start();
+    if (dictation.indicator == Dictation::Indicator::shown && !speech.indicatorShown)
         return failure(QStringLiteral("no indicator window mapped while recording"));
-    if (!QTest::qWaitFor([&] { return mappedWindowsOf(m_app.pid()) == windowsBefore; }, kWaitMs))
+    if (windows && windows->most() > windowsBefore)
+        return failure(QStringLiteral("another window of the app mapped while recording"));
+    if (dictation.awaitIndicatorGone
+        && !QTest::qWaitFor([&] { return mappedWindowsOf(m_app.pid()) == windowsBefore; }, kWaitMs))
         return failure(QStringLiteral("the indicator stayed after the commit"));
     if (speech.focusWhileRecording != focusBefore || inputFocus() != focusBefore)
         return failure(QStringLiteral("the X input focus moved"));

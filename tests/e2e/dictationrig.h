@@ -4,6 +4,7 @@
 #include "gtktextwindow.h"
 #include "platform/accessibility/linux/atspiaccessibility.h"
 
+#include <QElapsedTimer>
 #include <QString>
 
 #include <gtest/gtest.h>
@@ -43,12 +44,36 @@ public:
     ::testing::AssertionResult closeMainWindow();
     // Gives the target window the X input focus (openbox: activates it).
     ::testing::AssertionResult focus(const QString &title);
+    // Gives the app's own window with that title the X input focus (openbox: activates it), with
+    // no field of it asked for through accessibility.
+    ::testing::AssertionResult focusAppWindow(const QString &title);
 
     // One dictation: press, feed the WAV once the app's record stream exists, release, and wait
     // for the commit. Checks along the way that another window of the app (the indicator) maps
     // while recording, and that the X input focus stays where it was.
     // `from` is the state the press finds ("Idle", or "Committed" right after an earlier one).
     ::testing::AssertionResult dictate(const QString &wav, const QString &from = QStringLiteral("Idle"));
+    // What a dictation checks beyond the defaults of the call above.
+    struct Dictation {
+        QString from = QStringLiteral("Idle");
+        // The trace line that ends the insertion road (the own window's road has no "→ committed").
+        QString committedLine = QStringLiteral("→ committed");
+        // suppressed: no window of the app may map from the press to the commit (the in-app page).
+        enum class Indicator { shown, suppressed } indicator = Indicator::shown;
+        // False: returns at the commit, while its indicator may still be fading out.
+        bool awaitIndicatorGone = true;
+        // An indicator of an earlier dictation must still be mapped when the key goes down.
+        bool pressedWhileIndicatorFades = false;
+        // The recording runs at least this long after the press before the WAV is fed, and an
+        // indicator must be mapped then: one still fading from an earlier dictation is gone by then.
+        int indicatorHeldMs = 0;
+        // The key stays down at least this long from the press, as a speaking user's would (the
+        // WAV itself arrives at once).
+        std::chrono::milliseconds holdFor = std::chrono::milliseconds::zero();
+    };
+    ::testing::AssertionResult dictate(const QString &wav, const Dictation &dictation);
+    // Milliseconds since the last dictate() saw its commit line.
+    qint64 msSinceCommit() const { return m_commitSeen.isValid() ? m_commitSeen.elapsed() : -1; }
     // The speaking part of a dictation alone: press, feed the WAV once the record stream exists,
     // release. What it saw while recording goes into `speech`, with the moments the X server had
     // taken the press and the release (CLOCK_MONOTONIC, as monotonicNs() reads it).
@@ -87,6 +112,7 @@ public:
 private:
     void installModels();
     void writeSettings();
+    ::testing::AssertionResult speakAs(const QString &wav, const Dictation &dictation, Speech *speech);
 
     Options m_options;
     AppLauncher m_app;
@@ -94,6 +120,7 @@ private:
     std::unique_ptr<QProcess> m_windowManager;
     AccessibleElementPtr m_target;
     int m_idleWindows = 0;  // the app's mapped windows while nothing records
+    QElapsedTimer m_commitSeen;
 };
 
 // Presses or releases an X key code with XTest.
