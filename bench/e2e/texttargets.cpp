@@ -49,32 +49,41 @@ std::optional<qint64> firstStampWith(const QString &file, const QString &text, i
     return std::nullopt;
 }
 
-class GtkEntryTarget : public TextTarget {
+// A helper window that writes a stamp each time its text changes, into a file of its own.
+class StampedTarget : public TextTarget {
 public:
-    GtkEntryTarget(const QString &title, const QString &text) : m_title(title), m_text(text)
-    {
-        const StampedEnvironment stamped(stampFile());
-        m_window = std::make_unique<test::GtkTextWindow>(title, test::GtkTextWindow::Field::text);
-    }
+    StampedTarget(const QString &title, const QString &text) : m_title(title), m_text(text) {}
     QString title() const override { return m_title; }
-    bool isReady() override { return true; }  // focusing waits for the window to show
     std::optional<qint64> shownAt(int copies, qint64 afterNs) const override
     {
         return firstStampWith(stampFile(), m_text, copies, afterNs);
     }
 
-private:
+protected:
     QString stampFile() const { return m_dir.filePath(QStringLiteral("stamps")); }
 
+private:
     QTemporaryDir m_dir;
     QString m_title;
     QString m_text;
+};
+
+class GtkEntryTarget : public StampedTarget {
+public:
+    GtkEntryTarget(const QString &title, const QString &text) : StampedTarget(title, text)
+    {
+        const StampedEnvironment stamped(stampFile());
+        m_window = std::make_unique<test::GtkTextWindow>(title, test::GtkTextWindow::Field::text);
+    }
+    bool isReady() override { return true; }  // focusing waits for the window to show
+
+private:
     std::unique_ptr<test::GtkTextWindow> m_window;
 };
 
-class QtQuickFieldTarget : public TextTarget {
+class QtQuickFieldTarget : public StampedTarget {
 public:
-    QtQuickFieldTarget(const QString &title, const QString &text) : m_title(title), m_text(text)
+    QtQuickFieldTarget(const QString &title, const QString &text) : StampedTarget(title, text)
     {
         const StampedEnvironment stamped(stampFile());
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -85,23 +94,13 @@ public:
         m_process.kill();
         m_process.waitForFinished(10000);
     }
-    QString title() const override { return m_title; }
     bool isReady() override
     {
         return QTest::qWaitFor([&] { return m_process.canReadLine(); }, kWaitMs)
                && m_process.readLine().trimmed() == "shown";
     }
-    std::optional<qint64> shownAt(int copies, qint64 afterNs) const override
-    {
-        return firstStampWith(stampFile(), m_text, copies, afterNs);
-    }
 
 private:
-    QString stampFile() const { return m_dir.filePath(QStringLiteral("stamps")); }
-
-    QTemporaryDir m_dir;
-    QString m_title;
-    QString m_text;
     QProcess m_process;
 };
 
