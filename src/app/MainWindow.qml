@@ -29,7 +29,13 @@ Window {
     Loader {
         id: content
         anchors.fill: parent
+        property bool showsMainView: false
+        // Called at completion and on each change of `onboarded`, which may come first: each
+        // view is made once per switch.
         function showView() {
+            if (content.status !== Loader.Null && content.showsMainView === window.onboarded)
+                return
+            content.showsMainView = window.onboarded
             if (window.onboarded) {
                 setSource(Qt.resolvedUrl("MainView.qml"), {
                     shell: window.shell, mainModel: window.mainModel, sidebarModel: window.sidebarModel,

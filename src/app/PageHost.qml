@@ -39,7 +39,13 @@ Item {
             return { dashboard: host.dashboardPage, updateSheetContent: host.updateViews ? updateSheet : null }
         return id === "privacy" ? {} : { mainModel: host.mainModel }
     }
+    property var shownPageId: null
+    // Called at completion and on each change of the page id, which may come first: each
+    // selection makes its page once.
     function showPage() {
+        if (host.shownPageId === host.pageId)
+            return
+        host.shownPageId = host.pageId
         const source = host.pages ? host.pages.source(host.pageId) : ""
         host.catalogued = source !== ""
         if (host.catalogued)
