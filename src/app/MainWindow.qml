@@ -3,6 +3,7 @@ import QtQuick.Window
 import ParlendoAi.Services
 
 // The main window: the onboarding until it is completed, then the main view, switched in place.
+// Each is loaded by its file only when it shows, so the start-up builds (and imports for) one view.
 Window {
     id: window
     required property var shell
@@ -23,23 +24,27 @@ Window {
     visible: false
 
     onClosing: (close) => { close.accepted = window.shell.closeRequested() }
+    onOnboardedChanged: content.showView()
 
     Loader {
+        id: content
         anchors.fill: parent
-        sourceComponent: window.onboarded ? mainView : onboarding
-    }
-
-    Component {
-        id: mainView
-        MainView {
-            shell: window.shell; mainModel: window.mainModel; sidebarModel: window.sidebarModel
-            dashboardPage: window.dashboardPage; updateViews: window.updateViews
+        property bool showsMainView: false
+        // Called at completion and on each change of `onboarded`, which may come first: each
+        // view is made once per switch.
+        function showView() {
+            if (content.status !== Loader.Null && content.showsMainView === window.onboarded)
+                return
+            content.showsMainView = window.onboarded
+            if (window.onboarded) {
+                setSource(Qt.resolvedUrl("MainView.qml"), {
+                    shell: window.shell, mainModel: window.mainModel, sidebarModel: window.sidebarModel,
+                    dashboardPage: window.dashboardPage, updateViews: window.updateViews
+                })
+            } else {
+                setSource(window.onboardingView, { model: window.onboardingModel })
+            }
         }
-    }
-    Component {
-        id: onboarding
-        Loader {
-            Component.onCompleted: setSource(window.onboardingView, { model: window.onboardingModel })
-        }
+        Component.onCompleted: showView()
     }
 }

@@ -25,16 +25,35 @@ Item {
         hotkey: "sidebar.hotkey", appearance: "sidebar.appearance", privacy: "sidebar.privacy",
         settings: "sidebar.settings", debugLogs: "sidebar.debug_logs"
     })
-    readonly property var ownPages: ({ voiceInput: voiceInputPage, debugLogs: debugLogsPage, privacy: privacyPage })
+    // The shell's own pages, by file: only the page on show is loaded, with what it imports.
+    readonly property var ownPages: ({
+        dashboard: "qrc:/ParlendoAi/Dashboard/DashboardPage.qml",
+        voiceInput: "qrc:/ParlendoAi/VoiceInput/VoiceInputPage.qml",
+        debugLogs: "qrc:/ParlendoAi/VoiceInput/DebugLogsPage.qml",
+        privacy: "qrc:/ParlendoAi/Onboarding/PrivacyCommitmentView.qml"
+    })
+    property bool catalogued: false
 
+    function ownPageProperties(id) {
+        if (id === "dashboard")
+            return { dashboard: host.dashboardPage, updateSheetContent: host.updateViews ? updateSheet : null }
+        return id === "privacy" ? {} : { mainModel: host.mainModel }
+    }
+    property var shownPageId: null
+    // Called at completion and on each change of the page id, which may come first: each
+    // selection makes its page once.
     function showPage() {
+        if (host.shownPageId === host.pageId)
+            return
+        host.shownPageId = host.pageId
         const source = host.pages ? host.pages.source(host.pageId) : ""
-        if (source !== "")
+        host.catalogued = source !== ""
+        if (host.catalogued)
             loader.setSource(source, host.pages.properties(host.pageId))
-        else if (host.pageId === "dashboard" && host.dashboardPage)
-            loader.sourceComponent = dashboard
+        else if (host.ownPages[host.pageId] && (host.pageId !== "dashboard" || host.dashboardPage))
+            loader.setSource(host.ownPages[host.pageId], host.ownPageProperties(host.pageId))
         else
-            loader.sourceComponent = host.ownPages[host.pageId] || emptyPage
+            loader.setSource("EmptyPage.qml", { titleKey: host.titleKeys[host.pageId] || "sidebar.dashboard" })
     }
     onPageIdChanged: showPage()
     Component.onCompleted: showPage()
@@ -43,22 +62,15 @@ Item {
         id: loader
         anchors.fill: parent
         onStatusChanged: {
-            if (!host.pages)
+            if (!host.catalogued)
                 return
-            if (status === Loader.Ready && source.toString() !== "")
+            if (status === Loader.Ready)
                 host.pages.adopt(item)
             else if (status === Loader.Error)
                 host.pages.adopt(null)
         }
     }
 
-    Component {
-        id: dashboard
-        DashboardPage {
-            dashboard: host.dashboardPage
-            updateSheetContent: host.updateViews ? updateSheet : null
-        }
-    }
     Component {
         id: updateSheet
         UpdateSheet {
@@ -68,21 +80,5 @@ Item {
                 function onDismissRequested() { host.dashboardPage.showUpdateSheet = false }
             }
         }
-    }
-    Component {
-        id: emptyPage
-        EmptyPage { titleKey: host.titleKeys[host.pageId] || "sidebar.dashboard" }
-    }
-    Component {
-        id: voiceInputPage
-        VoiceInputPage { mainModel: host.mainModel }
-    }
-    Component {
-        id: debugLogsPage
-        DebugLogsPage { mainModel: host.mainModel }
-    }
-    Component {
-        id: privacyPage
-        Loader { source: "qrc:/ParlendoAi/Onboarding/PrivacyCommitmentView.qml" }
     }
 }
