@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QFile>
+#include <QString>
+
 #include <algorithm>
 #include <chrono>
 
@@ -20,6 +23,14 @@ double bestSeconds(Work work)
         best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
     }
     return best;
+}
+
+// The load averages and the running/total threads of /proc/loadavg, for the figures' header.
+inline QString loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()).section(u' ', 0, 3)
+                                          : QStringLiteral("?");
 }
 
 }  // namespace parlendo::bench

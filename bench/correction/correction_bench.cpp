@@ -6,6 +6,7 @@
 //   - the call that decodes only what follows the kept prefix, and their ratio (target <= 0.55);
 //   - under load, the kept call with the threads chosen for the load and with today's fixed count
 //     (target: chosen threads under load <= 3x the kept call idle).
+#include "benchtiming.h"
 #include "core/fake/fakescheduler.h"
 #include "core/log.h"
 #include "correction/correctionbackendfactory.h"
@@ -156,12 +157,6 @@ private:
     std::vector<pid_t> m_pids;
 };
 
-QString loadAverage()
-{
-    QFile file(QStringLiteral("/proc/loadavg"));
-    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()).section(u' ', 0, 3) : QString();
-}
-
 }  // namespace
 
 int main(int argc, char **argv)
@@ -212,7 +207,7 @@ int main(int argc, char **argv)
     const int processors = QThread::idealThreadCount();
     const int today = processors >= 8 ? processors / 2 : 4;
     std::printf("%d processors; load average before: %s; GOMP_SPINCOUNT=%s OMP_WAIT_POLICY=%s\n", processors,
-                qPrintable(loadAverage()), qgetenv("GOMP_SPINCOUNT").constData(),
+                qPrintable(bench::loadAverage()), qgetenv("GOMP_SPINCOUNT").constData(),
                 qgetenv("OMP_WAIT_POLICY").constData());
     {
         QElapsedTimer reading;
@@ -232,7 +227,7 @@ int main(int argc, char **argv)
         fixed.first = best(worker, prompt, language, false);
         fixed.second = best(worker, prompt, language, true);
         worker.setFixedThreads(std::nullopt);
-        std::printf("[%s, %s, load %s]\n", qPrintable(language), qPrintable(label), qPrintable(loadAverage()));
+        std::printf("[%s, %s, load %s]\n", qPrintable(language), qPrintable(label), qPrintable(bench::loadAverage()));
         std::printf("  %d chosen threads: full prompt %.3f s, prefix kept (%d tokens) %.3f s: ratio %.2f (target <= "
                     "0.55)\n",
                     chosenThreads, chosen.first.seconds, chosen.second.kept, chosen.second.seconds,
@@ -270,7 +265,7 @@ int main(int argc, char **argv)
             const double fixed = best(worker, prompt, QStringLiteral("en"), true).seconds;
             worker.setFixedThreads(std::nullopt);
             std::printf("  prefix kept: %d chosen threads %.3f s, %d fixed threads %.3f s (load %s)\n", chosenThreads,
-                        chosen, today, fixed, qPrintable(loadAverage()));
+                        chosen, today, fixed, qPrintable(bench::loadAverage()));
             return std::pair(chosen, fixed);
         };
         std::printf("[as found]\n");

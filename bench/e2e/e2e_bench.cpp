@@ -19,16 +19,14 @@
 // app wrote it, in milliseconds from the release: where the time goes.
 #include "barepipeline.h"
 #include "benchservices.h"
+#include "benchtiming.h"
 #include "dictationrig.h"
 #include "monotonicclock.h"
 #include "platform/defaults/linux/jsonfiledefaultsstore.h"
-#include "platform/loginitem/fake/fakeloginitem.h"
 #include "recognition/sensevoiceservice.h"
 #include "session/insertion/textinserter.h"
 #include "session/voiceinputsessioncontroller.h"
 #include "settings/asrsettings.h"
-#include "settings/recordingindicators.h"
-#include "settings/usagecountssync.h"
 #include "texttargets.h"
 
 #include <QFile>
@@ -63,22 +61,6 @@ double median(std::vector<double> values)
     std::sort(values.begin(), values.end());
     const size_t middle = values.size() / 2;
     return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
-QString loadAverage()
-{
-    QFile file(QStringLiteral("/proc/loadavg"));
-    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()).section(QLatin1Char(' '), 0, 2)
-                                          : QStringLiteral("?");
-}
-
-void withSettings(DefaultsStore &defaults, const std::function<void(ASRSettings &)> &change)
-{
-    FakeLoginItem loginItem;
-    NoRecordingIndicators indicators;
-    NoUsageCountsSync sync;
-    ASRSettings settings(defaults, loginItem, indicators, sync);
-    change(settings);
 }
 
 // A system tray host, so closing the main window hides it (without one it would only minimise).
@@ -191,11 +173,8 @@ public:
           m_capture(capture),
           m_trace(trace)
     {
-        m_rig.app().writeSettings([](DefaultsStore &defaults) {
-            withSettings(defaults, [](ASRSettings &settings) {
-                settings.setOverlayIndicatorStyle(OverlayIndicatorStyle::floatingRing);
-            });
-        });
+        m_rig.app().writeAppSettings(
+            [](ASRSettings &settings) { settings.setOverlayIndicatorStyle(OverlayIndicatorStyle::floatingRing); });
         m_rig.app().setEnvironmentValue(QStringLiteral("LD_PRELOAD"), QStringLiteral(PARLENDO_GUI_HEARTBEAT_MODULE));
         m_rig.app().setEnvironmentValue(QStringLiteral("PARLENDO_GUI_STALLS_FILE"), stallsFile());
         if (m_trace)
@@ -246,7 +225,7 @@ private:
         m_idleWindows = test::mappedWindowsOf(m_rig.app().pid());
         JsonFileDefaultsStore defaults(m_rig.app().defaultsPath());
         QString language;
-        withSettings(defaults, [&](ASRSettings &settings) { language = settings.language(); });
+        test::withAppSettings(defaults, [&](ASRSettings &settings) { language = settings.language(); });
         m_bare = std::make_unique<bench::BarePipeline>(m_rig.dataDir(), SenseVoiceService::languageCode(language));
         if (!m_bare->isLoaded())
             return QStringLiteral("the bare pipeline could not load the models");
@@ -400,7 +379,7 @@ int runBench(bool trace)
                 "held as long; "
                 "1 dictation discarded, then %d per target\nload average before: %s\n",
                 double(capture.size()) / DictationRig::micRate(), DictationRig::micRate(), kDictations,
-                qPrintable(loadAverage()));
+                qPrintable(bench::loadAverage()));
     std::fflush(stdout);
 
     const Road roads[] = {
@@ -415,7 +394,7 @@ int runBench(bool trace)
         std::fflush(stdout);
         failed = failed || !figures.error.isEmpty();
     }
-    std::printf("\nload average after: %s\n", qPrintable(loadAverage()));
+    std::printf("\nload average after: %s\n", qPrintable(bench::loadAverage()));
     return failed ? 1 : 0;
 }
 

@@ -1,11 +1,7 @@
 #include "dictationrig.h"
 
 #include "monotonicclock.h"
-#include "platform/defaults/defaultsstore.h"
-#include "platform/loginitem/fake/fakeloginitem.h"
 #include "settings/asrsettings.h"
-#include "settings/recordingindicators.h"
-#include "settings/usagecountssync.h"
 #include "sherpamodels.h"
 
 #include <QDir>
@@ -189,11 +185,7 @@ void DictationRig::installModels()
 void DictationRig::writeSettings()
 {
     const bool typewriter = m_options.typewriter;
-    m_app.writeSettings([typewriter](DefaultsStore &defaults) {
-        FakeLoginItem loginItem;
-        NoRecordingIndicators indicators;
-        NoUsageCountsSync sync;
-        ASRSettings settings(defaults, loginItem, indicators, sync);
+    m_app.writeAppSettings([typewriter](ASRSettings &settings) {
         settings.setOnboardingCompleted(true);
         settings.setInterfaceLanguage(AppInterfaceLanguage::english);
         settings.setProvider(ASRProviderType::senseVoice);

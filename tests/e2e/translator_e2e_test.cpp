@@ -4,11 +4,7 @@
 // (both read through AT-SPI); Return translates on a tiny llama model whose output is fixed;
 // Escape hides the panel, and under openbox so does a click on the entry unless it is pinned.
 #include "dictationrig.h"
-#include "platform/defaults/defaultsstore.h"
-#include "platform/loginitem/fake/fakeloginitem.h"
 #include "settings/asrsettings.h"
-#include "settings/recordingindicators.h"
-#include "settings/usagecountssync.h"
 #include "tinymodels.h"
 
 #include <QRect>
@@ -85,11 +81,7 @@ public:
         const Result<QString> made =
             test::generateTinyLlama(m_app.home() + QStringLiteral("/data/com.dev.ParlendoAi/correction-models"), model);
         EXPECT_TRUE(made.ok()) << (made ? "" : qPrintable(made.error().logText()));
-        m_app.writeSettings([pinned](DefaultsStore &defaults) {
-            FakeLoginItem loginItem;
-            NoRecordingIndicators indicators;
-            NoUsageCountsSync sync;
-            ASRSettings settings(defaults, loginItem, indicators, sync);
+        m_app.writeAppSettings([pinned](ASRSettings &settings) {
             settings.setOnboardingCompleted(true);
             settings.setInterfaceLanguage(AppInterfaceLanguage::english);
             settings.setHotkeyType(HotkeyType::rightOption);

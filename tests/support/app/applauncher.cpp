@@ -1,6 +1,10 @@
 #include "applauncher.h"
 
 #include "platform/defaults/linux/jsonfiledefaultsstore.h"
+#include "platform/loginitem/fake/fakeloginitem.h"
+#include "settings/asrsettings.h"
+#include "settings/recordingindicators.h"
+#include "settings/usagecountssync.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -81,6 +85,20 @@ void AppLauncher::writeSettings(const std::function<void(DefaultsStore &)> &writ
     JsonFileDefaultsStore store(defaultsPath());
     write(store);
     ASSERT_TRUE(store.flush());
+}
+
+void AppLauncher::writeAppSettings(const std::function<void(ASRSettings &)> &change)
+{
+    writeSettings([&change](DefaultsStore &defaults) { withAppSettings(defaults, change); });
+}
+
+void withAppSettings(DefaultsStore &defaults, const std::function<void(ASRSettings &)> &use)
+{
+    FakeLoginItem loginItem;
+    NoRecordingIndicators indicators;
+    NoUsageCountsSync sync;
+    ASRSettings settings(defaults, loginItem, indicators, sync);
+    use(settings);
 }
 
 QVariant AppLauncher::storedSetting(const QString &key) const

@@ -10,8 +10,9 @@
 #include <memory>
 
 namespace parlendo {
+class ASRSettings;
 class DefaultsStore;
-}
+}  // namespace parlendo
 
 namespace parlendo::test {
 
@@ -21,6 +22,9 @@ namespace parlendo::test {
 // (DISPLAY, the session bus) from the environment the test main loaded. When the test has failed
 // by the time the launcher goes, the app's output and a screenshot of the X screen are kept under
 // <build>/test-output/<test name>/. GUI thread of a test process.
+// The app's typed settings over `defaults`, with stand-ins for what they notify.
+void withAppSettings(DefaultsStore &defaults, const std::function<void(ASRSettings &)> &use);
+
 class AppLauncher {
 public:
     static constexpr int kDefaultWaitMs = 20000;
@@ -31,6 +35,8 @@ public:
     // Writes settings into the app's defaults file before start (onboarding completed and every
     // release's notes seen unless the callback says otherwise).
     void writeSettings(const std::function<void(DefaultsStore &)> &write);
+    // The same through the app's typed settings.
+    void writeAppSettings(const std::function<void(ASRSettings &)> &change);
     // The defaults file as the app left it (read afresh).
     QVariant storedSetting(const QString &key) const;
 
