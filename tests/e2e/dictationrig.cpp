@@ -308,9 +308,8 @@ void DictationRig::writeSettings()
                                QString::number(micRate()), qEnvironmentVariable("PARLENDO_TEST_MIC_FIFO")},
                               kWaitMs);
     seen.focusWhileRecording = inputFocus();
-    const qint64 heldMs = (monotonicNs() - pressedAt) / 1'000'000;
-    if (heldMs < dictation.holdFor.count())
-        QTest::qWait(int(dictation.holdFor.count() - heldMs));
+    if (sincePress.elapsed() < dictation.holdFor.count())
+        QTest::qWait(int(dictation.holdFor.count() - sincePress.elapsed()));
     pressKeycode(kRightControl, false);
     seen.pressedAtNs = pressedAt;
     seen.releasedAtNs = monotonicNs();
