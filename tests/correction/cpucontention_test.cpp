@@ -57,20 +57,29 @@ void *spin(void *)
 }
 
 // A child process whose threads only spin, in a session of its own (as a build started in a
-// terminal) or in ours.
+// terminal) or in ours. Constructed once the child has moved to its session and started them.
 class Spinners {
 public:
-    Spinners(int threads, bool ownSession) : m_pid(fork())
+    Spinners(int threads, bool ownSession)
     {
-        if (m_pid != 0)
-            return;
-        if (ownSession)
-            setsid();
-        for (int i = 1; i < threads; ++i) {
-            pthread_t thread;
-            pthread_create(&thread, nullptr, spin, nullptr);
+        int ready[2];
+        EXPECT_EQ(pipe(ready), 0);
+        m_pid = fork();
+        if (m_pid == 0) {
+            if (ownSession)
+                setsid();
+            for (int i = 1; i < threads; ++i) {
+                pthread_t thread;
+                pthread_create(&thread, nullptr, spin, nullptr);
+            }
+            const char started = 1;
+            static_cast<void>(write(ready[1], &started, 1));
+            spin(nullptr);
         }
-        spin(nullptr);
+        close(ready[1]);
+        char started = 0;
+        EXPECT_EQ(read(ready[0], &started, 1), 1);
+        close(ready[0]);
     }
     ~Spinners()
     {
@@ -79,7 +88,7 @@ public:
     }
 
 private:
-    pid_t m_pid;
+    pid_t m_pid = 0;
 };
 
 bool sessionGrouping()
