@@ -12,9 +12,9 @@
 #include "app/traymenu.h"
 #include "app/x11activation.h"
 #include "core/log.h"
+#include "dashboard/dashboardpage.h"
 #include "onboarding/onboardingmodel.h"
 #include "onboarding/onboardingqml.h"
-#include "dashboard/dashboardpage.h"
 #include "settings/asrsettings.h"
 #include "settings/historystore.h"
 #include "settings/localizer.h"
@@ -26,12 +26,23 @@
 #include <QQuickWindow>
 #include <QSystemTrayIcon>
 
+#include <utility>
+
 namespace parlendo {
+
+namespace {
+
+// The latest the launch steps wait for a first frame that does not come.
+constexpr std::chrono::milliseconds kLaunchStepsFallback{1000};
+
+}  // namespace
 
 AppShell::AppShell(AppServices &services, QObject *parent) : QObject(parent), m_services(services) {}
 
 AppShell::~AppShell()
 {
+    if (m_launchStepsFallback)
+        m_services.scheduler().cancel(*m_launchStepsFallback);
     // The window's bindings reach the models: it goes first.
     m_engine.reset();
 }
@@ -63,15 +74,38 @@ bool AppShell::start()
     if (!createWindow())
         return false;
 
-    DictationSession &session = m_services.session();
-    session.setMainWindowKeyQuery([window = m_window] { return window && window->isActive(); });
-    session.requestPermissions();
-    session.registerSystemObservers();
-    m_services.translator().install();
-
+    m_services.session().setMainWindowKeyQuery([window = m_window] { return window && window->isActive(); });
+    runLaunchStepsAfterFirstFrame();
     openMainWindow();
     showHistoryNotice();
     return true;
+}
+
+void AppShell::runLaunchStepsAfterFirstFrame()
+{
+    // Nothing the first frame shows depends on them, and their bus and X round trips would hold
+    // it up. A window that is never drawn (mapped on a hidden desktop) gets them a moment later.
+    connect(m_window, &QQuickWindow::frameSwapped, this, &AppShell::runLaunchSteps,
+            static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
+    QPointer<AppShell> self(this);
+    m_launchStepsFallback = m_services.scheduler().postAfter(kLaunchStepsFallback, [self] {
+        if (self) {
+            self->m_launchStepsFallback.reset();
+            self->runLaunchSteps();
+        }
+    });
+}
+
+void AppShell::runLaunchSteps()
+{
+    if (std::exchange(m_launchStepsRun, true))
+        return;
+    if (m_launchStepsFallback)
+        m_services.scheduler().cancel(*std::exchange(m_launchStepsFallback, std::nullopt));
+    DictationSession &session = m_services.session();
+    session.requestPermissions();
+    session.registerSystemObservers();
+    m_services.translator().install();
 }
 
 bool AppShell::createWindow()

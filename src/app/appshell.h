@@ -1,12 +1,15 @@
 #pragma once
 
 #include "app/pagecatalog.h"
+#include "core/scheduler.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QQuickWindow>
 
+#include <chrono>
 #include <memory>
+#include <optional>
 
 class QQmlApplicationEngine;
 
@@ -34,7 +37,8 @@ public:
     ~AppShell() override;
 
     // Start-up: the services' first step, the history store (its notice shown once), the tray and
-    // the main window, then the launch steps: permissions, system observers, translator.
+    // the main window, then, once the window's first frame is on screen (or a second later at the
+    // latest), the launch steps: permissions, system observers, translator.
     bool start();
 
     // Shows, raises and activates the main window; a startup id stamps the activation with the
@@ -58,6 +62,8 @@ signals:
 
 private:
     bool createWindow();
+    void runLaunchStepsAfterFirstFrame();
+    void runLaunchSteps();
     // The dashboard's appearance with the page switch, and the session texts it shows.
     void connectDashboard();
     void onWindowVisibleChanged(bool visible);
@@ -76,6 +82,8 @@ private:
     std::unique_ptr<PageCatalog> m_pages;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     QPointer<QQuickWindow> m_window;
+    std::optional<Scheduler::TaskId> m_launchStepsFallback;
+    bool m_launchStepsRun = false;
     bool m_trayAvailable = false;
     bool m_shownBefore = false;
 };
