@@ -124,21 +124,31 @@ Item {
     }
 
     // The update view the app hands in (`updateSheetContent`) goes into this sheet, sized to it;
-    // without one a plain version line stands in. Closing it clears the flag.
+    // without one a plain version line stands in. Closing it clears the flag. Both are made only
+    // while the sheet is asked for, and before it shows, so it opens at its content's size.
     Sheet {
+        id: updateSheet
         objectName: "updateSheet"
+        readonly property bool wanted: page.dashboard.showUpdateSheet && page.dashboard.shown
         transientParent: page.Window.window
         width: updateView.item ? updateView.item.width : 460
         height: updateView.item ? updateView.item.implicitHeight : 320
-        presented: page.dashboard.showUpdateSheet && page.dashboard.shown
+        presented: wanted && (updateView.status === Loader.Ready || !page.updateSheetContent)
         onDismissed: page.dashboard.showUpdateSheet = false
         Loader {
             id: updateView
+            active: updateSheet.wanted
             sourceComponent: page.updateSheetContent
         }
-        ColumnLayout {
-            visible: !updateView.item
+        Loader {
             anchors.centerIn: parent
+            active: updateView.active && !page.updateSheetContent
+            sourceComponent: versionLine
+        }
+    }
+    Component {
+        id: versionLine
+        ColumnLayout {
             spacing: 16
             Text {
                 Layout.alignment: Qt.AlignHCenter
