@@ -297,7 +297,7 @@ void printTrace(const RoadFigures &figures, qint64 holdNs)
     lines.push_back({last.releasedAt, QStringLiteral("[bench] the X server took the release")});
     lines.push_back({last.shownAt, QStringLiteral("[bench] the target shows the whole text")});
     for (const Stall &stall : figures.stalls) {
-        if (stall.endNs > last.pressedAt && stall.startNs < last.commitSeenAt + holdNs)
+        if (stallsDuring(stall, last, holdNs))
             lines.push_back({stall.startNs, QStringLiteral("[bench] GUI thread stalled %1 ms")
                                                 .arg(double(stall.endNs - stall.startNs) / 1e6, 0, 'f', 1)});
     }
