@@ -271,11 +271,24 @@ private:
     int m_idleWindows = 0;
 };
 
-// The last dictation's output lines, the target's stamp and the stalls, in milliseconds from the
+// A road's commit line comes when the session becomes Committed or up to the completion hold
+// before: a dictation's window reaches that far past the line.
+bool stallsDuring(const Stall &stall, const Dictation &dictation, qint64 holdNs)
+{
+    return stall.endNs > dictation.pressedAt && stall.startNs < dictation.commitSeenAt + holdNs;
+}
+
+// A dictation's output lines, the target's stamp and the stalls, in milliseconds from the
 // release.
 void printTrace(const RoadFigures &figures, qint64 holdNs)
 {
-    const Dictation &last = figures.dictations.back();
+    // The last dictation that stalled the GUI thread, else the last one.
+    const auto stalled = [&](const Dictation &dictation) {
+        return std::any_of(figures.stalls.begin(), figures.stalls.end(),
+                           [&](const Stall &stall) { return stallsDuring(stall, dictation, holdNs); });
+    };
+    const auto withStall = std::find_if(figures.dictations.rbegin(), figures.dictations.rend(), stalled);
+    const Dictation &last = withStall != figures.dictations.rend() ? *withStall : figures.dictations.back();
     std::vector<StampedLine> lines;
     for (const StampedLine &line : figures.output) {
         if (line.at >= last.pressedAt && line.at <= last.commitSeenAt + holdNs)
@@ -284,15 +297,29 @@ void printTrace(const RoadFigures &figures, qint64 holdNs)
     lines.push_back({last.releasedAt, QStringLiteral("[bench] the X server took the release")});
     lines.push_back({last.shownAt, QStringLiteral("[bench] the target shows the whole text")});
     for (const Stall &stall : figures.stalls) {
-        if (stall.endNs > last.pressedAt && stall.startNs < last.commitSeenAt + holdNs)
+        if (stallsDuring(stall, last, holdNs))
             lines.push_back({stall.startNs, QStringLiteral("[bench] GUI thread stalled %1 ms")
                                                 .arg(double(stall.endNs - stall.startNs) / 1e6, 0, 'f', 1)});
     }
     std::stable_sort(lines.begin(), lines.end(),
                      [](const StampedLine &a, const StampedLine &b) { return a.at < b.at; });
-    std::printf("    the last dictation, ms from the release:\n");
+    std::printf("    the last dictation with a stall (else the last), ms from the release:\n");
     for (const StampedLine &line : lines)
         std::printf("    %+9.1f  %s\n", double(line.at - last.releasedAt) / 1e6, qPrintable(line.text));
+}
+
+// Every dictation's stalls, placed by the release: which moment of the road they belong to.
+void printStallsByDictation(const RoadFigures &figures, qint64 holdNs)
+{
+    for (size_t index = 0; index < figures.dictations.size(); ++index) {
+        const Dictation &dictation = figures.dictations[index];
+        for (const Stall &stall : figures.stalls) {
+            if (stallsDuring(stall, dictation, holdNs))
+                std::printf("    dictation %zu: GUI thread stalled %.1f ms at %+.1f ms from the release\n", index + 1,
+                            double(stall.endNs - stall.startNs) / 1e6,
+                            double(stall.startNs - dictation.releasedAt) / 1e6);
+        }
+    }
 }
 
 void printRoad(const Road &road, const RoadFigures &figures)
@@ -325,13 +352,10 @@ void printRoad(const Road &road, const RoadFigures &figures)
     std::printf("    bare             median %7.1f ms  (libsoxr 48k → 16k + SenseVoice + punctuation)\n", median(bare));
     std::printf("    overhead         %7.1f ms  (target <= 50 ms)\n", overheadMs);
 
-    // A road's commit line comes when the session becomes Committed or up to the completion hold
-    // before: the window reaches that far past the line.
     const qint64 holdNs = std::chrono::nanoseconds(TextInserter::kCompletionHold).count();
     const auto inDictation = [&](const Stall &stall) {
-        return std::any_of(figures.dictations.begin(), figures.dictations.end(), [&](const Dictation &dictation) {
-            return stall.endNs > dictation.pressedAt && stall.startNs < dictation.commitSeenAt + holdNs;
-        });
+        return std::any_of(figures.dictations.begin(), figures.dictations.end(),
+                           [&](const Dictation &dictation) { return stallsDuring(stall, dictation, holdNs); });
     };
     const qint64 spanStart = figures.dictations.front().pressedAt;
     const qint64 spanEnd = figures.dictations.back().commitSeenAt + holdNs;
@@ -353,8 +377,10 @@ void printRoad(const Road &road, const RoadFigures &figures)
                 double(dictatingNs) / 1e9, longest);
     std::printf("    for comparison, between those dictations (ring gone, the app idle): %d in %.1f s\n", stallsBetween,
                 double(spanEnd - spanStart - dictatingNs) / 1e9);
-    if (!figures.output.empty())
+    if (!figures.output.empty()) {
+        printStallsByDictation(figures, holdNs);
         printTrace(figures, holdNs);
+    }
 }
 
 int runBench(bool trace)

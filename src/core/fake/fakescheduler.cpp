@@ -1,5 +1,7 @@
 #include "fakescheduler.h"
 
+#include <algorithm>
+
 namespace parlendo {
 
 Scheduler::TaskId FakeScheduler::postAfter(std::chrono::milliseconds delay, Task task)
@@ -30,7 +32,7 @@ void FakeScheduler::advance(std::chrono::milliseconds by)
         m_now = std::max(m_now, node.key().first);
         node.mapped()();
     }
-    m_now = end;
+    m_now = std::max(m_now, end);  // a task may have let time elapse past the end
 }
 
 }  // namespace parlendo

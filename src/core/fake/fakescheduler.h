@@ -20,6 +20,9 @@ public:
     void advance(std::chrono::milliseconds by);
     // Runs what is due now, without moving the clock.
     void runDue() { advance(std::chrono::milliseconds(0)); }
+    // Moves the clock as a blocking call takes time: nothing runs now; what fell due runs at the
+    // next advance.
+    void elapse(std::chrono::milliseconds by) { m_now += by; }
     size_t pendingCount() const { return m_tasks.size(); }
 
 private:

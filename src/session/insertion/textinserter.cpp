@@ -9,6 +9,8 @@
 #include "session/insertion/finaltextsettings.h"
 #include "session/insertion/focusreconciliation.h"
 
+#include <algorithm>
+
 namespace parlendo {
 
 using namespace std::chrono_literals;
@@ -313,19 +315,25 @@ void TextInserter::tryAXFocusWithRetries(const QString &finalText, std::function
         done(false);
         return;
     }
+    const auto firstTry = m_services.scheduler.now();
     if (tryAXFocus(finalText)) {
         printPerf(QStringLiteral("⏱️ [Perf] AX首次尝试成功 %1ms"), t0);
         done(true);
         return;
     }
     printPerf(QStringLiteral("⏱️ [Perf] AX首次尝试失败 %1ms"), t0);
-    retryFocus(finalText, 1, std::move(done));
+    retryFocus(finalText, 1, firstTry, std::move(done));
 }
 
-void TextInserter::retryFocus(const QString &finalText, int attempt, std::function<void(bool)> done)
+// The retries keep a fixed cadence from the first attempt: retry k is due k waits after it, so the
+// time an attempt spends asking the target does not stretch the waits that follow.
+void TextInserter::retryFocus(const QString &finalText, int attempt, Scheduler::Clock::time_point firstTry,
+                              std::function<void(bool)> done)
 {
     m_controller->dupDebug(QStringLiteral("tryAXFocus/retry attempt=%1 final=").arg(attempt) + logPreview(finalText));
-    later(kFocusRetryDelay, [this, finalText, attempt, done = std::move(done)]() mutable {
+    const auto due = firstTry + attempt * kFocusRetryDelay;
+    const auto wait = std::max(0ms, std::chrono::ceil<std::chrono::milliseconds>(due - m_services.scheduler.now()));
+    later(wait, [this, finalText, attempt, firstTry, done = std::move(done)]() mutable {
         SessionContext &c = *m_controller;
         if (!isFinalizing()) {
             c.dupDebug(QStringLiteral("tryAXFocus/retry-abort state=") + rawValue(c.state()));
@@ -342,7 +350,7 @@ void TextInserter::retryFocus(const QString &finalText, int attempt, std::functi
             done(false);
             return;
         }
-        retryFocus(finalText, attempt + 1, std::move(done));
+        retryFocus(finalText, attempt + 1, firstTry, std::move(done));
     });
 }
 

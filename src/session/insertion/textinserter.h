@@ -92,7 +92,8 @@ private:
     void typewriterFinish(const QStringList &chars, const std::optional<QString> &before, Done done);
     void directWrite(const QString &finalText, Done done);
     void focusRoad(const QString &finalText, Done done);
-    void retryFocus(const QString &finalText, int attempt, std::function<void(bool)> done);
+    void retryFocus(const QString &finalText, int attempt, std::chrono::steady_clock::time_point firstTry,
+                    std::function<void(bool)> done);
     void keyboardRoad(const QString &finalText, bool afterFailedVerification, Done done);
     void keyboardTypewriter(const QString &finalText, Done done);
     void pasteRoad(const QString &finalText, Done done);

@@ -158,6 +158,25 @@ TEST_F(TextInsertionTest, FocusReplacementRetriesEightyMillisecondsApartThenPast
     EXPECT_TRUE(printedContains(QStringLiteral("⏱️ [Perf] AX焦点重试总耗时 400.0ms")));
 }
 
+TEST_F(TextInsertionTest, FocusRetriesKeepTheirCadenceWhenTheTargetAnswersSlowly)
+{
+    auto field = finalizingOnRefusingField();
+    const auto start = scheduler.now();
+    QList<qint64> focusReads;  // ms from the commit
+    accessibility.duringCall = [&] {
+        focusReads << std::chrono::duration_cast<std::chrono::milliseconds>(scheduler.now() - start).count();
+        scheduler.elapse(10ms);  // every question to the target takes 10 ms
+    };
+    inserter.commitFinal(QStringLiteral("hi"), [this] { committed = true; });
+    scheduler.advance(1s);
+    // Before the focus road: the snapshot and the check that something has the focus. The first
+    // attempt starts at 20 ms and each retry is due a whole number of waits after it.
+    ASSERT_GE(focusReads.size(), 8);
+    EXPECT_EQ(focusReads.mid(2, 6), (QList<qint64>{20, 100, 180, 260, 340, 420}));
+    EXPECT_TRUE(printedContains(QStringLiteral("⏱️ [Perf] AX焦点重试总耗时 420.0ms")));
+    EXPECT_EQ(keyInjector.events, QStringList{QStringLiteral("paste ctrl+v")});
+}
+
 TEST_F(TextInsertionTest, NothingFocusedPastesAtOnce)
 {
     finalizingOnRefusingField();
