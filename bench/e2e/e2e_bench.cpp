@@ -54,15 +54,6 @@ const QString kCommitted = QStringLiteral("→ committed");
 
 using Milliseconds = std::chrono::duration<double, std::milli>;
 
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
 // A system tray host, so closing the main window hides it (without one it would only minimise).
 class TrayHost {
 public:
@@ -338,18 +329,18 @@ void printRoad(const Road &road, const RoadFigures &figures)
     const double retriesMs =
         road.pastes ? TextInserter::kFocusRetries * Milliseconds(TextInserter::kFocusRetryDelay).count() : 0;
     const double waitsMs = tailMs + retriesMs;
-    const double overheadMs = median(releaseToText) - waitsMs - median(bare);
-    std::printf("    release → text   median %7.1f ms  (min %.1f, max %.1f, %zu dictations)\n", median(releaseToText),
+    const double overheadMs = bench::median(releaseToText) - waitsMs - bench::median(bare);
+    std::printf("    release → text   median %7.1f ms  (min %.1f, max %.1f, %zu dictations)\n", bench::median(releaseToText),
                 *std::min_element(releaseToText.begin(), releaseToText.end()),
                 *std::max_element(releaseToText.begin(), releaseToText.end()), releaseToText.size());
     if (road.pastes)
         std::printf("    waits            %7.1f ms  (tail buffer %.0f + focus retries %d × %.0f; the app measured its "
                     "focus road at median %.1f ms)\n",
                     waitsMs, tailMs, TextInserter::kFocusRetries, Milliseconds(TextInserter::kFocusRetryDelay).count(),
-                    median(figures.focusRetryMs));
+                    bench::median(figures.focusRetryMs));
     else
         std::printf("    waits            %7.1f ms  (tail buffer)\n", waitsMs);
-    std::printf("    bare             median %7.1f ms  (libsoxr 48k → 16k + SenseVoice + punctuation)\n", median(bare));
+    std::printf("    bare             median %7.1f ms  (libsoxr 48k → 16k + SenseVoice + punctuation)\n", bench::median(bare));
     std::printf("    overhead         %7.1f ms  (target <= 50 ms)\n", overheadMs);
 
     const qint64 holdNs = std::chrono::nanoseconds(TextInserter::kCompletionHold).count();

@@ -1,6 +1,7 @@
 // Whisper service path against a bare whisper_full call: same model, same audio, same parameters.
 // The service adds resampling, the hop to its worker and back, and the joining of segments; the
 // ratio of the medians should stay at or below 1.05.
+#include "benchtiming.h"
 #include "core/log.h"
 #include "recognition/localwhisperservice.h"
 #include "recognition/resampling.h"
@@ -22,12 +23,6 @@ using namespace parlendo;
 namespace {
 
 constexpr int kRuns = 5;
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 // Three seconds of a tone at the capture rate, in 4096-frame buffers as the capture hands them.
 std::vector<AudioBuffer> recording(double rate)
@@ -117,10 +112,10 @@ int main(int argc, char **argv)
     }
     whisper_free(bare);
 
-    const double ratio = median(ours) / median(theirs);
+    const double ratio = bench::median(ours) / bench::median(theirs);
     std::printf("whisper base, 3 s of audio, %d threads, median of %d runs\n", WhisperContext::threadCount(), kRuns);
-    std::printf("  service path   %.3f s (resampling included)\n", median(ours));
-    std::printf("  bare whisper   %.3f s\n", median(theirs));
+    std::printf("  service path   %.3f s (resampling included)\n", bench::median(ours));
+    std::printf("  bare whisper   %.3f s\n", bench::median(theirs));
     std::printf("  ratio          %.3f (target <= 1.05)\n", ratio);
     return 0;
 }

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace parlendo {
 namespace {
@@ -33,6 +34,21 @@ struct RoadCase {
 };
 
 std::string caseName(const testing::TestParamInfo<RoadCase> &info) { return info.param.name; }
+
+// Without a window manager and under openbox, the typewriter off and on.
+std::vector<RoadCase> everyDesktop()
+{
+    return {{"NoWindowManager", WindowManager::none, false, false},
+            {"Openbox", WindowManager::openbox, false, false},
+            {"NoWindowManagerTypewriter", WindowManager::none, true, false},
+            {"OpenboxTypewriter", WindowManager::openbox, true, false}};
+}
+
+std::vector<RoadCase> withMandarinWav(std::vector<RoadCase> cases)
+{
+    cases.push_back({"MandarinWav", WindowManager::none, false, true});
+    return cases;
+}
 
 // The trace line of the keyboard road that committed, typing or pasting.
 QString keyboardRoadCommitted(bool typewriter)
@@ -68,11 +84,7 @@ TEST_P(DictationIntoGtkEntry, TheSpokenTextLandsOnceAndTheHistoryHoldsIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, DictationIntoGtkEntry,
-                         testing::Values(RoadCase{"NoWindowManager", WindowManager::none, false, false},
-                                         RoadCase{"Openbox", WindowManager::openbox, false, false},
-                                         RoadCase{"NoWindowManagerTypewriter", WindowManager::none, true, false},
-                                         RoadCase{"OpenboxTypewriter", WindowManager::openbox, true, false},
-                                         RoadCase{"MandarinWav", WindowManager::none, false, true}),
+                         testing::ValuesIn(withMandarinWav(everyDesktop())),
                          caseName);
 
 // A helper program of tests/support/windows, ended by its pid when dropped; its first line says
@@ -146,10 +158,7 @@ TEST_P(DictationIntoLxterminal, TheProgramGetsTheTextOnceAndTheClipboardComesBac
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, DictationIntoLxterminal,
-                         testing::Values(RoadCase{"NoWindowManager", WindowManager::none, false, false},
-                                         RoadCase{"Openbox", WindowManager::openbox, false, false},
-                                         RoadCase{"NoWindowManagerTypewriter", WindowManager::none, true, false},
-                                         RoadCase{"OpenboxTypewriter", WindowManager::openbox, true, false}),
+                         testing::ValuesIn(everyDesktop()),
                          caseName);
 
 // The Qt Quick field of tests/support/windows, holding "quick field", with another application
@@ -211,10 +220,7 @@ TEST_P(DictationIntoQtQuickField, TheTextLandsOnceAndEveryClipboardFormatComesBa
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, DictationIntoQtQuickField,
-                         testing::Values(RoadCase{"NoWindowManager", WindowManager::none, false, false},
-                                         RoadCase{"Openbox", WindowManager::openbox, false, false},
-                                         RoadCase{"NoWindowManagerTypewriter", WindowManager::none, true, false},
-                                         RoadCase{"OpenboxTypewriter", WindowManager::openbox, true, false}),
+                         testing::ValuesIn(everyDesktop()),
                          caseName);
 
 // Two dictations, the second pressed 0.2 s after the first's commit line, inside the first

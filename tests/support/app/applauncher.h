@@ -16,15 +16,15 @@ class DefaultsStore;
 
 namespace parlendo::test {
 
+// The app's typed settings over `defaults`, with stand-ins for what they notify.
+void withAppSettings(DefaultsStore &defaults, const std::function<void(ASRSettings &)> &use);
+
 // Runs the real parlendoai binary for end-to-end tests: its own temporary XDG home (config, data,
 // cache, runtime), settings written beforehand through the typed defaults store, hub addresses on
 // 127.0.0.1 (a closed port: nothing leaves the machine), and the services of the test's labels
 // (DISPLAY, the session bus) from the environment the test main loaded. When the test has failed
 // by the time the launcher goes, the app's output and a screenshot of the X screen are kept under
 // <build>/test-output/<test name>/. GUI thread of a test process.
-// The app's typed settings over `defaults`, with stand-ins for what they notify.
-void withAppSettings(DefaultsStore &defaults, const std::function<void(ASRSettings &)> &use);
-
 class AppLauncher {
 public:
     static constexpr int kDefaultWaitMs = 20000;
