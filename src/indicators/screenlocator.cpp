@@ -152,6 +152,13 @@ std::optional<QRectF> logicalAnchor(const QList<ScreenInfo> &screens, const std:
     return toLogical(screens, QRectF(*anchor));
 }
 
+// Whether the pointer decides the display: only without an anchor and with a choice to make. The
+// pointer and the active window are round trips to the display server, asked only when needed.
+bool pointerDecides(const std::optional<QRectF> &anchor, const UpLayout &layout)
+{
+    return !anchor && layout.frames.size() > 1;
+}
+
 }  // namespace
 
 std::optional<ScreenInfo> ScreenLocator::indicatorScreen(const std::optional<QRect> &anchor) const
@@ -160,9 +167,9 @@ std::optional<ScreenInfo> ScreenLocator::indicatorScreen(const std::optional<QRe
     if (screens.isEmpty())
         return std::nullopt;
     const UpLayout layout = upLayout(screens);
-    const QPointF mouse = upMouse(layout, m_screens.cursorPosition());
-    if (const std::optional<int> index =
-            parlendo::indicatorScreen(logicalAnchor(screens, anchor), layout.frames, mouse))
+    const std::optional<QRectF> upAnchor = logicalAnchor(screens, anchor);
+    const QPointF mouse = pointerDecides(upAnchor, layout) ? upMouse(layout, m_screens.cursorPosition()) : QPointF();
+    if (const std::optional<int> index = parlendo::indicatorScreen(upAnchor, layout.frames, mouse))
         return screens.at(*index);
     const std::optional<int> main = m_screens.mainScreenIndex();
     return main && *main >= 0 && *main < screens.size() ? screens.at(*main) : screens.first();
@@ -172,9 +179,16 @@ QPoint ScreenLocator::floatingIndicatorPosition(const std::optional<QRect> &anch
 {
     const QList<ScreenInfo> screens = m_screens.screens();
     const UpLayout layout = upLayout(screens);
-    const QPointF mouse = upMouse(layout, m_screens.cursorPosition());
-    const QPointF origin = floatingIndicatorOrigin(logicalAnchor(screens, anchor), layout.frames, layout.usableAreas,
-                                                   m_screens.mainScreenIndex(), mouse, panel.width());
+    const std::optional<QRectF> upAnchor = logicalAnchor(screens, anchor);
+    QPointF mouse;
+    std::optional<int> main;
+    if (pointerDecides(upAnchor, layout)) {
+        mouse = upMouse(layout, m_screens.cursorPosition());
+        if (!indexHolding(layout.frames, mouse))
+            main = m_screens.mainScreenIndex();
+    }
+    const QPointF origin =
+        floatingIndicatorOrigin(upAnchor, layout.frames, layout.usableAreas, main, mouse, panel.width());
     return QPoint(int(std::lround(origin.x())), int(std::lround(layout.top - origin.y() - panel.height())));
 }
 

@@ -1,6 +1,7 @@
 #include "platform/overlay/linux/quickoverlaywindows.h"
 
 #include <QGuiApplication>
+#include <QHash>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -40,12 +41,23 @@ xcb_connection_t *xcbConnection()
     return x11 ? x11->connection() : nullptr;
 }
 
+// An atom keeps its number while the X server runs: each name costs one round trip per connection.
 xcb_atom_t internAtom(xcb_connection_t *connection, const QByteArray &name)
 {
+    static xcb_connection_t *s_connection = nullptr;
+    static QHash<QByteArray, xcb_atom_t> s_atoms;
+    if (connection != s_connection) {
+        s_connection = connection;
+        s_atoms.clear();
+    }
+    if (const auto known = s_atoms.constFind(name); known != s_atoms.cend())
+        return *known;
     xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
         connection, xcb_intern_atom(connection, 0, uint16_t(name.size()), name.constData()), nullptr);
     const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
     std::free(reply);
+    if (atom != XCB_ATOM_NONE)
+        s_atoms.insert(name, atom);
     return atom;
 }
 
