@@ -78,11 +78,30 @@ public:
     virtual void stopCapture() = 0;
     virtual bool isCapturing() const = 0;
 
+    // Marks queries that belong together, as the preparation of a recording makes: while a batch
+    // is open, a backend may answer them from one look at the server taken at the first of them
+    // and kept up to date with the changes made through this object, instead of asking the server
+    // for each. Batches nest; the outermost one decides. GUI thread, like every call.
+    class QueryBatch {
+    public:
+        explicit QueryBatch(AudioSystem &audio) : m_audio(audio) { m_audio.beginQueryBatch(); }
+        ~QueryBatch() { m_audio.endQueryBatch(); }
+        QueryBatch(const QueryBatch &) = delete;
+        QueryBatch &operator=(const QueryBatch &) = delete;
+
+    private:
+        AudioSystem &m_audio;
+    };
+
 signals:
     // Devices came or went, or the default changed. Not raised for volume changes.
     void devicesChanged();
     // The running capture failed, was moved to another device or was suspended.
     void captureInterrupted(const QString &reason);
+
+protected:
+    virtual void beginQueryBatch() {}
+    virtual void endQueryBatch() {}
 };
 
 }  // namespace parlendo

@@ -64,10 +64,17 @@ Result<void> LocalAudioRecorder::start()
     const QString uid = m_settings.inputDeviceUID();
     printLine(QStringLiteral("[ParlendoAi][AudioDiag] micAuth=") + microphoneStatusName(m_grants.microphoneStatus())
               + QStringLiteral(" deviceUID=") + uid + QStringLiteral(" provider=") + rawValue(m_settings.provider()));
-    m_devices.applyInputDevice(uid);
-    m_devices.kickSelectedInputDevice();
-    const double tapRate = m_devices.selectedInputSampleRate().value_or(kFallbackSampleRate);
-    const AudioDeviceFormat nodeFormat = m_audio.captureDeviceFormat().value_or(AudioDeviceFormat{});
+    double tapRate = kFallbackSampleRate;
+    AudioDeviceFormat nodeFormat;
+    {
+        // The preparation asks the sound server many small questions while the key is held down:
+        // one look at the server answers them all.
+        const AudioSystem::QueryBatch batch(m_audio);
+        m_devices.applyInputDevice(uid);
+        m_devices.kickSelectedInputDevice();
+        tapRate = m_devices.selectedInputSampleRate().value_or(kFallbackSampleRate);
+        nodeFormat = m_audio.captureDeviceFormat().value_or(AudioDeviceFormat{});
+    }
     printLine(QStringLiteral("[ParlendoAi][AudioDiag] aligned nodeFormat sr=") + decimalText(nodeFormat.sampleRate)
               + QStringLiteral(" ch=%1 | tap sr=").arg(nodeFormat.channelCount) + decimalText(tapRate));
 

@@ -4,6 +4,7 @@
 
 #include <pulse/pulseaudio.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -44,15 +45,18 @@ void collectSource(pa_context *, const pa_source_info *info, int eol, void *data
 
 struct SourceListAnswer {
     pa_threaded_mainloop *loop;
-    QList<AudioSourceInfo> sources;
+    QList<AudioSourceInfo> sources = {};
+    QList<pa_cvolume> volumes = {};
     bool failed = false;
 };
 
 void collectSourceList(pa_context *, const pa_source_info *info, int eol, void *data)
 {
     auto *answer = static_cast<SourceListAnswer *>(data);
-    if (eol == 0 && info)
+    if (eol == 0 && info) {
         answer->sources.append(sourceInfo(*info));
+        answer->volumes.append(info->volume);
+    }
     if (eol < 0)
         answer->failed = true;
     if (eol != 0)
@@ -90,6 +94,29 @@ QString contextErrorText(pa_context *context)
 }
 
 }  // namespace
+
+struct PulseAudioSystem::SourceState {
+    AudioSourceInfo info;
+    pa_cvolume volume{};
+};
+
+struct PulseAudioSystem::ServerView {
+    QString defaultSourceName;
+    std::vector<SourceState> sources;
+
+    SourceState *find(quint32 id)
+    {
+        const auto found =
+            std::find_if(sources.begin(), sources.end(), [id](const SourceState &s) { return s.info.id == id; });
+        return found != sources.end() ? &*found : nullptr;
+    }
+    const SourceState *findByName(const QString &name) const
+    {
+        const auto found =
+            std::find_if(sources.begin(), sources.end(), [&name](const SourceState &s) { return s.info.uid == name; });
+        return found != sources.end() ? &*found : nullptr;
+    }
+};
 
 class PulseAudioSystem::Lock {
 public:
@@ -166,6 +193,7 @@ Result<void> PulseAudioSystem::connectLocked()
     if (m_context && pa_context_get_state(m_context.get()) == PA_CONTEXT_READY)
         return {};
     endStreamLocked();
+    m_view.reset();  // indices name other sources on another server
     m_context.reset(pa_context_new(pa_threaded_mainloop_get_api(m_loop.get()), kClientName));
     if (!m_context)
         return Error::make(QStringLiteral("audio.no-server"), QStringLiteral("pa_context_new failed"),
@@ -213,31 +241,89 @@ void PulseAudioSystem::waitLocked(pa_operation *operation)
     pa_operation_unref(operation);
 }
 
+void PulseAudioSystem::beginQueryBatch()
+{
+    Lock lock(m_loop.get());
+    ++m_batchDepth;
+}
+
+void PulseAudioSystem::endQueryBatch()
+{
+    Lock lock(m_loop.get());
+    if (--m_batchDepth == 0)
+        m_view.reset();
+}
+
+PulseAudioSystem::ServerView *PulseAudioSystem::viewLocked()
+{
+    if (m_batchDepth == 0 || !connectLocked())
+        return nullptr;
+    if (m_view)
+        return m_view.get();
+    // Both questions go out before the first answer is awaited: one round trip for the two.
+    ServerAnswer server{m_loop.get(), {}};
+    SourceListAnswer list{m_loop.get()};
+    pa_operation *serverOperation = pa_context_get_server_info(m_context.get(), collectServer, &server);
+    pa_operation *listOperation = pa_context_get_source_info_list(m_context.get(), collectSourceList, &list);
+    waitLocked(serverOperation);
+    waitLocked(listOperation);
+    if (!serverOperation || !listOperation || list.failed)
+        return nullptr;  // each query then asks the server itself
+    auto view = std::make_unique<ServerView>();
+    view->defaultSourceName = server.defaultSource;
+    for (qsizetype i = 0; i < list.sources.size(); ++i)
+        view->sources.push_back({list.sources.at(i), list.volumes.at(i)});
+    m_view = std::move(view);
+    return m_view.get();
+}
+
 Result<QList<AudioSourceInfo>> PulseAudioSystem::sources()
 {
     Lock lock(m_loop.get());
     if (Result<void> connected = connectLocked(); !connected)
         return connected.error();
-    SourceListAnswer answer{m_loop.get(), {}};
+    if (const ServerView *view = viewLocked()) {
+        QList<AudioSourceInfo> sources;
+        for (const SourceState &source : view->sources)
+            sources.append(source.info);
+        return sources;
+    }
+    SourceListAnswer answer{m_loop.get()};
     waitLocked(pa_context_get_source_info_list(m_context.get(), collectSourceList, &answer));
     if (answer.failed)
         return Error::make(QStringLiteral("audio.list-failed"), contextErrorText(m_context.get()));
     return answer.sources;
 }
 
-std::optional<AudioSourceInfo> PulseAudioSystem::sourceLocked(quint32 id)
+std::optional<PulseAudioSystem::SourceState> PulseAudioSystem::sourceStateLocked(quint32 id)
 {
     if (id == kNoAudioDevice || !connectLocked())
         return std::nullopt;
+    if (ServerView *view = viewLocked()) {
+        const SourceState *source = view->find(id);
+        return source ? std::optional(*source) : std::nullopt;
+    }
     SourceAnswer answer{m_loop.get(), {}};
     waitLocked(pa_context_get_source_info_by_index(m_context.get(), id, collectSource, &answer));
-    return answer.info;
+    if (!answer.info)
+        return std::nullopt;
+    return SourceState{*answer.info, answer.volume};
+}
+
+std::optional<AudioSourceInfo> PulseAudioSystem::sourceLocked(quint32 id)
+{
+    const std::optional<SourceState> source = sourceStateLocked(id);
+    return source ? std::optional(source->info) : std::nullopt;
 }
 
 std::optional<AudioSourceInfo> PulseAudioSystem::sourceByNameLocked(const QString &name)
 {
     if (name.isEmpty() || !connectLocked())
         return std::nullopt;
+    if (const ServerView *view = viewLocked()) {
+        const SourceState *source = view->findByName(name);
+        return source ? std::optional(source->info) : std::nullopt;
+    }
     SourceAnswer answer{m_loop.get(), {}};
     const QByteArray utf8 = name.toUtf8();
     waitLocked(pa_context_get_source_info_by_name(m_context.get(), utf8.constData(), collectSource, &answer));
@@ -248,6 +334,10 @@ quint32 PulseAudioSystem::defaultSourceLocked()
 {
     if (!connectLocked())
         return kNoAudioDevice;
+    if (const ServerView *view = viewLocked()) {
+        const SourceState *source = view->findByName(view->defaultSourceName);
+        return source ? source->info.id : kNoAudioDevice;
+    }
     ServerAnswer answer{m_loop.get(), {}};
     waitLocked(pa_context_get_server_info(m_context.get(), collectServer, &answer));
     const std::optional<AudioSourceInfo> source = sourceByNameLocked(answer.defaultSource);
@@ -269,36 +359,36 @@ std::optional<AudioSourceInfo> PulseAudioSystem::source(quint32 id)
 std::optional<float> PulseAudioSystem::inputVolume(quint32 id, int element)
 {
     Lock lock(m_loop.get());
-    if (id == kNoAudioDevice || !connectLocked())
-        return std::nullopt;
-    SourceAnswer answer{m_loop.get(), {}};
-    waitLocked(pa_context_get_source_info_by_index(m_context.get(), id, collectSource, &answer));
-    if (!answer.info || element < 0 || element > answer.volume.channels)
+    const std::optional<SourceState> source = sourceStateLocked(id);
+    if (!source || element < 0 || element > source->volume.channels)
         return std::nullopt;
     // Element 0 is the device's overall level: its loudest channel, as the server shows it.
-    const pa_volume_t volume = element == 0 ? pa_cvolume_max(&answer.volume) : answer.volume.values[element - 1];
+    const pa_volume_t volume = element == 0 ? pa_cvolume_max(&source->volume) : source->volume.values[element - 1];
     return float(double(volume) / double(PA_VOLUME_NORM));
 }
 
 bool PulseAudioSystem::setInputVolume(quint32 id, int element, float volume)
 {
     Lock lock(m_loop.get());
-    if (id == kNoAudioDevice || !std::isfinite(volume) || volume < 0 || !connectLocked())
+    if (!std::isfinite(volume) || volume < 0)
         return false;
-    SourceAnswer answer{m_loop.get(), {}};
-    waitLocked(pa_context_get_source_info_by_index(m_context.get(), id, collectSource, &answer));
-    if (!answer.info || element < 0 || element > answer.volume.channels)
+    const std::optional<SourceState> source = sourceStateLocked(id);
+    if (!source || element < 0 || element > source->volume.channels)
         return false;
     const auto raw = pa_volume_t(std::lround(double(volume) * double(PA_VOLUME_NORM)));
     if (!PA_VOLUME_IS_VALID(raw))
         return false;
-    pa_cvolume changed = answer.volume;
+    pa_cvolume changed = source->volume;
     if (element == 0)
         pa_cvolume_scale(&changed, raw);  // keeps the balance between channels
     else
         changed.values[element - 1] = raw;
     SuccessAnswer done{m_loop.get()};
     waitLocked(pa_context_set_source_volume_by_index(m_context.get(), id, &changed, collectSuccess, &done));
+    if (done.success && m_view) {
+        if (SourceState *seen = m_view->find(id))
+            seen->volume = changed;
+    }
     return done.success;
 }
 

@@ -34,6 +34,10 @@ public:
     void stopCapture() override;
     bool isCapturing() const override;
 
+protected:
+    void beginQueryBatch() override;
+    void endQueryBatch() override;
+
 private:
     struct MainloopFree {
         void operator()(pa_threaded_mainloop *loop) const;
@@ -46,7 +50,11 @@ private:
     };
 
     class Lock;
+    struct SourceState;
+    struct ServerView;
     Result<void> connectLocked();
+    ServerView *viewLocked();
+    std::optional<SourceState> sourceStateLocked(quint32 id);
     void waitLocked(pa_operation *operation);
     std::optional<AudioSourceInfo> sourceLocked(quint32 id);
     std::optional<AudioSourceInfo> sourceByNameLocked(const QString &name);
@@ -71,6 +79,9 @@ private:
     BufferHandler m_handler;
     std::vector<float> m_pending;
     bool m_capturing = false;
+    // The server as the open query batch sees it; GUI thread, under the lock as well.
+    std::unique_ptr<ServerView> m_view;
+    int m_batchDepth = 0;
 };
 
 }  // namespace parlendo
