@@ -105,6 +105,35 @@ TEST(PulseAudioSystem, VolumeNudgeIsWrittenAndReadBackWithoutADeviceListEvent)
     run(QStringLiteral("pactl unload-module $(cat extra.id); rm -f extra.id"));
 }
 
+TEST(PulseAudioSystem, ABatchAnswersAsTheServerDoesAndSeesItsOwnVolumeChanges)
+{
+    PulseAudioSystem server;  // asks the server at each query
+    PulseAudioSystem batched;
+    const quint32 mic = server.defaultSource();
+    ASSERT_NE(mic, kNoAudioDevice);
+    const std::optional<float> before = server.inputVolume(mic, 0);
+    ASSERT_TRUE(before.has_value());
+
+    const AudioSystem::QueryBatch batch(batched);
+    EXPECT_EQ(batched.defaultSource(), mic);
+    const Result<QList<AudioSourceInfo>> sources = batched.sources();
+    ASSERT_TRUE(sources.ok());
+    EXPECT_EQ(*sources, *server.sources());
+    EXPECT_EQ(batched.source(mic), server.source(mic));
+    ASSERT_EQ(batched.setCaptureDevice(mic), 0);
+    const std::optional<AudioDeviceFormat> format = batched.captureDeviceFormat();
+    ASSERT_TRUE(format.has_value());
+    EXPECT_EQ(format->sampleRate, server.source(mic)->nominalRate);
+    EXPECT_EQ(format->channelCount, server.source(mic)->channelCount);
+
+    ASSERT_TRUE(batched.setInputVolume(mic, 1, *before - 0.25f));
+    EXPECT_NEAR(*batched.inputVolume(mic, 0), *before - 0.25f, 1e-4);
+    EXPECT_NEAR(*server.inputVolume(mic, 0), *before - 0.25f, 1e-4);
+    ASSERT_TRUE(batched.setInputVolume(mic, 0, *before));
+    EXPECT_NEAR(*batched.inputVolume(mic, 1), *before, 1e-4);
+    EXPECT_NEAR(*server.inputVolume(mic, 0), *before, 1e-4);
+}
+
 TEST(PulseAudioSystem, CapturesAFileFedMicrophoneWithItsLengthAndLevel)
 {
     const QByteArray fifo = qgetenv("PARLENDO_TEST_MIC_FIFO");
