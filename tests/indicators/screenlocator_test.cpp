@@ -116,3 +116,36 @@ TEST(ScreenLocator, ConvertsQtLayoutAndScaledAnchorsAtTheEdge)
     // An anchor off every screen lands on the nearest one.
     EXPECT_EQ(locator.indicatorScreen(QRect(9000, 100, 10, 10))->frame, QRect(1280, 0, 960, 540));
 }
+
+TEST(ScreenLocator, AsksForThePointerAndTheActiveWindowOnlyWhenTheyDecide)
+{
+    const ScreenInfo left{QRect(0, 0, 1280, 800), QRect(0, 0, 1280, 770), 1};
+    const ScreenInfo right{QRect(1280, 0, 1280, 800), QRect(1280, 0, 1280, 770), 1};
+    struct Case {
+        const char *name;
+        QList<ScreenInfo> screens;
+        std::optional<QRect> anchor;
+        QPoint cursor;
+        int cursorReads;
+        int mainScreenReads;
+    };
+    const Case cases[] = {
+        {"one display, no anchor", {left}, std::nullopt, QPoint(10, 10), 0, 0},
+        {"two displays, an anchor", {left, right}, QRect(1500, 100, 200, 40), QPoint(10, 10), 0, 0},
+        {"two displays, no anchor, the pointer on one", {left, right}, std::nullopt, QPoint(1500, 10), 1, 0},
+        {"two displays, no anchor, the pointer on none", {left, right}, std::nullopt, QPoint(-50, -50), 1, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeScreens screens;
+        screens.setScreens(c.screens);
+        screens.setCursorPosition(c.cursor);
+        const ScreenLocator locator(screens);
+        (void)locator.floatingIndicatorPosition(c.anchor, QSize(110, 134));
+        EXPECT_EQ(screens.cursorReads, c.cursorReads);
+        EXPECT_EQ(screens.mainScreenReads, c.mainScreenReads);
+        screens.cursorReads = 0;
+        (void)locator.indicatorScreen(c.anchor);
+        EXPECT_EQ(screens.cursorReads, c.cursorReads);
+    }
+}
