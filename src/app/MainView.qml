@@ -1,11 +1,13 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 import ParlendoAi.Services
-import ParlendoAi.Updates
 
 // The main view once onboarding is completed: header, sidebar and the selected page, with the
 // forced-update overlay and the what's-new sheet.
+//
+// What the start-up shows needs nothing of the controls library: the header's actions, the tool
+// tip, the overlay and the sheet's content come from their files when first needed, so neither
+// they nor their imports are loaded before the first frame.
 Item {
     id: view
     required property var shell
@@ -44,31 +46,44 @@ Item {
                     anchors.verticalCenter: parent.verticalCenter
                     sourceComponent: pageHost.headerContent
                 }
-                Repeater {
-                    model: pageHost.headerActions
-                    ToolButton {
-                        required property var modelData
-                        action: modelData
-                        visible: modelData.enabled
-                        font.pixelSize: Theme.callout
-                        palette.buttonText: modelData.destructive === true ? Theme.colors.destructive : Theme.primaryText
-                    }
+                Loader {
+                    anchors.verticalCenter: parent.verticalCenter
+                    active: pageHost.headerActions.length > 0
+                    source: "HeaderActions.qml"
+                    onLoaded: item.actions = Qt.binding(() => pageHost.headerActions)
                 }
             }
             // Without a tray host the menu's rows are reachable here.
-            ToolButton {
+            BareButton {
                 id: menuButton
                 visible: !view.shell.trayAvailable
                 anchors.right: parent.right
                 anchors.rightMargin: 8
                 anchors.verticalCenter: parent.verticalCenter
-                Accessible.name: Localizer.text("window.menu", Localizer.locale)
-                ToolTip.visible: hovered
-                ToolTip.text: Accessible.name
-                contentItem: SymbolIcon { symbol: "ellipsis.circle"; color: Theme.secondaryText; pointSize: 15 }
+                implicitWidth: menuIcon.implicitWidth + 12
+                implicitHeight: menuIcon.implicitHeight + 12
+                text: Localizer.text("window.menu", Localizer.locale)
                 onClicked: {
                     const corner = menuButton.mapToGlobal(0, menuButton.height)
                     view.shell.openMenu(corner.x, corner.y)
+                }
+                Rectangle {
+                    anchors.fill: parent
+                    radius: 6
+                    visible: menuButton.hovered || menuButton.down
+                    color: menuButton.down ? Theme.separator : Theme.quaternaryFill
+                }
+                SymbolIcon {
+                    id: menuIcon
+                    anchors.centerIn: parent
+                    symbol: "ellipsis.circle"
+                    color: Theme.secondaryText
+                    pointSize: 15
+                }
+                DeferredLoader {
+                    active: menuButton.hovered
+                    file: "HoverToolTip.qml"
+                    initialProperties: ({ target: menuButton, text: menuButton.text })
                 }
             }
             Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: Theme.separator }
@@ -100,16 +115,14 @@ Item {
     }
 
     // A forced update covers the window and disables what lies beneath; nothing here takes it away.
-    Loader {
+    DeferredLoader {
         objectName: "forceUpdateOverlay"
         anchors.fill: parent
         focus: active
         active: view.mainModel.showForceUpdateAlert
-        sourceComponent: view.updateViews ? forceUpdate : plainCover
-    }
-    Component {
-        id: forceUpdate
-        ForceUpdateOverlay { model: view.updateViews.overlayModel; covered: content }
+        file: view.updateViews ? "qrc:/ParlendoAi/Updates/ForceUpdateOverlay.qml" : ""
+        initialProperties: view.updateViews ? { model: view.updateViews.overlayModel, covered: content } : {}
+        sourceComponent: view.updateViews ? null : plainCover
     }
     Component {
         id: plainCover
@@ -130,16 +143,15 @@ Item {
         maximumHeight: 440
         presented: view.mainModel.showWhatsNew
         onDismissed: view.mainModel.showWhatsNew = false
-        Loader {
+        DeferredLoader {
             anchors.fill: parent
             active: view.updateViews !== null && view.mainModel.showWhatsNew
-            sourceComponent: WhatsNewSheet {
-                model: view.updateViews.whatsNewModel
-                Connections {
-                    target: view.updateViews.whatsNewModel
-                    function onDismissRequested() { view.mainModel.showWhatsNew = false }
-                }
-            }
+            file: "qrc:/ParlendoAi/Updates/WhatsNewSheet.qml"
+            initialProperties: view.updateViews ? { model: view.updateViews.whatsNewModel } : {}
         }
+    }
+    Connections {
+        target: view.updateViews ? view.updateViews.whatsNewModel : null
+        function onDismissRequested() { view.mainModel.showWhatsNew = false }
     }
 }

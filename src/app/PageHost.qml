@@ -1,7 +1,6 @@
 import QtQuick
 import ParlendoAi.Dashboard
 import ParlendoAi.VoiceInput
-import ParlendoAi.Updates
 
 // The page of the selected sidebar row, filling the detail column: the catalogue's page for the
 // row, else one of the shell's own pages, else the empty page. Each selection makes the page afresh.
@@ -71,10 +70,21 @@ Item {
         }
     }
 
+    // The update view for the dashboard's sheet, made from its file only when the sheet is asked
+    // for: the start-up compiles neither it nor what it imports. Sized as the view.
     Component {
         id: updateSheet
-        UpdateSheet {
-            model: host.updateViews.sheetModel
+        Item {
+            id: holder
+            property Item view: null
+            width: view ? view.width : 0
+            implicitHeight: view ? view.implicitHeight : 0
+            Component.onCompleted: {
+                const file = Qt.createComponent("qrc:/ParlendoAi/Updates/UpdateSheet.qml")
+                holder.view = file.createObject(holder, { model: host.updateViews.sheetModel })
+                if (!holder.view)
+                    console.warn("update sheet: " + file.errorString())
+            }
             Connections {
                 target: host.updateViews.sheetModel
                 function onDismissRequested() { host.dashboardPage.showUpdateSheet = false }

@@ -21,6 +21,7 @@
 #include "voiceinput/pageservices.h"
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QMessageBox>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
@@ -34,6 +35,20 @@ namespace {
 
 // The latest the launch steps wait for a first frame that does not come.
 constexpr std::chrono::milliseconds kLaunchStepsFallback{1000};
+
+// Without a desktop that names a font, the default family is Qt's "Sans Serif", which no installed
+// font carries: every text of a new size or weight first gets an empty engine and then goes through
+// fontconfig's fallbacks, on the GUI thread and again on the render thread. The family those
+// fallbacks arrive at draws the same glyphs when named directly.
+void useResolvedDefaultFamily()
+{
+    QFont font = QGuiApplication::font();
+    const QString resolved = QFontInfo(font).family();
+    if (resolved.isEmpty() || resolved == font.family())
+        return;
+    font.setFamily(resolved);
+    QGuiApplication::setFont(font);
+}
 
 }  // namespace
 
@@ -110,6 +125,7 @@ void AppShell::runLaunchSteps()
 
 bool AppShell::createWindow()
 {
+    useResolvedDefaultFamily();
     m_engine = std::make_unique<QQmlApplicationEngine>();
     m_engine->addImportPath(QStringLiteral("qrc:/"));
     provideToQml(*m_engine, {&m_services.settings(), &m_services.localizer(), &m_services.themeColors()});

@@ -4,7 +4,6 @@
 // The window header shows `headerContent` while this page is shown: the update button, only while
 // an update is offered.
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 import ParlendoAi.Services
 import ParlendoAi.App
@@ -140,27 +139,11 @@ Item {
             active: updateSheet.wanted
             sourceComponent: page.updateSheetContent
         }
-        Loader {
+        DeferredLoader {
             anchors.centerIn: parent
             active: updateView.active && !page.updateSheetContent
-            sourceComponent: versionLine
-        }
-    }
-    Component {
-        id: versionLine
-        ColumnLayout {
-            spacing: 16
-            Text {
-                Layout.alignment: Qt.AlignHCenter
-                text: page.dashboard.updateVersionText(page.uiLocale)
-                font.pixelSize: Theme.title3; font.weight: Font.DemiBold
-                color: Theme.primaryText
-            }
-            Button {
-                Layout.alignment: Qt.AlignHCenter
-                text: Localizer.text("common.close", page.uiLocale)
-                onClicked: page.dashboard.showUpdateSheet = false
-            }
+            file: "UpdateVersionLine.qml"
+            initialProperties: ({ dashboard: page.dashboard })
         }
     }
 }

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
 import ParlendoAi.Services
 import ParlendoAi.App
@@ -74,29 +73,28 @@ ColumnLayout {
                 }
             }
             Item { Layout.fillWidth: true }
-            Button {
+            BareButton {
+                id: grant
                 objectName: "grantButton"
                 visible: !row.granted
-                padding: 4
-                leftPadding: 10
-                rightPadding: 10
                 text: Localizer.text("onboarding.permissions.grant", root.uiLocale)
-                font.pixelSize: Theme.caption1
-                font.weight: Font.Medium
-                contentItem: Text {
-                    text: parent.text
-                    font: parent.font
-                    color: "white"
-                    horizontalAlignment: Text.AlignHCenter
-                    verticalAlignment: Text.AlignVCenter
-                }
-                background: Rectangle {
-                    implicitHeight: 22
+                implicitWidth: grantLabel.implicitWidth + 20
+                implicitHeight: Math.max(22, grantLabel.implicitHeight + 8)
+                onClicked: root.dashboard.openPrivacySettings(row.anchor, root.uiLocale)
+                Rectangle {
+                    anchors.fill: parent
                     radius: 6
                     color: ThemeColors.accent
-                    opacity: parent.down ? 0.8 : 1
+                    opacity: grant.down ? 0.8 : 1
                 }
-                onClicked: root.dashboard.openPrivacySettings(row.anchor, root.uiLocale)
+                Text {
+                    id: grantLabel
+                    anchors.centerIn: parent
+                    text: grant.text
+                    font.pixelSize: Theme.caption1
+                    font.weight: Font.Medium
+                    color: "white"
+                }
             }
         }
     }

@@ -1,11 +1,10 @@
 import QtQuick
-import QtQuick.Controls
 import ParlendoAi.Services
 import ParlendoAi.App
 
 // The window header's update button: the download's progress, the restart text once downloaded,
 // else the offered version. It only opens the update sheet.
-Button {
+BareButton {
     id: button
     required property QtObject dashboard
     readonly property string uiLocale: Localizer.locale
@@ -13,17 +12,19 @@ Button {
     readonly property color tint: dashboard.updateDownloaded ? updateGreen : ThemeColors.accent
 
     objectName: "updateButton"
-    padding: 4
-    leftPadding: 10
-    rightPadding: 10
+    text: label.text
+    implicitWidth: content.implicitWidth + 20
+    implicitHeight: Math.max(24, content.implicitHeight + 8)
     onClicked: dashboard.openUpdateSheet()
 
-    background: Rectangle {
-        implicitHeight: 24
+    Rectangle {
+        anchors.fill: parent
         radius: 6
         color: Qt.rgba(button.tint.r, button.tint.g, button.tint.b, button.down ? 0.25 : 0.15)
     }
-    contentItem: Row {
+    Row {
+        id: content
+        anchors.centerIn: parent
         spacing: 5
         ProgressRing {
             visible: button.dashboard.updateLabelKind === "progress"
@@ -39,6 +40,7 @@ Button {
             pointSize: 12
         }
         Text {
+            id: label
             objectName: "updateLabel"
             anchors.verticalCenter: parent.verticalCenter
             text: {

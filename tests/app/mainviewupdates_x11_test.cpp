@@ -9,6 +9,7 @@
 #include "updates/updateviewmodel.h"
 #include "updates/whatsnewmodel.h"
 
+#include <QFile>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQmlPropertyMap>
@@ -123,6 +124,26 @@ TEST_F(MainViewUpdatesTest, AForcedUpdateCoversTheWindowAndDisablesItsContent)
     EXPECT_EQ(shownOverlay->property("model").value<QObject *>(), updates->overlayModel());
     EXPECT_FALSE(content->isEnabled());
     shoot(*window, "main-force-update-en");
+}
+
+// Whether the controls library's QML plugin is loaded into this process.
+bool controlsLibraryLoaded()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("/qml/QtQuick/Controls/");
+}
+
+// Its import and style would be loaded before the first frame; the views that use it load it when
+// they first show.
+TEST_F(MainViewUpdatesTest, TheDashboardAtStartLoadsNoControlsLibraryAndTheOverlayDoes)
+{
+    makeDashboard();
+    ASSERT_NO_FATAL_FAILURE(showView());
+    EXPECT_FALSE(controlsLibraryLoaded());
+
+    check(answer("1.2.0", "/d/Parlendo.zip", "**Faster** start-up", true));
+    ASSERT_TRUE(model->showForceUpdateAlert());
+    EXPECT_TRUE(controlsLibraryLoaded());
 }
 
 TEST_F(MainViewUpdatesTest, TheDashboardsUpdateSheetShowsTheUpdaterAndItsLaterClosesIt)

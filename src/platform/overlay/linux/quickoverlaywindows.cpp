@@ -157,16 +157,19 @@ bool QuickOverlayWindow::isVisible() const { return m_window->isVisible(); }
 
 void QuickOverlayWindow::applyMask() { m_window->setMask(m_compositor ? QRegion() : m_mask); }
 
-QuickOverlayWindows::QuickOverlayWindows() : m_engine(std::make_unique<QQmlEngine>())
-{
-    // The app's QML modules live in its resources, each under its URI's path.
-    m_engine->addImportPath(QStringLiteral("qrc:/"));
-}
+QuickOverlayWindows::QuickOverlayWindows() = default;
 
 QuickOverlayWindows::~QuickOverlayWindows() = default;
 
 std::unique_ptr<OverlayWindow> QuickOverlayWindows::create(OverlayInput input)
 {
+    // Made with the first window, at the first show of an indicator: the app's start-up has no use
+    // for a second engine.
+    if (!m_engine) {
+        m_engine = std::make_unique<QQmlEngine>();
+        // The app's QML modules live in its resources, each under its URI's path.
+        m_engine->addImportPath(QStringLiteral("qrc:/"));
+    }
     return std::make_unique<QuickOverlayWindow>(*m_engine, input);
 }
 

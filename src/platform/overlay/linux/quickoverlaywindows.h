@@ -46,7 +46,7 @@ private:
     bool m_compositor = false;
 };
 
-// Makes QuickOverlayWindows sharing one QML engine.
+// Makes QuickOverlayWindows sharing one QML engine, made with the first window.
 class QuickOverlayWindows final : public OverlayWindows {
 public:
     QuickOverlayWindows();
