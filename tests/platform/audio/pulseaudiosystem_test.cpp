@@ -49,7 +49,9 @@ public:
                 samples.insert(samples.end(), buffer.channels[0].begin(), buffer.channels[0].end());
                 largest = std::max(largest, buffer.frameLength());
             }
-            emit received();
+            // Buffers arrive on the sound server's thread; the spy that waits for them lives on
+            // this one and is not safe to feed from another.
+            QMetaObject::invokeMethod(this, &Collector::received, Qt::QueuedConnection);
         };
     }
     size_t count()
