@@ -74,17 +74,9 @@ Item {
     // for: the start-up compiles neither it nor what it imports. Sized as the view.
     Component {
         id: updateSheet
-        Item {
-            id: holder
-            property Item view: null
-            width: view ? view.width : 0
-            implicitHeight: view ? view.implicitHeight : 0
-            Component.onCompleted: {
-                const file = Qt.createComponent("qrc:/ParlendoAi/Updates/UpdateSheet.qml")
-                holder.view = file.createObject(holder, { model: host.updateViews.sheetModel })
-                if (!holder.view)
-                    console.warn("update sheet: " + file.errorString())
-            }
+        DeferredLoader {
+            file: "qrc:/ParlendoAi/Updates/UpdateSheet.qml"
+            initialProperties: ({ model: host.updateViews.sheetModel })
             Connections {
                 target: host.updateViews.sheetModel
                 function onDismissRequested() { host.dashboardPage.showUpdateSheet = false }
