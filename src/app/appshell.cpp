@@ -8,6 +8,7 @@
 #include "app/pagecatalog.h"
 #include "app/qmlservices.h"
 #include "app/recordingstatus.h"
+#include "app/scenegraphchoice.h"
 #include "app/sidebarmodel.h"
 #include "app/traymenu.h"
 #include "app/x11activation.h"
@@ -64,6 +65,8 @@ AppShell::~AppShell()
 
 bool AppShell::start()
 {
+    if (useSceneGraphForThisDisplay() == SceneGraph::software)
+        printLine(QStringLiteral("[ParlendoAi] no direct rendering on this display: windows draw with the software renderer"));
     m_services.start();
     ASRSettings &settings = m_services.settings();
     HistoryStore &history = m_services.history();

@@ -57,6 +57,8 @@ void TranslatorPanelController::show()
         makePanel();
     positionOnMouseScreen();
     m_pendingCenter = true;
+    // Keys typed as soon as the panel takes the keyboard land in the field, not only after the delay.
+    emit m_panelModel->focusRequested();
     m_panel->showPanel(m_services.settings.translatorPanelPinned(), m_services.keys.lastEventTime());
     m_services.scheduler.postAfter(kFocusDelay, [self = QPointer(this)] {
         if (self && self->m_panelModel)
