@@ -1,10 +1,14 @@
 // The app's start-up, two figures (needs an X display, e.g. Xvfb :9 -screen 0 1280x900x24 &
 // DISPLAY=:9 ./bench_startup; run it under dbus-run-session for the desktop's usual buses):
 // - the time from launch to the main window's first frame, against the same for an empty Qt Quick
-//   window, as a ratio of the best of 7 launches each (target: <= 2);
+//   window, as a ratio of the best of 7 launches each (target: <= 2); beside it, the same empty
+//   window on Qt Quick's software renderer, which the app draws with where the display offers no
+//   direct rendering;
 // - the GUI thread's stalls over 16 ms while the warm-up loads real-size models (a Whisper "base"
 //   and a 0.5B llama, random weights, generated once into the temporary home; target: 0).
-// Each launch is a process of its own, with this executable as the child.
+// Each launch is a process of its own, with this executable as the child. The desktop has
+// accessibility switched on, as the app needs it to read and write fields (without it the app
+// opens its permission alert at start).
 #include "app/appservices.h"
 #include "app/appshell.h"
 #include "applauncher.h"
@@ -16,6 +20,8 @@
 #include "tinymodels.h"
 
 #include <QApplication>
+#include <QDBusInterface>
+#include <QDBusVariant>
 #include <QElapsedTimer>
 #include <QQuickWindow>
 
@@ -46,9 +52,11 @@ void reportFirstFrame(QQuickWindow &window, bool quitAfter)
         Qt::DirectConnection);
 }
 
-int runEmptyWindow(int argc, char **argv)
+int runEmptyWindow(int argc, char **argv, bool software)
 {
     QGuiApplication app(argc, argv);
+    if (software)
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     QQuickWindow window;
     window.resize(960, 640);
     reportFirstFrame(window, true);
@@ -151,6 +159,19 @@ double secondsToFirstFrame(const test::AppLauncher &home, const char *mode)
     return 1e9;
 }
 
+bool switchAccessibilityOn()
+{
+    QDBusInterface bus(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                       QStringLiteral("org.freedesktop.DBus.Properties"));
+    const QDBusMessage reply = bus.call(QStringLiteral("Set"), QStringLiteral("org.a11y.Status"),
+                                        QStringLiteral("IsEnabled"), QVariant::fromValue(QDBusVariant(true)));
+    if (reply.type() == QDBusMessage::ErrorMessage) {
+        std::fprintf(stderr, "bench: cannot switch accessibility on: %s\n", qPrintable(reply.errorMessage()));
+        return false;
+    }
+    return true;
+}
+
 bool installRealSizeModels(test::AppLauncher &home)
 {
     test::TinyWhisperOptions whisper;
@@ -186,20 +207,26 @@ int runBench(int argc, char **argv)
                      qPrintable(QGuiApplication::platformName()));
         return 1;
     }
+    if (!switchAccessibilityOn())
+        return 1;
     test::AppLauncher home;
     home.writeSettings([](DefaultsStore &defaults) {
         defaults.setString(QStringLiteral("interface_language"), QStringLiteral("en"));
     });
 
-    // Interleaved, so both see the same machine.
+    // Interleaved, so all see the same machine.
     double emptyBest = 1e9;
+    double emptySoftwareBest = 1e9;
     double appBest = 1e9;
     for (int run = 0; run < bench::kRuns; ++run) {
         emptyBest = std::min(emptyBest, secondsToFirstFrame(home, "--child-empty"));
+        emptySoftwareBest = std::min(emptySoftwareBest, secondsToFirstFrame(home, "--child-empty-software"));
         appBest = std::min(appBest, secondsToFirstFrame(home, "--child-app"));
     }
     std::printf("first frame: app %.0f ms, empty Qt Quick window %.0f ms, ratio %.2f (target <= 2)\n", appBest * 1000,
                 emptyBest * 1000, appBest / emptyBest);
+    std::printf("  for comparison, an empty window on Qt Quick's software renderer: %.0f ms (app / it: %.2f)\n",
+                emptySoftwareBest * 1000, appBest / emptySoftwareBest);
 
     if (!installRealSizeModels(home))
         return 1;
@@ -220,8 +247,8 @@ int runBench(int argc, char **argv)
 int main(int argc, char **argv)
 {
     const QByteArray mode = argc > 1 ? QByteArray(argv[1]) : QByteArray();
-    if (mode == "--child-empty")
-        return runEmptyWindow(argc, argv);
+    if (mode == "--child-empty" || mode == "--child-empty-software")
+        return runEmptyWindow(argc, argv, mode == "--child-empty-software");
     if (mode == "--child-app" || mode == "--child-stalls")
         return runApp(argc, argv, mode == "--child-stalls");
     return runBench(argc, argv);
