@@ -31,7 +31,7 @@ QRectF circleRect(QPointF centre, qreal radius)
 
 BubbleItem::BubbleItem(QQuickItem *parent) : ModelPaintedItem(parent) {}
 
-void BubbleItem::paint(QPainter *painter)
+void BubbleItem::drawFrame(QPainter *painter) const
 {
     const BubbleModel *model = modelAs<BubbleModel>();
     if (!model)

@@ -14,7 +14,7 @@ class BubbleItem : public ModelPaintedItem {
 public:
     explicit BubbleItem(QQuickItem *parent = nullptr);
 
-    void paint(QPainter *painter) override;
+    void drawFrame(QPainter *painter) const override;
 
 private:
     void paintBubble(QPainter *painter, const BubbleModel &m) const;

@@ -11,7 +11,7 @@ namespace parlendo {
 
 FloatingRingItem::FloatingRingItem(QQuickItem *parent) : ModelPaintedItem(parent) {}
 
-void FloatingRingItem::paint(QPainter *painter)
+void FloatingRingItem::drawFrame(QPainter *painter) const
 {
     const FloatingRingModel *model = modelAs<FloatingRingModel>();
     if (!model)

@@ -15,7 +15,7 @@ class FloatingRingItem : public ModelPaintedItem {
 public:
     explicit FloatingRingItem(QQuickItem *parent = nullptr);
 
-    void paint(QPainter *painter) override;
+    void drawFrame(QPainter *painter) const override;
 
 private:
     void paintRing(QPainter *painter, const FloatingRingModel &m) const;

@@ -9,7 +9,7 @@ namespace parlendo {
 
 NotchPillItem::NotchPillItem(QQuickItem *parent) : ModelPaintedItem(parent) {}
 
-void NotchPillItem::paint(QPainter *painter)
+void NotchPillItem::drawFrame(QPainter *painter) const
 {
     const NotchPillModel *model = modelAs<NotchPillModel>();
     if (!model)

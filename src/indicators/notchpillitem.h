@@ -13,7 +13,7 @@ class NotchPillItem : public ModelPaintedItem {
 public:
     explicit NotchPillItem(QQuickItem *parent = nullptr);
 
-    void paint(QPainter *painter) override;
+    void drawFrame(QPainter *painter) const override;
 
 private:
 };

@@ -11,7 +11,7 @@ namespace parlendo {
 
 WaveRippleItem::WaveRippleItem(QQuickItem *parent) : ModelPaintedItem(parent) {}
 
-void WaveRippleItem::paint(QPainter *painter)
+void WaveRippleItem::drawFrame(QPainter *painter) const
 {
     const WaveRippleModel *model = modelAs<WaveRippleModel>();
     if (!model)

@@ -12,7 +12,7 @@ class WaveRippleItem : public ModelPaintedItem {
 public:
     explicit WaveRippleItem(QQuickItem *parent = nullptr);
 
-    void paint(QPainter *painter) override;
+    void drawFrame(QPainter *painter) const override;
 
 private:
 };
