@@ -11,11 +11,10 @@ void HeroWaveBridge::feed(float level)
         m_item->feed(level);
 }
 
-HeroWaveItem::HeroWaveItem(QQuickItem *parent) : QQuickPaintedItem(parent)
+HeroWaveItem::HeroWaveItem(QQuickItem *parent) : OffThreadPaintedItem(parent)
 {
-    setAntialiasing(true);
-    connect(&m_model, &HeroWaveModel::frameAdvanced, this, [this] { update(); });
-    connect(&m_model, &HeroWaveModel::visibilityChanged, this, [this] { update(); });
+    connect(&m_model, &HeroWaveModel::frameAdvanced, this, &HeroWaveItem::requestFrame);
+    connect(&m_model, &HeroWaveModel::visibilityChanged, this, &HeroWaveItem::requestFrame);
 }
 
 HeroWaveItem::~HeroWaveItem() { m_model.setActive(false); }
@@ -42,7 +41,7 @@ void HeroWaveItem::setBridge(HeroWaveBridge *bridge)
     emit bridgeChanged();
 }
 
-void HeroWaveItem::paint(QPainter *painter) { paintBands(*painter, m_model, size()); }
+void HeroWaveItem::drawFrame(QPainter *painter) const { paintBands(*painter, m_model, size()); }
 
 void HeroWaveItem::paintBands(QPainter &painter, const HeroWaveModel &model, const QSizeF &size)
 {

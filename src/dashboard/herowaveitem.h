@@ -2,8 +2,9 @@
 
 #include "dashboard/herowave.h"
 
+#include "ui/painting/offthreadpainteditem.h"
+
 #include <QPointer>
-#include <QQuickPaintedItem>
 
 #include <QtQml/qqmlregistration.h>
 
@@ -32,7 +33,7 @@ private:
 // Draws the hero wave: each band's outline filled with its two-colour vertical gradient at the
 // band's opacity, the axis tilting with the sway. Active while `active` holds; attaches itself to
 // `bridge`. The model is y-up; the painter is flipped once here.
-class HeroWaveItem : public QQuickPaintedItem {
+class HeroWaveItem : public OffThreadPaintedItem {
     Q_OBJECT
     QML_NAMED_ELEMENT(HeroWave)
     Q_PROPERTY(bool active READ isActive WRITE setActive NOTIFY activeChanged)
@@ -52,7 +53,7 @@ public:
     void feed(float level) { m_model.feed(level); }
     HeroWaveModel &model() { return m_model; }
 
-    void paint(QPainter *painter) override;
+    void drawFrame(QPainter *painter) const override;
     // Paints the bands of the model's current frame into a painter whose y axis points down.
     static void paintBands(QPainter &painter, const HeroWaveModel &model, const QSizeF &size);
 

@@ -1,22 +1,6 @@
 #include "indicators/modelpainteditem.h"
 
-#include <QCoreApplication>
-#include <QPainter>
-#include <QQuickWindow>
-#include <QThreadPool>
-
-#include <cmath>
-
 namespace parlendo {
-
-namespace {
-
-constexpr QPainter::RenderHints kSmooth =
-    QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform;
-
-}  // namespace
-
-ModelPaintedItem::ModelPaintedItem(QQuickItem *parent) : QQuickPaintedItem(parent) { setAntialiasing(true); }
 
 void ModelPaintedItem::setModel(QObject *model)
 {
@@ -26,70 +10,9 @@ void ModelPaintedItem::setModel(QObject *model)
         disconnect(m_model, nullptr, this, nullptr);
     m_model = model;
     if (m_model)
-        connect(m_model, SIGNAL(frameChanged()), this, SLOT(recordFrame()));
+        connect(m_model, SIGNAL(frameChanged()), this, SLOT(requestFrame()));
     emit modelChanged();
-    recordFrame();
-}
-
-void ModelPaintedItem::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry)
-{
-    QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);
-    if (newGeometry.size() != oldGeometry.size())
-        recordFrame();
-}
-
-void ModelPaintedItem::recordFrame()
-{
-    const qreal ratio = window() ? window()->effectiveDevicePixelRatio() : 1.0;
-    Recording recording;
-    recording.devicePixelRatio = ratio;
-    recording.pixels = QSize(int(std::ceil(width() * ratio)), int(std::ceil(height() * ratio)));
-    if (recording.pixels.isEmpty())
-        return;
-    QPainter painter(&recording.picture);
-    painter.setRenderHints(kSmooth, antialiasing());
-    drawFrame(&painter);
-    painter.end();
-    if (m_rasterising)
-        m_pending = std::move(recording);
-    else
-        rasterise(std::move(recording));
-}
-
-void ModelPaintedItem::rasterise(Recording recording)
-{
-    m_rasterising = true;
-    QThreadPool::globalInstance()->start([self = QPointer(this), recording = std::move(recording)]() mutable {
-        QImage frame(recording.pixels, QImage::Format_ARGB32_Premultiplied);
-        frame.setDevicePixelRatio(recording.devicePixelRatio);
-        frame.fill(Qt::transparent);
-        QPainter painter(&frame);
-        recording.picture.play(&painter);
-        painter.end();
-        // qApp outlives every item; the pointer is only read back on the GUI thread.
-        QMetaObject::invokeMethod(
-            qApp,
-            [self, frame] {
-                if (self)
-                    self->show(frame);
-            },
-            Qt::QueuedConnection);
-    });
-}
-
-void ModelPaintedItem::show(const QImage &frame)
-{
-    m_rasterising = false;
-    m_frame = frame;
-    update();
-    if (m_pending)
-        rasterise(*std::exchange(m_pending, std::nullopt));
-}
-
-void ModelPaintedItem::paint(QPainter *painter)
-{
-    if (!m_frame.isNull())
-        painter->drawImage(QPointF(0, 0), m_frame);
+    requestFrame();
 }
 
 }  // namespace parlendo
