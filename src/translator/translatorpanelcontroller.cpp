@@ -1,5 +1,6 @@
 #include "translator/translatorpanelcontroller.h"
 
+#include "core/log.h"
 #include "platform/keys/modifierkeysource.h"
 #include "settings/asrsettings.h"
 #include "translator/translatorpanelwindow.h"
@@ -192,8 +193,10 @@ void TranslatorPanelController::onResize(const QSize &size) { m_fitting.noteResi
 
 void TranslatorPanelController::onDeactivated()
 {
-    if (!m_services.settings.translatorPanelPinned())
-        hidePanel();
+    if (m_services.settings.translatorPanelPinned())
+        return;
+    printLine(QStringLiteral("[ParlendoAi][Translator] the panel lost the keyboard: hidden"));
+    hidePanel();
 }
 
 }  // namespace parlendo
