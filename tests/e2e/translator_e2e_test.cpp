@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 // Last: Xlib's macros clash with Qt's names.
@@ -217,8 +218,14 @@ TEST_P(TranslatorPanelOfTheApp, DoubleControlOpensItTypingLandsInItReturnTransla
 
     ASSERT_TRUE(rig.doubleTapUntilThePanelShows()) << qPrintable(rig.app().output());
     const quint64 panel = rig.panel();
-    const QRect frame = rootFrame(panel);
     const QSize screen = screenSize();
+    const auto placed = [&](const QRect &frame) {
+        return std::abs(frame.center().x() - screen.width() / 2.0) <= 2
+               && std::abs(frame.top() - (screen.height() / 2.0 - frame.height() / 2.0 - screen.height() / 10.0)) <= 2;
+    };
+    // The panel fits its content once it is up, and moves to stay centred as it does.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return placed(rootFrame(panel)); }, kWaitMs));
+    const QRect frame = rootFrame(panel);
     EXPECT_NEAR(frame.center().x(), screen.width() / 2.0, 2);
     EXPECT_NEAR(frame.top(), screen.height() / 2.0 - frame.height() / 2.0 - screen.height() / 10.0, 2);
     ASSERT_TRUE(QTest::qWaitFor([&] { return test::inputFocus() == panel; }, kWaitMs))
