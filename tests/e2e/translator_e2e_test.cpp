@@ -219,15 +219,18 @@ TEST_P(TranslatorPanelOfTheApp, DoubleControlOpensItTypingLandsInItReturnTransla
     ASSERT_TRUE(rig.doubleTapUntilThePanelShows()) << qPrintable(rig.app().output());
     const quint64 panel = rig.panel();
     const QSize screen = screenSize();
+    const double centreX = screen.width() / 2.0;
+    const auto expectedTop = [&](const QRect &frame) {
+        return screen.height() / 2.0 - frame.height() / 2.0 - screen.height() / 10.0;
+    };
     const auto placed = [&](const QRect &frame) {
-        return std::abs(frame.center().x() - screen.width() / 2.0) <= 2
-               && std::abs(frame.top() - (screen.height() / 2.0 - frame.height() / 2.0 - screen.height() / 10.0)) <= 2;
+        return std::abs(frame.center().x() - centreX) <= 2 && std::abs(frame.top() - expectedTop(frame)) <= 2;
     };
     // The panel fits its content once it is up, and moves to stay centred as it does.
     EXPECT_TRUE(QTest::qWaitFor([&] { return placed(rootFrame(panel)); }, kWaitMs));
     const QRect frame = rootFrame(panel);
-    EXPECT_NEAR(frame.center().x(), screen.width() / 2.0, 2);
-    EXPECT_NEAR(frame.top(), screen.height() / 2.0 - frame.height() / 2.0 - screen.height() / 10.0, 2);
+    EXPECT_NEAR(frame.center().x(), centreX, 2);
+    EXPECT_NEAR(frame.top(), expectedTop(frame), 2);
     ASSERT_TRUE(QTest::qWaitFor([&] { return test::inputFocus() == panel; }, kWaitMs))
         << "the panel did not take the keyboard";
 
