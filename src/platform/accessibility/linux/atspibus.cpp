@@ -2,20 +2,38 @@
 
 #include <QAtomicInteger>
 #include <QCoreApplication>
+#include <QDBusPendingCallWatcher>
+#include <QEventLoop>
 #include <QThread>
 
 namespace parlendo {
 
 namespace {
 
-const QString kBusService = QStringLiteral("org.a11y.Bus");
-const QString kBusPath = QStringLiteral("/org/a11y/bus");
+const QString kBusService = QString::fromLatin1(AtspiBus::kLauncherService);
+const QString kBusPath = QString::fromLatin1(AtspiBus::kLauncherPath);
+
+// Only the GUI thread has events to keep handling; a pool thread simply waits.
+bool onGuiThread() { return QCoreApplication::instance() && QThread::currentThread() == qApp->thread(); }
 
 QDBusMessage callWithDeadline(const QDBusConnection &connection, QDBusMessage message)
 {
-    // Only the GUI thread has events to keep handling; a pool thread simply waits.
-    const bool guiThread = QCoreApplication::instance() && QThread::currentThread() == qApp->thread();
-    return connection.call(message, guiThread ? QDBus::BlockWithGui : QDBus::Block, AtspiBus::kCallTimeoutMs);
+    return connection.call(message, onGuiThread() ? QDBus::BlockWithGui : QDBus::Block, AtspiBus::kCallTimeoutMs);
+}
+
+// As QDBus::BlockWithGui waits: events other than user input keep being handled meanwhile.
+void awaitAnswer(QDBusPendingCall &pending)
+{
+    if (!onGuiThread()) {
+        pending.waitForFinished();
+        return;
+    }
+    QDBusPendingCallWatcher watcher(pending);
+    if (watcher.isFinished())
+        return;
+    QEventLoop loop;
+    QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
 }
 
 }  // namespace
@@ -58,16 +76,41 @@ QDBusMessage AtspiBus::call(const QString &service, const QString &path, const Q
     return callWithDeadline(QDBusConnection(m_name), call);
 }
 
+QList<QDBusMessage> AtspiBus::callAll(const QList<QDBusMessage> &calls) const
+{
+    const QDBusConnection connection(m_name);
+    QList<QDBusPendingCall> pending;
+    for (const QDBusMessage &call : calls)
+        pending.append(connection.asyncCall(call, kCallTimeoutMs));
+    QList<QDBusMessage> answers;
+    for (QDBusPendingCall &call : pending) {
+        awaitAnswer(call);
+        answers.append(call.reply());
+    }
+    return answers;
+}
+
 bool AtspiBus::isConnected() const { return QDBusConnection(m_name).isConnected(); }
 
 std::optional<qint64> AtspiBus::processIdOf(const QString &service) const
 {
+    const bool unique = service.startsWith(QLatin1Char(':'));
+    if (unique) {
+        const QMutexLocker locker(&m_processIdsLock);
+        if (const auto known = m_processIds.constFind(service); known != m_processIds.constEnd())
+            return *known;
+    }
     const QDBusMessage reply =
         call(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
              QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetConnectionUnixProcessID"), {service});
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return std::nullopt;
-    return qint64(reply.arguments().constFirst().toUInt());
+    const qint64 processId = reply.arguments().constFirst().toUInt();
+    if (unique) {
+        const QMutexLocker locker(&m_processIdsLock);
+        m_processIds.insert(service, processId);
+    }
+    return processId;
 }
 
 }  // namespace parlendo

@@ -42,13 +42,15 @@ bool AtspiElement::describe() const
 {
     if (m_role)
         return true;
-    const QDBusMessage role = call(kAccessible, QStringLiteral("GetRole"));
-    if (!answered(role) || role.arguments().isEmpty())
+    QList<QDBusMessage> calls;
+    for (const char *method : {"GetRole", "GetInterfaces", "GetRoleName"})
+        calls.append(QDBusMessage::createMethodCall(m_service, m_path, kAccessible, QString::fromLatin1(method)));
+    const QList<QDBusMessage> answers = m_bus->callAll(calls);
+    const QDBusMessage &role = answers.at(0);
+    const QDBusMessage &interfaces = answers.at(1);
+    const QDBusMessage &roleName = answers.at(2);
+    if (!answered(role) || role.arguments().isEmpty() || !answered(interfaces) || interfaces.arguments().isEmpty())
         return false;
-    const QDBusMessage interfaces = call(kAccessible, QStringLiteral("GetInterfaces"));
-    if (!answered(interfaces) || interfaces.arguments().isEmpty())
-        return false;
-    const QDBusMessage roleName = call(kAccessible, QStringLiteral("GetRoleName"));
     m_interfaces = interfaces.arguments().constFirst().toStringList();
     m_roleName = answered(roleName) && !roleName.arguments().isEmpty() ? roleName.arguments().constFirst().toString()
                                                                        : QString();
