@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+// Last: Xlib's macros clash with names in the headers above.
+#include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
+
 namespace parlendo {
 namespace {
 
@@ -16,6 +20,15 @@ using test::focusWindowNamed;
 using test::GtkTextWindow;
 
 constexpr int kWaitMs = 10000;
+
+// What the key listener does as it starts: a display of its own, asked for XInput 2.2.
+bool queryXInputOnANewDisplay()
+{
+    const std::unique_ptr<Display, int (*)(Display *)> display(XOpenDisplay(nullptr), XCloseDisplay);
+    int major = 2;
+    int minor = 2;
+    return display && XIQueryVersion(display.get(), &major, &minor) == Success;
+}
 
 // The focused element, once one turns up (focus events arrive asynchronously).
 AccessibleElementPtr awaitFocusedElement(const AtspiAccessibility &accessibility)
@@ -34,6 +47,25 @@ TEST(AtspiAccessibility, TrustedWithTheBusUpAndAccessibilityOn)
     EXPECT_TRUE(trust.enabled);
     EXPECT_TRUE(trust.inputExtensions);
     EXPECT_TRUE(accessibility.requestEnable().ok());
+}
+
+// The GUI thread's own X input work (the key listener opens a display and asks for XInput 2)
+// goes on while trust is probed in the background: libXi keeps one process-wide table of
+// displays that it changes without a lock, so the probe must leave the X extensions alone.
+TEST(AtspiAccessibility, TrustProbesBesideTheGuiThreadsXInputQueriesLeaveTheProcessWhole)
+{
+    AtspiAccessibility accessibility;
+    QObject context;
+    constexpr int kProbes = 200;
+    int answered = 0;
+    for (int i = 0; i < kProbes; ++i) {
+        accessibility.requestTrust(&context, [&](AccessibilityTrust trust) {
+            EXPECT_TRUE(trust.isTrusted());
+            ++answered;
+        });
+        ASSERT_TRUE(queryXInputOnANewDisplay());
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return answered == kProbes; }, kWaitMs));
 }
 
 // The pages and the session poll trust every second or two; the check waits on the accessibility

@@ -21,7 +21,9 @@
 
 namespace parlendo {
 
-// Whether the X server has XInput 2.2 and XTEST; any thread (a display of its own).
+// Whether the X server has XInput 2.2 and XTEST; GUI thread only. libXi and libXext keep
+// process-wide tables of displays that they set up and change without a lock, and the key
+// listener and the key injector use them on the GUI thread.
 bool queryInputExtensions();
 
 namespace {
@@ -79,13 +81,18 @@ AtspiAccessibility::AtspiAccessibility(QObject *parent) : Accessibility(parent) 
 
 AtspiAccessibility::~AtspiAccessibility() = default;
 
-AccessibilityTrust AtspiAccessibility::probeTrust(bool inputExtensionsKnown)
+AccessibilityTrust AtspiAccessibility::probeBus()
 {
     AccessibilityTrust trust;
     trust.busAnswers = accessibilityBusAnswers();
     trust.enabled = trust.busAnswers && accessibilityEnabled();
-    trust.inputExtensions = inputExtensionsKnown || queryInputExtensions();
     return trust;
+}
+
+bool AtspiAccessibility::inputExtensionsPresent() const
+{
+    m_inputExtensions = m_inputExtensions || queryInputExtensions();
+    return m_inputExtensions;
 }
 
 AccessibilityTrust AtspiAccessibility::trust() const
@@ -95,11 +102,10 @@ AccessibilityTrust AtspiAccessibility::trust() const
         // The connection we keep answers for the bus; no new one needed.
         trust.busAnswers = true;
         trust.enabled = accessibilityEnabled();
-        trust.inputExtensions = m_inputExtensions || queryInputExtensions();
     } else {
-        trust = probeTrust(m_inputExtensions);
+        trust = probeBus();
     }
-    m_inputExtensions = trust.inputExtensions;
+    trust.inputExtensions = inputExtensionsPresent();
     if (trust.busAnswers)
         ensureTracking();
     return trust;
@@ -107,20 +113,20 @@ AccessibilityTrust AtspiAccessibility::trust() const
 
 void AtspiAccessibility::requestTrust(QObject *context, std::function<void(AccessibilityTrust)> answer) const
 {
-    QPointer<const AtspiAccessibility> self(this);
     QThreadPool::globalInstance()->start(
-        [self, context = QPointer<QObject>(context), answer = std::move(answer), known = m_inputExtensions] {
-            const AccessibilityTrust trust = probeTrust(known);
-            if (!context)
-                return;
+        [self = QPointer<const AtspiAccessibility>(this), context = QPointer<QObject>(context),
+         answer = std::move(answer)] {
+            const AccessibilityTrust bus = probeBus();
+            // qApp outlives every caller; the pointers are only read back on the GUI thread.
             QMetaObject::invokeMethod(
-                context.data(),
-                [self, answer, trust] {
-                    if (self) {
-                        self->m_inputExtensions = trust.inputExtensions;
-                        if (trust.busAnswers)
-                            self->ensureTracking();
-                    }
+                qApp,
+                [self, context, answer, bus] {
+                    if (!self || !context)
+                        return;
+                    AccessibilityTrust trust = bus;
+                    trust.inputExtensions = self->inputExtensionsPresent();
+                    if (trust.busAnswers)
+                        self->ensureTracking();
                     answer(trust);
                 },
                 Qt::QueuedConnection);

@@ -45,7 +45,9 @@ public:
     ~AtspiAccessibility() override;
 
     AccessibilityTrust trust() const override;
-    // Probes on a pool thread; starts tracking with the answer when the bus answers.
+    // Probes the bus on a pool thread and the X server on the GUI thread (see queryInputExtensions);
+    // starts tracking with the answer when the bus answers. No answer once this object or the
+    // context is gone.
     void requestTrust(QObject *context, std::function<void(AccessibilityTrust)> answer) const override;
     AccessibleElementPtr focusedElement() const override;
     std::optional<qint64> activeProcessId() const override { return m_activeWindow.processId(); }
@@ -67,7 +69,9 @@ private:
     std::optional<AccessibleElementPtr> announcedFocusIn(qint64 activePid) const;
     AccessibleElementPtr askedFocusIn(qint64 activePid) const;
     bool ensureTracking() const;
-    static AccessibilityTrust probeTrust(bool inputExtensionsKnown);
+    // Whether the accessibility bus answers and accessibility is on; any thread.
+    static AccessibilityTrust probeBus();
+    bool inputExtensionsPresent() const;
 
     mutable X11ActiveWindow m_activeWindow;
     mutable std::unique_ptr<_AtspiEventListener, ListenerRelease> m_listener;
