@@ -1,3 +1,4 @@
+#include "accessibilityswitch.h"
 #include "gtktextwindow.h"
 #include "platform/accessibility/linux/atspiaccessibility.h"
 
@@ -66,6 +67,20 @@ TEST(AtspiAccessibility, TrustProbesBesideTheGuiThreadsXInputQueriesLeaveTheProc
         ASSERT_TRUE(queryXInputOnANewDisplay());
     }
     EXPECT_TRUE(QTest::qWaitFor([&] { return answered == kProbes; }, kWaitMs));
+}
+
+// Whether accessibility is on is followed, not asked each time: a desktop's settings turning it
+// off and on again shows in trust() without a new instance.
+TEST(AtspiAccessibility, TrustFollowsAccessibilitySwitchedOffAndOnElsewhere)
+{
+    AtspiAccessibility accessibility;
+    ASSERT_TRUE(accessibility.isTrusted());
+    {
+        const test::AccessibilitySwitchedOff off;
+        ASSERT_TRUE(off.switched());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !accessibility.trust().enabled; }, kWaitMs));
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return accessibility.isTrusted(); }, kWaitMs));
 }
 
 // The pages and the session poll trust every second or two; the check waits on the accessibility

@@ -1,5 +1,6 @@
 #include "platform/accessibility/linux/atspiaccessibility.h"
 
+#include "platform/accessibility/linux/atspibus.h"
 #include "platform/accessibility/linux/atspielement.h"
 #include "platform/accessibility/linux/atspifocussearch.h"
 
@@ -7,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusServiceWatcher>
 #include <QDBusVariant>
 #include <QPointer>
 #include <QThreadPool>
@@ -29,7 +31,10 @@ bool queryInputExtensions();
 namespace {
 
 const char kFocusEvent[] = "object:state-changed:focused";
+const QString kBusService = QString::fromLatin1(AtspiBus::kLauncherService);
+const QString kBusPath = QString::fromLatin1(AtspiBus::kLauncherPath);
 const QString kStatusInterface = QStringLiteral("org.a11y.Status");
+const QString kIsEnabled = QStringLiteral("IsEnabled");
 const QString kPropertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
 constexpr int kGlibPumpIntervalMs = 20;
 
@@ -55,14 +60,16 @@ QDBusMessage callBus(const QString &interface, const QString &method, const QVar
 // The accessibility bus is a bus of its own, found through the session bus.
 bool accessibilityBusAnswers() { return AtspiBus::connect() != nullptr; }
 
-bool accessibilityEnabled()
+// Nothing when the launcher did not answer.
+std::optional<bool> readAccessibilityEnabled()
 {
-    const QDBusMessage reply =
-        callBus(kPropertiesInterface, QStringLiteral("Get"), {kStatusInterface, QStringLiteral("IsEnabled")});
+    const QDBusMessage reply = callBus(kPropertiesInterface, QStringLiteral("Get"), {kStatusInterface, kIsEnabled});
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return false;
+        return std::nullopt;
     return reply.arguments().constFirst().value<QDBusVariant>().variant().toBool();
 }
+
+bool accessibilityEnabled() { return readAccessibilityEnabled().value_or(false); }
 
 }  // namespace
 
@@ -77,7 +84,19 @@ void AtspiAccessibility::AccessibleRelease::operator()(AtspiAccessible *accessib
     g_object_unref(accessible);
 }
 
-AtspiAccessibility::AtspiAccessibility(QObject *parent) : Accessibility(parent) { ensureTracking(); }
+AtspiAccessibility::AtspiAccessibility(QObject *parent) : Accessibility(parent)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    // Subscribed before the first read, so no change falls between the two.
+    m_followingStatus =
+        bus.connect(kBusService, kBusPath, kPropertiesInterface, QStringLiteral("PropertiesChanged"), this,
+                    SLOT(onStatusChanged(QString, QVariantMap, QStringList)));
+    if (m_followingStatus) {
+        auto *launcher = new QDBusServiceWatcher(kBusService, bus, QDBusServiceWatcher::WatchForOwnerChange, this);
+        connect(launcher, &QDBusServiceWatcher::serviceOwnerChanged, this, [this] { m_enabled.reset(); });
+    }
+    ensureTracking();
+}
 
 AtspiAccessibility::~AtspiAccessibility() = default;
 
@@ -101,7 +120,7 @@ AccessibilityTrust AtspiAccessibility::trust() const
     if (m_bus && m_bus->isConnected()) {
         // The connection we keep answers for the bus; no new one needed.
         trust.busAnswers = true;
-        trust.enabled = accessibilityEnabled();
+        trust.enabled = accessibilityOn();
     } else {
         trust = probeBus();
     }
@@ -109,6 +128,25 @@ AccessibilityTrust AtspiAccessibility::trust() const
     if (trust.busAnswers)
         ensureTracking();
     return trust;
+}
+
+bool AtspiAccessibility::accessibilityOn() const
+{
+    if (m_enabled && m_followingStatus)
+        return *m_enabled;
+    m_enabled = readAccessibilityEnabled();
+    return m_enabled.value_or(false);
+}
+
+void AtspiAccessibility::onStatusChanged(const QString &interface, const QVariantMap &changed,
+                                         const QStringList &invalidated)
+{
+    if (interface != kStatusInterface)
+        return;
+    if (const auto enabled = changed.constFind(kIsEnabled); enabled != changed.constEnd())
+        m_enabled = enabled->toBool();
+    else if (invalidated.contains(kIsEnabled))
+        m_enabled.reset();
 }
 
 void AtspiAccessibility::requestTrust(QObject *context, std::function<void(AccessibilityTrust)> answer) const
@@ -182,6 +220,7 @@ Result<void> AtspiAccessibility::requestEnable()
     if (reply.type() != QDBusMessage::ReplyMessage)
         return Error::make(QStringLiteral("accessibility.enable-failed"),
                            reply.errorName() + QStringLiteral(": ") + reply.errorMessage());
+    m_enabled.reset();
     ensureTracking();
     return {};
 }

@@ -36,6 +36,9 @@ class AtspiBus;
 // nothing here.
 // Tracking starts as soon as the accessibility bus answers (at construction, or at a later
 // trust() or focusedElement()); focus changes before that are not seen. GUI thread only.
+//
+// trust() is asked before every step of an insertion, so whether accessibility is on is read once
+// and then followed through the launcher's PropertiesChanged signal rather than asked each time.
 class AtspiAccessibility final : public Accessibility {
     Q_OBJECT
 public:
@@ -53,6 +56,9 @@ public:
     std::optional<qint64> activeProcessId() const override { return m_activeWindow.processId(); }
     // Fails with accessibility.no-bus (no session bus) or accessibility.enable-failed.
     Result<void> requestEnable() override;
+
+private slots:
+    void onStatusChanged(const QString &interface, const QVariantMap &changed, const QStringList &invalidated);
 
 private:
     struct ListenerRelease {
@@ -72,6 +78,7 @@ private:
     // Whether the accessibility bus answers and accessibility is on; any thread.
     static AccessibilityTrust probeBus();
     bool inputExtensionsPresent() const;
+    bool accessibilityOn() const;
 
     mutable X11ActiveWindow m_activeWindow;
     mutable std::unique_ptr<_AtspiEventListener, ListenerRelease> m_listener;
@@ -80,6 +87,10 @@ private:
     // Written by focus events, which the const reads may dispatch while tracking starts.
     mutable std::unique_ptr<_AtspiAccessible, AccessibleRelease> m_lastFocused;
     mutable bool m_inputExtensions = false;  // once present, they stay (GUI thread)
+    // IsEnabled as last read, kept up to date by the bus launcher's change signals while we
+    // follow them; asked anew when we could not subscribe or the launcher changed hands.
+    mutable std::optional<bool> m_enabled;
+    bool m_followingStatus = false;
 };
 
 }  // namespace parlendo
