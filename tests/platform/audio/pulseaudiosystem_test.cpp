@@ -4,6 +4,7 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
@@ -134,6 +135,38 @@ TEST(PulseAudioSystem, ABatchAnswersAsTheServerDoesAndSeesItsOwnVolumeChanges)
     ASSERT_TRUE(batched.setInputVolume(mic, 0, *before));
     EXPECT_NEAR(*batched.inputVolume(mic, 1), *before, 1e-4);
     EXPECT_NEAR(*server.inputVolume(mic, 0), *before, 1e-4);
+}
+
+// Between batches the view is kept and follows the server's events: what another client changes
+// (a volume, a new source, the default, a source gone) shows in the next batch as the server
+// tells it.
+TEST(PulseAudioSystem, ABatchSeesWhatOtherClientsChangedSinceTheLastOne)
+{
+    PulseAudioSystem server;
+    PulseAudioSystem batched;
+    const quint32 mic = server.defaultSource();
+    ASSERT_NE(mic, kNoAudioDevice);
+    const std::optional<float> before = server.inputVolume(mic, 0);
+    ASSERT_TRUE(before.has_value());
+    const auto sameAsTheServer = [&] {
+        const AudioSystem::QueryBatch batch(batched);
+        return batched.sources().valueOr({}) == server.sources().valueOr({})
+               && batched.defaultSource() == server.defaultSource()
+               && batched.inputVolume(mic, 0) == server.inputVolume(mic, 0);
+    };
+    ASSERT_TRUE(sameAsTheServer());
+
+    const auto changedElsewhere = [&](const QString &command) {
+        ASSERT_TRUE(run(command)) << qPrintable(command);
+        QTest::qWait(300);  // the events reach the kept view
+        EXPECT_TRUE(sameAsTheServer()) << qPrintable(command);
+    };
+    changedElsewhere(QStringLiteral("pactl set-source-volume filemic 40%"));
+    changedElsewhere(QStringLiteral("pactl load-module module-null-sink sink_name=parlendo_seen > seen.id"));
+    changedElsewhere(QStringLiteral("pactl set-default-source parlendo_seen.monitor"));
+    changedElsewhere(QStringLiteral("pactl set-default-source filemic && pactl unload-module $(cat seen.id)"));
+    run(QStringLiteral("rm -f seen.id"));
+    ASSERT_TRUE(server.setInputVolume(mic, 0, *before));
 }
 
 TEST(PulseAudioSystem, CapturesAFileFedMicrophoneWithItsLengthAndLevel)

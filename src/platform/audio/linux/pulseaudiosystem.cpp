@@ -215,20 +215,87 @@ Result<void> PulseAudioSystem::connectLocked()
     }
     pa_context_set_subscribe_callback(
         m_context.get(),
-        [](pa_context *, pa_subscription_event_type_t type, quint32, void *self) {
+        [](pa_context *, pa_subscription_event_type_t type, quint32 index, void *self) {
             const int facility = type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK;
             const int kind = type & PA_SUBSCRIPTION_EVENT_TYPE_MASK;
+            auto *system = static_cast<PulseAudioSystem *>(self);
+            system->followEventLocked(facility, kind, index);
             // A source's own changes (its volume above all) are no change of the device list; a
             // server change may be a new default source.
-            static_cast<PulseAudioSystem *>(self)->onSourceEvent(
-                (facility == PA_SUBSCRIPTION_EVENT_SOURCE && kind != PA_SUBSCRIPTION_EVENT_CHANGE)
-                || facility == PA_SUBSCRIPTION_EVENT_SERVER);
+            system->onSourceEvent((facility == PA_SUBSCRIPTION_EVENT_SOURCE && kind != PA_SUBSCRIPTION_EVENT_CHANGE)
+                                  || facility == PA_SUBSCRIPTION_EVENT_SERVER);
         },
         this);
     const auto mask = pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SOURCE | PA_SUBSCRIPTION_MASK_SERVER);
     if (pa_operation *operation = pa_context_subscribe(m_context.get(), mask, nullptr, nullptr))
         pa_operation_unref(operation);
+    followServerLocked();
     return {};
+}
+
+// The questions go out after the subscription, so every event that could change an answer comes
+// after that answer and is applied on top of it.
+void PulseAudioSystem::followServerLocked()
+{
+    m_view = std::make_unique<ServerView>();
+    m_viewRefreshes = 0;
+    trackRefreshLocked(pa_context_get_server_info(m_context.get(), &PulseAudioSystem::onServerInfo, this));
+    trackRefreshLocked(pa_context_get_source_info_list(m_context.get(), &PulseAudioSystem::onSourceInfo, this));
+}
+
+void PulseAudioSystem::followEventLocked(int facility, int kind, quint32 index)
+{
+    if (!m_view)
+        return;  // nothing kept: the next batch looks afresh
+    if (facility == PA_SUBSCRIPTION_EVENT_SERVER) {
+        trackRefreshLocked(pa_context_get_server_info(m_context.get(), &PulseAudioSystem::onServerInfo, this));
+    } else if (facility == PA_SUBSCRIPTION_EVENT_SOURCE && kind == PA_SUBSCRIPTION_EVENT_REMOVE) {
+        std::erase_if(m_view->sources, [index](const SourceState &source) { return source.info.id == index; });
+    } else if (facility == PA_SUBSCRIPTION_EVENT_SOURCE) {
+        trackRefreshLocked(
+            pa_context_get_source_info_by_index(m_context.get(), index, &PulseAudioSystem::onSourceInfo, this));
+    }
+}
+
+void PulseAudioSystem::trackRefreshLocked(pa_operation *operation)
+{
+    if (!operation) {
+        m_view.reset();
+        return;
+    }
+    ++m_viewRefreshes;
+    pa_operation_unref(operation);
+}
+
+void PulseAudioSystem::refreshDoneLocked(bool failed)
+{
+    m_viewRefreshes = std::max(0, m_viewRefreshes - 1);
+    if (failed)
+        m_view.reset();
+}
+
+void PulseAudioSystem::onSourceInfo(pa_context *, const pa_source_info *info, int eol, void *self)
+{
+    auto *system = static_cast<PulseAudioSystem *>(self);
+    if (eol == 0 && info && system->m_view) {
+        SourceState *kept = system->m_view->find(info->index);
+        const SourceState seen{sourceInfo(*info), info->volume};
+        if (kept)
+            *kept = seen;
+        else
+            system->m_view->sources.push_back(seen);
+    }
+    if (eol != 0)
+        system->refreshDoneLocked(eol < 0);
+}
+
+void PulseAudioSystem::onServerInfo(pa_context *, const pa_server_info *info, void *self)
+{
+    auto *system = static_cast<PulseAudioSystem *>(self);
+    if (info && system->m_view)
+        system->m_view->defaultSourceName = info->default_source_name ? QString::fromUtf8(info->default_source_name)
+                                                                      : QString();
+    system->refreshDoneLocked(!info);
 }
 
 void PulseAudioSystem::waitLocked(pa_operation *operation)
@@ -251,15 +318,19 @@ void PulseAudioSystem::endQueryBatch()
 {
     Lock lock(m_loop.get());
     if (--m_batchDepth == 0)
-        m_view.reset();
+        m_batchLooked = false;
 }
 
 PulseAudioSystem::ServerView *PulseAudioSystem::viewLocked()
 {
     if (m_batchDepth == 0 || !connectLocked())
         return nullptr;
-    if (m_view)
+    // Within a batch one look holds: the updates its own volume writes set off change nothing it
+    // has not already written into the view.
+    if (m_view && (m_viewRefreshes == 0 || m_batchLooked)) {
+        m_batchLooked = true;
         return m_view.get();
+    }
     // Both questions go out before the first answer is awaited: one round trip for the two.
     ServerAnswer server{m_loop.get(), {}};
     SourceListAnswer list{m_loop.get()};
@@ -274,6 +345,7 @@ PulseAudioSystem::ServerView *PulseAudioSystem::viewLocked()
     for (qsizetype i = 0; i < list.sources.size(); ++i)
         view->sources.push_back({list.sources.at(i), list.volumes.at(i)});
     m_view = std::move(view);
+    m_batchLooked = true;
     return m_view.get();
 }
 

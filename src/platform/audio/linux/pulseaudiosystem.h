@@ -6,6 +6,8 @@
 #include <vector>
 
 struct pa_context;
+struct pa_server_info;
+struct pa_source_info;
 struct pa_operation;
 struct pa_stream;
 struct pa_threaded_mainloop;
@@ -54,6 +56,13 @@ private:
     struct ServerView;
     Result<void> connectLocked();
     ServerView *viewLocked();
+    // The kept view: filled once connected, then kept up to date from the server's events.
+    void followServerLocked();
+    void followEventLocked(int facility, int kind, quint32 index);
+    void trackRefreshLocked(pa_operation *operation);
+    void refreshDoneLocked(bool failed);
+    static void onSourceInfo(pa_context *context, const pa_source_info *info, int eol, void *self);
+    static void onServerInfo(pa_context *context, const pa_server_info *info, void *self);
     std::optional<SourceState> sourceStateLocked(quint32 id);
     void waitLocked(pa_operation *operation);
     std::optional<AudioSourceInfo> sourceLocked(quint32 id);
@@ -79,9 +88,13 @@ private:
     BufferHandler m_handler;
     std::vector<float> m_pending;
     bool m_capturing = false;
-    // The server as the open query batch sees it; GUI thread, under the lock as well.
+    // The server as a query batch sees it, kept between batches: the server's source and server
+    // events update it on the main loop's thread. While an update is under way (or after one
+    // failed: no view) a batch takes a fresh look instead. Under the lock.
     std::unique_ptr<ServerView> m_view;
+    int m_viewRefreshes = 0;
     int m_batchDepth = 0;
+    bool m_batchLooked = false;
 };
 
 }  // namespace parlendo
