@@ -11,6 +11,7 @@
 #include <QSurfaceFormat>
 
 #include <qpa/qplatformnativeinterface.h>
+#include <qpa/qwindowsysteminterface.h>
 #include <xcb/xcb.h>
 
 #include <cstdio>
@@ -81,8 +82,15 @@ TranslatorPanelWindow::TranslatorPanelWindow(QQmlEngine &engine) : m_engine(engi
     resize(PanelFitting::kInitialSize.toSize());
     create();
     connect(this, &QWindow::activeChanged, this, [this] {
-        if (!isActive() && isVisible())
-            emit deactivated();
+        if (isActive() || !isVisible())
+            return;
+        if (holdsInputFocus()) {
+            // Qt let a focus-out from the window manager's handling of the new window stand,
+            // though the X server still gives the panel the keyboard: the server decides.
+            QWindowSystemInterface::handleWindowActivated(this, Qt::ActiveWindowFocusReason);
+            return;
+        }
+        emit deactivated();
     });
 }
 
@@ -131,6 +139,17 @@ void TranslatorPanelWindow::showPanel(bool pinned, quint32 userTime)
     raise();
     claimUserTime(userTime);
     requestActivate();
+}
+
+bool TranslatorPanelWindow::holdsInputFocus() const
+{
+    xcb_connection_t *connection = xcbConnection();
+    if (!connection)
+        return false;
+    xcb_get_input_focus_reply_t *reply = xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
+    const bool held = reply && reply->focus == xcb_window_t(winId());
+    std::free(reply);
+    return held;
 }
 
 void TranslatorPanelWindow::updateMask()

@@ -49,6 +49,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // Whether the X server's keyboard focus is this window.
+    bool holdsInputFocus() const;
     void markSkipTaskbarAndPager();
     void setDesktop(bool pinned);
     void claimUserTime(quint32 time);
