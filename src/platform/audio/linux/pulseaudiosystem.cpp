@@ -272,6 +272,7 @@ void PulseAudioSystem::refreshDoneLocked(bool failed)
     m_viewRefreshes = std::max(0, m_viewRefreshes - 1);
     if (failed)
         m_view.reset();
+    pa_threaded_mainloop_signal(m_loop.get(), 0);  // a batch may be waiting for the view
 }
 
 void PulseAudioSystem::onSourceInfo(pa_context *, const pa_source_info *info, int eol, void *self)
@@ -327,24 +328,16 @@ PulseAudioSystem::ServerView *PulseAudioSystem::viewLocked()
         return nullptr;
     // Within a batch one look holds: the updates its own volume writes set off change nothing it
     // has not already written into the view.
-    if (m_view && (m_viewRefreshes == 0 || m_batchLooked)) {
-        m_batchLooked = true;
-        return m_view.get();
+    if (!m_batchLooked) {
+        if (!m_view)
+            followServerLocked();  // an update failed: look afresh
+        // The server answers in order, so once the updates asked for so far are in, the view is
+        // as fresh as a new look would be.
+        while (m_view && m_viewRefreshes > 0 && pa_context_get_state(m_context.get()) == PA_CONTEXT_READY)
+            pa_threaded_mainloop_wait(m_loop.get());
     }
-    // Both questions go out before the first answer is awaited: one round trip for the two.
-    ServerAnswer server{m_loop.get(), {}};
-    SourceListAnswer list{m_loop.get()};
-    pa_operation *serverOperation = pa_context_get_server_info(m_context.get(), collectServer, &server);
-    pa_operation *listOperation = pa_context_get_source_info_list(m_context.get(), collectSourceList, &list);
-    waitLocked(serverOperation);
-    waitLocked(listOperation);
-    if (!serverOperation || !listOperation || list.failed)
+    if (!m_view || pa_context_get_state(m_context.get()) != PA_CONTEXT_READY)
         return nullptr;  // each query then asks the server itself
-    auto view = std::make_unique<ServerView>();
-    view->defaultSourceName = server.defaultSource;
-    for (qsizetype i = 0; i < list.sources.size(); ++i)
-        view->sources.push_back({list.sources.at(i), list.volumes.at(i)});
-    m_view = std::move(view);
     m_batchLooked = true;
     return m_view.get();
 }

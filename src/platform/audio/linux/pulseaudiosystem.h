@@ -89,8 +89,8 @@ private:
     std::vector<float> m_pending;
     bool m_capturing = false;
     // The server as a query batch sees it, kept between batches: the server's source and server
-    // events update it on the main loop's thread. While an update is under way (or after one
-    // failed: no view) a batch takes a fresh look instead. Under the lock.
+    // events update it on the main loop's thread. A batch waits for the updates under way; after
+    // one failed (no view) it looks afresh. Under the lock.
     std::unique_ptr<ServerView> m_view;
     int m_viewRefreshes = 0;
     int m_batchDepth = 0;
