@@ -69,8 +69,6 @@ std::optional<bool> readAccessibilityEnabled()
     return reply.arguments().constFirst().value<QDBusVariant>().variant().toBool();
 }
 
-bool accessibilityEnabled() { return readAccessibilityEnabled().value_or(false); }
-
 }  // namespace
 
 void AtspiAccessibility::ListenerRelease::operator()(AtspiEventListener *listener) const
@@ -104,7 +102,7 @@ AccessibilityTrust AtspiAccessibility::probeBus()
 {
     AccessibilityTrust trust;
     trust.busAnswers = accessibilityBusAnswers();
-    trust.enabled = trust.busAnswers && accessibilityEnabled();
+    trust.enabled = trust.busAnswers && readAccessibilityEnabled().value_or(false);
     return trust;
 }
 
