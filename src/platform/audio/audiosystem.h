@@ -81,7 +81,10 @@ public:
     // Marks queries that belong together, as the preparation of a recording makes: while a batch
     // is open, a backend may answer them from one look at the server taken at the first of them
     // and kept up to date with the changes made through this object, instead of asking the server
-    // for each. Batches nest; the outermost one decides. GUI thread, like every call.
+    // for each. Within a batch a volume write may go out without waiting for the server's answer
+    // (true then means it was sent): the server carries out requests in order, so what is asked
+    // afterwards, a capture above all, meets the new volume, and the batch's end waits for every
+    // write. Batches nest; the outermost one decides. GUI thread, like every call.
     class QueryBatch {
     public:
         explicit QueryBatch(AudioSystem &audio) : m_audio(audio) { m_audio.beginQueryBatch(); }

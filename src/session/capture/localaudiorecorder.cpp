@@ -64,17 +64,14 @@ Result<void> LocalAudioRecorder::start()
     const QString uid = m_settings.inputDeviceUID();
     printLine(QStringLiteral("[ParlendoAi][AudioDiag] micAuth=") + microphoneStatusName(m_grants.microphoneStatus())
               + QStringLiteral(" deviceUID=") + uid + QStringLiteral(" provider=") + rawValue(m_settings.provider()));
-    double tapRate = kFallbackSampleRate;
-    AudioDeviceFormat nodeFormat;
-    {
-        // The preparation asks the sound server many small questions while the key is held down:
-        // one look at the server answers them all.
-        const AudioSystem::QueryBatch batch(m_audio);
-        m_devices.applyInputDevice(uid);
-        m_devices.kickSelectedInputDevice();
-        tapRate = m_devices.selectedInputSampleRate().value_or(kFallbackSampleRate);
-        nodeFormat = m_audio.captureDeviceFormat().value_or(AudioDeviceFormat{});
-    }
+    // The preparation asks the sound server many small questions and nudges the volume while the
+    // key is held down: one look at the server answers them all, and the nudge goes out ahead of
+    // the recording without waiting for the server's answers.
+    const AudioSystem::QueryBatch batch(m_audio);
+    m_devices.applyInputDevice(uid);
+    m_devices.kickSelectedInputDevice();
+    const double tapRate = m_devices.selectedInputSampleRate().value_or(kFallbackSampleRate);
+    const AudioDeviceFormat nodeFormat = m_audio.captureDeviceFormat().value_or(AudioDeviceFormat{});
     printLine(QStringLiteral("[ParlendoAi][AudioDiag] aligned nodeFormat sr=") + decimalText(nodeFormat.sampleRate)
               + QStringLiteral(" ch=%1 | tap sr=").arg(nodeFormat.channelCount) + decimalText(tapRate));
 

@@ -117,24 +117,29 @@ TEST(PulseAudioSystem, ABatchAnswersAsTheServerDoesAndSeesItsOwnVolumeChanges)
     const std::optional<float> before = server.inputVolume(mic, 0);
     ASSERT_TRUE(before.has_value());
 
-    const AudioSystem::QueryBatch batch(batched);
-    EXPECT_EQ(batched.defaultSource(), mic);
-    const Result<QList<AudioSourceInfo>> sources = batched.sources();
-    ASSERT_TRUE(sources.ok());
-    EXPECT_EQ(*sources, *server.sources());
-    EXPECT_EQ(batched.source(mic), server.source(mic));
-    ASSERT_EQ(batched.setCaptureDevice(mic), 0);
-    const std::optional<AudioDeviceFormat> format = batched.captureDeviceFormat();
-    ASSERT_TRUE(format.has_value());
-    EXPECT_EQ(format->sampleRate, server.source(mic)->nominalRate);
-    EXPECT_EQ(format->channelCount, server.source(mic)->channelCount);
+    const auto batchWrites = [&](float volume) {
+        const AudioSystem::QueryBatch batch(batched);
+        EXPECT_EQ(batched.defaultSource(), mic);
+        const Result<QList<AudioSourceInfo>> sources = batched.sources();
+        EXPECT_TRUE(sources.ok());
+        EXPECT_EQ(sources.valueOr({}), server.sources().valueOr({}));
+        EXPECT_EQ(batched.source(mic), server.source(mic));
+        EXPECT_EQ(batched.setCaptureDevice(mic), 0);
+        const std::optional<AudioDeviceFormat> format = batched.captureDeviceFormat();
+        EXPECT_TRUE(format.has_value());
+        EXPECT_EQ(format.value_or(AudioDeviceFormat{}).sampleRate, server.source(mic)->nominalRate);
+        EXPECT_EQ(format.value_or(AudioDeviceFormat{}).channelCount, server.source(mic)->channelCount);
 
-    ASSERT_TRUE(batched.setInputVolume(mic, 1, *before - 0.25f));
-    EXPECT_NEAR(*batched.inputVolume(mic, 0), *before - 0.25f, 1e-4);
-    EXPECT_NEAR(*server.inputVolume(mic, 0), *before - 0.25f, 1e-4);
-    ASSERT_TRUE(batched.setInputVolume(mic, 0, *before));
-    EXPECT_NEAR(*batched.inputVolume(mic, 1), *before, 1e-4);
-    EXPECT_NEAR(*server.inputVolume(mic, 0), *before, 1e-4);
+        EXPECT_TRUE(batched.setInputVolume(mic, 1, volume - 0.25f));
+        EXPECT_NEAR(batched.inputVolume(mic, 0).value_or(-1), volume - 0.25f, 1e-4);
+        EXPECT_TRUE(batched.setInputVolume(mic, 0, volume));
+        EXPECT_NEAR(batched.inputVolume(mic, 1).value_or(-1), volume, 1e-4);
+    };
+    // The writes are carried out by the end of the batch, in the order they were made.
+    batchWrites(*before - 0.1f);
+    EXPECT_NEAR(server.inputVolume(mic, 0).value_or(-1), *before - 0.1f, 1e-4);
+    batchWrites(*before);
+    EXPECT_NEAR(server.inputVolume(mic, 0).value_or(-1), *before, 1e-4);
 }
 
 // Between batches the view is kept and follows the server's events: what another client changes

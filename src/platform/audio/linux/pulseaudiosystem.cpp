@@ -318,8 +318,13 @@ void PulseAudioSystem::beginQueryBatch()
 void PulseAudioSystem::endQueryBatch()
 {
     Lock lock(m_loop.get());
-    if (--m_batchDepth == 0)
-        m_batchLooked = false;
+    if (--m_batchDepth > 0)
+        return;
+    m_batchLooked = false;
+    // A lost connection cancels the writes; their callbacks then never come.
+    while (m_batchWrites > 0 && m_context && pa_context_get_state(m_context.get()) == PA_CONTEXT_READY)
+        pa_threaded_mainloop_wait(m_loop.get());
+    m_batchWrites = 0;
 }
 
 PulseAudioSystem::ServerView *PulseAudioSystem::viewLocked()
@@ -448,6 +453,8 @@ bool PulseAudioSystem::setInputVolume(quint32 id, int element, float volume)
         pa_cvolume_scale(&changed, raw);  // keeps the balance between channels
     else
         changed.values[element - 1] = raw;
+    if (m_batchDepth > 0 && m_view)
+        return writeInBatchLocked(id, changed);
     SuccessAnswer done{m_loop.get()};
     waitLocked(pa_context_set_source_volume_by_index(m_context.get(), id, &changed, collectSuccess, &done));
     if (done.success && m_view) {
@@ -455,6 +462,30 @@ bool PulseAudioSystem::setInputVolume(quint32 id, int element, float volume)
             seen->volume = changed;
     }
     return done.success;
+}
+
+// Within a batch a write does not wait for the server: the server carries out requests in the
+// order they were sent, so whatever the batch asks afterwards (a recording above all) already
+// meets the new volume, and the batch's end waits for what is still outstanding.
+bool PulseAudioSystem::writeInBatchLocked(quint32 id, const pa_cvolume &volume)
+{
+    pa_operation *operation = pa_context_set_source_volume_by_index(
+        m_context.get(), id, &volume,
+        [](pa_context *, int success, void *self) {
+            auto *system = static_cast<PulseAudioSystem *>(self);
+            --system->m_batchWrites;
+            if (!success)
+                system->m_view.reset();  // the view wrote down a volume the server refused
+            pa_threaded_mainloop_signal(system->m_loop.get(), 0);
+        },
+        this);
+    if (!operation)
+        return false;
+    pa_operation_unref(operation);
+    ++m_batchWrites;
+    if (SourceState *seen = m_view->find(id))
+        seen->volume = volume;
+    return true;
 }
 
 bool PulseAudioSystem::hasCaptureUnit()

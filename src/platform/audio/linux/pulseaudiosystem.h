@@ -6,6 +6,7 @@
 #include <vector>
 
 struct pa_context;
+struct pa_cvolume;
 struct pa_server_info;
 struct pa_source_info;
 struct pa_operation;
@@ -64,6 +65,7 @@ private:
     static void onSourceInfo(pa_context *context, const pa_source_info *info, int eol, void *self);
     static void onServerInfo(pa_context *context, const pa_server_info *info, void *self);
     std::optional<SourceState> sourceStateLocked(quint32 id);
+    bool writeInBatchLocked(quint32 id, const pa_cvolume &volume);
     void waitLocked(pa_operation *operation);
     std::optional<AudioSourceInfo> sourceLocked(quint32 id);
     std::optional<AudioSourceInfo> sourceByNameLocked(const QString &name);
@@ -94,6 +96,7 @@ private:
     std::unique_ptr<ServerView> m_view;
     int m_viewRefreshes = 0;
     int m_batchDepth = 0;
+    int m_batchWrites = 0;  // volume writes of the open batch the server has not answered yet
     bool m_batchLooked = false;
 };
 
