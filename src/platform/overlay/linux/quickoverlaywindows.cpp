@@ -6,7 +6,9 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QSurfaceFormat>
+#include <qpa/qplatformnativeinterface.h>
 
 #include <xcb/xcb.h>
 
@@ -16,15 +18,6 @@
 namespace parlendo {
 
 namespace {
-
-// The screen number of the display name (":0.1" is screen 1); 0 when it names none.
-int defaultScreenNumber()
-{
-    const QByteArray display = qgetenv("DISPLAY");
-    const qsizetype colon = display.lastIndexOf(':');
-    const qsizetype dot = display.indexOf('.', colon < 0 ? 0 : colon);
-    return dot < 0 ? 0 : display.mid(dot + 1).toInt();
-}
 
 Qt::WindowFlags flagsFor(OverlayInput input)
 {
@@ -65,17 +58,13 @@ xcb_atom_t internAtom(xcb_connection_t *connection, const QByteArray &name)
 
 bool isCompositorRunning()
 {
-    xcb_connection_t *connection = xcbConnection();
-    if (!connection)
+    // Qt follows the selection's owner through the server's XFixes events: asking it costs no
+    // round trip to the X server, which a show at the hotkey press would otherwise wait for.
+    QPlatformNativeInterface *native = QGuiApplication::platformNativeInterface();
+    QScreen *screen = QGuiApplication::primaryScreen();
+    if (!native || !screen || QGuiApplication::platformName() != QLatin1String("xcb"))
         return false;
-    const xcb_atom_t selection = internAtom(connection, "_NET_WM_CM_S" + QByteArray::number(defaultScreenNumber()));
-    if (selection == XCB_ATOM_NONE)
-        return false;
-    xcb_get_selection_owner_reply_t *owner =
-        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, selection), nullptr);
-    const bool owned = owner && owner->owner != XCB_WINDOW_NONE;
-    std::free(owner);
-    return owned;
+    return native->nativeResourceForScreen(QByteArrayLiteral("compositingenabled"), screen) != nullptr;
 }
 
 QuickOverlayWindow::QuickOverlayWindow(QQmlEngine &engine, OverlayInput input)
