@@ -16,7 +16,8 @@
 // - the GUI thread's stalls over 16 ms from the press to the commit (target 0), watched by a
 //   heartbeat loaded into the app with LD_PRELOAD (bench/support).
 // With --trace, also the app's output lines of each target's last dictation, each stamped as the
-// app wrote it, in milliseconds from the release: where the time goes.
+// app wrote it, in milliseconds from the release: where the time goes; and those from the press of
+// a dictation that failed on.
 #include "barepipeline.h"
 #include "benchservices.h"
 #include "benchtiming.h"
@@ -118,6 +119,7 @@ struct RoadFigures {
     std::vector<double> focusRetryMs;  // what the app measured of its focus road
     std::vector<StampedLine> output;   // with --trace: the app's lines, "<ns> <line>" as written
     QString error;
+    qint64 failedPressAt = 0;  // the press of the dictation that failed, once pressed
 };
 
 std::vector<StampedLine> stampedLines(const QString &file)
@@ -181,6 +183,8 @@ public:
             figures.error = dictate(index, &dictation);
             if (figures.error.isEmpty() && index > 0)  // the first loads the punctuation model
                 figures.dictations.push_back(dictation);
+            else if (!figures.error.isEmpty())
+                figures.failedPressAt = dictation.pressedAt;
         }
         figures.stalls = stallsOf(stallsFile(), m_rig.app().pid());
         if (m_trace)
@@ -313,11 +317,25 @@ void printStallsByDictation(const RoadFigures &figures, qint64 holdNs)
     }
 }
 
+// What the app wrote from the press of the dictation that failed on, in milliseconds from it.
+void printFailedDictation(const RoadFigures &figures)
+{
+    if (figures.failedPressAt == 0 || figures.output.empty())
+        return;
+    std::printf("    the app's lines since the failed dictation's press, ms from it:\n");
+    for (const StampedLine &line : figures.output) {
+        if (line.at >= figures.failedPressAt)
+            std::printf("    %+9.1f  %s\n", double(line.at - figures.failedPressAt) / 1e6, qPrintable(line.text));
+    }
+}
+
 void printRoad(const Road &road, const RoadFigures &figures)
 {
     std::printf("\n%s\n", road.name);
-    if (!figures.error.isEmpty())
+    if (!figures.error.isEmpty()) {
         std::printf("    FAILED: %s\n", qPrintable(figures.error));
+        printFailedDictation(figures);
+    }
     if (figures.dictations.empty())
         return;
     std::vector<double> releaseToText, bare;
