@@ -1,10 +1,13 @@
 #include "accessibilityswitch.h"
 #include "gtktextwindow.h"
 #include "platform/accessibility/linux/atspiaccessibility.h"
+#include "platform/accessibility/linux/atspibus.h"
 
+#include <QDBusContext>
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QThread>
 #include <QWindow>
 
@@ -38,6 +41,62 @@ AccessibleElementPtr awaitFocusedElement(const AtspiAccessibility &accessibility
     if (!QTest::qWaitFor([&] { return (element = accessibility.focusedElement()) != nullptr; }, kWaitMs))
         return nullptr;
     return element;
+}
+
+// An application on the accessibility bus that takes every call and never answers.
+class SilentApplication : public QObject, protected QDBusContext {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.parlendo.Silent")
+public:
+    explicit SilentApplication(const QString &address)
+        : m_connection(QDBusConnection::connectToBus(address, QStringLiteral("parlendo-silent")))
+    {
+        m_connection.registerObject(QStringLiteral("/silent"), this, QDBusConnection::ExportAllSlots);
+    }
+    ~SilentApplication() override { QDBusConnection::disconnectFromBus(QStringLiteral("parlendo-silent")); }
+    QString service() const { return m_connection.baseService(); }
+    int calls = 0;
+
+public slots:
+    void Hold()
+    {
+        ++calls;
+        setDelayedReply(true);  // and the answer never comes
+    }
+
+private:
+    QDBusConnection m_connection;
+};
+
+// A call to an application that never answers ends with an error once its time is up, and the
+// GUI thread's timers run on while it waits.
+TEST(AtspiBus, AnApplicationThatNeverAnswersHoldsACallOnlyUntilItsTimeIsUp)
+{
+    const std::shared_ptr<const AtspiBus> bus = AtspiBus::connect();
+    ASSERT_TRUE(bus);
+    const QDBusMessage address = AtspiBus::callSessionBus(QString::fromLatin1(AtspiBus::kLauncherService),
+                                                          QStringLiteral("GetAddress"));
+    ASSERT_EQ(address.type(), QDBusMessage::ReplyMessage);
+    SilentApplication silent(address.arguments().constFirst().toString());
+    ASSERT_FALSE(silent.service().isEmpty());
+
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(10);
+    const QDBusMessage held = bus->call(silent.service(), QStringLiteral("/silent"),
+                                        QStringLiteral("org.parlendo.Silent"), QStringLiteral("Hold"));
+    EXPECT_EQ(held.type(), QDBusMessage::ErrorMessage);
+    const QList<QDBusMessage> heldTogether = bus->callAll(
+        {QDBusMessage::createMethodCall(silent.service(), QStringLiteral("/silent"), QStringLiteral("org.parlendo.Silent"),
+                                        QStringLiteral("Hold")),
+         QDBusMessage::createMethodCall(silent.service(), QStringLiteral("/silent"), QStringLiteral("org.parlendo.Silent"),
+                                        QStringLiteral("Hold"))});
+    ASSERT_EQ(heldTogether.size(), 2);
+    for (const QDBusMessage &answer : heldTogether)
+        EXPECT_EQ(answer.type(), QDBusMessage::ErrorMessage);
+    EXPECT_EQ(silent.calls, 3);
+    EXPECT_GT(ticks, 10);
 }
 
 TEST(AtspiAccessibility, TrustedWithTheBusUpAndAccessibilityOn)
@@ -173,3 +232,5 @@ TEST(AtspiAccessibility, FieldLeftBehindIsNotReportedOnceOurWindowIsActive)
 
 }  // namespace
 }  // namespace parlendo
+
+#include "atspiaccessibility_test.moc"

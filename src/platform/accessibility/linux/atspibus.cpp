@@ -3,8 +3,13 @@
 #include <QAtomicInteger>
 #include <QCoreApplication>
 #include <QDBusPendingCallWatcher>
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
 
 namespace parlendo {
 
@@ -13,27 +18,41 @@ namespace {
 const QString kBusService = QString::fromLatin1(AtspiBus::kLauncherService);
 const QString kBusPath = QString::fromLatin1(AtspiBus::kLauncherPath);
 
-// Only the GUI thread has events to keep handling; a pool thread simply waits.
+// Only the GUI thread has events to keep handling; a pool thread's wait handles just the answer.
 bool onGuiThread() { return QCoreApplication::instance() && QThread::currentThread() == qApp->thread(); }
 
-QDBusMessage callWithDeadline(const QDBusConnection &connection, QDBusMessage message)
+// The bus library ends a call at its own time-out, but a wait for it was seen to go on for good
+// once in a while (no answer, no time-out, the event loop running on): this deadline, a little
+// later than the library's, ends the wait in any case.
+constexpr int kDeadlineSlackMs = 250;
+
+QDeadlineTimer callDeadline() { return QDeadlineTimer(AtspiBus::kCallTimeoutMs + kDeadlineSlackMs); }
+
+// Waits as QDBus::BlockWithGui does: on the GUI thread, events other than user input keep being
+// handled meanwhile.
+QDBusMessage awaitAnswer(const QDBusPendingCall &pending, const QDeadlineTimer &deadline, const QString &asked)
 {
-    return connection.call(message, onGuiThread() ? QDBus::BlockWithGui : QDBus::Block, AtspiBus::kCallTimeoutMs);
+    QDBusPendingCallWatcher watcher(pending);
+    if (!watcher.isFinished() && !deadline.hasExpired()) {
+        QEventLoop loop;
+        QTimer timer;
+        timer.setSingleShot(true);
+        QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, &loop, &QEventLoop::quit);
+        QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+        timer.start(std::max<qint64>(1, deadline.remainingTime()));
+        loop.exec(onGuiThread() ? QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents
+                                : QEventLoop::WaitForMoreEvents);
+    }
+    if (watcher.isFinished())
+        return watcher.reply();
+    std::fprintf(stderr, "accessibility: no answer from %s within %d ms\n", qPrintable(asked),
+                 AtspiBus::kCallTimeoutMs + kDeadlineSlackMs);
+    return QDBusMessage::createError(QDBusError::NoReply, QStringLiteral("no answer in time"));
 }
 
-// As QDBus::BlockWithGui waits: events other than user input keep being handled meanwhile.
-void awaitAnswer(QDBusPendingCall &pending)
+QDBusMessage callWithDeadline(const QDBusConnection &connection, const QDBusMessage &message)
 {
-    if (!onGuiThread()) {
-        pending.waitForFinished();
-        return;
-    }
-    QDBusPendingCallWatcher watcher(pending);
-    if (watcher.isFinished())
-        return;
-    QEventLoop loop;
-    QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, &loop, &QEventLoop::quit);
-    loop.exec(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
+    return awaitAnswer(connection.asyncCall(message, AtspiBus::kCallTimeoutMs), callDeadline(), message.service());
 }
 
 }  // namespace
@@ -82,11 +101,10 @@ QList<QDBusMessage> AtspiBus::callAll(const QList<QDBusMessage> &calls) const
     QList<QDBusPendingCall> pending;
     for (const QDBusMessage &call : calls)
         pending.append(connection.asyncCall(call, kCallTimeoutMs));
+    const QDeadlineTimer deadline = callDeadline();
     QList<QDBusMessage> answers;
-    for (QDBusPendingCall &call : pending) {
-        awaitAnswer(call);
-        answers.append(call.reply());
-    }
+    for (qsizetype i = 0; i < pending.size(); ++i)
+        answers.append(awaitAnswer(pending.at(i), deadline, calls.at(i).service()));
     return answers;
 }
 

@@ -15,11 +15,11 @@ namespace parlendo {
 
 // Calls into other applications over the accessibility bus, on a connection of our own.
 //
-// A call waits at most kCallTimeoutMs for its answer, and the calling (GUI) thread keeps running
-// its event loop meanwhile: the application asked may ask us something first (a Qt application
-// reading the clipboard we own does, before it answers anything else), and our windows, timers and
-// clipboard keep being served while an application is busy or stopped. Callers must expect other
-// events to be handled during a call.
+// A call waits little more than kCallTimeoutMs for its answer, and the calling (GUI) thread keeps
+// running its event loop meanwhile: the application asked may ask us something first (a Qt
+// application reading the clipboard we own does, before it answers anything else), and our
+// windows, timers and clipboard keep being served while an application is busy or stopped.
+// Callers must expect other events to be handled during a call.
 class AtspiBus {
 public:
     static constexpr int kCallTimeoutMs = 500;  // AtspiAccessibility::kCallTimeoutMs
