@@ -111,6 +111,9 @@ void VoiceInputSessionController::startSession()
     }
     // From here on nothing waits on another application until the recording runs.
     dupDebugLine(QStringLiteral("startSession/captured"), capture.description, std::nullopt);
+    // The sound system sets the recording up while the indicator shows.
+    if (provider != ASRProviderType::apple)
+        m_services.audio.prepareStart();
     showIndicatorForStart();
 
     const Result<void> started = startCapture(provider);

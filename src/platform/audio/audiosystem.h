@@ -73,7 +73,16 @@ public:
 
     // Starts capturing from the chosen device; buffers of about kCaptureBufferFrames frames go to
     // the handler until stopCapture(). A refused sample format fails with the code kFormatRefused.
-    virtual Result<void> startCapture(double sampleRate, BufferHandler onBuffer) = 0;
+    Result<void> startCapture(double sampleRate, BufferHandler onBuffer)
+    {
+        Result<void> asked = beginCapture(sampleRate, std::move(onBuffer));
+        return asked ? awaitCapture() : asked;
+    }
+    // The two halves of startCapture, for a caller with other work to do while the server sets the
+    // capture up: beginCapture asks for it and returns without waiting for the server (a refused
+    // format or a missing server fail at once); awaitCapture waits until it runs or has failed.
+    virtual Result<void> beginCapture(double sampleRate, BufferHandler onBuffer) = 0;
+    virtual Result<void> awaitCapture() = 0;
     // Hands over what is still buffered, then stops; the handler is not called afterwards.
     virtual void stopCapture() = 0;
     virtual bool isCapturing() const = 0;

@@ -23,6 +23,9 @@ class LocalAudioCapture : public QObject {
 public:
     using QObject::QObject;
 
+    // Asks for the capture ahead of start(), which then only waits for what the sound system still
+    // has to do: work done between the two overlaps the sound system's. Optional.
+    virtual void prepareStart() {}
     // The failure carries the platform's description; nothing is recording afterwards.
     virtual Result<void> start() = 0;
     virtual void stop() = 0;

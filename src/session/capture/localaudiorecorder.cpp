@@ -32,6 +32,17 @@ QString microphoneStatusName(PermissionGrants::MicrophoneStatus status)
 
 }  // namespace
 
+// The capture asked for and still being set up by the sound server; its query batch stays open
+// until the start has been awaited, so the batch's volume writes are answered by then.
+struct LocalAudioRecorder::RequestedCapture {
+    explicit RequestedCapture(AudioSystem &audio) : batch(audio) {}
+
+    const AudioSystem::QueryBatch batch;
+    Result<void> asked;
+    double tapRate = kFallbackSampleRate;
+    std::shared_ptr<AudioTapDiagStats> stats = std::make_shared<AudioTapDiagStats>();
+};
+
 LocalAudioRecorder::LocalAudioRecorder(AudioSystem &audio, AudioInputManager &devices,
                                        const AudioCaptureSettings &settings, const PermissionGrants &grants,
                                        const Scheduler &clock, QObject *parent)
@@ -59,15 +70,32 @@ LocalAudioRecorder::~LocalAudioRecorder()
     m_audio.stopCapture();
 }
 
+void LocalAudioRecorder::prepareStart() { m_requested = requestCapture(); }
+
 Result<void> LocalAudioRecorder::start()
 {
+    const std::unique_ptr<RequestedCapture> requested = m_requested ? std::move(m_requested) : requestCapture();
+    if (!requested->asked)
+        return requested->asked.error();
+    if (Result<void> started = m_audio.awaitCapture(); !started)
+        return started.error();
+    m_running = true;
+    m_diagStats = requested->stats;
+    emit logLine(QStringLiteral("whisper: recording started (sr=") + decimalText(requested->tapRate)
+                 + QStringLiteral(")"));
+    return {};
+}
+
+std::unique_ptr<LocalAudioRecorder::RequestedCapture> LocalAudioRecorder::requestCapture()
+{
+    m_requested.reset();  // one asked for earlier and never awaited: this one replaces it
     const QString uid = m_settings.inputDeviceUID();
     printLine(QStringLiteral("[ParlendoAi][AudioDiag] micAuth=") + microphoneStatusName(m_grants.microphoneStatus())
               + QStringLiteral(" deviceUID=") + uid + QStringLiteral(" provider=") + rawValue(m_settings.provider()));
     // The preparation asks the sound server many small questions and nudges the volume while the
     // key is held down: one look at the server answers them all, and the nudge goes out ahead of
     // the recording without waiting for the server's answers.
-    const AudioSystem::QueryBatch batch(m_audio);
+    auto requested = std::make_unique<RequestedCapture>(m_audio);
     m_devices.applyInputDevice(uid);
     m_devices.kickSelectedInputDevice();
     const double tapRate = m_devices.selectedInputSampleRate().value_or(kFallbackSampleRate);
@@ -81,22 +109,19 @@ Result<void> LocalAudioRecorder::start()
 
     // Levels and silence of an earlier recording still queued for the GUI thread are dropped.
     const quint64 generation = ++m_generation;
-    auto stats = std::make_shared<AudioTapDiagStats>();
-    Result<void> started = m_audio.startCapture(
-        tapRate, [this, stats, generation](const AudioBuffer &buffer) { handleTapBuffer(buffer, *stats, generation); });
-    if (!started && started.error().code == AudioSystem::kFormatRefused) {
+    requested->tapRate = tapRate;
+    requested->asked = m_audio.beginCapture(
+        tapRate, [this, stats = requested->stats, generation](const AudioBuffer &buffer) {
+            handleTapBuffer(buffer, *stats, generation);
+        });
+    if (!requested->asked && requested->asked.error().code == AudioSystem::kFormatRefused) {
         const QString message =
             QStringLiteral("无法创建音频格式 (sampleRate=") + decimalText(tapRate) + QStringLiteral(")");
-        return Error::make(QStringLiteral("ParlendoAi.-1"), started.error().detail, message);
+        requested->asked = Error::make(QStringLiteral("ParlendoAi.-1"), requested->asked.error().detail, message);
+        return requested;
     }
     m_currentSampleRate = tapRate;
-    if (!started)
-        return started.error();
-
-    m_running = true;
-    m_diagStats = std::move(stats);
-    emit logLine(QStringLiteral("whisper: recording started (sr=") + decimalText(tapRate) + QStringLiteral(")"));
-    return {};
+    return requested;
 }
 
 void LocalAudioRecorder::stop()

@@ -35,6 +35,7 @@ public:
                        const PermissionGrants &grants, const Scheduler &clock, QObject *parent = nullptr);
     ~LocalAudioRecorder() override;
 
+    void prepareStart() override;
     Result<void> start() override;
     // Stops the capture (what the server still holds joins the recording) and prints the summary.
     void stop() override;
@@ -45,6 +46,8 @@ public:
     double currentSampleRate() const { return m_currentSampleRate; }
 
 private:
+    struct RequestedCapture;
+    std::unique_ptr<RequestedCapture> requestCapture();
     void handleTapBuffer(const AudioBuffer &buffer, AudioTapDiagStats &stats, quint64 generation);
     bool silenceRuleFires(float level);
     void resetRecording();
@@ -67,6 +70,7 @@ private:
     std::shared_ptr<AudioTapDiagStats> m_diagStats;
     quint64 m_generation = 0;
     bool m_running = false;
+    std::unique_ptr<RequestedCapture> m_requested;  // by prepareStart(), until start()
 };
 
 }  // namespace parlendo

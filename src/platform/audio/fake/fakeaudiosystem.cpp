@@ -42,7 +42,7 @@ int FakeAudioSystem::setCaptureDevice(quint32 id)
     return captureDeviceStatus;
 }
 
-Result<void> FakeAudioSystem::startCapture(double sampleRate, BufferHandler onBuffer)
+Result<void> FakeAudioSystem::beginCapture(double sampleRate, BufferHandler onBuffer)
 {
     if (refusedRate && *refusedRate == sampleRate)
         return Error::make(kFormatRefused, QStringLiteral("rate %1 refused").arg(sampleRate));

@@ -22,7 +22,8 @@ public:
     bool hasCaptureUnit() override { return captureUnit; }
     int setCaptureDevice(quint32 id) override;
     std::optional<AudioDeviceFormat> captureDeviceFormat() override { return deviceFormat; }
-    Result<void> startCapture(double sampleRate, BufferHandler onBuffer) override;
+    Result<void> beginCapture(double sampleRate, BufferHandler onBuffer) override;
+    Result<void> awaitCapture() override { return {}; }
     void stopCapture() override;
     bool isCapturing() const override { return m_handler != nullptr && !m_movedAway; }
 

@@ -28,7 +28,7 @@ Result<std::unique_ptr<FakeWavAudioSystem>> FakeWavAudioSystem::open(const QStri
     return std::make_unique<FakeWavAudioSystem>(std::move(audio).value());
 }
 
-Result<void> FakeWavAudioSystem::startCapture(double sampleRate, BufferHandler onBuffer)
+Result<void> FakeWavAudioSystem::beginCapture(double sampleRate, BufferHandler onBuffer)
 {
     if (sampleRate != m_audio.sampleRate)
         return Error::make(

@@ -28,7 +28,8 @@ public:
     void setPaced(bool paced) { m_paced = paced; }
     const WavAudio &audio() const { return m_audio; }
 
-    Result<void> startCapture(double sampleRate, BufferHandler onBuffer) override;
+    Result<void> beginCapture(double sampleRate, BufferHandler onBuffer) override;
+    Result<void> awaitCapture() override { return {}; }
     void stopCapture() override;
     bool isCapturing() const override { return m_thread.joinable(); }
 

@@ -517,7 +517,7 @@ std::optional<AudioDeviceFormat> PulseAudioSystem::captureDeviceFormat()
     return AudioDeviceFormat{source->nominalRate, source->channelCount};
 }
 
-Result<void> PulseAudioSystem::startCapture(double sampleRate, BufferHandler onBuffer)
+Result<void> PulseAudioSystem::beginCapture(double sampleRate, BufferHandler onBuffer)
 {
     const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE,
                               quint32(std::isfinite(sampleRate) && sampleRate > 0 ? sampleRate : 0), 1};
@@ -546,16 +546,23 @@ Result<void> PulseAudioSystem::startCapture(double sampleRate, BufferHandler onB
     std::memset(&attributes, 0xff, sizeof attributes);
     attributes.fragsize = quint32(kCaptureBufferFrames * qsizetype(sizeof(float)));
     const QByteArray device = m_captureSourceName.toUtf8();
-    const bool connecting = pa_stream_connect_record(m_stream.get(), device.isEmpty() ? nullptr : device.constData(),
-                                                     &attributes, PA_STREAM_ADJUST_LATENCY)
-                            >= 0;
-    if (connecting) {
-        for (;;) {
-            const pa_stream_state_t state = pa_stream_get_state(m_stream.get());
-            if (state == PA_STREAM_READY || !PA_STREAM_IS_GOOD(state))
-                break;
-            pa_threaded_mainloop_wait(m_loop.get());
-        }
+    // A refused connect leaves the stream unconnected: awaitCapture() reports it.
+    pa_stream_connect_record(m_stream.get(), device.isEmpty() ? nullptr : device.constData(), &attributes,
+                             PA_STREAM_ADJUST_LATENCY);
+    return {};
+}
+
+Result<void> PulseAudioSystem::awaitCapture()
+{
+    Lock lock(m_loop.get());
+    if (!m_stream)
+        return Error::make(QStringLiteral("audio.capture-failed"), QStringLiteral("no capture was asked for"),
+                           QStringLiteral("无法开始录音"));
+    for (;;) {
+        const pa_stream_state_t state = pa_stream_get_state(m_stream.get());
+        if (state == PA_STREAM_READY || !PA_STREAM_IS_GOOD(state))
+            break;
+        pa_threaded_mainloop_wait(m_loop.get());
     }
     if (pa_stream_get_state(m_stream.get()) != PA_STREAM_READY) {
         const QString detail = contextErrorText(m_context.get());

@@ -33,7 +33,8 @@ public:
     bool hasCaptureUnit() override;
     int setCaptureDevice(quint32 id) override;
     std::optional<AudioDeviceFormat> captureDeviceFormat() override;
-    Result<void> startCapture(double sampleRate, BufferHandler onBuffer) override;
+    Result<void> beginCapture(double sampleRate, BufferHandler onBuffer) override;
+    Result<void> awaitCapture() override;
     void stopCapture() override;
     bool isCapturing() const override;
 
