@@ -46,17 +46,14 @@ void collectSource(pa_context *, const pa_source_info *info, int eol, void *data
 struct SourceListAnswer {
     pa_threaded_mainloop *loop;
     QList<AudioSourceInfo> sources = {};
-    QList<pa_cvolume> volumes = {};
     bool failed = false;
 };
 
 void collectSourceList(pa_context *, const pa_source_info *info, int eol, void *data)
 {
     auto *answer = static_cast<SourceListAnswer *>(data);
-    if (eol == 0 && info) {
+    if (eol == 0 && info)
         answer->sources.append(sourceInfo(*info));
-        answer->volumes.append(info->volume);
-    }
     if (eol < 0)
         answer->failed = true;
     if (eol != 0)
@@ -453,21 +450,25 @@ bool PulseAudioSystem::setInputVolume(quint32 id, int element, float volume)
         pa_cvolume_scale(&changed, raw);  // keeps the balance between channels
     else
         changed.values[element - 1] = raw;
-    if (m_batchDepth > 0 && m_view)
-        return writeInBatchLocked(id, changed);
-    SuccessAnswer done{m_loop.get()};
-    waitLocked(pa_context_set_source_volume_by_index(m_context.get(), id, &changed, collectSuccess, &done));
-    if (done.success && m_view) {
+    const bool written = m_batchDepth > 0 && m_view ? sendInBatchLocked(id, changed) : writeLocked(id, changed);
+    if (written && m_view) {
         if (SourceState *seen = m_view->find(id))
             seen->volume = changed;
     }
+    return written;
+}
+
+bool PulseAudioSystem::writeLocked(quint32 id, const pa_cvolume &volume)
+{
+    SuccessAnswer done{m_loop.get()};
+    waitLocked(pa_context_set_source_volume_by_index(m_context.get(), id, &volume, collectSuccess, &done));
     return done.success;
 }
 
 // Within a batch a write does not wait for the server: the server carries out requests in the
 // order they were sent, so whatever the batch asks afterwards (a recording above all) already
 // meets the new volume, and the batch's end waits for what is still outstanding.
-bool PulseAudioSystem::writeInBatchLocked(quint32 id, const pa_cvolume &volume)
+bool PulseAudioSystem::sendInBatchLocked(quint32 id, const pa_cvolume &volume)
 {
     pa_operation *operation = pa_context_set_source_volume_by_index(
         m_context.get(), id, &volume,
@@ -483,8 +484,6 @@ bool PulseAudioSystem::writeInBatchLocked(quint32 id, const pa_cvolume &volume)
         return false;
     pa_operation_unref(operation);
     ++m_batchWrites;
-    if (SourceState *seen = m_view->find(id))
-        seen->volume = volume;
     return true;
 }
 

@@ -66,7 +66,9 @@ private:
     static void onSourceInfo(pa_context *context, const pa_source_info *info, int eol, void *self);
     static void onServerInfo(pa_context *context, const pa_server_info *info, void *self);
     std::optional<SourceState> sourceStateLocked(quint32 id);
-    bool writeInBatchLocked(quint32 id, const pa_cvolume &volume);
+    // A volume write: one waited for, or one sent within a batch (see sendInBatchLocked).
+    bool writeLocked(quint32 id, const pa_cvolume &volume);
+    bool sendInBatchLocked(quint32 id, const pa_cvolume &volume);
     void waitLocked(pa_operation *operation);
     std::optional<AudioSourceInfo> sourceLocked(quint32 id);
     std::optional<AudioSourceInfo> sourceByNameLocked(const QString &name);
