@@ -5,6 +5,7 @@
 #include "app/sidebarmodel.h"
 #include "appupdatestestenv.h"
 #include "dashboardtestenv.h"
+#include "freshprocess.h"
 #include "settings/themecolors.h"
 #include "updates/updateviewmodel.h"
 #include "updates/whatsnewmodel.h"
@@ -137,6 +138,8 @@ bool controlsLibraryLoaded()
 // they first show.
 TEST_F(MainViewUpdatesTest, TheDashboardAtStartLoadsNoControlsLibraryAndTheOverlayDoes)
 {
+    if (rerunAloneInAFreshProcess())
+        return;
     makeDashboard();
     ASSERT_NO_FATAL_FAILURE(showView());
     EXPECT_FALSE(controlsLibraryLoaded());
