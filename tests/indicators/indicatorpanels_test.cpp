@@ -52,7 +52,7 @@ protected:
         m_screens.setCursorPosition(QPoint(100, 100));
     }
 
-    FakeOverlayWindow &panel(int index) { return *m_windows.created().at(index); }
+    FakeOverlayWindow &panel(int index) { return m_windows.live(index); }
 
     FakeScheduler m_scheduler;
     FakeScreens m_screens;
@@ -68,15 +68,14 @@ TEST_F(IndicatorPanelsTest, RingShowsNearTheBottomAndFadesIn)
 {
     m_ring.show(std::nullopt);
     ASSERT_EQ(m_windows.created().size(), 1);
-    FakeOverlayWindow &window = panel(0);
-    EXPECT_EQ(window.input(), OverlayInput::clickable);
-    EXPECT_EQ(window.source(), QUrl("qrc:/ParlendoAi/Indicators/FloatingRing.qml"));
-    EXPECT_EQ(window.geometry(), QRect(585, 770 - 80 - 134, 110, 134));
-    EXPECT_EQ(window.calls(), (QStringList{"content", "geometry", "mask", "show"}));
-    EXPECT_EQ(window.contentOpacity(), 0);
+    EXPECT_EQ(panel(0).input(), OverlayInput::clickable);
+    EXPECT_EQ(panel(0).source(), QUrl("qrc:/ParlendoAi/Indicators/FloatingRing.qml"));
+    EXPECT_EQ(panel(0).geometry(), QRect(585, 770 - 80 - 134, 110, 134));
+    EXPECT_EQ(panel(0).calls(), (QStringList{"content", "geometry", "mask", "show"}));
+    EXPECT_EQ(panel(0).contentOpacity(), 0);
 
     m_scheduler.advance(milliseconds(300));
-    EXPECT_EQ(window.contentOpacity(), 1);
+    EXPECT_EQ(panel(0).contentOpacity(), 1);
     EXPECT_TRUE(m_ring.isAnimating());
     EXPECT_EQ(m_ring.ringModel()->tick(), 13);  // 0.022 s a frame
 }
@@ -127,7 +126,8 @@ TEST_F(IndicatorPanelsTest, FadeCompletionDoesNotHideAPanelShownAgain)
     const qint64 rippleTicks = m_ripple.rippleModel()->tick();
     m_scheduler.advance(milliseconds(1000));
 
-    for (const FakeOverlayWindow *window : m_windows.created()) {
+    for (const QPointer<FakeOverlayWindow> &window : m_windows.created()) {
+        ASSERT_TRUE(window);
         EXPECT_TRUE(window->isVisible());
         EXPECT_EQ(window->contentOpacity(), 1);
     }
@@ -143,23 +143,22 @@ TEST_F(IndicatorPanelsTest, RippleSitsAboveTheMainScreensBottomAndLetsClicksThro
                           {QRect(1280, 0, 1920, 1080), QRect(1280, 30, 1920, 1000), 1}});
     m_screens.setMainScreenIndex(1);
     m_ripple.show();
-    FakeOverlayWindow &window = panel(0);
-    EXPECT_EQ(window.input(), OverlayInput::clickThrough);
-    EXPECT_EQ(window.geometry(), QRect(1280 + 960 - 160, 1030 - 40 - 60, 320, 60));
-    EXPECT_TRUE(window.mask().contains(QPoint(160, 30)));
-    EXPECT_FALSE(window.mask().contains(QPoint(1, 1)));  // the rounded corner
+    EXPECT_EQ(panel(0).input(), OverlayInput::clickThrough);
+    EXPECT_EQ(panel(0).geometry(), QRect(1280 + 960 - 160, 1030 - 40 - 60, 320, 60));
+    EXPECT_TRUE(panel(0).mask().contains(QPoint(160, 30)));
+    EXPECT_FALSE(panel(0).mask().contains(QPoint(1, 1)));  // the rounded corner
 
     // A second show keeps the running waves and their step count.
     m_scheduler.advance(milliseconds(500));
     const qint64 ticks = m_ripple.rippleModel()->tick();
     m_ripple.show();
     EXPECT_EQ(m_ripple.rippleModel()->tick(), ticks);
-    EXPECT_EQ(window.contentOpacity(), 0);
+    EXPECT_EQ(panel(0).contentOpacity(), 0);
 
     // Without a main screen the panel keeps its place.
     m_screens.setScreens({});
     m_ripple.show();
-    EXPECT_EQ(window.geometry(), QRect(2080, 930, 320, 60));
+    EXPECT_EQ(panel(0).geometry(), QRect(2080, 930, 320, 60));
 }
 
 TEST_F(IndicatorPanelsTest, RippleHideUnmapsAndStopsTheWaves)

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QTest>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -97,14 +98,22 @@ TEST(ModelPaintedItem, ANewSizeDrawsAFrameOfThatSize)
 
 TEST(ModelPaintedItem, AnItemGoneBeforeItsFrameIsDoneIsLeftAlone)
 {
+    using Deliveries = OffThreadPaintedItem::FrameDeliveries;
+    const Deliveries before = OffThreadPaintedItem::frameDeliveries();
     CountingModel model;
     auto item = std::make_unique<CountItem>();
-    item->setSize(QSizeF(300, 200));
+    item->setSize(QSizeF(300, 200));  // a frame goes to the pool
     item->setModel(&model);
-    model.advance();
+    model.advance();  // the next one waits for it, and goes with the item
     item.reset();
-    QTest::qWait(50);  // the frame's delivery finds no item and does nothing
-    model.advance();
+
+    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return OffThreadPaintedItem::frameDeliveries().dropped != before.dropped; }));
+    model.advance();  // reaches no item: nothing more is drawn
+    const Deliveries after = OffThreadPaintedItem::frameDeliveries();
+    EXPECT_EQ(after.dropped, before.dropped + 1);
+    EXPECT_EQ(after.shown, before.shown);
+    EXPECT_EQ(QThreadPool::globalInstance()->activeThreadCount(), 0);
 }
 
 #include "modelpainteditem_test.moc"

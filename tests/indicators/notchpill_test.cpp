@@ -68,7 +68,7 @@ protected:
         m_screens.setCursorPosition(QPoint(100, 100));
     }
 
-    FakeOverlayWindow &panel(int index) { return *m_windows.created().at(index); }
+    FakeOverlayWindow &panel(int index) { return m_windows.live(index); }
     NotchPillModel &model() { return *m_notch.pillModel(); }
 
     FakeScheduler m_scheduler;
@@ -107,7 +107,8 @@ TEST_F(NotchPillTest, PanelHangsSixBelowTheTopOfTheUsableAreaAndGrowsFromTheDot)
     // The pointer on the second display: the panel is rebuilt there.
     m_screens.setCursorPosition(QPoint(2000, 500));
     m_notch.show(std::nullopt);
-    ASSERT_EQ(m_windows.created().size(), 2);  // the first one is gone
+    ASSERT_EQ(m_windows.created().size(), 2);
+    EXPECT_FALSE(m_windows.created().at(0));  // the first one is gone
     EXPECT_EQ(panel(1).geometry(), QRect(1280 + 960 - 200, 6, 400, 68));
 }
 
@@ -187,7 +188,7 @@ TEST_F(NotchPillTest, CollapseCompletionDoesNotEndANewerShow)
         scheduler.advance(milliseconds(1000));
 
         ASSERT_EQ(windows.created().size(), c.panel + 1);
-        EXPECT_TRUE(windows.created().at(c.panel)->isVisible());
+        EXPECT_TRUE(windows.live(c.panel).isVisible());
         EXPECT_TRUE(notch.isAnimating());
         EXPECT_TRUE(notch.pillModel()->isShown());
         EXPECT_GT(notch.pillModel()->tick(), ticks + 50);

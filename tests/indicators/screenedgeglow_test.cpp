@@ -85,7 +85,7 @@ protected:
         m_screens.setCursorPosition(QPoint(2000, 500));
     }
 
-    FakeOverlayWindow &panel() { return *m_windows.created().last(); }
+    FakeOverlayWindow &panel() { return m_windows.live(m_windows.created().size() - 1); }
     double seconds() const { return std::chrono::duration<double>(m_scheduler.now() - m_start).count(); }
 
     FakeScheduler m_scheduler;
@@ -174,6 +174,7 @@ TEST_F(ScreenEdgeGlowTest, ShowOnAnotherDisplayRebuildsThePanelThere)
     m_screens.setCursorPosition(QPoint(10, 10));
     m_glow.show(std::nullopt);
     ASSERT_EQ(m_windows.created().size(), 2);
+    EXPECT_FALSE(m_windows.created().first());  // the first display's panel is gone
     EXPECT_EQ(panel().geometry(), QRect(0, 0, 1280, 800));
     m_scheduler.advance(milliseconds(600));
     EXPECT_EQ(panel().contentOpacity(), 1);

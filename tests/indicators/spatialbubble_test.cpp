@@ -170,7 +170,7 @@ protected:
         m_bubble.setSettings(&m_settings);
     }
 
-    FakeOverlayWindow &panel() { return *m_windows.created().last(); }
+    FakeOverlayWindow &panel() { return m_windows.live(m_windows.created().size() - 1); }
 
     FakeScheduler m_scheduler;
     FakeScreens m_screens;
@@ -273,12 +273,12 @@ TEST_F(IndicatorsBehindTheRouter, EveryStyleShowsAndHidesThroughTheRouter)
         m_router.updateLevel(0.3f);
         m_scheduler.advance(milliseconds(500));
         int visible = 0;
-        for (const FakeOverlayWindow *window : m_windows.created())
-            visible += window->isVisible() ? 1 : 0;
+        for (const QPointer<FakeOverlayWindow> &window : m_windows.created())
+            visible += window && window->isVisible() ? 1 : 0;
         EXPECT_EQ(visible, 1);
         m_router.hideAll();
         m_scheduler.advance(milliseconds(500));
-        for (const FakeOverlayWindow *window : m_windows.created())
-            EXPECT_FALSE(window->isVisible());
+        for (const QPointer<FakeOverlayWindow> &window : m_windows.created())
+            EXPECT_FALSE(window && window->isVisible());
     }
 }

@@ -15,7 +15,12 @@ namespace {
 constexpr QPainter::RenderHints kSmooth =
     QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform;
 
+// Counted where frames are delivered, on the GUI thread.
+OffThreadPaintedItem::FrameDeliveries g_deliveries;
+
 }  // namespace
+
+OffThreadPaintedItem::FrameDeliveries OffThreadPaintedItem::frameDeliveries() { return g_deliveries; }
 
 OffThreadPaintedItem::OffThreadPaintedItem(QQuickItem *parent) : QQuickPaintedItem(parent) { setAntialiasing(true); }
 
@@ -58,8 +63,12 @@ void OffThreadPaintedItem::rasterise(Recording recording)
         QMetaObject::invokeMethod(
             qApp,
             [self, frame] {
-                if (self)
-                    self->show(frame);
+                if (!self) {
+                    ++g_deliveries.dropped;
+                    return;
+                }
+                ++g_deliveries.shown;
+                self->show(frame);
             },
             Qt::QueuedConnection);
     });

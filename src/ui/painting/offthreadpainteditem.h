@@ -25,6 +25,14 @@ public:
     // Whether the frame shown is the newest one asked for (nothing left to rasterise).
     bool frameIsCurrent() const { return !m_rasterising && !m_pending; }
 
+    // What became of the frames rasterised so far by every item of the process: shown by their
+    // item, or dropped because the item was gone before its frame was done. GUI thread only.
+    struct FrameDeliveries {
+        quint64 shown = 0;
+        quint64 dropped = 0;
+    };
+    static FrameDeliveries frameDeliveries();
+
 public slots:
     // Records the current frame through drawFrame() and has it rasterised.
     void requestFrame();

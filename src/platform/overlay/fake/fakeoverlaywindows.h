@@ -3,13 +3,18 @@
 #include "platform/overlay/overlaywindow.h"
 
 #include <QList>
+#include <QObject>
+#include <QPointer>
 #include <QStringList>
+
+#include <stdexcept>
 
 namespace parlendo {
 
 // A panel that only remembers: its state, and every call in order ("show", "hide", "geometry",
 // "mask", "content", "keepComposited"; opacity changes are left out of the log, being many per fade).
-class FakeOverlayWindow final : public OverlayWindow {
+// A QObject so that FakeOverlayWindows' view of it is guarded: its owner may destroy it at any time.
+class FakeOverlayWindow final : public QObject, public OverlayWindow {
 public:
     explicit FakeOverlayWindow(OverlayInput input) : m_input(input) {}
 
@@ -62,7 +67,7 @@ private:
     QStringList m_calls;
 };
 
-// Hands out fake panels and keeps a view of each (owned by whoever asked for it).
+// Hands out fake panels and keeps a guarded view of each (owned by whoever asked for it).
 class FakeOverlayWindows final : public OverlayWindows {
 public:
     std::unique_ptr<OverlayWindow> create(OverlayInput input) override
@@ -71,10 +76,19 @@ public:
         m_created.append(window.get());
         return window;
     }
-    const QList<FakeOverlayWindow *> &created() const { return m_created; }
+    // Every panel handed out, in order; one its owner has destroyed since reads as null.
+    const QList<QPointer<FakeOverlayWindow>> &created() const { return m_created; }
+    // The panel handed out `index`-th; throws (failing the test that reads it) once it is destroyed.
+    FakeOverlayWindow &live(qsizetype index) const
+    {
+        FakeOverlayWindow *window = m_created.at(index);
+        if (!window)
+            throw std::logic_error("the overlay panel read was destroyed by its owner");
+        return *window;
+    }
 
 private:
-    QList<FakeOverlayWindow *> m_created;
+    QList<QPointer<FakeOverlayWindow>> m_created;
 };
 
 }  // namespace parlendo
