@@ -6,6 +6,9 @@
 //   - the call that decodes only what follows the kept prefix, and their ratio (target <= 0.55);
 //   - under load, the kept call with the threads chosen for the load and with today's fixed count
 //     (target: chosen threads under load <= 3x the kept call idle).
+// With --memory, only the process's resident memory (VmRSS) before and after a hundred corrections
+// with the prefix kept, and the same without keeping it, each in a process of its own: the kept
+// prefix is meant to add nothing beyond the context's own KV cache.
 #include "benchtiming.h"
 #include "core/fake/fakescheduler.h"
 #include "core/log.h"
@@ -20,6 +23,7 @@
 #include "settings/recordingindicators.h"
 #include "settings/usagecountssync.h"
 
+#include <QByteArray>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -105,6 +109,53 @@ Call best(LlamaWorker &worker, const PromptSettings &settings, const QString &la
     return best;
 }
 
+constexpr int kMemoryCorrections = 100;
+
+// The process's resident memory (VmRSS of /proc/self/status) in MiB; -1 where it cannot be read.
+double residentMiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').constFirst().toLongLong() / 1024.0;
+    }
+    return -1;
+}
+
+// The resident memory before and after kMemoryCorrections corrections of the two dictations in
+// turn: with the prompt's prefix kept from one to the next, or with the kept state replaced first
+// so that each decodes its whole prompt. One correction before the first figure puts the
+// buffers of a generation in place.
+void measureMemory(LlamaWorker &worker, const PromptSettings &settings, bool keep)
+{
+    const PromptText prompts[] = {
+        LlamaCorrectionBackend::correctionPrompt(kModelId, dictation(kFirst, QStringLiteral("en")), settings),
+        LlamaCorrectionBackend::correctionPrompt(kModelId, dictation(kSecond, QStringLiteral("en")), settings),
+    };
+    const auto correct = [&](const PromptText &prompt) {
+        if (!keep)
+            static_cast<void>(worker.prime(PromptText::fixed(QStringLiteral("\n"))));
+        const Call call = timed(worker, prompt);
+        if (call.text != kAnswer)
+            std::printf("  unexpected output: '%s'\n", qPrintable(call.text));
+        return call;
+    };
+    correct(prompts[1]);
+    const double before = residentMiB();
+    qint64 keptTokens = 0;
+    QElapsedTimer timer;
+    timer.start();
+    for (int run = 0; run < kMemoryCorrections; ++run)
+        keptTokens += correct(prompts[run % 2]).kept;
+    const double after = residentMiB();
+    std::printf("%s: VmRSS %.1f MiB before %d corrections, %.1f MiB after: %+.1f MiB (%.1f prompt tokens kept "
+                "a correction, %.1f s)\n",
+                keep ? "prefix kept  " : "nothing kept", before, kMemoryCorrections, after, after - before,
+                double(keptTokens) / kMemoryCorrections, timer.nsecsElapsed() / 1e9);
+}
+
 void *spin(void *)
 {
     for (;;)
@@ -169,10 +220,12 @@ int main(int argc, char **argv)
 
     // --model <file>: a model this bench wrote before (kept with --keep-model), so that runs with
     // other settings of the environment skip writing it. --kept-only: the kept call idle and with
-    // every core busy, nothing else.
+    // every core busy, nothing else. --memory: the resident memory with and without the kept
+    // prefix, each measured by this bench run again with --memory-run kept|full.
     const QStringList arguments = app.arguments();
     const QString reused = arguments.value(arguments.indexOf(QStringLiteral("--model")) + 1);
     const bool keptOnly = arguments.contains(QStringLiteral("--kept-only"));
+    const qsizetype memoryRun = arguments.indexOf(QStringLiteral("--memory-run"));
     if (arguments.contains(QStringLiteral("--model"))) {
         QFile::link(QFileInfo(reused).absoluteFilePath(), ggufModelPath(kModelId));
     } else {
@@ -189,6 +242,18 @@ int main(int argc, char **argv)
             QFile::copy(ggufModelPath(kModelId), arguments.value(at + 1));
     }
 
+    if (arguments.contains(QStringLiteral("--memory"))) {
+        for (const char *mode : {"kept", "full"}) {
+            QProcess run;
+            run.setProcessChannelMode(QProcess::ForwardedChannels);
+            run.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--model"), ggufModelPath(kModelId),
+                                                                QStringLiteral("--memory-run"), QLatin1String(mode)});
+            if (!run.waitForFinished(-1) || run.exitStatus() != QProcess::NormalExit || run.exitCode() != 0)
+                return 1;
+        }
+        return 0;
+    }
+
     // A fresh install: nothing stored.
     FakeDefaultsStore defaults;
     FakeLoginItem loginItem;
@@ -203,6 +268,10 @@ int main(int argc, char **argv)
         return 1;
     }
     timed(worker, PromptText::fixed(QStringLiteral("warm the caches")));
+    if (memoryRun > 0) {
+        measureMemory(worker, prompt, arguments.value(memoryRun + 1) == QStringLiteral("kept"));
+        return 0;
+    }
 
     const int processors = QThread::idealThreadCount();
     const int today = processors >= 8 ? processors / 2 : 4;
