@@ -99,7 +99,7 @@ TEST_F(HistoryPageTest, SearchIgnoresCaseButNotAccentsAndMatchesCanonicalForms)
     EXPECT_TRUE(m_view.hasEntries());  // the header items depend on the store, not the search
 }
 
-TEST_F(HistoryPageTest, EntriesAYearApartShareASection)
+TEST_F(HistoryPageTest, EntriesAYearApartGetSectionsOfTheirOwn)
 {
     add(QStringLiteral("just before midnight"), at(-1, 23, 59, 59));
     add(QStringLiteral("midnight"), at(0, 0, 0));
@@ -185,7 +185,7 @@ TEST_F(HistoryPageTest, CopiedMarkLastsOneAndAHalfSecondsPerCopy)
     EXPECT_TRUE(m_view.entries()->index(1, 0).data(HistoryListModel::CopiedRole).toBool());
 }
 
-TEST_F(HistoryPageTest, ClearAllWipesTheHistoryOnOneSlip)
+TEST_F(HistoryPageTest, ClearAllWipesTheHistoryOnlyOnceConfirmed)
 {
     add(QStringLiteral("one"), at(0, 9, 0));
     add(QStringLiteral("two"), at(0, 8, 0));
@@ -267,7 +267,7 @@ TEST_F(HistoryPageTest, ExportWritesTheHistoryAsItStoodAtThePress)
     EXPECT_TRUE(m_view.exportError().isEmpty());
 }
 
-TEST_F(HistoryPageTest, AFailedExportLooksSaved)
+TEST_F(HistoryPageTest, AFailedExportSaysItWasNotSaved)
 {
     add(QStringLiteral("hello"), at(0, 9, 0));
     // A path under a regular file cannot be written, even by root.

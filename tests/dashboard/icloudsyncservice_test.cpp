@@ -195,7 +195,7 @@ TEST_F(TwoDevicesTest, PeerFileReplacedByRenameIsMerged)
     }
 }
 
-TEST_F(TwoDevicesTest, SwitchingSyncOnErasesOtherMachinesDays)
+TEST_F(TwoDevicesTest, SwitchingSyncOnTakesInOtherMachinesDays)
 {
     m_disk1.setBool(QStringLiteral("icloud_sync_enabled"), false);
     m_one = nullptr;

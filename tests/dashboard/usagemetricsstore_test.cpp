@@ -97,7 +97,7 @@ TEST_F(UsageMetricsStoreTest, DailyCountsCoverTheLastDaysOnly)
     EXPECT_EQ(stored().toMap().value(key(-400)), 9);
 }
 
-TEST_F(UsageMetricsStoreTest, OneBadValueErasesEveryDay)
+TEST_F(UsageMetricsStoreTest, OneBadValueKeepsEveryOtherDay)
 {
     struct Case {
         const char *name;

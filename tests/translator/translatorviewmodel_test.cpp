@@ -164,7 +164,7 @@ TEST_F(TranslatorViewModelTest, ABlankInputOnlyClearsTheOutputAndTheCard)
 }
 
 // The mended fault: a run superseded by another could still deliver into it.
-TEST_F(TranslatorViewModelTest, RunsHaveNoIdentity)
+TEST_F(TranslatorViewModelTest, ASupersededRunNeverDeliversIntoTheNewerOne)
 {
     struct Trigger {
         const char *name;

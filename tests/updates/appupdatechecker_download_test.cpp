@@ -171,7 +171,7 @@ TEST_F(DownloadTest, CancelMidBodyReturnsToIdleWithNothingLeft)
     EXPECT_EQ(besideInstall(), QStringList{"parlendo"});
 }
 
-TEST_F(DownloadTest, CancelDoesNotStopUnpacking_ACancelledUnpackNeverReturnsAsReady)
+TEST_F(DownloadTest, ACancelledUnpackNeverReturnsAsReady)
 {
     makeChecker();
     QList<ZipEntry> entries = appTreeEntries("app", "1.2.0");

@@ -143,7 +143,7 @@ TEST_F(ScriptTest, WhereTheExchangeIsRefusedTwoRenamesDoIt)
     EXPECT_FALSE(QFileInfo::exists(unpack));
 }
 
-TEST_F(ScriptTest, AFailedBackupLeavesNoAppRunning_TheInstalledAppStartsAgain)
+TEST_F(ScriptTest, AFailedBackupStartsTheInstalledAppAgain)
 {
     makeTree(source, "new", {"exchange=fail"});
     fakeMv("echo 'mv: injected failure' >&2\nexit 1\n");

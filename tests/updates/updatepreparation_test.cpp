@@ -72,7 +72,7 @@ TEST_F(PreparationTest, AVerifiedArchiveIsUnpackedBesideTheInstalledTree)
     EXPECT_EQ(readFile(prepared->appPath + "/lib/libparlendo.so"), "library");
 }
 
-TEST_F(PreparationTest, UnpackedBeforeAnyCheck_BadSignaturesUnpackNothing)
+TEST_F(PreparationTest, BadSignaturesUnpackNothing)
 {
     const QString zip = path("update.zip");
     ASSERT_TRUE(writeZip(zip, appTreeEntries("ParlendoAi", "1.2.0")));
@@ -116,7 +116,7 @@ TEST_F(PreparationTest, SignatureFilesMustHoldExactly64Base64Bytes)
     }
 }
 
-TEST_F(PreparationTest, UnpackedBeforeAnyCheck_NothingLandsOutsideTheUnpackFolder)
+TEST_F(PreparationTest, NothingLandsOutsideTheUnpackFolder)
 {
     const QString outside = path("outside");
     QDir().mkpath(outside);
@@ -207,7 +207,7 @@ TEST_F(PreparationTest, AnArchiveOfAnotherVersionIsRefused)
     EXPECT_TRUE(leftInParent().isEmpty());
 }
 
-TEST_F(PreparationTest, CancelDoesNotStopUnpacking_ACancelStopsItAtTheNextEntry)
+TEST_F(PreparationTest, ACancelStopsTheUnpackAtTheNextEntry)
 {
     QList<ZipEntry> entries = appTreeEntries("app", "1.2.0");
     for (int i = 0; i < 50; ++i)
