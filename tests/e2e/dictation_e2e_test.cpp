@@ -295,6 +295,7 @@ TEST_P(DictationIntoTheVoiceInputPage, TheTextLandsOnceInTheComposerWithNoIndica
     const RoadCase road = GetParam();
     DictationRig rig({road.windowManager, road.typewriter});
     ASSERT_TRUE(rig.start());
+    ASSERT_TRUE(rig.app().waitUntilInPlace(QStringLiteral("ParlendoAi")));
     ASSERT_TRUE(test::runToEnd(QStringLiteral("/usr/bin/python3"),
                                {QStringLiteral(PARLENDO_SOURCE_DIR "/tests/voiceinput/e2e/atspiact.py"),
                                 QString::number(rig.app().pid()), "list item", "Voice Input", "click"}));
@@ -424,7 +425,7 @@ TEST_F(DictationBadInput, NoMicrophoneFailsTheStartAndAReloadedOneWorks)
         // before the key comes up.
         const QString idleRelease = QStringLiteral("hotkey UP state=Idle");
         const int releasesBefore = m_rig.count(idleRelease);
-        // The probe's start printed this line too: only a new one tells this start got there.
+        // Only a new line tells that this start got there.
         const QString startAttempt = QStringLiteral("[ParlendoAi][AudioDiag] micAuth");
         const int attemptsBefore = m_rig.count(startAttempt);
         test::pressKeycode(105, true);

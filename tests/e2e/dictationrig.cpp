@@ -17,6 +17,10 @@
 #include <functional>
 #include <optional>
 
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 // Last: Xlib's macros clash with Qt's names.
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -72,6 +76,21 @@ private:
     int m_most;
 };
 
+// The bytes fed into the fifo microphone that its source has not read yet; -1 when they cannot be
+// counted.
+int unreadMicBytes()
+{
+    // The source holds the fifo open, so a writer opens it without blocking.
+    const int fifo = ::open(qPrintable(qEnvironmentVariable("PARLENDO_TEST_MIC_FIFO")), O_WRONLY | O_NONBLOCK);
+    if (fifo < 0)
+        return -1;
+    int unread = -1;
+    if (::ioctl(fifo, FIONREAD, &unread) != 0)
+        unread = -1;
+    ::close(fifo);
+    return unread;
+}
+
 void copyInto(const QString &from, const QString &to)
 {
     QDir().mkpath(QFileInfo(to).path());
@@ -99,6 +118,8 @@ quint64 inputFocus()
     XGetInputFocus(display.get(), &focus, &revert);
     return focus;
 }
+
+bool isViewable(quint64 window) { return !viewableRect(window).isEmpty(); }
 
 int mappedWindowsOf(qint64 pid)
 {
@@ -151,24 +172,8 @@ DictationRig::DictationRig(Options options) : m_options(options)
     installModels();
     writeSettings();
     if (m_options.windowManager == WindowManager::openbox) {
-        m_windowManager = m_app.startAnother(QStringLiteral("openbox"), {});
-        // openbox owns the screen once it sets the supporting-WM check on the root.
-        EXPECT_TRUE(QTest::qWaitFor(
-            [] {
-                return runToEnd(QStringLiteral("sh"), {"-c", "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q window"});
-            },
-            kWaitMs))
-            << "openbox did not take the screen";
-    }
-}
-
-DictationRig::~DictationRig()
-{
-    if (m_windowManager) {
-        m_windowManager->terminate();
-        if (!m_windowManager->waitForFinished(5000))
-            m_windowManager->kill();
-        m_windowManager->waitForFinished(5000);
+        m_windowManager = std::make_unique<Openbox>(m_app);
+        EXPECT_TRUE(m_windowManager->waitUntilManaging(kWaitMs)) << "openbox did not take the screen";
     }
 }
 
@@ -202,24 +207,14 @@ void DictationRig::writeSettings()
         return failure(QStringLiteral("parlendoai did not start"));
     if (!m_app.waitForAccessible(QStringLiteral("list item"), QStringLiteral("Home"), kWaitMs))
         return failure(QStringLiteral("no main window"));
+    // The launch steps install the key listener of the dictation hotkey, then start the
+    // translator's monitor, which prints this line: from then on a press is seen.
+    if (!m_app.waitForOutput(QStringLiteral("[ParlendoAi][TranslatorHotkey] start"), kWaitMs))
+        return failure(QStringLiteral("the app never ran its launch steps"));
+    // A window manager may map the window after its accessible objects appear.
+    if (!QTest::qWaitFor([this] { return isViewable(m_app.findWindow(QStringLiteral("ParlendoAi"))); }, kWaitMs))
+        return failure(QStringLiteral("the main window never mapped"));
     m_idleWindows = mappedWindowsOf(m_app.pid());
-    // The key listener starts with the window; until it runs a press goes unseen.
-    for (int probe = 0; probe < 40 && !m_app.output().contains(QStringLiteral("hotkey DOWN")); ++probe) {
-        pressKeycode(kRightControl, true);
-        m_app.waitForOutput(QStringLiteral("hotkey DOWN"), 500);
-        pressKeycode(kRightControl, false);
-    }
-    if (!m_app.output().contains(QStringLiteral("hotkey DOWN")))
-        return failure(QStringLiteral("the key listener never saw Right Control"));
-    // The probe ends as an empty recording once its tail wait has passed, or without one when the
-    // release came while the press was still capturing the focus.
-    const auto probeEnded = [this] {
-        return count(QStringLiteral("[ParlendoAi][AudioDiag] stop")) + count(QStringLiteral("放弃：捕获焦点期间已松开"))
-               > 0;
-    };
-    if (!QTest::qWaitFor(probeEnded, kWaitMs) || !QTest::qWaitFor([] { return recordStreams() == 0; }, kWaitMs)
-        || !QTest::qWaitFor([this] { return mappedWindowsOf(m_app.pid()) == m_idleWindows; }, kWaitMs))
-        return failure(QStringLiteral("the probe's recording never ended"));
     return ::testing::AssertionSuccess();
 }
 
@@ -302,11 +297,14 @@ void DictationRig::writeSettings()
             return released(
                 failure(QStringLiteral("no indicator mapped %1 ms into the recording").arg(sincePress.elapsed())));
     }
-    // The fifo source passes what it reads at once, at its own rate.
+    // The fifo source passes what it reads at once, at its own rate. sox is done once the last of
+    // the WAV is in the fifo; the key comes up once the source has read it, as a speaking user's
+    // comes up after the last word.
     const bool fed = runToEnd(QStringLiteral("sh"),
                               {"-c", "exec sox \"$0\" -t raw -r \"$1\" -c 1 -b 16 -e signed-integer - > \"$2\"", wav,
                                QString::number(micRate()), qEnvironmentVariable("PARLENDO_TEST_MIC_FIFO")},
-                              kWaitMs);
+                              kWaitMs)
+                     && QTest::qWaitFor([] { return unreadMicBytes() == 0; }, kWaitMs);
     seen.focusWhileRecording = inputFocus();
     if (sincePress.elapsed() < dictation.holdFor.count())
         QTest::qWait(int(dictation.holdFor.count() - sincePress.elapsed()));
@@ -315,7 +313,7 @@ void DictationRig::writeSettings()
     seen.releasedAtNs = monotonicNs();
     if (speech)
         *speech = seen;
-    return fed ? ::testing::AssertionSuccess() : failure(QStringLiteral("sox could not feed the fifo"));
+    return fed ? ::testing::AssertionSuccess() : failure(QStringLiteral("the fifo microphone did not take the WAV"));
 }
 
 int DictationRig::micRate() { return qEnvironmentVariableIntValue("PARLENDO_TEST_MIC_RATE"); }

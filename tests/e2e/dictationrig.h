@@ -2,6 +2,7 @@
 
 #include "applauncher.h"
 #include "gtktextwindow.h"
+#include "openbox.h"
 #include "platform/accessibility/linux/atspiaccessibility.h"
 
 #include <QElapsedTimer>
@@ -31,13 +32,11 @@ public:
     };
 
     explicit DictationRig(Options options);
-    ~DictationRig();
 
     AppLauncher &app() { return m_app; }
     QString dataDir() const;
 
-    // Starts the app and waits for its window, then presses and releases Right Control until the
-    // key listener has seen it (each probe is an empty recording).
+    // Starts the app and waits until its key listener runs and its main window is mapped.
     ::testing::AssertionResult start();
     // Closes the app's main window as a window manager's close button does and waits until it has
     // gone (with a tray host) or is minimised (without one); the app's windows left count as idle.
@@ -117,7 +116,7 @@ private:
     Options m_options;
     AppLauncher m_app;
     AtspiAccessibility m_accessibility;
-    std::unique_ptr<QProcess> m_windowManager;
+    std::unique_ptr<Openbox> m_windowManager;
     AccessibleElementPtr m_target;
     int m_idleWindows = 0;  // the app's mapped windows while nothing records
     QElapsedTimer m_commitSeen;
@@ -127,6 +126,8 @@ private:
 void pressKeycode(unsigned keycode, bool down);
 // The X input focus, as a window id.
 quint64 inputFocus();
+// The window is mapped and all its ancestors are.
+bool isViewable(quint64 window);
 // The mapped windows whose _NET_WM_PID is `pid`.
 int mappedWindowsOf(qint64 pid);
 // How many record streams the sound server has.

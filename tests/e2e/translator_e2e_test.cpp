@@ -23,6 +23,7 @@ namespace parlendo {
 namespace {
 
 using test::AppLauncher;
+using test::isViewable;
 using WindowManager = test::DictationRig::WindowManager;
 
 constexpr int kWaitMs = 30000;
@@ -36,14 +37,6 @@ const QString kFixedTranslation = QStringLiteral("Good morning to all of you");
 
 using DisplayPtr = std::unique_ptr<Display, int (*)(Display *)>;
 DisplayPtr openDisplay() { return DisplayPtr(XOpenDisplay(nullptr), XCloseDisplay); }
-
-bool isViewable(quint64 window)
-{
-    const DisplayPtr display = openDisplay();
-    XWindowAttributes attributes;
-    return window && display && XGetWindowAttributes(display.get(), window, &attributes)
-           && attributes.map_state == IsViewable;
-}
 
 // The window's frame in root coordinates; empty when it cannot be read.
 QRect rootFrame(quint64 window)
@@ -93,26 +86,10 @@ public:
             settings.setTranslatorPanelPinned(pinned);
         });
         if (windowManager == WindowManager::openbox) {
-            m_windowManager = m_app.startAnother(QStringLiteral("openbox"), {});
-            EXPECT_TRUE(QTest::qWaitFor(
-                [] {
-                    return test::runToEnd(QStringLiteral("sh"),
-                                          {"-c", "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q window"});
-                },
-                kWaitMs))
-                << "openbox did not take the screen";
+            m_windowManager = std::make_unique<test::Openbox>(m_app);
+            EXPECT_TRUE(m_windowManager->waitUntilManaging(kWaitMs)) << "openbox did not take the screen";
         }
         m_openbox = windowManager == WindowManager::openbox;
-    }
-
-    ~TranslatorRig()
-    {
-        if (m_windowManager) {
-            m_windowManager->terminate();
-            if (!m_windowManager->waitForFinished(5000))
-                m_windowManager->kill();
-            m_windowManager->waitForFinished(5000);
-        }
     }
 
     AppLauncher &app() { return m_app; }
@@ -146,20 +123,17 @@ public:
         return ::testing::AssertionSuccess();
     }
 
-    // Taps Control twice until the monitor sees a double tap, then waits for the panel: the key
-    // listener starts with the app, and a tap it did not see yet leaves no trace. Each try waits
-    // well past the tap window before the next; once one hit, no further tap could hide the panel.
-    ::testing::AssertionResult doubleTapUntilThePanelShows()
+    // Taps Control twice once the monitor listens (it says so when its key listener runs), then
+    // waits for the panel.
+    ::testing::AssertionResult doubleTapForThePanel()
     {
+        if (!m_app.waitForOutput(QStringLiteral("[ParlendoAi][TranslatorHotkey] ✅ CGEventTap 安装成功"), kWaitMs))
+            return ::testing::AssertionFailure() << "the translator's monitor never started listening";
         const QString hit = QStringLiteral("🎯 双击命中");
         const qsizetype hitsBefore = m_app.output().count(hit);
-        for (int attempt = 0; attempt < 20; ++attempt) {
-            tap(kLeftControl);
-            tap(kLeftControl);
-            if (QTest::qWaitFor([&] { return m_app.output().count(hit) > hitsBefore; }, 1500))
-                break;
-        }
-        if (m_app.output().count(hit) == hitsBefore)
+        tap(kLeftControl);
+        tap(kLeftControl);
+        if (!QTest::qWaitFor([&] { return m_app.output().count(hit) > hitsBefore; }, kWaitMs))
             return ::testing::AssertionFailure() << "the monitor saw no double Control";
         if (!QTest::qWaitFor([this] { return isViewable(panel()); }, kWaitMs))
             return ::testing::AssertionFailure() << "no panel after the double Control";
@@ -189,7 +163,9 @@ public:
              {entry->center(), entry->topLeft() + QPoint(4, 4), entry->bottomRight() - QPoint(4, 4)}) {
             if (covered.contains(spot))
                 continue;
-            return test::runToEnd(QStringLiteral("xdotool"), {"mousemove", "--sync", QString::number(spot.x()),
+            // No --sync: it waits for ever when the pointer is there already (an earlier case
+            // clicked the same spot), and the server handles the motion before the click anyway.
+            return test::runToEnd(QStringLiteral("xdotool"), {"mousemove", QString::number(spot.x()),
                                                               QString::number(spot.y()), "click", "1"})
                        ? ::testing::AssertionSuccess()
                        : ::testing::AssertionFailure() << "xdotool could not click";
@@ -203,7 +179,7 @@ private:
     AppLauncher m_app;
     AtspiAccessibility m_accessibility;
     AccessibleElementPtr m_entryElement;
-    std::unique_ptr<QProcess> m_windowManager;
+    std::unique_ptr<test::Openbox> m_windowManager;
     bool m_openbox = false;
 };
 
@@ -216,7 +192,7 @@ TEST_P(TranslatorPanelOfTheApp, DoubleControlOpensItTypingLandsInItReturnTransla
     ASSERT_TRUE(rig.focusTarget());
     const QString entryBefore = rig.entryText();
 
-    ASSERT_TRUE(rig.doubleTapUntilThePanelShows()) << qPrintable(rig.app().output());
+    ASSERT_TRUE(rig.doubleTapForThePanel()) << qPrintable(rig.app().output());
     const quint64 panel = rig.panel();
     const QSize screen = screenSize();
     const double centreX = screen.width() / 2.0;
@@ -263,17 +239,19 @@ TEST_P(TranslatorPanelClickAway, UnderOpenboxAClickOnTheEntryHidesThePanelUnless
     TranslatorRig rig(WindowManager::openbox, pinned);
     ASSERT_TRUE(rig.start());
     ASSERT_TRUE(rig.focusTarget());
-    ASSERT_TRUE(rig.doubleTapUntilThePanelShows()) << qPrintable(rig.app().output());
+    ASSERT_TRUE(rig.doubleTapForThePanel()) << qPrintable(rig.app().output());
     const quint64 panel = rig.panel();
     ASSERT_TRUE(QTest::qWaitFor([&] { return test::activeWindow() == panel; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.app().isWindowActive(kPanelTitle); }, kWaitMs));
 
     ASSERT_TRUE(rig.clickOnTheEntryBesideThePanel());
 
-    // The entry's window is active once openbox has handled the click, and the panel then has
-    // had its deactivation.
+    // The entry's window is active once openbox has handled the click; once the app no longer
+    // counts the panel active, it has handled the deactivation that hides an unpinned panel.
     ASSERT_TRUE(QTest::qWaitFor([&] { return test::activeWindow() != panel && test::activeWindow() != 0; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.app().isWindowActive(kPanelTitle); }, kWaitMs));
     if (pinned) {
-        EXPECT_FALSE(QTest::qWaitFor([&] { return !isViewable(panel); }, 1000)) << "the pinned panel hid";
+        EXPECT_TRUE(isViewable(panel)) << "the pinned panel hid";
     } else {
         EXPECT_TRUE(QTest::qWaitFor([&] { return !isViewable(panel); }, kWaitMs)) << "the panel stayed";
     }

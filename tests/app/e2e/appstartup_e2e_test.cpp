@@ -3,16 +3,20 @@
 // scripts/run.
 #include "applauncher.h"
 #include "gtktextwindow.h"
+#include "openbox.h"
 #include "platform/defaults/defaultsstore.h"
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
+#include <QRect>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <functional>
+#include <optional>
 
 // Last: Xlib's macros clash with Qt's names.
 #include <X11/Xlib.h>
@@ -25,13 +29,14 @@ using test::AppLauncher;
 constexpr int kWaitMs = 20000;
 const QString kWindowTitle = QStringLiteral("ParlendoAi");
 
-// A helper program of the test (window manager, tray host), ended by its pid when dropped.
-class Helper {
+// trayer as the tray host of the test, ended when dropped.
+class Trayer {
 public:
-    Helper(const AppLauncher &app, const QString &program, const QStringList &arguments)
-        : m_process(app.startAnother(program, arguments))
+    explicit Trayer(const AppLauncher &app)
+        : m_process(app.startAnother(QStringLiteral("trayer"), {"--edge", "top", "--align", "right", "--widthtype",
+                                                                 "pixel", "--width", "120", "--height", "24"}))
     {}
-    ~Helper()
+    ~Trayer()
     {
         m_process->terminate();
         if (!m_process->waitForFinished(5000))
@@ -44,6 +49,16 @@ private:
     std::unique_ptr<QProcess> m_process;
 };
 
+using DisplayPtr = std::unique_ptr<Display, int (*)(Display *)>;
+DisplayPtr openDisplay() { return DisplayPtr(XOpenDisplay(nullptr), XCloseDisplay); }
+
+// Some program owns the system tray selection of the screen: icons can dock from now on.
+bool trayHostRuns()
+{
+    const DisplayPtr display = openDisplay();
+    return display && XGetSelectionOwner(display.get(), XInternAtom(display.get(), "_NET_SYSTEM_TRAY_S0", False));
+}
+
 void englishInterface(DefaultsStore &defaults) { defaults.setString(QStringLiteral("interface_language"), "en"); }
 
 bool waitForMainWindow(AppLauncher &app) { return app.waitForAccessible(QStringLiteral("list item"), "Home", kWaitMs); }
@@ -51,7 +66,7 @@ bool waitForMainWindow(AppLauncher &app) { return app.waitForAccessible(QStringL
 // Some window of `pid` lies inside a window of `ancestorPid` (a tray icon docked in its host).
 bool hasWindowInside(qint64 pid, qint64 ancestorPid)
 {
-    std::unique_ptr<Display, int (*)(Display *)> display(XOpenDisplay(nullptr), XCloseDisplay);
+    const DisplayPtr display = openDisplay();
     if (!display)
         return false;
     bool found = false;
@@ -72,13 +87,76 @@ bool hasWindowInside(qint64 pid, qint64 ancestorPid)
     return found;
 }
 
-// The header's menu button, at its place in a window of the default width, then time for the menu
-// to map itself (xdotool's keys go to whatever has the focus).
-void clickMenuButton(quint64 window)
+// A top-level window of `pid` is viewable at `rect`.
+bool hasTopLevelAt(qint64 pid, const QRect &rect)
 {
-    ASSERT_TRUE(test::runToEnd(QStringLiteral("xdotool"),
-                               {"mousemove", "--window", QString::number(window), "877", "18", "click", "1"}));
-    QTest::qWait(500);
+    const DisplayPtr display = openDisplay();
+    if (!display)
+        return false;
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display.get(), DefaultRootWindow(display.get()), &root, &parent, &children, &count))
+        return false;
+    bool found = false;
+    for (unsigned int i = 0; i < count && !found; ++i)
+        found = test::viewableRect(children[i]) == rect && test::windowPid(children[i]) == pid;
+    if (children)
+        XFree(children);
+    return found;
+}
+
+bool clickAt(const QPoint &point)
+{
+    // No --sync: it waits for ever when the pointer is there already, and the server handles the
+    // motion before the click anyway.
+    return test::runToEnd(QStringLiteral("xdotool"),
+                          {"mousemove", QString::number(point.x()), QString::number(point.y()), "click", "1"});
+}
+
+// The app menu as AT-SPI reported it when it showed: its frame and its rows by name.
+struct ShownMenu {
+    QRect frame;
+    QHash<QString, QRect> rows;
+};
+
+// Clicks the header's menu button where AT-SPI shows it and answers the menu that showed.
+std::optional<ShownMenu> openHeaderMenu(const AppLauncher &app)
+{
+    QProcess menu;
+    menu.setProcessEnvironment(app.environment());
+    menu.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(PARLENDO_ATSPI_MENU), QString::number(app.pid()),
+                                                     QStringLiteral("push button"), QStringLiteral("Menu"),
+                                                     QString::number(kWaitMs)});
+    if (!menu.waitForFinished(kWaitMs + 15000) || menu.exitStatus() != QProcess::NormalExit || menu.exitCode() != 0)
+        return std::nullopt;
+    const QStringList lines = QString::fromUtf8(menu.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    const auto rect = [](const QString &text) {
+        const QStringList box = text.split(QLatin1Char(' '));
+        return box.size() == 4 ? QRect(box[0].toInt(), box[1].toInt(), box[2].toInt(), box[3].toInt()) : QRect();
+    };
+    ShownMenu shown{lines.value(0).isEmpty() ? QRect() : rect(lines.value(0)), {}};
+    for (const QString &line : lines.mid(1))
+        shown.rows.insert(line.section(QLatin1Char('\t'), 1, 1), rect(line.section(QLatin1Char('\t'), 2, 2)));
+    return shown;
+}
+
+// Chooses a row of the header's menu with the mouse: the window in place, a click on the button,
+// then, once the menu's own window is mapped where AT-SPI says it opened (a click before would
+// land on the window beneath), a click on the row.
+::testing::AssertionResult chooseFromHeaderMenu(const AppLauncher &app, const QString &row)
+{
+    if (!app.waitUntilInPlace(kWindowTitle))
+        return ::testing::AssertionFailure() << "the window never settled where the app has it";
+    const std::optional<ShownMenu> menu = openHeaderMenu(app);
+    if (!menu)
+        return ::testing::AssertionFailure() << "no menu showed after a click on the header's button";
+    if (!QTest::qWaitFor([&] { return hasTopLevelAt(app.pid(), menu->frame); }, kWaitMs))
+        return ::testing::AssertionFailure() << "the menu's window never mapped where the menu showed";
+    const QRect place = menu->rows.value(row);
+    if (place.isEmpty())
+        return ::testing::AssertionFailure() << "the menu has no row " << qPrintable(row);
+    return clickAt(place.center()) ? ::testing::AssertionSuccess()
+                                   : ::testing::AssertionFailure() << "xdotool could not click";
 }
 
 TEST(AppStartup, OnboardingSlotBeforeCompletionMainWindowAfter)
@@ -105,7 +183,8 @@ TEST(AppStartup, SecondLaunchRaisesTheFirstAndExitsZero)
 {
     AppLauncher app;
     app.writeSettings(englishInterface);
-    Helper windowManager(app, QStringLiteral("openbox"), {});
+    test::Openbox windowManager(app);
+    ASSERT_TRUE(windowManager.waitUntilManaging(kWaitMs));
     ASSERT_TRUE(app.start());
     ASSERT_TRUE(waitForMainWindow(app));
 
@@ -127,7 +206,8 @@ TEST(AppStartup, WithoutTrayHostTheClosedWindowStaysReachableAndItsMenuQuits)
 {
     AppLauncher app;
     app.writeSettings(englishInterface);
-    Helper windowManager(app, QStringLiteral("openbox"), {});
+    test::Openbox windowManager(app);
+    ASSERT_TRUE(windowManager.waitUntilManaging(kWaitMs));
     ASSERT_TRUE(app.start());
     ASSERT_TRUE(waitForMainWindow(app));
     ASSERT_TRUE(app.waitForAccessible(QStringLiteral("push button"), "Menu", kWaitMs));
@@ -143,15 +223,10 @@ TEST(AppStartup, WithoutTrayHostTheClosedWindowStaysReachableAndItsMenuQuits)
     ASSERT_TRUE(second->waitForFinished(kWaitMs));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !test::isMinimized(window); }, kWaitMs));
     ASSERT_TRUE(QTest::qWaitFor([&] { return test::activeWindow() == window; }, kWaitMs));
-    // A window manager may take the first click after a restore for itself: click until the menu
-    // has quit the app.
-    bool quit = false;
-    for (int attempt = 0; attempt < 3 && !quit; ++attempt) {
-        clickMenuButton(window);
-        ASSERT_TRUE(test::runToEnd(QStringLiteral("xdotool"), {"key", "Up", "Return"}));
-        quit = app.process().waitForFinished(3000);
-    }
-    ASSERT_TRUE(quit);
+    ASSERT_TRUE(chooseFromHeaderMenu(app, QStringLiteral("Quit ParlendoAi")));
+    // Not waitForFinished: it answers false for a process that ended during the click.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app.process().state() == QProcess::NotRunning; }, kWaitMs));
+    EXPECT_EQ(app.process().exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(app.process().exitCode(), 0);
 }
 
@@ -159,13 +234,8 @@ TEST(AppStartup, TrayHostShowsTheIconAndNoMenuButton)
 {
     AppLauncher app;
     app.writeSettings(englishInterface);
-    Helper trayer(app, QStringLiteral("trayer"),
-                  {"--edge", "top", "--align", "right", "--widthtype", "pixel", "--width", "120", "--height", "24"});
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            return test::runToEnd(QStringLiteral("xdotool"), {"search", "--class", "trayer"});
-        },
-        kWaitMs));
+    Trayer trayer(app);
+    ASSERT_TRUE(QTest::qWaitFor(trayHostRuns, kWaitMs));
     ASSERT_TRUE(app.start());
     ASSERT_TRUE(waitForMainWindow(app));
     EXPECT_TRUE(QTest::qWaitFor([&] { return hasWindowInside(app.pid(), trayer.pid()); }, kWaitMs));
@@ -177,12 +247,13 @@ TEST(AppStartup, TrayHostShowsTheIconAndNoMenuButton)
     EXPECT_EQ(app.terminate(SIGTERM), 0);
 }
 
-// Clicks the sidebar row where it shows.
+// Clicks the sidebar row where it shows, once the window is in place.
 bool clickRow(const AppLauncher &app, const QString &name)
 {
-    return test::runToEnd(QStringLiteral("/usr/bin/python3"),
-                          {QStringLiteral(PARLENDO_SOURCE_DIR "/tests/voiceinput/e2e/atspiact.py"),
-                           QString::number(app.pid()), "list item", name, "click"});
+    return app.waitUntilInPlace(kWindowTitle)
+           && test::runToEnd(QStringLiteral("/usr/bin/python3"),
+                             {QStringLiteral(PARLENDO_SOURCE_DIR "/tests/voiceinput/e2e/atspiact.py"),
+                              QString::number(app.pid()), "list item", name, "click"});
 }
 
 int warmups(AppLauncher &app) { return int(app.output().count(QStringLiteral("[Warmup]"))); }
@@ -214,9 +285,10 @@ TEST(AppStartup, AShowAfterACloseIsANewWindowAndUnminimisingIsNot)
 {
     AppLauncher app;
     app.writeSettings(englishInterface);
-    Helper windowManager(app, QStringLiteral("openbox"), {});
-    Helper trayer(app, QStringLiteral("trayer"),
-                  {"--edge", "top", "--align", "right", "--widthtype", "pixel", "--width", "120", "--height", "24"});
+    test::Openbox windowManager(app);
+    ASSERT_TRUE(windowManager.waitUntilManaging(kWaitMs));
+    Trayer trayer(app);
+    ASSERT_TRUE(QTest::qWaitFor(trayHostRuns, kWaitMs));
     ASSERT_TRUE(app.start());
     ASSERT_TRUE(waitForMainWindow(app));
     ASSERT_TRUE(QTest::qWaitFor([&] { return dashboardShowing(app) && warmups(app) == 1; }, kWaitMs));
@@ -237,10 +309,13 @@ TEST(AppStartup, AShowAfterACloseIsANewWindowAndUnminimisingIsNot)
     ASSERT_TRUE(QTest::qWaitFor([&] { return (window = app.findWindow(kWindowTitle)) != 0; }, kWaitMs));
     ASSERT_TRUE(test::runToEnd(QStringLiteral("xdotool"), {"windowminimize", QString::number(window)}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return test::isMinimized(window); }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !app.isWindowActive(kWindowTitle); }, kWaitMs));
     second = app.startAnother();
     ASSERT_TRUE(second->waitForFinished(kWaitMs));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !test::isMinimized(window); }, kWaitMs));
-    QTest::qWait(500);  // what a new appearance would set off
+    // Active again, the app has handled all the restore sent it, and with it what a new appearance
+    // would have set off.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app.isWindowActive(kWindowTitle); }, kWaitMs));
     EXPECT_FALSE(dashboardShowing(app));
     EXPECT_EQ(warmups(app), 2);
     EXPECT_EQ(app.terminate(SIGTERM), 0);
@@ -258,10 +333,7 @@ TEST(AppStartup, QuitSignalsEndTheAppWithTheDefaultsWritten)
         ASSERT_TRUE(app.start());
         ASSERT_TRUE(waitForMainWindow(app));
         // The menu's developer switch, through the header button where there is no tray.
-        quint64 window = 0;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return (window = app.findWindow(kWindowTitle)) != 0; }, kWaitMs));
-        clickMenuButton(window);  // the menu maps itself first
-        ASSERT_TRUE(test::runToEnd(QStringLiteral("xdotool"), {"key", "Down", "Down", "Down", "Down", "Return"}));
+        ASSERT_TRUE(chooseFromHeaderMenu(app, QStringLiteral("Developer Mode")));
         ASSERT_TRUE(app.waitForAccessible(QStringLiteral("list item"), "Debug Logs", kWaitMs));
         EXPECT_EQ(app.terminate(signalNumber), 0);
         EXPECT_TRUE(app.output().contains(QStringLiteral("[ParlendoAi] quitting on signal %1").arg(signalNumber)));
@@ -273,8 +345,9 @@ TEST(AppStartup, QuitSignalsEndTheAppWithTheDefaultsWritten)
 // where a plain quit does nothing: the app printed that it was quitting and ran on.
 TEST(AppStartup, QuitSignalDuringStartUpEndsTheApp)
 {
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        SCOPED_TRACE(attempt);
+    // Three rounds of the race, each of which must end the app.
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
         AppLauncher app;
         app.writeSettings(englishInterface);
         ASSERT_TRUE(app.start());

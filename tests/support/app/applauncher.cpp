@@ -159,6 +159,27 @@ bool AppLauncher::pressAccessible(const QString &role, const QString &name) cons
     return press.waitForFinished(15000) && press.exitStatus() == QProcess::NormalExit && press.exitCode() == 0;
 }
 
+QRect AppLauncher::accessibleExtents(const QString &role, const QString &name) const
+{
+    QProcess tree;
+    tree.setProcessEnvironment(m_environment);
+    tree.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(PARLENDO_ATSPI_TREE),
+                                                     QString::number(m_process ? m_process->processId() : 0),
+                                                     QStringLiteral("--extents")});
+    tree.waitForFinished(15000);
+    const QString wanted = role + QLatin1Char('\t') + name + QLatin1Char('\t');
+    for (const QString &line : QString::fromUtf8(tree.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+        const QString entry = line.section(QLatin1Char(' '), 1);
+        if (!entry.startsWith(wanted)
+            || !entry.section(QLatin1Char('\t'), 2, 2).split(QLatin1Char(',')).contains(QStringLiteral("showing")))
+            continue;
+        const QStringList box = entry.section(QLatin1Char('\t'), 3, 3).split(QLatin1Char(' '));
+        if (box.size() == 4)
+            return QRect(box[0].toInt(), box[1].toInt(), box[2].toInt(), box[3].toInt());
+    }
+    return {};
+}
+
 bool AppLauncher::waitForAccessible(const QString &role, const QString &name, int timeoutMs)
 {
     const QString wanted = role + QLatin1Char('\t') + name + QLatin1Char('\t');
@@ -173,15 +194,25 @@ bool AppLauncher::waitForAccessible(const QString &role, const QString &name, in
         timeoutMs);
 }
 
-bool AppLauncher::isShowing(const QString &role, const QString &name) const
+bool AppLauncher::hasState(const QString &role, const QString &name, const QString &state) const
 {
     const QString wanted = role + QLatin1Char('\t') + name + QLatin1Char('\t');
     for (const QString &line : accessibleTree()) {
         const QString entry = line.section(QLatin1Char(' '), 1);
-        if (entry.startsWith(wanted) && entry.section(QLatin1Char('\t'), 2).contains(QStringLiteral("showing")))
+        if (entry.startsWith(wanted) && entry.section(QLatin1Char('\t'), 2, 2).split(QLatin1Char(',')).contains(state))
             return true;
     }
     return false;
+}
+
+bool AppLauncher::isShowing(const QString &role, const QString &name) const
+{
+    return hasState(role, name, QStringLiteral("showing"));
+}
+
+bool AppLauncher::isWindowActive(const QString &title) const
+{
+    return hasState(QStringLiteral("frame"), title, QStringLiteral("active"));
 }
 
 bool AppLauncher::waitShowing(const QString &role, const QString &name, int timeoutMs) const
@@ -213,6 +244,16 @@ quint64 AppLauncher::findWindow(const QString &title) const
     };
     search(DefaultRootWindow(display.get()));
     return found;
+}
+
+bool AppLauncher::waitUntilInPlace(const QString &title, int timeoutMs) const
+{
+    return QTest::qWaitFor(
+        [&] {
+            const QRect onScreen = viewableRect(findWindow(title));
+            return !onScreen.isEmpty() && onScreen == accessibleExtents(QStringLiteral("frame"), title);
+        },
+        timeoutMs);
 }
 
 int AppLauncher::terminate(int signalNumber, int timeoutMs)
@@ -310,6 +351,19 @@ bool isMinimized(quint64 window)
         return true;
     const QList<Atom> state = atomList(display.get(), static_cast<Window>(window), "WM_STATE");
     return !state.isEmpty() && state.first() == IconicState;
+}
+
+QRect viewableRect(quint64 window)
+{
+    const DisplayPtr display = openDisplay();
+    XWindowAttributes attributes;
+    if (!window || !display || !XGetWindowAttributes(display.get(), static_cast<Window>(window), &attributes)
+        || attributes.map_state != IsViewable)
+        return {};
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates(display.get(), static_cast<Window>(window), attributes.root, 0, 0, &x, &y, &child);
+    return QRect(x, y, attributes.width, attributes.height);
 }
 
 qint64 windowPid(quint64 window)

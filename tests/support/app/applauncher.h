@@ -2,6 +2,7 @@
 
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -63,11 +64,22 @@ public:
     // An accessible object of that role and name is on screen (its states hold "showing").
     bool isShowing(const QString &role, const QString &name) const;
     bool waitShowing(const QString &role, const QString &name, int timeoutMs = kDefaultWaitMs) const;
+    // The app counts its window of that title as the active one: it has handled the focus reaching
+    // it (and, once false again, leaving it).
+    bool isWindowActive(const QString &title) const;
     // Presses the showing accessible object of that role and name (its first action), as a screen
     // reader would; false when there is none.
     bool pressAccessible(const QString &role, const QString &name) const;
+    // The screen extents AT-SPI reports for the showing object of that role and name; empty when
+    // there is none.
+    QRect accessibleExtents(const QString &role, const QString &name) const;
     // The X window of the app with that WM_NAME, 0 when there is none.
     quint64 findWindow(const QString &title) const;
+    // Waits until the app's window of that title is where the app has it: viewable, at the extents
+    // of its accessible frame. Only then does a click at an object's reported extents land on it: a
+    // window manager may not have mapped the window yet, or still be moving it into place (openbox
+    // animates un-minimising from a corner of the screen, the window active from the start).
+    bool waitUntilInPlace(const QString &title, int timeoutMs = kDefaultWaitMs) const;
     // Sends a signal and waits for the exit; the exit code, or -1 when the app did not end (or had
     // ended before: it was not there to quit).
     int terminate(int signalNumber, int timeoutMs = kDefaultWaitMs);
@@ -75,6 +87,7 @@ public:
     void saveScreenshot(const QString &file) const;
 
 private:
+    bool hasState(const QString &role, const QString &name, const QString &state) const;
     void keepEvidence();
 
     QTemporaryDir m_home;
@@ -91,5 +104,7 @@ void closeWindow(quint64 window);
 bool isMinimized(quint64 window);
 // The pid a window names in _NET_WM_PID, 0 when none.
 qint64 windowPid(quint64 window);
+// The window's rectangle on the screen while it is viewable; empty otherwise.
+QRect viewableRect(quint64 window);
 
 }  // namespace parlendo::test
