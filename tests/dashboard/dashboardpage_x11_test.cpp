@@ -4,6 +4,7 @@
 #include "dashboardpagewindow.h"
 #include "settings/dailycounts.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QSignalSpy>
 #include <QTest>
@@ -87,38 +88,98 @@ QImage waveArea(DashboardPageWindow &page)
     return page.window().grabWindow().copy(area.toRect());
 }
 
-TEST(DashboardOnX11, TheWaveMovesWhileRecordingAndNothingAnimatesInIdle)
-{
-    DashboardPageWindow page;
-    page.page.appear();
-    ASSERT_EQ(page.load().toStdString(), "");
-    page.window().show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page.window()));
+// Counts the window's frames on the GUI thread. The render thread may be the one that swaps
+// them: a QSignalSpy waited on again and again there can keep a wake-up queued from one frame
+// that ends the next wait at once, with no frame.
+class FrameCounter {
+public:
+    static constexpr int kQuietMs = 500;
+    static constexpr int kSettleMs = 10000;
 
-    QQuickItem *wave = page.item("heroWave");
-    EXPECT_FALSE(wave->property("running").toBool());
+    explicit FrameCounter(QQuickWindow &window)
+    {
+        QObject::connect(
+            &window, &QQuickWindow::frameSwapped, &m_receiver, [this] { ++m_frames; }, Qt::QueuedConnection);
+    }
+
+    bool awaitFrame(int timeoutMs)
+    {
+        const int seen = m_frames;
+        return QTest::qWaitFor([&] { return m_frames != seen; }, timeoutMs);
+    }
+    // Whether the window stops putting out frames: a running animation asks for one every vsync,
+    // so a stretch of kQuietMs without any must come before the deadline.
+    bool awaitQuiet()
+    {
+        const QDeadlineTimer deadline(kSettleMs);
+        while (!deadline.hasExpired()) {
+            if (!awaitFrame(kQuietMs))
+                return true;
+        }
+        return false;
+    }
+
+private:
+    QObject m_receiver;
+    int m_frames = 0;
+};
+
+// Whether the wave's part of the window comes to show another picture than `shown`; `shown`
+// becomes the new one.
+bool awaitWaveChange(DashboardPageWindow &page, QImage &shown)
+{
+    return QTest::qWaitFor(
+        [&] {
+            QImage now = waveArea(page);
+            if (now == shown)
+                return false;
+            shown = std::move(now);
+            return true;
+        },
+        5000);
+}
+
+// Nothing moves in Idle: the wave's timer is off, no animation of the page runs, and once the
+// state's fades are over the window puts out no frame of its own.
+void expectStill(DashboardPageWindow &page, FrameCounter &frames)
+{
+    EXPECT_TRUE(frames.awaitQuiet());
+    EXPECT_FALSE(page.item("heroWave")->property("running").toBool());
     const QList<QObject *> everything = page.pageItem()->findChildren<QObject *>();
     for (QObject *object : everything) {
         if (object->inherits("QQuickAbstractAnimation")) {
             EXPECT_FALSE(object->property("running").toBool()) << object->metaObject()->className();
         }
     }
+}
+
+TEST(DashboardOnX11, TheWaveMovesWhileRecordingAndNothingAnimatesInIdle)
+{
+    DashboardPageWindow page;
+    page.page.appear();
+    ASSERT_EQ(page.load().toStdString(), "");
+    FrameCounter frames(page.window());
+    page.window().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page.window()));
+    {
+        SCOPED_TRACE("Idle at first");
+        expectStill(page, frames);
+    }
 
     page.page.setStateText(QStringLiteral("Recording"));
-    EXPECT_TRUE(wave->property("running").toBool());
-    QSignalSpy swapped(&page.window(), &QQuickWindow::frameSwapped);
+    EXPECT_TRUE(page.item("heroWave")->property("running").toBool());
     for (int frame = 0; frame < 40; ++frame) {
         page.sendLevel(0.1f);
-        ASSERT_TRUE(swapped.wait(5000));
+        ASSERT_TRUE(frames.awaitFrame(5000));
     }
-    const QImage before = waveArea(page);
-    for (int frame = 0; frame < 3; ++frame)
-        ASSERT_TRUE(swapped.wait(5000));  // frames come by themselves while recording
-    const QImage after = waveArea(page);
-    EXPECT_NE(before, after);
+    // No level comes from here on: the wave's own timer moves it, picture after picture.
+    QImage shown = waveArea(page);
+    for (int change = 0; change < 3; ++change)
+        ASSERT_TRUE(awaitWaveChange(page, shown)) << "change " << change;
 
     page.page.setStateText(QStringLiteral("Idle"));
-    EXPECT_FALSE(wave->property("running").toBool());
+    SCOPED_TRACE("Idle again");
+    expectStill(page, frames);
 }
 
 }  // namespace

@@ -12,7 +12,8 @@ namespace parlendo::test {
 // bridge must stay responsive while, say, xdotool talks to the X server).
 bool runToEnd(const QString &program, const QStringList &arguments, int timeoutMs = 10000);
 
-// Gives a top-level window the X input focus; under Xvfb there is no window manager to do it.
+// Gives the window of exactly that title the X input focus once it is mapped (under Xvfb there
+// is no window manager to do it); false when none was mapped within 10 s.
 bool focusWindowNamed(const QString &title);
 
 // The GTK 3 window of tests/fixtures/gtk3_text_window.py (a text field holding "hello field" and a
@@ -27,14 +28,19 @@ public:
 
     qint64 pid() const { return m_process.processId(); }
 
-    // Focuses the window and answers the frame its focused field reports; nothing on failure.
+    // Focuses the window and answers the frame its focused field reports; nothing when a step
+    // did not happen within 10 s (failure() tells which).
     std::optional<QRect> focus();
+    QString failure() const { return m_failure; }
 
 private:
+    // The fixture's next line; empty when none came within 10 s or the fixture ended.
     QByteArray readLine();
+    std::nullopt_t fail(const QString &what);
 
     QString m_title;
     QProcess m_process;
+    QString m_failure;
 };
 
 }  // namespace parlendo::test

@@ -10,9 +10,23 @@ OwnKeyEvents &OwnKeyEvents::ofThisProcess()
     return events;
 }
 
+void OwnKeyEvents::startListening()
+{
+    // What was sent while nobody listened will never arrive.
+    if (m_listeners++ == 0)
+        m_expected.clear();
+}
+
+void OwnKeyEvents::stopListening()
+{
+    if (m_listeners > 0 && --m_listeners == 0)
+        m_expected.clear();
+}
+
 void OwnKeyEvents::note(unsigned keycode, bool press)
 {
-    m_expected.push_back({keycode, press, std::chrono::steady_clock::now()});
+    if (m_listeners > 0)
+        m_expected.push_back({keycode, press, std::chrono::steady_clock::now()});
 }
 
 bool OwnKeyEvents::takeBack(unsigned keycode, bool press)

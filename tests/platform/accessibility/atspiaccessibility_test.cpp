@@ -1,9 +1,10 @@
 #include "accessibilityswitch.h"
+#include "freshprocess.h"
 #include "gtktextwindow.h"
 #include "platform/accessibility/linux/atspiaccessibility.h"
 #include "platform/accessibility/linux/atspibus.h"
+#include "silentbuspeer.h"
 
-#include <QDBusContext>
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
@@ -12,6 +13,8 @@
 #include <QWindow>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 // Last: Xlib's macros clash with names in the headers above.
 #include <X11/Xlib.h>
@@ -43,30 +46,19 @@ AccessibleElementPtr awaitFocusedElement(const AtspiAccessibility &accessibility
     return element;
 }
 
-// An application on the accessibility bus that takes every call and never answers.
-class SilentApplication : public QObject, protected QDBusContext {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.parlendo.Silent")
-public:
-    explicit SilentApplication(const QString &address)
-        : m_connection(QDBusConnection::connectToBus(address, QStringLiteral("parlendo-silent")))
-    {
-        m_connection.registerObject(QStringLiteral("/silent"), this, QDBusConnection::ExportAllSlots);
-    }
-    ~SilentApplication() override { QDBusConnection::disconnectFromBus(QStringLiteral("parlendo-silent")); }
-    QString service() const { return m_connection.baseService(); }
-    int calls = 0;
-
-public slots:
-    void Hold()
-    {
-        ++calls;
-        setDelayedReply(true);  // and the answer never comes
-    }
-
-private:
-    QDBusConnection m_connection;
-};
+// How long a wait took and how often a 10 ms timer of the GUI thread fired meanwhile.
+template <typename Wait>
+std::pair<qint64, int> elapsedAndTicks(Wait wait)
+{
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(10);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    wait();
+    return {elapsed.elapsed(), ticks};
+}
 
 // A call to an application that never answers ends with an error once its time is up, and the
 // GUI thread's timers run on while it waits.
@@ -77,26 +69,30 @@ TEST(AtspiBus, AnApplicationThatNeverAnswersHoldsACallOnlyUntilItsTimeIsUp)
     const QDBusMessage address = AtspiBus::callSessionBus(QString::fromLatin1(AtspiBus::kLauncherService),
                                                           QStringLiteral("GetAddress"));
     ASSERT_EQ(address.type(), QDBusMessage::ReplyMessage);
-    SilentApplication silent(address.arguments().constFirst().toString());
-    ASSERT_FALSE(silent.service().isEmpty());
+    test::SilentBusPeer silent(address.arguments().constFirst().toString());
+    ASSERT_FALSE(silent.awaitReady().isEmpty());
+    // The library's own time-out comes first; the wait's deadline a little later at the latest.
+    constexpr qint64 kEarliestMs = AtspiBus::kCallTimeoutMs * 9 / 10;
+    constexpr qint64 kLatestMs = AtspiBus::kCallTimeoutMs * 3;
 
-    int ticks = 0;
-    QTimer ticker;
-    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
-    ticker.start(10);
-    const QDBusMessage held = bus->call(silent.service(), QStringLiteral("/silent"),
-                                        QStringLiteral("org.parlendo.Silent"), QStringLiteral("Hold"));
+    const QDBusMessage call = silent.holdCall();
+    QDBusMessage held;
+    const auto [heldMs, heldTicks] = elapsedAndTicks(
+        [&] { held = bus->call(call.service(), call.path(), call.interface(), call.member()); });
     EXPECT_EQ(held.type(), QDBusMessage::ErrorMessage);
-    const QList<QDBusMessage> heldTogether = bus->callAll(
-        {QDBusMessage::createMethodCall(silent.service(), QStringLiteral("/silent"), QStringLiteral("org.parlendo.Silent"),
-                                        QStringLiteral("Hold")),
-         QDBusMessage::createMethodCall(silent.service(), QStringLiteral("/silent"), QStringLiteral("org.parlendo.Silent"),
-                                        QStringLiteral("Hold"))});
+    EXPECT_TRUE(silent.awaitTakenCall());
+    EXPECT_GE(heldMs, kEarliestMs);
+    EXPECT_LT(heldMs, kLatestMs);
+    EXPECT_GT(heldTicks, 10);
+
+    QList<QDBusMessage> heldTogether;
+    const auto [togetherMs, togetherTicks] = elapsedAndTicks([&] { heldTogether = bus->callAll({call, call}); });
     ASSERT_EQ(heldTogether.size(), 2);
     for (const QDBusMessage &answer : heldTogether)
         EXPECT_EQ(answer.type(), QDBusMessage::ErrorMessage);
-    EXPECT_EQ(silent.calls, 3);
-    EXPECT_GT(ticks, 10);
+    EXPECT_GE(togetherMs, kEarliestMs);
+    EXPECT_LT(togetherMs, kLatestMs);  // one deadline for both
+    EXPECT_GT(togetherTicks, 10);
 }
 
 TEST(AtspiAccessibility, TrustedWithTheBusUpAndAccessibilityOn)
@@ -158,12 +154,56 @@ TEST(AtspiAccessibility, TrustRequestAnswersLaterOnTheGuiThread)
     EXPECT_TRUE(answer->isTrusted());
 }
 
+// A process stopped until dropped; the process goes on whatever ends the test.
+class StoppedProcess {
+public:
+    explicit StoppedProcess(qint64 pid) : m_pid(pid), m_stopped(::kill(pid_t(pid), SIGSTOP) == 0) {}
+    ~StoppedProcess()
+    {
+        if (m_stopped)
+            ::kill(pid_t(m_pid), SIGCONT);
+    }
+    bool isStopped() const { return m_stopped; }
+
+private:
+    qint64 m_pid;
+    bool m_stopped;
+};
+
+// libatspi registers our focus listener with a call that waits as long as its previous call was
+// allowed to: first in a process, libdbus's default of 25 s, on the GUI thread. A registry that
+// did not answer held the start of focus tracking that long.
+TEST(AtspiAccessibility, ARegistryThatDoesNotAnswerHoldsTrackingUpOnlyForCallTimeouts)
+{
+    if (test::rerunAloneInAFreshProcess())
+        return;
+    const std::shared_ptr<const AtspiBus> bus = AtspiBus::connect();
+    ASSERT_TRUE(bus);
+    const QString registryService = QStringLiteral("org.a11y.atspi.Registry");
+    // The bus starts the registry on the first call to it.
+    ASSERT_EQ(bus->call(registryService, QStringLiteral("/org/a11y/atspi/accessible/root"),
+                        QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("GetChildren"))
+                  .type(),
+              QDBusMessage::ReplyMessage);
+    const std::optional<qint64> registry = bus->processIdOf(registryService);
+    ASSERT_TRUE(registry.has_value());
+
+    QElapsedTimer elapsed;
+    {
+        const StoppedProcess stopped(*registry);
+        ASSERT_TRUE(stopped.isStopped());
+        elapsed.start();
+        const AtspiAccessibility accessibility;
+    }
+    EXPECT_LT(elapsed.elapsed(), 10 * AtspiAccessibility::kCallTimeoutMs);
+}
+
 TEST(AtspiAccessibility, CapturesTheFocusedTextFieldOfAnotherApplication)
 {
     AtspiAccessibility accessibility;
     GtkTextWindow window(QStringLiteral("parlendo-text-field"), GtkTextWindow::Field::text);
     const std::optional<QRect> frame = window.focus();
-    ASSERT_TRUE(frame.has_value());
+    ASSERT_TRUE(frame.has_value()) << window.failure().toStdString();
 
     const AccessibleElementPtr element = awaitFocusedElement(accessibility);
     ASSERT_NE(element, nullptr);
@@ -180,7 +220,7 @@ TEST(AtspiAccessibility, FieldFocusedBeforeAnyFocusEventIsFound)
 {
     GtkTextWindow window(QStringLiteral("parlendo-unannounced-field"), GtkTextWindow::Field::text);
     const std::optional<QRect> frame = window.focus();
-    ASSERT_TRUE(frame.has_value());
+    ASSERT_TRUE(frame.has_value()) << window.failure().toStdString();
 
     AtspiAccessibility accessibility;
     const AccessibleElementPtr element = accessibility.focusedElement();
@@ -194,7 +234,7 @@ TEST(AtspiAccessibility, PasswordFieldIsRecognisedAndNeverRead)
 {
     AtspiAccessibility accessibility;
     GtkTextWindow window(QStringLiteral("parlendo-password-field"), GtkTextWindow::Field::password);
-    ASSERT_TRUE(window.focus().has_value());
+    ASSERT_TRUE(window.focus().has_value()) << window.failure().toStdString();
 
     const AccessibleElementPtr element = awaitFocusedElement(accessibility);
     ASSERT_NE(element, nullptr);
@@ -207,7 +247,7 @@ TEST(AtspiAccessibility, FieldLeftBehindIsNotReportedOnceOurWindowIsActive)
 {
     AtspiAccessibility accessibility;
     GtkTextWindow window(QStringLiteral("parlendo-left-behind"), GtkTextWindow::Field::text);
-    ASSERT_TRUE(window.focus().has_value());
+    ASSERT_TRUE(window.focus().has_value()) << window.failure().toStdString();
     ASSERT_NE(awaitFocusedElement(accessibility), nullptr);
 
     // Our own window exposes itself through our bridge (accessibility is forced on in tests);
@@ -232,5 +272,3 @@ TEST(AtspiAccessibility, FieldLeftBehindIsNotReportedOnceOurWindowIsActive)
 
 }  // namespace
 }  // namespace parlendo
-
-#include "atspiaccessibility_test.moc"

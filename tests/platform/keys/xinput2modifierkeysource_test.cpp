@@ -132,5 +132,22 @@ TEST_F(XInput2ModifierKeySourceTest, KeysOurInjectorSendsAreNoHotkeyEdges)
     EXPECT_EQ(nextChange(), std::make_pair(ModifierKey::RightControl, quint64{0}));
 }
 
+// Keys our injector sent while no source listened (a commit before the hotkey was installed)
+// were still expected once a source started, and the user's own press of that key was taken for
+// one of ours.
+TEST_F(XInput2ModifierKeySourceTest, KeysSentBeforeTheSourceStartedHideNoKeyOfTheUser)
+{
+    source.stop();
+    QtScheduler scheduler;
+    XTestKeyInjector injector(scheduler);
+    ASSERT_TRUE(injector.postPaste(PasteChord::controlShift).ok());
+    ASSERT_TRUE(source.start().ok());
+
+    typist.key(kShiftL, true);
+    typist.key(kShiftL, false);
+    EXPECT_EQ(nextChange(), std::make_pair(ModifierKey::LeftShift, ModifierFlag::Shift));
+    EXPECT_EQ(nextChange(), std::make_pair(ModifierKey::LeftShift, quint64{0}));
+}
+
 }  // namespace
 }  // namespace parlendo

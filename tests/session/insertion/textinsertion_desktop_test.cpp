@@ -29,6 +29,7 @@
 
 #include <csignal>
 #include <memory>
+#include <set>
 
 // Last: Xlib's macros (None, Bool, Status) clash with names in the headers above.
 #include <X11/Xlib.h>
@@ -49,14 +50,25 @@ const QString kManualPaste = QStringLiteral("未能定位可写输入框，结�
 using test::focusWindowNamed;
 using test::TerminalWindow;
 
-// Another X client at the keyboard: the tests' stand-in for the user.
+// Another X client at the keyboard: the tests' stand-in for the user. Keys it still holds when it
+// goes (a test that failed half-way) are released, so they do not reach into the next test.
 class Typist {
 public:
     Typist() : m_display(XOpenDisplay(nullptr), XCloseDisplay) {}
+    ~Typist()
+    {
+        for (unsigned keycode : std::set<unsigned>(m_held))
+            key(keycode, false);
+        XSync(m_display.get(), False);
+    }
     void key(unsigned keycode, bool press)
     {
         XTestFakeKeyEvent(m_display.get(), keycode, press ? True : False, CurrentTime);
         XFlush(m_display.get());
+        if (press)
+            m_held.insert(keycode);
+        else
+            m_held.erase(keycode);
     }
     void tap(unsigned keycode)
     {
@@ -66,6 +78,7 @@ public:
 
 private:
     std::unique_ptr<Display, int (*)(Display *)> m_display;
+    std::set<unsigned> m_held;
 };
 
 // What another X client reads from the clipboard as the given type. The event loop keeps turning

@@ -233,6 +233,12 @@ bool AtspiAccessibility::ensureTracking() const
     if (!bus || atspi_init() > 1)
         return false;
     atspi_set_timeout(kCallTimeoutMs, -1);  // no longer allowance for applications starting up
+    // The registration below waits for the registry's answer as long as libatspi's previous call
+    // was allowed to, and before any call that is libdbus's default of 25 s: a call that takes
+    // the time-out just set comes first, so a registry slow to answer holds the GUI thread no
+    // longer than any other call (only the wait ends; the registration still reaches it).
+    if (AtspiAccessible *desktop = atspi_get_desktop(0))
+        g_object_unref(desktop);
     // The C API wants a mutable pointer; onFocusEvent only uses it as const.
     void *self = const_cast<void *>(static_cast<const void *>(this));
     std::unique_ptr<AtspiEventListener, ListenerRelease> listener(

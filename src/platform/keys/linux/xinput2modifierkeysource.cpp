@@ -32,6 +32,8 @@ Result<void> XInput2ModifierKeySource::start()
     m_state = X11ModifierState(XKeysymToKeycode(m_display.get(), XStringToKeysym("XF86Fn")));
     findSyntheticDevices();
     seedHeldKeys();
+    // The round trips above put the selection in place: our events sent from now on reach us.
+    m_own.startListening();
 
     m_notifier = std::make_unique<QSocketNotifier>(ConnectionNumber(m_display.get()), QSocketNotifier::Read);
     connect(m_notifier.get(), &QSocketNotifier::activated, this, &XInput2ModifierKeySource::readEvents);
@@ -43,6 +45,8 @@ Result<void> XInput2ModifierKeySource::start()
 
 void XInput2ModifierKeySource::stop()
 {
+    if (m_display)
+        m_own.stopListening();
     m_notifier.reset();
     m_display.reset();
     m_state.clear();
