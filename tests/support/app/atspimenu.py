@@ -14,29 +14,7 @@ import gi
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi, GLib  # noqa: E402
 
-
-def find(node, role, name):
-    try:
-        if (node.get_role_name() == role and (node.get_name() or "") == name
-                and node.get_state_set().contains(Atspi.StateType.SHOWING)):
-            return node
-        for i in range(node.get_child_count()):
-            child = node.get_child_at_index(i)
-            found = find(child, role, name) if child is not None else None
-            if found is not None:
-                return found
-    except Exception:  # an object that vanished while walking
-        pass
-    return None
-
-
-def application(pid):
-    desktop = Atspi.get_desktop(0)
-    for i in range(desktop.get_child_count()):
-        app = desktop.get_child_at_index(i)
-        if app is not None and app.get_process_id() == pid:
-            return app
-    return None
+from atspifind import application, find  # noqa: E402
 
 
 def extents(node):
