@@ -58,6 +58,7 @@ public:
     }
     AccessibleElementPtr focusedElement() const override { return nullptr; }
     std::optional<qint64> activeProcessId() const override { return std::nullopt; }
+    std::optional<quint64> activeWindow() const override { return std::nullopt; }
     Result<void> requestEnable() override { return {}; }
 
     void setTrusted(bool trusted) { current = {trusted, trusted, trusted}; }

@@ -20,12 +20,15 @@ public:
 
     // Process that owns the element.
     virtual std::optional<qint64> processId() const = 0;
+    // The accessibility application the element belongs to (AT-SPI: the bus name of its
+    // application); empty when unknown. Two elements of one application give the same id.
+    virtual QString applicationId() const = 0;
     // Frame in global screen coordinates (y down); nothing unless both position and size read.
     virtual std::optional<QRect> frame() const = 0;
     // The text the element holds: nothing when it holds no text or is a password field (whose
     // text is never read); fails with accessibility.read-failed when the application does not
-    // answer in time or no longer has the element. A failed read says nothing about the text:
-    // never take it for an empty field.
+    // answer in time (busy or stopped) or no longer has the element. A failed read says nothing
+    // about the text: never take it for an empty field.
     virtual Result<std::optional<QString>> readText() const = 0;
     // readText() with a failure folded into "nothing".
     std::optional<QString> textValue() const
@@ -45,9 +48,17 @@ public:
 
     // Replaces the element's whole text. Success says only that the application took the request,
     // not that the text shows: read it back. Fails with accessibility.not-editable when the element
-    // takes no text this way, accessibility.password for a password field (never written), and
-    // accessibility.write-failed when the application refuses or does not answer.
+    // takes no text this way, accessibility.password for a password field (never written),
+    // accessibility.write-failed when the application refuses, answers with an error or is gone
+    // (the text stays as it was), and accessibility.write-unknown when the application, still
+    // there, did not answer in time: a busy or stopped application applies the write once it gets
+    // to it, so the text may still change later.
     virtual Result<void> setTextValue(const QString &value) = 0;
+    // Inserts `text` before the character at `position` (0 = start; the text's length in
+    // characters = end), leaving the rest of the field as it is. Characters are Unicode code
+    // points, as accessibility offsets count them (QString::size() counts one outside the Basic
+    // Multilingual Plane twice). Same failures as setTextValue.
+    virtual Result<void> insertText(int position, const QString &text) = 0;
 };
 
 using AccessibleElementPtr = std::shared_ptr<AccessibleElement>;

@@ -6,6 +6,7 @@
 #include "silentbuspeer.h"
 
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -25,6 +26,7 @@ namespace {
 
 using test::focusWindowNamed;
 using test::GtkTextWindow;
+using test::runToEnd;
 
 constexpr int kWaitMs = 10000;
 
@@ -45,6 +47,44 @@ AccessibleElementPtr awaitFocusedElement(const AtspiAccessibility &accessibility
         return nullptr;
     return element;
 }
+
+// The focused element once it is one of that process's.
+AccessibleElementPtr awaitFocusedElementOf(const AtspiAccessibility &accessibility, qint64 pid)
+{
+    AccessibleElementPtr element;
+    const auto inProcess = [&] { return element && element->processId() == pid; };
+    return QTest::qWaitFor([&] { return element = accessibility.focusedElement(), inProcess(); }, kWaitMs)
+               ? element
+               : nullptr;
+}
+
+// The Qt Widgets window of qt_line_edit_window (a line edit holding "hello field"), ended by its
+// pid when dropped.
+class QtLineEditWindow {
+public:
+    explicit QtLineEditWindow(const QString &title) : m_title(title)
+    {
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(QStringLiteral(PARLENDO_QT_LINE_EDIT_WINDOW), {title});
+    }
+    ~QtLineEditWindow()
+    {
+        m_process.kill();
+        m_process.waitForFinished(kWaitMs);
+    }
+
+    qint64 pid() const { return m_process.processId(); }
+    // Waits for the window to be up, then gives it the input focus.
+    bool focus()
+    {
+        return QTest::qWaitFor([&] { return m_process.canReadLine(); }, kWaitMs)
+               && m_process.readLine().startsWith("shown") && focusWindowNamed(m_title);
+    }
+
+private:
+    QString m_title;
+    QProcess m_process;
+};
 
 // How long a wait took and how often a 10 ms timer of the GUI thread fired meanwhile.
 template <typename Wait>
@@ -268,6 +308,143 @@ TEST(AtspiAccessibility, FieldLeftBehindIsNotReportedOnceOurWindowIsActive)
     EXPECT_EQ(element->processId(), QCoreApplication::applicationPid());
     EXPECT_EQ(element->textValue(), std::nullopt);
     EXPECT_EQ(element->frame(), std::nullopt);
+}
+
+// The window the user works in is told from X alone: a window that names no process, or whose
+// focus sits on a window inside it, is still the top-level window.
+TEST(AtspiAccessibility, ActiveWindowIsTheTopLevelWindowHoldingTheFocus)
+{
+    AtspiAccessibility accessibility;
+    QWindow own;
+    own.setTitle(QStringLiteral("parlendo-active-window"));
+    own.resize(200, 100);
+    QWindow inner(&own);
+    inner.setGeometry(10, 10, 50, 50);
+    own.show();
+    inner.show();
+    ASSERT_TRUE(focusWindowNamed(own.title()));
+    const quint64 topLevel = own.winId();
+    EXPECT_EQ(accessibility.activeWindow(), topLevel);
+    EXPECT_EQ(accessibility.activeProcessId(), QCoreApplication::applicationPid());
+
+    ASSERT_TRUE(runToEnd(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(topLevel),
+                                                   QStringLiteral("-remove"), QStringLiteral("_NET_WM_PID")}));
+    EXPECT_EQ(accessibility.activeWindow(), topLevel);
+    EXPECT_EQ(accessibility.activeProcessId(), std::nullopt);
+
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&inner));
+    ASSERT_TRUE(runToEnd(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"),
+                                                     QString::number(inner.winId())}));
+    EXPECT_EQ(accessibility.activeWindow(), topLevel);
+}
+
+TEST(AtspiAccessibility, ElementsOfOneApplicationShareTheirApplicationId)
+{
+    AtspiAccessibility accessibility;
+    GtkTextWindow gtk(QStringLiteral("parlendo-application-gtk"), GtkTextWindow::Field::text);
+    ASSERT_TRUE(gtk.focus().has_value()) << gtk.failure().toStdString();
+    const AccessibleElementPtr text = awaitFocusedElementOf(accessibility, gtk.pid());
+    ASSERT_NE(text, nullptr);
+    ASSERT_TRUE(runToEnd(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Tab")}));
+    AccessibleElementPtr password;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (password = accessibility.focusedElement()) && password->isPassword(); }, kWaitMs));
+
+    QtLineEditWindow qt(QStringLiteral("parlendo-application-qt"));
+    ASSERT_TRUE(qt.focus());
+    const AccessibleElementPtr other = awaitFocusedElementOf(accessibility, qt.pid());
+    ASSERT_NE(other, nullptr);
+
+    EXPECT_FALSE(text->applicationId().isEmpty());
+    EXPECT_EQ(password->applicationId(), text->applicationId());
+    EXPECT_NE(other->applicationId(), text->applicationId());
+    EXPECT_FALSE(other->applicationId().isEmpty());
+}
+
+const QString kWritten = QStringLiteral("written meanwhile");
+
+// An application that is stopped (or busy) does not answer a write in time, yet it holds the
+// write and applies it once it runs: the write is neither done nor failed.
+TEST(AtspiElement, AWriteAStoppedApplicationDoesNotAnswerIsUnknownAndLandsOnceItRuns)
+{
+    AtspiAccessibility accessibility;
+    GtkTextWindow window(QStringLiteral("parlendo-stopped-write"), GtkTextWindow::Field::text);
+    ASSERT_TRUE(window.focus().has_value()) << window.failure().toStdString();
+    const AccessibleElementPtr element = awaitFocusedElementOf(accessibility, window.pid());
+    ASSERT_NE(element, nullptr);
+    ASSERT_EQ(element->textValue(), QStringLiteral("hello field"));
+    {
+        const StoppedProcess stopped(window.pid());
+        ASSERT_TRUE(stopped.isStopped());
+        const Result<void> write = element->setTextValue(kWritten);
+        ASSERT_FALSE(write.ok());
+        EXPECT_EQ(write.error().code, QStringLiteral("accessibility.write-unknown"));
+        const Result<std::optional<QString>> read = element->readText();
+        ASSERT_FALSE(read.ok());
+        EXPECT_EQ(read.error().code, QStringLiteral("accessibility.read-failed"));
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return element->textValue() == kWritten; }, kWaitMs));
+}
+
+// An application gone never applies the write: that is a failure, not an unknown.
+TEST(AtspiElement, AWriteToAnApplicationGoneFails)
+{
+    AtspiAccessibility accessibility;
+    GtkTextWindow window(QStringLiteral("parlendo-gone-write"), GtkTextWindow::Field::text);
+    ASSERT_TRUE(window.focus().has_value()) << window.failure().toStdString();
+    const AccessibleElementPtr element = awaitFocusedElementOf(accessibility, window.pid());
+    ASSERT_NE(element, nullptr);
+    ASSERT_EQ(element->textValue(), QStringLiteral("hello field"));
+    ASSERT_EQ(::kill(pid_t(window.pid()), SIGKILL), 0);
+
+    for (const auto &write : {element->setTextValue(kWritten), element->insertText(0, kWritten)}) {
+        ASSERT_FALSE(write.ok());
+        EXPECT_EQ(write.error().code, QStringLiteral("accessibility.write-failed"));
+    }
+}
+
+// Insertions into "hello field", one after another, counted in characters: the toolkits count
+// InsertText's length and offsets differently, and one character here lies outside the BMP.
+void expectInsertionsLandExactly(AccessibleElement &element)
+{
+    struct Step {
+        int position;
+        QString text;
+        QString expected;
+    };
+    const Step steps[] = {
+        {11, QStringLiteral("，世界。"), QStringLiteral("hello field，世界。")},
+        {5, QStringLiteral("😀"), QStringLiteral("hello😀 field，世界。")},
+        {6, QStringLiteral("，"), QStringLiteral("hello😀， field，世界。")},
+        {0, QStringLiteral("«"), QStringLiteral("«hello😀， field，世界。")},
+    };
+    ASSERT_EQ(element.textValue(), QStringLiteral("hello field"));
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.expected.toStdString());
+        const Result<void> insert = element.insertText(step.position, step.text);
+        EXPECT_TRUE(insert.ok()) << insert.error().logText().toStdString();
+        EXPECT_EQ(element.textValue(), step.expected);
+    }
+}
+
+TEST(AtspiElement, InsertsTextExactlyIntoAGtkField)
+{
+    AtspiAccessibility accessibility;
+    GtkTextWindow window(QStringLiteral("parlendo-insert-gtk"), GtkTextWindow::Field::text);
+    ASSERT_TRUE(window.focus().has_value()) << window.failure().toStdString();
+    const AccessibleElementPtr element = awaitFocusedElementOf(accessibility, window.pid());
+    ASSERT_NE(element, nullptr);
+    expectInsertionsLandExactly(*element);
+}
+
+TEST(AtspiElement, InsertsTextExactlyIntoAQtField)
+{
+    AtspiAccessibility accessibility;
+    QtLineEditWindow window(QStringLiteral("parlendo-insert-qt"));
+    ASSERT_TRUE(window.focus());
+    const AccessibleElementPtr element = awaitFocusedElementOf(accessibility, window.pid());
+    ASSERT_NE(element, nullptr);
+    expectInsertionsLandExactly(*element);
 }
 
 }  // namespace

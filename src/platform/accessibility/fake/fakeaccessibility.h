@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/accessibility/accessibility.h"
+#include "platform/accessibility/characteroffsets.h"
 
 #include <QList>
 #include <QPointer>
@@ -15,6 +16,7 @@ namespace parlendo {
 class FakeAccessibleElement final : public AccessibleElement {
 public:
     std::optional<qint64> processId() const override { return pid; }
+    QString applicationId() const override { return application; }
     std::optional<QRect> frame() const override { return rect; }
     Result<std::optional<QString>> readText() const override
     {
@@ -31,25 +33,43 @@ public:
         if (password)
             return Error::make(QStringLiteral("accessibility.password"));
         writes << value;
-        switch (writeMode) {
-        case WriteMode::Accept:
-            text = value;
-            return {};
-        case WriteMode::Ignore:
-            return {};
-        case WriteMode::Refuse:
-            break;
-        }
-        return Error::make(QStringLiteral("accessibility.write-failed"));
+        return write({std::nullopt, value});
     }
+    Result<void> insertText(int position, const QString &inserted) override
+    {
+        if (password)
+            return Error::make(QStringLiteral("accessibility.password"));
+        insertions.append({position, inserted});
+        const QString now = text.value_or(QString());
+        const std::optional<qsizetype> index = utf16IndexOfCharacter(now, position);
+        writes << (index ? QString(now).insert(*index, inserted) : QStringLiteral("(out of range)"));
+        return write({position, inserted});
+    }
+    // Applies the writes answered with accessibility.write-unknown, in the order they came, as an
+    // application that was stopped does once it runs again.
+    void applyLateWrites()
+    {
+        for (const Write &late : std::exchange(m_lateWrites, {}))
+            apply(late);
+    }
+    int lateWrites() const { return int(m_lateWrites.size()); }
 
     // Accept shows what was written; Ignore reports success and keeps the old text (an application
-    // that drops the write silently); Refuse fails.
-    enum class WriteMode { Accept, Ignore, Refuse };
+    // that drops the write silently); Refuse fails; Late answers accessibility.write-unknown and
+    // applies the write only at applyLateWrites() (an application too busy to answer in time).
+    enum class WriteMode { Accept, Ignore, Refuse, Late };
     WriteMode writeMode = WriteMode::Accept;
-    QStringList writes;  // every value asked for, refused ones too
+    // Every value asked for, refused ones too; an insertion as the value it would give.
+    QStringList writes;
+    struct Insertion {
+        int position;
+        QString text;
+        bool operator==(const Insertion &) const = default;
+    };
+    QList<Insertion> insertions;  // every insertion asked for, refused ones too
 
     std::optional<qint64> pid;
+    QString application;  // applicationId(); empty: unknown
     std::optional<QRect> rect;
     std::optional<QString> text;
     bool readFails = false;  // every read times out, as for an application busy elsewhere
@@ -57,6 +77,45 @@ public:
     std::function<void()> duringRead;
     bool password = false;
     QString roleName = QStringLiteral("text");
+
+private:
+    // A whole value when `position` is empty, else an insertion there.
+    struct Write {
+        std::optional<int> position;
+        QString text;
+    };
+
+    Result<void> write(Write asked)
+    {
+        switch (writeMode) {
+        case WriteMode::Accept:
+            return apply(asked) ? Result<void>() : Error::make(QStringLiteral("accessibility.write-failed"),
+                                                               QStringLiteral("position out of range"));
+        case WriteMode::Ignore:
+            return {};
+        case WriteMode::Refuse:
+            break;
+        case WriteMode::Late:
+            m_lateWrites.append(std::move(asked));
+            return Error::make(QStringLiteral("accessibility.write-unknown"), QStringLiteral("fake time-out"));
+        }
+        return Error::make(QStringLiteral("accessibility.write-failed"));
+    }
+    bool apply(const Write &asked)
+    {
+        if (!asked.position) {
+            text = asked.text;
+            return true;
+        }
+        const QString now = text.value_or(QString());
+        const std::optional<qsizetype> index = utf16IndexOfCharacter(now, *asked.position);
+        if (!index)
+            return false;
+        text = QString(now).insert(*index, asked.text);
+        return true;
+    }
+
+    QList<Write> m_lateWrites;
 };
 
 // Accessibility state set by the test: trust, the focused element, and the answer to the
@@ -119,6 +178,8 @@ public:
         return m_focused ? m_focused->processId() : std::nullopt;
     }
     void setActiveProcessId(std::optional<qint64> pid) { m_activePid = pid; }
+    std::optional<quint64> activeWindow() const override { return activeWindowId; }
+    std::optional<quint64> activeWindowId;  // activeWindow(); none unless the test sets one
 
     void setTrusted(bool trusted) { m_trust = {trusted, trusted, trusted}; }
     void setTrust(AccessibilityTrust trust) { m_trust = trust; }

@@ -42,11 +42,21 @@ constexpr int kGlibPumpIntervalMs = 20;
 class OwnWindowElement final : public AccessibleElement {
 public:
     std::optional<qint64> processId() const override { return QCoreApplication::applicationPid(); }
+    // Not a bus name (those start with ':' or name a service with dots): never taken for another
+    // application's.
+    QString applicationId() const override
+    {
+        return QStringLiteral("own-process-%1").arg(QCoreApplication::applicationPid());
+    }
     std::optional<QRect> frame() const override { return std::nullopt; }
     Result<std::optional<QString>> readText() const override { return std::optional<QString>(); }
     Secrecy secrecy() const override { return Secrecy::plain; }
     QString role() const override { return {}; }
-    Result<void> setTextValue(const QString &) override
+    Result<void> setTextValue(const QString &) override { return notEditable(); }
+    Result<void> insertText(int, const QString &) override { return notEditable(); }
+
+private:
+    static Error notEditable()
     {
         return Error::make(QStringLiteral("accessibility.not-editable"), QStringLiteral("own window"));
     }

@@ -54,6 +54,7 @@ public:
     void requestTrust(QObject *context, std::function<void(AccessibilityTrust)> answer) const override;
     AccessibleElementPtr focusedElement() const override;
     std::optional<qint64> activeProcessId() const override { return m_activeWindow.processId(); }
+    std::optional<quint64> activeWindow() const override { return m_activeWindow.window(); }
     // Fails with accessibility.no-bus (no session bus) or accessibility.enable-failed.
     Result<void> requestEnable() override;
 

@@ -17,6 +17,8 @@ namespace {
 
 const QString kBusService = QString::fromLatin1(AtspiBus::kLauncherService);
 const QString kBusPath = QString::fromLatin1(AtspiBus::kLauncherPath);
+const QString kBusDaemon = QStringLiteral("org.freedesktop.DBus");
+const QString kBusDaemonPath = QStringLiteral("/org/freedesktop/DBus");
 
 // Only the GUI thread has events to keep handling; a pool thread's wait handles just the answer.
 bool onGuiThread() { return QCoreApplication::instance() && QThread::currentThread() == qApp->thread(); }
@@ -110,6 +112,14 @@ QList<QDBusMessage> AtspiBus::callAll(const QList<QDBusMessage> &calls) const
 
 bool AtspiBus::isConnected() const { return QDBusConnection(m_name).isConnected(); }
 
+std::optional<bool> AtspiBus::hasOwner(const QString &service) const
+{
+    const QDBusMessage reply = call(kBusDaemon, kBusDaemonPath, kBusDaemon, QStringLiteral("NameHasOwner"), {service});
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return std::nullopt;
+    return reply.arguments().constFirst().toBool();
+}
+
 std::optional<qint64> AtspiBus::processIdOf(const QString &service) const
 {
     const bool unique = service.startsWith(QLatin1Char(':'));
@@ -119,8 +129,7 @@ std::optional<qint64> AtspiBus::processIdOf(const QString &service) const
             return *known;
     }
     const QDBusMessage reply =
-        call(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-             QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetConnectionUnixProcessID"), {service});
+        call(kBusDaemon, kBusDaemonPath, kBusDaemon, QStringLiteral("GetConnectionUnixProcessID"), {service});
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return std::nullopt;
     const qint64 processId = reply.arguments().constFirst().toUInt();

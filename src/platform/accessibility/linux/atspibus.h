@@ -39,6 +39,9 @@ public:
     // The process behind a name on the bus, as the bus daemon tells it. Unique names (":1.42")
     // are never given out twice while the bus runs, so their answers are kept.
     std::optional<qint64> processIdOf(const QString &service) const;
+    // Whether a name has an owner on the bus, as the bus daemon tells it; nothing when it does
+    // not answer.
+    std::optional<bool> hasOwner(const QString &service) const;
 
     // A call to the session bus's accessibility services (org.a11y.Bus), with the same waiting.
     static QDBusMessage callSessionBus(const QString &interface, const QString &method,

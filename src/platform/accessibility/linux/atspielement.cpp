@@ -1,9 +1,12 @@
 #include "platform/accessibility/linux/atspielement.h"
 
+#include "platform/accessibility/characteroffsets.h"
 #include "platform/accessibility/linux/atspistates.h"
 
 #include <QDBusArgument>
+#include <QDBusError>
 #include <QDBusMetaType>
+#include <QDBusVariant>
 
 #include <atspi/atspi-constants.h>
 
@@ -15,14 +18,27 @@ const QString kAccessible = QStringLiteral("org.a11y.atspi.Accessible");
 const QString kText = QStringLiteral("org.a11y.atspi.Text");
 const QString kEditableText = QStringLiteral("org.a11y.atspi.EditableText");
 const QString kComponent = QStringLiteral("org.a11y.atspi.Component");
+const QString kApplication = QStringLiteral("org.a11y.atspi.Application");
+const QString kApplicationRoot = QStringLiteral("/org/a11y/atspi/accessible/root");
+const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
 
 bool answered(const QDBusMessage &reply) { return reply.type() == QDBusMessage::ReplyMessage; }
 
+// No answer came in time: the application got the call (or will) but has not handled it yet.
+bool unanswered(const QDBusMessage &reply)
+{
+    const QDBusError::ErrorType type = QDBusError(reply).type();
+    return type == QDBusError::NoReply || type == QDBusError::Timeout || type == QDBusError::TimedOut;
+}
+
+QString errorText(const QDBusMessage &reply) { return reply.errorName() + QStringLiteral(": ") + reply.errorMessage(); }
+
 Error readFailed(const QDBusMessage &reply)
 {
-    return Error::make(QStringLiteral("accessibility.read-failed"),
-                       reply.errorName() + QStringLiteral(": ") + reply.errorMessage());
+    return Error::make(QStringLiteral("accessibility.read-failed"), errorText(reply));
 }
+
+Error writeFailed(const QString &detail) { return Error::make(QStringLiteral("accessibility.write-failed"), detail); }
 
 }  // namespace
 
@@ -45,10 +61,12 @@ bool AtspiElement::describe() const
     QList<QDBusMessage> calls;
     for (const char *method : {"GetRole", "GetInterfaces", "GetRoleName"})
         calls.append(QDBusMessage::createMethodCall(m_service, m_path, kAccessible, QString::fromLatin1(method)));
+    calls.append(toolkitNameCall());  // in the same round trip, for insertText()
     const QList<QDBusMessage> answers = m_bus->callAll(calls);
     const QDBusMessage &role = answers.at(0);
     const QDBusMessage &interfaces = answers.at(1);
     const QDBusMessage &roleName = answers.at(2);
+    noteToolkit(answers.at(3));
     if (!answered(role) || role.arguments().isEmpty() || !answered(interfaces) || interfaces.arguments().isEmpty())
         return false;
     m_interfaces = interfaces.arguments().constFirst().toStringList();
@@ -59,6 +77,30 @@ bool AtspiElement::describe() const
 }
 
 bool AtspiElement::hasInterface(const QString &interface) const { return m_interfaces.contains(interface); }
+
+QDBusMessage AtspiElement::toolkitNameCall() const
+{
+    QDBusMessage get = QDBusMessage::createMethodCall(m_service, kApplicationRoot, kProperties, QStringLiteral("Get"));
+    get.setArguments({kApplication, QStringLiteral("ToolkitName")});
+    return get;
+}
+
+void AtspiElement::noteToolkit(const QDBusMessage &reply) const
+{
+    if (m_toolkit || !answered(reply) || reply.arguments().isEmpty())
+        return;
+    const QString name = reply.arguments().constFirst().value<QDBusVariant>().variant().toString();
+    m_toolkit = name.compare(QLatin1String("Qt"), Qt::CaseInsensitive) == 0 ? Toolkit::qt : Toolkit::other;
+}
+
+std::optional<AtspiElement::Toolkit> AtspiElement::toolkit() const
+{
+    if (!m_toolkit) {
+        const QDBusMessage get = toolkitNameCall();
+        noteToolkit(m_bus->call(get.service(), get.path(), get.interface(), get.member(), get.arguments()));
+    }
+    return m_toolkit;
+}
 
 bool AtspiElement::isFocused() const
 {
@@ -110,19 +152,66 @@ Result<std::optional<QString>> AtspiElement::readText() const
     return std::optional<QString>(reply.arguments().constFirst().toString());
 }
 
-Result<void> AtspiElement::setTextValue(const QString &value)
+Result<void> AtspiElement::checkWritable() const
 {
     if (isPassword())
         return Error::make(QStringLiteral("accessibility.password"));
     if (!hasInterface(kEditableText))
         return Error::make(QStringLiteral("accessibility.not-editable"), role());
-    const QDBusMessage reply = call(kEditableText, QStringLiteral("SetTextContents"), {value});
-    if (!answered(reply))
-        return Error::make(QStringLiteral("accessibility.write-failed"),
-                           reply.errorName() + QStringLiteral(": ") + reply.errorMessage());
-    if (reply.arguments().isEmpty() || !reply.arguments().constFirst().toBool())
-        return Error::make(QStringLiteral("accessibility.write-failed"), QStringLiteral("refused"));
     return {};
+}
+
+Result<void> AtspiElement::setTextValue(const QString &value)
+{
+    if (Result<void> writable = checkWritable(); !writable)
+        return writable;
+    return writeAnswer(call(kEditableText, QStringLiteral("SetTextContents"), {value}));
+}
+
+Result<void> AtspiElement::insertText(int position, const QString &text)
+{
+    if (Result<void> writable = checkWritable(); !writable)
+        return writable;
+    if (position < 0)
+        return writeFailed(QStringLiteral("negative position"));
+    const std::optional<Toolkit> kind = toolkit();
+    if (!kind)
+        return writeFailed(QStringLiteral("toolkit unknown"));
+    const Result<int> offset = insertionOffset(position, *kind);
+    if (!offset)
+        return offset.error();
+    // GTK's bridge hands the length to gtk_editable_insert_text, which counts bytes; Qt's cuts
+    // the QString it received to that many UTF-16 units.
+    const int length = *kind == Toolkit::qt ? int(text.size()) : int(text.toUtf8().size());
+    return writeAnswer(call(kEditableText, QStringLiteral("InsertText"), {*offset, text, length}));
+}
+
+Result<int> AtspiElement::insertionOffset(int position, Toolkit kind) const
+{
+    // Qt's bridge passes offsets on to its widgets, which count UTF-16 units.
+    if (kind != Toolkit::qt || position == 0)
+        return position;
+    const Result<std::optional<QString>> read = readText();
+    if (!read)
+        return writeFailed(QStringLiteral("text unread: ") + read.error().logText());
+    const std::optional<qsizetype> index = utf16IndexOfCharacter(read->value_or(QString()), position);
+    if (!index)
+        return writeFailed(QStringLiteral("position past the end"));
+    return int(*index);
+}
+
+Result<void> AtspiElement::writeAnswer(const QDBusMessage &reply) const
+{
+    if (answered(reply)) {
+        if (reply.arguments().isEmpty() || !reply.arguments().constFirst().toBool())
+            return writeFailed(QStringLiteral("refused"));
+        return {};
+    }
+    // The call is queued at an application that is busy or stopped, or was lost with one that
+    // went away: only the first may still apply it.
+    if (unanswered(reply) && m_bus->hasOwner(m_service).value_or(true))
+        return Error::make(QStringLiteral("accessibility.write-unknown"), errorText(reply));
+    return writeFailed(errorText(reply));
 }
 
 }  // namespace parlendo

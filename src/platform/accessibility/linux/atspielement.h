@@ -14,28 +14,46 @@ namespace parlendo {
 // (AtspiBus: every call bounded by its time-out, our event loop running meanwhile). Never build
 // one for an element of this process: its bridge answers on our GUI thread.
 //
-// The role and the interfaces are asked once and kept. A password field's text is never read:
-// readText() asks the role first, and an element whose role cannot be read is neither read nor
-// written.
+// The role, the interfaces and the application's toolkit are asked once and kept. A password
+// field's text is never read: readText() asks the role first, and an element whose role cannot
+// be read is neither read nor written.
 class AtspiElement final : public AccessibleElement {
 public:
     AtspiElement(std::shared_ptr<const AtspiBus> bus, QString service, QString path, qint64 processId);
 
     std::optional<qint64> processId() const override { return m_processId; }
+    // The bus name the element was found under: its application's.
+    QString applicationId() const override { return m_service; }
     std::optional<QRect> frame() const override;
     Result<std::optional<QString>> readText() const override;
     Secrecy secrecy() const override;
     QString role() const override;
-    // Through the EditableText interface. Qt Quick fields (6.4) expose none.
+    // Through the EditableText interface. Qt Quick fields (6.4) expose none. A call the
+    // application does not answer within the time-out fails with accessibility.write-unknown
+    // while the application is still on the bus (it applies the write once it runs again), and
+    // with accessibility.write-failed once it is gone.
     Result<void> setTextValue(const QString &value) override;
+    // InsertText's offset and length are counted as the application's toolkit counts (told by
+    // its ToolkitName): Qt in UTF-16 units, GTK and the others as AT-SPI defines them, the
+    // offset in characters and the length in UTF-8 bytes. In a Qt application the text is read
+    // first to find the offset (unless it is 0); that read failing fails the write, unsent.
+    Result<void> insertText(int position, const QString &text) override;
 
     // Whether the element still reports the focused state; false when it does not answer.
     bool isFocused() const;
 
 private:
+    enum class Toolkit { qt, other };
+
     QDBusMessage call(const QString &interface, const QString &method, const QVariantList &arguments = {}) const;
     bool describe() const;
     bool hasInterface(const QString &interface) const;
+    QDBusMessage toolkitNameCall() const;
+    void noteToolkit(const QDBusMessage &reply) const;
+    std::optional<Toolkit> toolkit() const;
+    Result<void> checkWritable() const;
+    Result<int> insertionOffset(int position, Toolkit toolkit) const;
+    Result<void> writeAnswer(const QDBusMessage &reply) const;
 
     std::shared_ptr<const AtspiBus> m_bus;
     QString m_service;
@@ -45,6 +63,7 @@ private:
     mutable std::optional<uint> m_role;
     mutable QString m_roleName;
     mutable QStringList m_interfaces;
+    mutable std::optional<Toolkit> m_toolkit;
 };
 
 }  // namespace parlendo

@@ -56,8 +56,21 @@ std::optional<qint64> X11ActiveWindow::processId()
 {
     if (!connect())
         return std::nullopt;
-    const std::optional<quint32> window = activeWindow();
-    return window ? processIdOfWindowOrAncestor(*window) : std::nullopt;
+    const std::optional<Active> active = activeWindow();
+    return active ? processIdOfWindowOrAncestor(active->window) : std::nullopt;
+}
+
+std::optional<quint64> X11ActiveWindow::window()
+{
+    if (!connect())
+        return std::nullopt;
+    const std::optional<Active> active = activeWindow();
+    if (!active)
+        return std::nullopt;
+    if (active->fromWindowManager)
+        return active->window;
+    // The focus may sit on a window inside the application's top-level one.
+    return topLevelAncestor(active->window);
 }
 
 bool X11ActiveWindow::connect()
@@ -79,7 +92,7 @@ bool X11ActiveWindow::connect()
     return true;
 }
 
-std::optional<quint32> X11ActiveWindow::activeWindow()
+std::optional<X11ActiveWindow::Active> X11ActiveWindow::activeWindow()
 {
     xcb_connection_t *connection = m_connection.get();
     auto property = fetch(xcb_get_property_reply, connection,
@@ -89,13 +102,13 @@ std::optional<quint32> X11ActiveWindow::activeWindow()
         if (property->format != 32 || xcb_get_property_value_length(property.get()) < 4)
             return std::nullopt;
         const quint32 window = *static_cast<const quint32 *>(xcb_get_property_value(property.get()));
-        return window != XCB_WINDOW_NONE ? std::optional<quint32>(window) : std::nullopt;
+        return window != XCB_WINDOW_NONE ? std::optional<Active>(Active{window, true}) : std::nullopt;
     }
     auto focus = fetch(xcb_get_input_focus_reply, connection, xcb_get_input_focus(connection));
     if (!focus || focus->focus == XCB_WINDOW_NONE || focus->focus == XCB_INPUT_FOCUS_POINTER_ROOT
         || focus->focus == m_root)
         return std::nullopt;
-    return focus->focus;
+    return Active{focus->focus, false};
 }
 
 std::optional<qint64> X11ActiveWindow::processIdOfWindowOrAncestor(quint32 window)
@@ -107,6 +120,21 @@ std::optional<qint64> X11ActiveWindow::processIdOfWindowOrAncestor(quint32 windo
         auto tree = fetch(xcb_query_tree_reply, connection, xcb_query_tree(connection, window));
         if (!tree)
             return std::nullopt;
+        window = tree->parent;
+    }
+    return std::nullopt;
+}
+
+std::optional<quint32> X11ActiveWindow::topLevelAncestor(quint32 window)
+{
+    xcb_connection_t *connection = m_connection.get();
+    for (int depth = 0; depth < kMaxAncestors; ++depth) {
+        // An error (the window gone meanwhile) answers nothing, as no reply does.
+        auto tree = fetch(xcb_query_tree_reply, connection, xcb_query_tree(connection, window));
+        if (!tree || tree->root != m_root)
+            return std::nullopt;
+        if (tree->parent == m_root)
+            return window;
         window = tree->parent;
     }
     return std::nullopt;

@@ -9,10 +9,11 @@ struct xcb_connection_t;
 
 namespace parlendo {
 
-// Which process owns the window the user works in: the window manager's _NET_ACTIVE_WINDOW, or
-// the X input focus where no window manager sets it, then the _NET_WM_PID of that window or of
-// the nearest ancestor that has one. Uses an X connection of its own (the display named by
-// DISPLAY, reopened after a failure); a window that vanishes meanwhile only answers nothing.
+// The window the user works in and the process that owns it: the window manager's
+// _NET_ACTIVE_WINDOW, or the X input focus where no window manager sets it; its process is the
+// _NET_WM_PID of that window or of the nearest ancestor that has one. Uses an X connection of its
+// own (the display named by DISPLAY, reopened after a failure); a window that vanishes meanwhile
+// only answers nothing.
 class X11ActiveWindow {
 public:
     X11ActiveWindow();
@@ -20,15 +21,25 @@ public:
 
     // Nothing when there is no X server, no active window, or the window names no process.
     std::optional<qint64> processId();
+    // The window manager's active window, else the top-level window (child of the root) that
+    // holds the input focus; nothing when there is no X server or no such window.
+    std::optional<quint64> window();
 
 private:
     struct ConnectionClose {
         void operator()(xcb_connection_t *connection) const;
     };
 
+    // The active window as the window manager names it, else the input focus as it is.
+    struct Active {
+        quint32 window;
+        bool fromWindowManager;
+    };
+
     bool connect();
-    std::optional<quint32> activeWindow();
+    std::optional<Active> activeWindow();
     std::optional<qint64> processIdOfWindowOrAncestor(quint32 window);
+    std::optional<quint32> topLevelAncestor(quint32 window);
 
     std::unique_ptr<xcb_connection_t, ConnectionClose> m_connection;
     quint32 m_root = 0;
