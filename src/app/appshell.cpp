@@ -19,6 +19,7 @@
 #include "settings/asrsettings.h"
 #include "settings/historystore.h"
 #include "settings/localizer.h"
+#include "settings/startupnotices.h"
 #include "voiceinput/pageservices.h"
 
 #include <QApplication>
@@ -95,7 +96,7 @@ bool AppShell::start()
     m_services.session().setMainWindowKeyQuery([window = m_window] { return window && window->isActive(); });
     runLaunchStepsAfterFirstFrame();
     openMainWindow();
-    showHistoryNotice();
+    showStartupNotices();
     return true;
 }
 
@@ -241,14 +242,19 @@ void AppShell::refreshTrayAvailable()
     emit trayAvailableChanged();
 }
 
-void AppShell::showHistoryNotice()
+void AppShell::showStartupNotices()
 {
-    const std::optional<HistoryNotice> notice = m_services.history().takeNotice();
-    if (!notice)
+    const QStringList notices =
+        takeStartupNotices(m_services.defaults(), m_services.history(), m_services.localizer().supportedLocale());
+    if (notices.isEmpty())
         return;
-    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("ParlendoAi"),
-                                noticeText(*notice, m_services.localizer().supportedLocale()), QMessageBox::Ok);
+    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("ParlendoAi"), notices.join(QStringLiteral("\n\n")),
+                                QMessageBox::Ok);
     box->setAttribute(Qt::WA_DeleteOnClose);
+    // Over the main window, which is where the user meets what the trouble changed (onboarding
+    // again, an empty history).
+    box->winId();
+    box->windowHandle()->setTransientParent(m_window);
     box->open();
 }
 

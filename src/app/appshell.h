@@ -36,7 +36,7 @@ public:
     explicit AppShell(AppServices &services, QObject *parent = nullptr);
     ~AppShell() override;
 
-    // Start-up: the services' first step, the history store (its notice shown once), the tray and
+    // Start-up: the services' first step, the stores' start-up notices (each shown once), the tray and
     // the main window, then, once the window's first frame is on screen (or a second later at the
     // latest), the launch steps: permissions, system observers, translator.
     bool start();
@@ -70,7 +70,7 @@ private:
     void onOnboardingCompletedChanged();
     void mainViewAppeared();
     void refreshTrayAvailable();
-    void showHistoryNotice();
+    void showStartupNotices();
 
     AppServices &m_services;
     std::unique_ptr<RecordingStatus> m_status;

@@ -6,6 +6,7 @@
 #include <QVariant>
 
 #include <optional>
+#include <utility>
 
 namespace parlendo {
 
@@ -56,8 +57,19 @@ public:
     // The value with every integer kind widened to qint64; the form the store keeps.
     static QVariant normalized(const QVariant &value);
 
+    // Where the stored defaults went when they were found damaged at start: kept aside under this
+    // path while the store started empty. Offered once; nothing afterwards, nor when they were
+    // sound or absent.
+    std::optional<QString> takeMovedAsidePath() { return std::exchange(m_movedAsidePath, std::nullopt); }
+
 signals:
     void valueChanged(const QString &key);
+
+protected:
+    void reportMovedAside(const QString &path) { m_movedAsidePath = path; }
+
+private:
+    std::optional<QString> m_movedAsidePath;
 };
 
 }  // namespace parlendo

@@ -131,6 +131,41 @@ TEST_F(JsonFileDefaultsStoreTest, DamagedFileIsMovedAsideAndStoreStartsEmpty)
         EXPECT_EQ(aside.readAll(), c.content);  // nothing lost
         ASSERT_EQ(m_printed.size(), 1);
         EXPECT_TRUE(m_printed.first().contains(QStringLiteral("damaged")));
+        EXPECT_EQ(store.takeMovedAsidePath(), aside.fileName());
+        EXPECT_EQ(store.takeMovedAsidePath(), std::nullopt);  // told once
+    }
+}
+
+// Only a start that finds the file damaged reports a copy: not a sound file, not a missing one,
+// and not the next start after the damage, whether or not the empty store was written meanwhile.
+TEST_F(JsonFileDefaultsStoreTest, OnlyTheStartThatFindsTheDamageReportsTheCopy)
+{
+    struct Case {
+        const char *name;
+        bool writeAfterDamage;
+    };
+    for (const Case &c : {Case{"nothing written after the damage", false}, Case{"written after the damage", true}}) {
+        SCOPED_TRACE(c.name);
+        for (const QString &f : asideFiles())
+            QFile::remove(m_dir.filePath(QStringLiteral("cfg/") + f));
+        QFile::remove(path());
+        EXPECT_EQ(JsonFileDefaultsStore(path()).takeMovedAsidePath(), std::nullopt);  // missing
+        {
+            JsonFileDefaultsStore store(path());
+            store.setBool(QStringLiteral("k"), true);
+        }
+        EXPECT_EQ(JsonFileDefaultsStore(path()).takeMovedAsidePath(), std::nullopt);  // sound
+
+        writeFile("{ damaged");
+        {
+            JsonFileDefaultsStore store(path());
+            EXPECT_NE(store.takeMovedAsidePath(), std::nullopt);
+            if (c.writeAfterDamage)
+                store.setBool(QStringLiteral("k"), false);
+        }
+        JsonFileDefaultsStore next(path());
+        EXPECT_EQ(next.takeMovedAsidePath(), std::nullopt);
+        EXPECT_EQ(next.contains(QStringLiteral("k")), c.writeAfterDamage);
     }
 }
 

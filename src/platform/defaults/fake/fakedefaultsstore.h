@@ -30,6 +30,8 @@ public:
         ++m_writeCount[key];
     }
     QStringList keys() const override { return m_values.keys(); }
+    // As if a damaged file had been kept aside under `path` at start.
+    using DefaultsStore::reportMovedAside;
 
     int writeCount(const QString &key) const { return m_writeCount.value(key); }
     int totalWrites() const

@@ -160,6 +160,8 @@ void JsonFileDefaultsStore::moveAside(const QString &reason)
     const QString aside = m_filePath + QStringLiteral(".corrupt-")
                           + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
     const bool moved = QFile::rename(m_filePath, aside);
+    if (moved)
+        reportMovedAside(aside);
     printLine(QStringLiteral("[Defaults] %1 is damaged (%2); %3, starting with empty defaults")
                   .arg(m_filePath, reason,
                        moved ? QStringLiteral("moved it to ") + aside : QStringLiteral("could not move it aside")));

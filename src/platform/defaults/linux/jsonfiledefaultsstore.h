@@ -16,7 +16,7 @@ namespace parlendo {
 // Writes land in memory at once; the file is rewritten atomically once changes have paused for
 // kSaveDelay (coalescing bursts), yet never later than kMaxSaveDelay after the first unsaved
 // change, and on flush()/destruction. A file that cannot be read as such a store is
-// moved aside (never deleted) and the store starts empty.
+// moved aside (never deleted) and the store starts empty; takeMovedAsidePath() then tells where.
 class JsonFileDefaultsStore final : public DefaultsStore {
     Q_OBJECT
 public:
