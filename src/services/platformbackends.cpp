@@ -30,7 +30,7 @@ PlatformBackends linuxDesktopBackends()
     b.loginItem = std::make_unique<XdgAutostartLoginItem>(QCoreApplication::applicationFilePath());
     b.keys = std::make_unique<XInput2ModifierKeySource>();
     b.accessibility = std::make_unique<AtspiAccessibility>();
-    b.keyInjector = std::make_unique<XTestKeyInjector>(*b.scheduler);
+    b.keyInjector = std::make_unique<XTestKeyInjector>();
     b.clipboard = std::make_unique<QtClipboard>();
     b.audio = std::make_unique<PulseAudioSystem>();
     b.sleep = std::make_unique<LogindSleepNotifier>();

@@ -154,7 +154,7 @@ public:
     void clearTargetElement() override { m_targetElement.reset(); }
     std::optional<QRect> capturedElementFrame() const { return m_capturedElementFrame; }
     std::optional<qint64> capturedFocusPID() const override { return m_capturedFocusPID; }
-    std::optional<qint64> capturedWindowPID() const override { return m_capturedWindowPID; }
+    const TargetIdentity &capturedTarget() const override { return m_capturedTarget; }
     bool capturedPasswordField() const { return m_capturedPasswordField; }
     QString baseText() const override { return m_baseText; }
     bool canRealtimeInject() const override { return m_canRealtimeInject; }
@@ -171,7 +171,7 @@ private:
         AccessibleElementPtr element;  // only a field whose value could be read
         std::optional<QRect> frame;
         std::optional<qint64> focusPID;
-        std::optional<qint64> windowPID;
+        TargetIdentity target;
         std::optional<SceneType> scene;  // none: the scene stays as it was
         bool passwordField = false;
         QString baseText;
@@ -212,7 +212,7 @@ private:
     AccessibleElementPtr m_targetElement;
     std::optional<QRect> m_capturedElementFrame;
     std::optional<qint64> m_capturedFocusPID;
-    std::optional<qint64> m_capturedWindowPID;
+    TargetIdentity m_capturedTarget;
     bool m_capturedPasswordField = false;
     QString m_baseText;
     bool m_canRealtimeInject = false;

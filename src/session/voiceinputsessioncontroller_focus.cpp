@@ -25,7 +25,8 @@ void VoiceInputSessionController::captureFocusTarget() { takeFocusTarget(readFoc
 VoiceInputSessionController::FocusCapture VoiceInputSessionController::readFocusTarget()
 {
     FocusCapture capture;
-    capture.windowPID = m_services.accessibility.activeProcessId();
+    capture.target.window = m_services.accessibility.activeWindow();
+    capture.target.processId = m_services.accessibility.activeProcessId();
     if (!m_services.accessibility.isTrusted()) {
         onLog(QStringLiteral("realtime: accessibility not trusted, skip AX capture"));
         capture.description = kUntrusted;
@@ -38,6 +39,7 @@ VoiceInputSessionController::FocusCapture VoiceInputSessionController::readFocus
         return capture;
     }
     capture.focusPID = element->processId();
+    capture.target.application = element->applicationId();
     if (capture.focusPID) {
         capture.scene = m_services.settings.sceneAwarenessEnabled() ? m_services.scenes.detectScene(*capture.focusPID)
                                                                     : SceneType::general;
@@ -68,7 +70,7 @@ void VoiceInputSessionController::takeFocusTarget(const FocusCapture &capture)
     m_targetElement = capture.element;
     m_capturedElementFrame = capture.frame;
     m_capturedFocusPID = capture.focusPID;
-    m_capturedWindowPID = capture.windowPID;
+    m_capturedTarget = capture.target;
     m_capturedPasswordField = capture.passwordField;
     m_baseText = capture.baseText;
     m_canRealtimeInject = capture.element != nullptr;

@@ -48,6 +48,26 @@ TEST_F(FocusCaptureTest, CapturesWhatTheFocusedElementOffers)
     }
 }
 
+// Keys go only where the target is still in front, so what identifies it is taken at the press,
+// also when its window names no process and nothing in it is accessible.
+TEST_F(FocusCaptureTest, CapturesWhatIdentifiesTheTarget)
+{
+    auto element = focusField(QStringLiteral("x"));
+    element->application = QStringLiteral(":1.40");
+    accessibility.activeWindowId = 0x400001;
+    controller.captureFocusTarget();
+    EXPECT_EQ(controller.capturedTarget().window, std::optional<quint64>(0x400001));
+    EXPECT_EQ(controller.capturedTarget().processId, std::optional<qint64>(4242));
+    EXPECT_EQ(controller.capturedTarget().application, QStringLiteral(":1.40"));
+
+    accessibility.setFocused(nullptr);
+    accessibility.activeWindowId = 0x600001;
+    controller.captureFocusTarget();
+    EXPECT_EQ(controller.capturedTarget().window, std::optional<quint64>(0x600001));
+    EXPECT_EQ(controller.capturedTarget().processId, std::nullopt);
+    EXPECT_TRUE(controller.capturedTarget().application.isEmpty());
+}
+
 TEST_F(FocusCaptureTest, PasswordTextNeverReachesALogLine)
 {
     auto element = focusField(QStringLiteral("hunter2secret"));

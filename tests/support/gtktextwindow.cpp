@@ -176,6 +176,17 @@ std::optional<QRect> GtkTextWindow::focus()
     return QRect(words.at(1).toInt(), words.at(2).toInt(), words.at(3).toInt(), words.at(4).toInt());
 }
 
+std::optional<QString> GtkTextWindow::currentText()
+{
+    m_process.write("report-text\n");
+    // Lines the fixture printed before (its readiness, its frame) come first.
+    for (QByteArray line = readLine(); !line.isEmpty(); line = readLine()) {
+        if (line.startsWith("text-now "))
+            return QString::fromUtf8(line.mid(9).chopped(line.endsWith('\n') ? 1 : 0));
+    }
+    return std::nullopt;
+}
+
 QByteArray GtkTextWindow::readLine()
 {
     QTest::qWaitFor([&] { return m_process.canReadLine() || m_process.state() == QProcess::NotRunning; }, kWaitMs);

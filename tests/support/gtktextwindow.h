@@ -32,6 +32,9 @@ public:
     // did not happen within 10 s (failure() tells which).
     std::optional<QRect> focus();
     QString failure() const { return m_failure; }
+    // The text field's text as the fixture itself reads it (also for a window accessibility
+    // cannot tell); nothing when it did not answer within 10 s.
+    std::optional<QString> currentText();
 
 private:
     // The fixture's next line; empty when none came within 10 s or the fixture ended.

@@ -17,6 +17,7 @@ public:
     ~TerminalWindow();
 
     QString title() const { return m_title; }
+    qint64 pid() const { return m_process.processId(); }
     // Waits until the program inside runs, so keys sent now reach it.
     bool isReady() const;
     // Waits until ready, then gives the window the X input focus (no window manager needed).

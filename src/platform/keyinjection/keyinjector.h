@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace parlendo {
@@ -19,10 +20,19 @@ class KeyInjector {
 public:
     virtual ~KeyInjector() = default;
 
-    virtual Result<void> postPaste(PasteChord chord) = 0;
+    // Asked right before the events of each key go out, after any keyboard-map change they
+    // needed: false holds them back, and the call fails with keyinjection.target-left.
+    using TargetCheck = std::function<bool()>;
+
+    virtual Result<void> postPaste(PasteChord chord, const TargetCheck &onTarget) = 0;
     virtual Result<void> postBackspace() = 0;
     // One user-perceived character (one or more code points), typed whatever the keyboard layout.
-    virtual Result<void> typeCharacter(const QString &character) = 0;
+    virtual Result<void> typeCharacter(const QString &character, const TargetCheck &onTarget) = 0;
+    // A text starts: keycodes borrowed for earlier texts may be taken again (within one text no
+    // borrowed keycode carries two characters).
+    virtual void startText() = 0;
+    // The text's last key went out: keys only our device still holds are released.
+    virtual void finishText() = 0;
     // The class (WM_CLASS class part) of the window with the keyboard focus, to tell terminals.
     virtual std::optional<QString> focusedWindowClass() = 0;
 };

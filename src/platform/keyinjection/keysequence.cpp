@@ -11,7 +11,13 @@ std::vector<KeyEvent> chordEvents(const std::vector<unsigned> &held, const std::
         events.push_back({keycode, true});
     for (auto it = chord.rbegin(); it != chord.rend(); ++it)
         events.push_back({*it, false});
-    for (auto it = held.rbegin(); it != held.rend(); ++it)
+    return events;
+}
+
+std::vector<KeyEvent> pressAgainEvents(const std::vector<unsigned> &released)
+{
+    std::vector<KeyEvent> events;
+    for (auto it = released.rbegin(); it != released.rend(); ++it)
         events.push_back({*it, true});
     return events;
 }

@@ -13,18 +13,24 @@ OwnKeyEvents &OwnKeyEvents::ofThisProcess()
 void OwnKeyEvents::startListening()
 {
     // What was sent while nobody listened will never arrive.
-    if (m_listeners++ == 0)
+    if (m_listeners++ == 0) {
         m_expected.clear();
+        m_userHeld.reset();
+    }
 }
 
 void OwnKeyEvents::stopListening()
 {
-    if (m_listeners > 0 && --m_listeners == 0)
+    if (m_listeners > 0 && --m_listeners == 0) {
         m_expected.clear();
+        m_userHeld.reset();
+    }
 }
 
 void OwnKeyEvents::note(unsigned keycode, bool press)
 {
+    if (keycode < kKeys)
+        m_ourHeld.set(keycode, press);
     if (m_listeners > 0)
         m_expected.push_back({keycode, press, std::chrono::steady_clock::now()});
 }
@@ -41,6 +47,42 @@ bool OwnKeyEvents::takeBack(unsigned keycode, bool press)
         return false;
     m_expected.erase(it);
     return true;
+}
+
+void OwnKeyEvents::userKey(unsigned keycode, bool press)
+{
+    if (keycode >= kKeys || m_listeners == 0)
+        return;
+    m_userHeld.set(keycode, press);
+    // Our re-press of a key the user held would otherwise outlast the user's hold.
+    if (!press && m_ourHeld.test(keycode) && m_follower)
+        m_follower(keycode);
+}
+
+void OwnKeyEvents::setReleaseFollower(const void *owner, ReleaseFollower follower)
+{
+    m_followerOwner = owner;
+    m_follower = std::move(follower);
+}
+
+void OwnKeyEvents::dropReleaseFollower(const void *owner)
+{
+    if (m_followerOwner != owner)
+        return;
+    m_followerOwner = nullptr;
+    m_follower = nullptr;
+}
+
+std::vector<unsigned> OwnKeyEvents::heldOnlyByUs() const
+{
+    std::vector<unsigned> keys;
+    if (m_listeners == 0)
+        return keys;
+    for (unsigned keycode = 0; keycode < kKeys; ++keycode) {
+        if (m_ourHeld.test(keycode) && !m_userHeld.test(keycode))
+            keys.push_back(keycode);
+    }
+    return keys;
 }
 
 }  // namespace parlendo

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/accessibility/accessibleelement.h"
+#include "session/context/targetidentity.h"
 #include "settings/sharedmodels.h"
 
 #include <QObject>
@@ -50,9 +51,9 @@ public:
     virtual AccessibleElementPtr targetElement() const = 0;
     virtual void clearTargetElement() = 0;
     virtual std::optional<qint64> capturedFocusPID() const = 0;
-    // The process whose window was active at capture, told from the window system (also for
-    // windows without accessibility); keys go only to it.
-    virtual std::optional<qint64> capturedWindowPID() const = 0;
+    // The window in front at capture and what else identifies its application; keys go only
+    // where the same target is in front.
+    virtual const TargetIdentity &capturedTarget() const = 0;
     virtual QString baseText() const = 0;
     virtual bool canRealtimeInject() const = 0;
     virtual void setCanRealtimeInject(bool can) = 0;

@@ -17,6 +17,14 @@ using namespace std::chrono_literals;
 
 namespace {
 
+const QString kNotEditable = QStringLiteral("accessibility.not-editable");
+const QString kWriteUnanswered = QStringLiteral("accessibility.write-unknown");
+const QString kTargetLeft = QStringLiteral("keyinjection.target-left");
+const QString kClipboardFallbackMessage = QStringLiteral("未能定位可写输入框，结果已复制到剪贴板，请手动粘贴。");
+// The target may still take the text itself once it answers again.
+const QString kMayStillLandMessage =
+    QStringLiteral("目标应用未及时响应，结果已复制到剪贴板。它恢复后可能仍会自行写入，请先查看再决定是否手动粘贴。");
+
 QString elapsedMs(std::chrono::steady_clock::time_point since, std::chrono::steady_clock::time_point now)
 {
     return QString::number(std::chrono::duration<double, std::milli>(now - since).count(), 'f', 1);
@@ -79,6 +87,7 @@ void TextInserter::forgetOtherSessions()
         return;
     m_session = m_controller->currentSession();
     m_ownWrites.clear();
+    m_writeMayLand = false;
 }
 
 void TextInserter::noteOwnWrite(const QString &value)
@@ -100,15 +109,52 @@ bool TextInserter::showsWrittenText(const std::optional<QString> &before, const 
     return endsWithText(*after, shown) && !(before && endsWithText(*before, shown));
 }
 
+// Writes `value` as the element's text: as an insert where it only adds to what the field held,
+// so a write the application applies late adds to what the user typed meanwhile rather than
+// replacing it; otherwise as the whole value.
+Result<void> TextInserter::write(AccessibleElement &element, const std::optional<QString> &before,
+                                 const QString &value)
+{
+    if (before && value.size() > before->size() && value.startsWith(*before)) {
+        const Result<void> inserted = element.insertText(int(before->toUcs4().size()), value.mid(before->size()));
+        if (inserted || inserted.error().code != kNotEditable)
+            return inserted;
+    }
+    return element.setTextValue(value);
+}
+
 TextInserter::WriteOutcome TextInserter::verifiedWrite(AccessibleElement &element, const QString &value,
                                                        const QString &shown)
 {
     const std::optional<QString> before = element.textValue();
-    if (!element.setTextValue(value))
+    return outcomeOf(element, write(element, before, value), before, value, shown);
+}
+
+// A write is judged by reading the field back. One the application did not answer in time may
+// still land: the read-back tells, and when that is not answered either, the outcome is unknown.
+TextInserter::WriteOutcome TextInserter::outcomeOf(AccessibleElement &element, const Result<void> &written,
+                                                   const std::optional<QString> &before, const QString &value,
+                                                   const QString &shown)
+{
+    if (!written && written.error().code != kWriteUnanswered)
         return WriteOutcome::failed;
     noteOwnWrite(value);
-    return showsWrittenText(before, element.textValue(), value, shown) ? WriteOutcome::verified
-                                                                       : WriteOutcome::unverified;
+    const Result<std::optional<QString>> after = element.readText();
+    if (!after)
+        return noteUnansweredWrite(written ? QStringLiteral("read-back unanswered")
+                                           : QStringLiteral("write and read-back unanswered"));
+    if (showsWrittenText(before, *after, value, shown))
+        return WriteOutcome::verified;
+    return written ? WriteOutcome::unverified : WriteOutcome::failed;
+}
+
+TextInserter::WriteOutcome TextInserter::noteUnansweredWrite(const QString &what)
+{
+    forgetOtherSessions();
+    m_writeMayLand = true;
+    m_controller->log(QStringLiteral("commit: AX write outcome unknown (") + what
+                      + QStringLiteral("), no keys will be sent this session"));
+    return WriteOutcome::unknown;
 }
 
 // ---- Interim text ----
@@ -144,6 +190,10 @@ void TextInserter::injectInterim(const QString &text)
             c.dupTrace(QStringLiteral("injectInterim AX 写入无效（验证失败），本会话禁用 AX"));
             c.dupDebug(QStringLiteral("injectInterim/ax-silent-drop text=") + logPreview(text));
             c.log(QStringLiteral("realtime: AX silent drop (Ghostty-like), fallback to keyboard at commit"));
+            return;
+        case WriteOutcome::unknown:
+            c.setCanRealtimeInject(false);
+            c.dupDebug(QStringLiteral("injectInterim/ax-unanswered text=") + logPreview(text));
             return;
         case WriteOutcome::failed:
             c.log(QStringLiteral("realtime: AX failed, switching to keyboard fallback"));
@@ -189,7 +239,9 @@ void TextInserter::commitFinal(const QString &text, std::function<void()> done)
     c.dupTrace(QStringLiteral("commitFinal trimmed=") + logPreview(finalText));
     c.dupDebugSnapshot(QStringLiteral("commitFinal/before"), finalText);
     setPhase(FloatingIndicatorPhase::committing);
-    if (c.canRealtimeInject() && c.targetElement())
+    if (m_writeMayLand)
+        settleAfterUnansweredWrite(finalText, std::move(done));
+    else if (c.canRealtimeInject() && c.targetElement())
         realtimeRoad(finalText, std::move(done));
     else
         focusRoad(finalText, std::move(done));
@@ -219,14 +271,29 @@ void TextInserter::typewriterStep(const QStringList &chars, int index, const std
     SessionContext &c = *m_controller;
     const AccessibleElementPtr target = c.targetElement();
     const QString finalText = chars.join(QString());
-    const bool written = isFinalizing() && target
-                         && target->setTextValue(c.baseText() + QStringList(chars.mid(0, index + 1)).join(QString()));
-    if (!written) {
+    const QString typed = c.baseText() + QStringList(chars.mid(0, index)).join(QString());
+    const QString value = typed + chars.at(index);
+    if (!isFinalizing() || !target) {
         c.dupTrace(QStringLiteral("commitFinal 打字机中途失败 → 降级普通 AX"));
         directWrite(finalText, std::move(done));
         return;
     }
-    noteOwnWrite(c.baseText() + QStringList(chars.mid(0, index + 1)).join(QString()));
+    // Characters are inserted only while the field holds exactly what we typed into it.
+    const bool fieldHoldsBase = before && sameText(*before, c.baseText());
+    const Result<void> written = write(*target, fieldHoldsBase ? std::optional<QString>(typed) : std::nullopt, value);
+    // Answered writes are read back once, after the last character; an unanswered one at once.
+    const WriteOutcome outcome =
+        written ? WriteOutcome::verified : outcomeOf(*target, written, typed, value, chars.at(index));
+    if (outcome == WriteOutcome::unknown) {
+        settleAfterUnansweredWrite(finalText, std::move(done));
+        return;
+    }
+    if (outcome != WriteOutcome::verified) {
+        c.dupTrace(QStringLiteral("commitFinal 打字机中途失败 → 降级普通 AX"));
+        directWrite(finalText, std::move(done));
+        return;
+    }
+    noteOwnWrite(value);
     if (index + 1 < chars.size()) {
         later(kTypewriterDelay, [this, chars, index, before, done = std::move(done)]() mutable {
             typewriterStep(chars, index + 1, before, std::move(done));
@@ -247,8 +314,16 @@ void TextInserter::typewriterFinish(const QStringList &chars, const std::optiona
     }
     const AccessibleElementPtr target = c.targetElement();
     const QString value = c.baseText() + finalText;
-    (void)target->setTextValue(value);  // a last full write; only the read-back decides
-    if (showsWrittenText(before, target->textValue(), value, finalText)) {
+    // A last full write; only the read-back decides, unless the write went unanswered.
+    Result<void> written = target->setTextValue(value);
+    if (!written && written.error().code != kWriteUnanswered)
+        written = {};
+    const WriteOutcome outcome = outcomeOf(*target, written, before, value, finalText);
+    if (outcome == WriteOutcome::unknown) {
+        leaveForUnansweredTarget(finalText, std::move(done));
+        return;
+    }
+    if (outcome == WriteOutcome::verified) {
         c.dupTrace(QStringLiteral("commitFinal 打字机 AX 完成（已验证） → committed"));
         c.log(QStringLiteral("commit: AX typewriter OK chars=%1").arg(chars.size()));
         cleanupAfterCommit();
@@ -274,6 +349,10 @@ void TextInserter::directWrite(const QString &finalText, Done done)
         c.scheduleDupDebugSnapshot(QStringLiteral("commitFinal/direct-ax-slow"), finalText, 250ms);
         cleanupAfterCommit();
         completeCommit(FloatingIndicatorPhase::committing, std::move(done));
+        return;
+    }
+    if (outcome == WriteOutcome::unknown) {
+        leaveForUnansweredTarget(finalText, std::move(done));
         return;
     }
     if (outcome == WriteOutcome::unverified)
@@ -322,6 +401,10 @@ void TextInserter::tryAXFocusWithRetries(const QString &finalText, std::function
         return;
     }
     printPerf(QStringLiteral("⏱️ [Perf] AX首次尝试失败 %1ms"), t0);
+    if (m_writeMayLand) {
+        done(false);
+        return;
+    }
     retryFocus(finalText, 1, firstTry, std::move(done));
 }
 
@@ -343,6 +426,11 @@ void TextInserter::retryFocus(const QString &finalText, int attempt, Scheduler::
         if (tryAXFocus(finalText)) {
             c.dupDebug(QStringLiteral("tryAXFocus/retry-success attempt=%1").arg(attempt));
             done(true);
+            return;
+        }
+        if (m_writeMayLand) {
+            c.dupDebug(QStringLiteral("tryAXFocus/retry-abort write-unanswered"));
+            done(false);
             return;
         }
         if (attempt == kFocusRetries) {
@@ -369,11 +457,12 @@ bool TextInserter::tryAXFocus(const QString &finalText)
         c.dupDebug(QStringLiteral("tryAXFocus/skip-password"));
         return false;
     }
-    const std::optional<qint64> captured = c.capturedWindowPID();
     const std::optional<qint64> owner = element->processId();
-    if (captured && owner && *owner != *captured) {
+    const TargetIdentity focused{m_services.accessibility.activeWindow(), owner, element->applicationId()};
+    if (!isSameTarget(c.capturedTarget(), focused)) {
         // Text dictated for one application never goes into another's field.
-        c.dupDebug(QStringLiteral("tryAXFocus/skip-other-application pid=%1").arg(*owner));
+        c.dupDebug(QStringLiteral("tryAXFocus/skip-other-application pid=")
+                   + (owner ? QString::number(*owner) : QStringLiteral("unknown")));
         return false;
     }
     forgetOtherSessions();
@@ -412,6 +501,9 @@ bool TextInserter::tryAXFocus(const QString &finalText)
         c.scheduleDupDebugSnapshot(QStringLiteral("tryAXFocus/after-set-fast"), finalText, 50ms);
         c.scheduleDupDebugSnapshot(QStringLiteral("tryAXFocus/after-set-slow"), finalText, 250ms);
         return true;
+    case WriteOutcome::unknown:
+        c.dupDebug(QStringLiteral("tryAXFocus/set-unanswered resolved=") + logPreview(*resolved));
+        return false;
     case WriteOutcome::unverified:
         break;
     }
@@ -427,6 +519,10 @@ void TextInserter::keyboardRoad(const QString &finalText, bool afterFailedVerifi
     SessionContext &c = *m_controller;
     if (afterFailedVerification)
         c.dupTrace(QStringLiteral("commitFinal 跳过 AX 焦点路径（验证已失败），直接走键盘"));
+    if (m_writeMayLand) {
+        leaveForUnansweredTarget(finalText, std::move(done));
+        return;
+    }
 
     const std::optional<qint64> pid = c.capturedFocusPID();
     if (pid && *pid == m_services.ownProcessId) {
@@ -439,12 +535,12 @@ void TextInserter::keyboardRoad(const QString &finalText, bool afterFailedVerifi
         return;
     }
     if (!c.text().lastInjectedInterim.isEmpty()) {
-        copyForManualPaste(finalText, std::move(done));
+        copyForManualPaste(finalText, std::move(done), kClipboardFallbackMessage);
         return;
     }
-    if (focusLeftCapturedApplication()) {
+    if (focusLeftCapturedTarget()) {
         c.dupTrace(QStringLiteral("commitFinal 焦点已离开录音开始时的应用，不发送按键，走剪贴板"));
-        copyForManualPaste(finalText, std::move(done));
+        copyForManualPaste(finalText, std::move(done), kClipboardFallbackMessage);
         return;
     }
     if (focusIsPasswordField()) {
@@ -457,14 +553,14 @@ void TextInserter::keyboardRoad(const QString &finalText, bool afterFailedVerifi
         pasteRoad(finalText, std::move(done));
 }
 
-bool TextInserter::focusLeftCapturedApplication() const
+bool TextInserter::focusLeftCapturedTarget() const
 {
-    const std::optional<qint64> captured = m_controller->capturedWindowPID();
-    if (!captured)
-        return false;
-    // A window whose process cannot be told is given the benefit of the doubt.
-    const std::optional<qint64> active = m_services.accessibility.activeProcessId();
-    return active && *active != *captured;
+    const Accessibility &accessibility = m_services.accessibility;
+    const TargetIdentity inFront{accessibility.activeWindow(), accessibility.activeProcessId(), {}};
+    return !isSameTarget(m_controller->capturedTarget(), inFront, [&accessibility] {
+        const AccessibleElementPtr focused = accessibility.focusedElement();
+        return focused ? focused->applicationId() : QString();
+    });
 }
 
 bool TextInserter::focusIsPasswordField() const
@@ -481,9 +577,31 @@ void TextInserter::refusePasswordField(Done done)
     done();
 }
 
-void TextInserter::copyForManualPaste(const QString &finalText, Done done)
+// An earlier write to the captured field went unanswered: the whole text is written behind it, so
+// the field ends right if it resumes, and a field that answers again shows at once that it did.
+void TextInserter::settleAfterUnansweredWrite(const QString &finalText, Done done)
 {
-    commitViaClipboard(finalText);
+    SessionContext &c = *m_controller;
+    const AccessibleElementPtr target = c.targetElement();
+    if (target && verifiedWrite(*target, c.baseText() + finalText, finalText) == WriteOutcome::verified) {
+        c.log(QStringLiteral("commit: AX final OK"));
+        cleanupAfterCommit();
+        completeCommit(FloatingIndicatorPhase::committing, std::move(done));
+        return;
+    }
+    leaveForUnansweredTarget(finalText, std::move(done));
+}
+
+// A write that may still land rules out every other road: keys would add the text a second time.
+void TextInserter::leaveForUnansweredTarget(const QString &finalText, Done done)
+{
+    m_controller->dupTrace(QStringLiteral("commitFinal AX 写入未获应答，可能稍后生效，不发送按键，走剪贴板"));
+    copyForManualPaste(finalText, std::move(done), kMayStillLandMessage);
+}
+
+void TextInserter::copyForManualPaste(const QString &finalText, Done done, const QString &notice)
+{
+    commitViaClipboard(finalText, notice);
     completeCommit(FloatingIndicatorPhase::copied, std::move(done),
                    [this] { m_controller->dupTrace(QStringLiteral("commitFinal 剪贴板兜底完成 → committed")); });
 }
@@ -506,11 +624,15 @@ void TextInserter::keyboardTypewriter(const QString &finalText, Done done)
         m_services.indicators.hideAll();
         finishOne();
     });
-    typeStep(graphemeClusters(finalText), 0, [this, finalText, finishOne](TypingOutcome outcome) {
+    const QStringList chars = graphemeClusters(finalText);
+    typeText(chars, [this, finalText, count = chars.size(), finishOne](TypingOutcome outcome) {
         if (outcome == TypingOutcome::failed || outcome == TypingOutcome::focusLeft) {
             // Whatever was typed stays; the whole text waits on the clipboard for the user.
             commitViaClipboard(finalText);
             setPhase(FloatingIndicatorPhase::copied);
+        } else if (outcome == TypingOutcome::typed) {
+            // Keys go out with no answer; whether the target took them nothing here can tell.
+            m_controller->log(QStringLiteral("commit: typed %1 characters, unconfirmed").arg(count));
         }
         finishOne();
     });
@@ -546,9 +668,14 @@ void TextInserter::pasteRoad(const QString &finalText, Done done)
     });
     m_services.clipboard.setText(finalText);
     pending->changeCount = m_services.clipboard.changeCount();
-    if (const Result<void> posted = m_services.keys.postPaste(chord); !posted) {
-        m_controller->log(QStringLiteral("commit: paste key failed: ") + posted.error().logText());
-        copyForManualPaste(finalText, std::move(done));
+    const Result<void> posted = m_services.keys.postPaste(chord, [this] { return !focusLeftCapturedTarget(); });
+    m_services.keys.finishText();
+    if (!posted) {
+        if (posted.error().code == kTargetLeft)
+            m_controller->dupTrace(QStringLiteral("commitFinal 焦点已离开录音开始时的应用，不发送按键，走剪贴板"));
+        else
+            m_controller->log(QStringLiteral("commit: paste key failed: ") + posted.error().logText());
+        copyForManualPaste(finalText, std::move(done), kClipboardFallbackMessage);
         return;
     }
     cleanupAfterCommit();
@@ -571,13 +698,23 @@ void TextInserter::pasteRoad(const QString &finalText, Done done)
             return;  // fetched in time
         pending->onServed = nullptr;
         m_controller->log(QStringLiteral("commit: paste not fetched within %1 ms").arg(kPasteFetchLimit.count()));
-        copyForManualPaste(finalText, done);
+        // The chord may still sit in a target that is not answering, and paste once it does.
+        copyForManualPaste(finalText, done, kMayStillLandMessage);
     });
 }
 
 void TextInserter::typeTextViaKeyboard(const QString &text, std::function<void()> done)
 {
-    typeStep(graphemeClusters(text), 0, [done = std::move(done)](TypingOutcome) { done(); });
+    typeText(graphemeClusters(text), [done = std::move(done)](TypingOutcome) { done(); });
+}
+
+void TextInserter::typeText(const QStringList &chars, std::function<void(TypingOutcome)> done)
+{
+    m_services.keys.startText();
+    typeStep(chars, 0, [this, done = std::move(done)](TypingOutcome outcome) {
+        m_services.keys.finishText();
+        done(outcome);
+    });
 }
 
 void TextInserter::typeStep(const QStringList &chars, int index, std::function<void(TypingOutcome)> done)
@@ -587,12 +724,14 @@ void TextInserter::typeStep(const QStringList &chars, int index, std::function<v
         done(TypingOutcome::stopped);
         return;
     }
-    if (focusLeftCapturedApplication()) {
-        m_controller->dupTrace(QStringLiteral("typeTextViaKeyboard 焦点已离开录音开始时的应用，停止打字"));
-        done(TypingOutcome::focusLeft);
-        return;
-    }
-    if (const Result<void> typed = m_services.keys.typeCharacter(chars.at(index)); !typed) {
+    // Asked right before the key goes out, after any keyboard-map change it needed.
+    const auto onTarget = [this] { return !focusLeftCapturedTarget(); };
+    if (const Result<void> typed = m_services.keys.typeCharacter(chars.at(index), onTarget); !typed) {
+        if (typed.error().code == kTargetLeft) {
+            m_controller->dupTrace(QStringLiteral("typeTextViaKeyboard 焦点已离开录音开始时的应用，停止打字"));
+            done(TypingOutcome::focusLeft);
+            return;
+        }
         m_controller->log(QStringLiteral("commit: typing failed: ") + typed.error().logText());
         done(TypingOutcome::failed);
         return;
@@ -613,9 +752,11 @@ PasteChord TextInserter::pasteChordForFocus()
     return terminal ? PasteChord::controlShift : PasteChord::control;
 }
 
-Result<void> TextInserter::postCommandV() { return m_services.keys.postPaste(pasteChordForFocus()); }
+Result<void> TextInserter::postCommandV() { return m_services.keys.postPaste(pasteChordForFocus(), {}); }
 
-void TextInserter::commitViaClipboard(const QString &text)
+void TextInserter::commitViaClipboard(const QString &text) { commitViaClipboard(text, kClipboardFallbackMessage); }
+
+void TextInserter::commitViaClipboard(const QString &text, const QString &notice)
 {
     SessionContext &c = *m_controller;
     c.dupDebug(QStringLiteral("commitFinal/clipboard-fallback text=") + logPreview(text));
@@ -624,7 +765,7 @@ void TextInserter::commitViaClipboard(const QString &text)
     m_services.clipboard.setText(text);
     c.text().injectedCharCount = 0;
     c.text().lastInjectedInterim.clear();
-    c.reportError(QStringLiteral("未能定位可写输入框，结果已复制到剪贴板，请手动粘贴。"));
+    c.reportError(notice);
     c.log(QStringLiteral("commit: clipboard fallback, manual paste required"));
 }
 

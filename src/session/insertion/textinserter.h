@@ -73,15 +73,21 @@ public:
     bool tryAXFocus(const QString &finalText);
     void typeTextViaKeyboard(const QString &text, std::function<void()> done);
     void commitViaClipboard(const QString &text);
+    void commitViaClipboard(const QString &text, const QString &notice);
     void cleanupAfterCommit();
     Result<void> postCommandV();
 
 private:
-    enum class WriteOutcome { verified, unverified, failed };
+    // unknown: the application did not answer, and the write may still land.
+    enum class WriteOutcome { verified, unverified, failed, unknown };
     enum class TypingOutcome { typed, stopped, failed, focusLeft };
     using Done = std::function<void()>;
 
+    Result<void> write(AccessibleElement &element, const std::optional<QString> &before, const QString &value);
     WriteOutcome verifiedWrite(AccessibleElement &element, const QString &value, const QString &shown);
+    WriteOutcome outcomeOf(AccessibleElement &element, const Result<void> &written, const std::optional<QString> &before,
+                           const QString &value, const QString &shown);
+    WriteOutcome noteUnansweredWrite(const QString &what);
     bool showsWrittenText(const std::optional<QString> &before, const std::optional<QString> &after,
                           const QString &value, const QString &shown) const;
     void noteOwnWrite(const QString &value);
@@ -97,12 +103,15 @@ private:
     void keyboardRoad(const QString &finalText, bool afterFailedVerification, Done done);
     void keyboardTypewriter(const QString &finalText, Done done);
     void pasteRoad(const QString &finalText, Done done);
+    void typeText(const QStringList &chars, std::function<void(TypingOutcome)> done);
     void typeStep(const QStringList &chars, int index, std::function<void(TypingOutcome)> done);
     PasteChord pasteChordForFocus();
-    bool focusLeftCapturedApplication() const;
+    bool focusLeftCapturedTarget() const;
     bool focusIsPasswordField() const;
     void refusePasswordField(Done done);
-    void copyForManualPaste(const QString &finalText, Done done);
+    void settleAfterUnansweredWrite(const QString &finalText, Done done);
+    void leaveForUnansweredTarget(const QString &finalText, Done done);
+    void copyForManualPaste(const QString &finalText, Done done, const QString &notice);
     void cancelClipboardWriteBack();
     void completeCommit(FloatingIndicatorPhase phase, Done done, Done beforeCommit = {});
     void markCommitted(const Done &done);
@@ -123,6 +132,8 @@ private:
 
     quint64 m_session = 0;
     QStringList m_ownWrites;  // values this session wrote into a field
+    // A write of this session went unanswered and may still land: no keys are sent.
+    bool m_writeMayLand = false;
     // The write-back still waiting, if any: the clipboard as it was before the paste road wrote.
     std::shared_ptr<PendingWriteBack> m_writeBack;
     LifetimeGuard m_lifetime;

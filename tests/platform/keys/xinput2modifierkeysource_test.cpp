@@ -1,4 +1,3 @@
-#include "core/scheduler.h"
 #include "platform/keyinjection/linux/xtestkeyinjector.h"
 #include "platform/keys/linux/xinput2modifierkeysource.h"
 
@@ -119,10 +118,9 @@ TEST_F(XInput2ModifierKeySourceTest, KeysOurInjectorSendsAreNoHotkeyEdges)
     typist.key(kControlR, true);  // the user holds the hotkey
     EXPECT_EQ(nextChange(), std::make_pair(ModifierKey::RightControl, ModifierFlag::Control));
 
-    QtScheduler scheduler;
-    XTestKeyInjector injector(scheduler);
-    ASSERT_TRUE(injector.typeCharacter(QStringLiteral("a")).ok());
-    ASSERT_TRUE(injector.postPaste(PasteChord::controlShift).ok());
+    XTestKeyInjector injector;
+    ASSERT_TRUE(injector.typeCharacter(QStringLiteral("a"), {}).ok());
+    ASSERT_TRUE(injector.postPaste(PasteChord::controlShift, {}).ok());
     // The user's next key: everything sent before it has arrived by the time it does.
     typist.key(kShiftL, true);
     typist.key(kShiftL, false);
@@ -138,9 +136,8 @@ TEST_F(XInput2ModifierKeySourceTest, KeysOurInjectorSendsAreNoHotkeyEdges)
 TEST_F(XInput2ModifierKeySourceTest, KeysSentBeforeTheSourceStartedHideNoKeyOfTheUser)
 {
     source.stop();
-    QtScheduler scheduler;
-    XTestKeyInjector injector(scheduler);
-    ASSERT_TRUE(injector.postPaste(PasteChord::controlShift).ok());
+    XTestKeyInjector injector;
+    ASSERT_TRUE(injector.postPaste(PasteChord::controlShift, {}).ok());
     ASSERT_TRUE(source.start().ok());
 
     typist.key(kShiftL, true);

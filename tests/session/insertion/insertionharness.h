@@ -26,6 +26,8 @@ class InsertionHarness : public ::testing::Test, protected SessionDoubles {
 protected:
     static constexpr qint64 kOtherPid = 4242;
     static constexpr qint64 kOwnPid = 777;
+    // The window in front unless a test moves the focus to another one.
+    static constexpr quint64 kTargetWindow = 1;
 
     InsertionHarness()
     {
@@ -42,6 +44,7 @@ protected:
         inserter.attach(controller);
         processor.attach(controller);
         accessibility.setTrusted(true);
+        accessibility.activeWindowId = kTargetWindow;
         // Steady-clock time is never zero in a running app.
         scheduler.advance(std::chrono::seconds(10));
     }

@@ -46,6 +46,8 @@ constexpr unsigned kLetterA = 38;
 // busy with other work delays a timer by up to ~150 ms without any such call.
 constexpr qint64 kGuiStallLimitMs = AtspiAccessibility::kCallTimeoutMs / 2;
 const QString kManualPaste = QStringLiteral("未能定位可写输入框，结果已复制到剪贴板，请手动粘贴。");
+const QString kMayStillLand =
+    QStringLiteral("目标应用未及时响应，结果已复制到剪贴板。它恢复后可能仍会自行写入，请先查看再决定是否手动粘贴。");
 
 using test::focusWindowNamed;
 using test::TerminalWindow;
@@ -168,7 +170,7 @@ struct DesktopSession {
     FakeSystemSpeechRecognizer systemSpeech;
     RecordingRecognitionDispatch dispatch;
     QtClipboard clipboard;
-    XTestKeyInjector keyInjector{scheduler};
+    XTestKeyInjector keyInjector;
     RecordingIndicatorRouter indicators;
     FakeSceneDetector scenes;
     FakePermissionGrants grants;
@@ -266,7 +268,6 @@ TEST(TextInsertionDesktop, KeyboardTypewriterTypesChineseAndEmojiWhenAccessibili
         },
         kWaitMs))
         << shown.toStdString();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !session.keyInjector.hasTemporaryMappings(); }, kWaitMs));
 }
 
 TEST(TextInsertionDesktop, TerminalWindowReceivesTheTextThroughControlShiftV)
@@ -367,7 +368,7 @@ TEST(TextInsertionDesktop, UnfetchedPasteLeavesTheTextOnTheClipboardWithTheMessa
     session.clipboard.setText(QStringLiteral("before"));
     ASSERT_TRUE(session.dictate(QStringLiteral("ls -la")));
     EXPECT_EQ(window.readLine(), QByteArray("ignored"));
-    EXPECT_EQ(session.errors, QStringList{kManualPaste});
+    EXPECT_EQ(session.errors, QStringList{kMayStillLand});
     EXPECT_EQ(readClipboardAsOtherClient(), "ls -la");
 }
 

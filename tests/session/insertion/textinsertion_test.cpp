@@ -1,10 +1,16 @@
 #include "insertionharness.h"
 
+#include <QRegularExpression>
+
 namespace parlendo {
 namespace {
 
 using namespace std::chrono_literals;
 using WriteMode = FakeAccessibleElement::WriteMode;
+
+const QString kClipboardFallback = QStringLiteral("未能定位可写输入框，结果已复制到剪贴板，请手动粘贴。");
+const QString kMayStillLand =
+    QStringLiteral("目标应用未及时响应，结果已复制到剪贴板。它恢复后可能仍会自行写入，请先查看再决定是否手动粘贴。");
 
 class TextInsertionTest : public InsertionHarness {
 protected:
@@ -300,7 +306,8 @@ TEST_F(TextInsertionTest, PasteNeverFetchedKeepsTheTextForAManualPaste)
     scheduler.advance(10s);
     EXPECT_TRUE(committed);
     EXPECT_EQ(clipboard.text(), QStringLiteral("dictated"));
-    EXPECT_EQ(errors(), QStringList{QStringLiteral("未能定位可写输入框，结果已复制到剪贴板，请手动粘贴。")});
+    // The key may still sit in a target that does not answer, and paste once it does.
+    EXPECT_EQ(errors(), QStringList{kMayStillLand});
     EXPECT_TRUE(logs().contains(QStringLiteral("commit: clipboard fallback, manual paste required")));
     EXPECT_TRUE(indicators.calls.contains(QStringLiteral("setPhase copied")));
 }
@@ -373,11 +380,13 @@ TEST_F(TextInsertionTest, FocusMovedToAnotherApplicationGetsNoKeys)
         SCOPED_TRACE(typewriter ? "typewriter" : "paste");
         settings.typewriter = typewriter;
         keyInjector.events.clear();
+        accessibility.activeWindowId = kTargetWindow;
         finalizingOnRefusingField();
         auto terminal = std::make_shared<FakeAccessibleElement>();
         terminal->pid = kOtherPid + 1;
         terminal->text = QString();
         accessibility.setFocused(terminal);
+        accessibility.activeWindowId = kTargetWindow + 1;
         commit(QStringLiteral("dictated"), 10s);
         EXPECT_TRUE(keyInjector.events.isEmpty());
         EXPECT_TRUE(terminal->writes.isEmpty());
@@ -394,10 +403,128 @@ TEST_F(TextInsertionTest, TypingStopsWhenTheFocusLeavesTheApplication)
     inserter.commitFinal(QStringLiteral("abcd"), [this] { committed = true; });
     scheduler.advance(10ms);
     accessibility.setActiveProcessId(kOtherPid + 1);
+    accessibility.activeWindowId = kTargetWindow + 1;
     scheduler.advance(1s);
     EXPECT_EQ(keyInjector.typed, QStringLiteral("ab"));
     EXPECT_EQ(clipboard.text(), QStringLiteral("abcd"));
     EXPECT_TRUE(committed);
+}
+
+// A window that names no process (plain Xlib windows, some toolkits) and shows nothing to
+// accessibility: focus moved from it to another window before the insertion got the keys.
+TEST_F(TextInsertionTest, KeysGoOnlyWhereTheCapturedWindowIsInFront)
+{
+    struct Case {
+        const char *name;
+        quint64 windowNow;
+        std::optional<qint64> processNow;
+        bool typewriter;
+        bool keysSent;
+    };
+    for (const Case &c : {Case{"the same window", 1, std::nullopt, false, true},
+                          Case{"the same window, typing", 1, std::nullopt, true, true},
+                          Case{"another window naming no process", 2, std::nullopt, false, false},
+                          Case{"another window naming one, typing", 2, kOtherPid, true, false}}) {
+        SCOPED_TRACE(c.name);
+        settings.typewriter = c.typewriter;
+        keyInjector.events.clear();
+        keyInjector.onPaste = [this] { clipboard.serve(); };
+        accessibility.setFocused(nullptr);
+        accessibility.setActiveProcessId(std::nullopt);
+        accessibility.activeWindowId = 1;
+        startFinalizing();
+        accessibility.activeWindowId = c.windowNow;
+        accessibility.setActiveProcessId(c.processNow);
+        commit(QStringLiteral("dictated"), 10s);
+        EXPECT_TRUE(committed);
+        EXPECT_EQ(keyInjector.events.filter(QRegularExpression(QStringLiteral("^(paste|type)"))).isEmpty(),
+                  !c.keysSent);
+        if (!c.keysSent) {
+            EXPECT_EQ(clipboard.text(), QStringLiteral("dictated"));
+            EXPECT_EQ(errors(), QStringList{kClipboardFallback});
+        }
+    }
+}
+
+// The focus check and the key were apart: focus moving in between (say, while a keycode was
+// remapped for the key) sent the key to the other window. The check now runs right before it.
+TEST_F(TextInsertionTest, FocusMovingRightBeforeAKeyHoldsItBack)
+{
+    settings.typewriter = true;
+    accessibility.setFocused(nullptr);
+    accessibility.activeWindowId = 1;
+    startFinalizing();
+    keyInjector.beforeKey = [this] {
+        if (keyInjector.typed == QStringLiteral("ab"))
+            accessibility.activeWindowId = 2;
+    };
+    commit(QStringLiteral("abcd"), 10s);
+    EXPECT_EQ(keyInjector.typed, QStringLiteral("ab"));
+    EXPECT_EQ(clipboard.text(), QStringLiteral("abcd"));
+    EXPECT_EQ(errors(), QStringList{kClipboardFallback});
+    EXPECT_TRUE(committed);
+}
+
+// A stopped or busy target takes an accessibility write but answers it only once it runs again.
+// The write was counted as failed, and the keyboard sent the text a second time.
+TEST_F(TextInsertionTest, AWriteLeftUnansweredIsReadBackAndNeverFollowedByKeys)
+{
+    struct Case {
+        const char *name;
+        bool typewriter;
+        bool readBackAnswers;
+        bool interimFirst;
+    };
+    for (const Case &c : {Case{"direct write, read-back unanswered", false, false, false},
+                          Case{"accessibility typewriter, read-back unanswered", true, false, false},
+                          Case{"interim write unanswered", false, false, true}}) {
+        SCOPED_TRACE(c.name);
+        keyInjector.events.clear();
+        settings.typewriter = c.typewriter;
+        auto field = focusField(QStringLiteral("keep me "));
+        controller.startSession();
+        field->writeMode = WriteMode::Late;
+        field->duringRead = [&] { field->readFails = !c.readBackAnswers && field->lateWrites() > 0; };
+        if (c.interimFirst)
+            inserter.injectInterim(QStringLiteral("HEL"));
+        controller.finishSession();
+        scheduler.advance(1s);
+        events.clear();
+        commit(QStringLiteral("HELLO"), 10s);
+
+        EXPECT_TRUE(committed);
+        EXPECT_TRUE(keyInjector.events.filter(QRegularExpression(QStringLiteral("^(paste|type)"))).isEmpty());
+        EXPECT_EQ(clipboard.text(), QStringLiteral("HELLO"));
+        EXPECT_EQ(errors(), QStringList{kMayStillLand});
+        field->readFails = false;
+        field->duringRead = nullptr;
+        field->applyLateWrites();
+        EXPECT_EQ(field->text, QStringLiteral("keep me HELLO"));  // on resume: once
+    }
+}
+
+TEST_F(TextInsertionTest, AWriteLeftUnansweredButShownOnReadBackCounts)
+{
+    auto field = focusField(QStringLiteral("keep me "));
+    startFinalizing();
+    field->writeMode = WriteMode::Late;
+    field->duringRead = [&] { field->applyLateWrites(); };  // answered in time for the read-back
+    commit(QStringLiteral("HELLO"), 10s);
+    EXPECT_EQ(field->text, QStringLiteral("keep me HELLO"));
+    EXPECT_TRUE(logs().contains(QStringLiteral("commit: AX final OK")));
+    EXPECT_TRUE(keyInjector.events.filter(QRegularExpression(QStringLiteral("^(paste|type)"))).isEmpty());
+    EXPECT_TRUE(errors().isEmpty());
+}
+
+// Text added behind what the field holds goes in as an insertion: applied late, it adds to what
+// the user typed meanwhile instead of replacing it.
+TEST_F(TextInsertionTest, TextAddedBehindTheFieldIsInsertedNotWrittenWhole)
+{
+    auto field = focusField(QStringLiteral("世界 "));
+    startFinalizing();
+    commit(QStringLiteral("HELLO"));
+    EXPECT_EQ(field->insertions, (QList<FakeAccessibleElement::Insertion>{{3, QStringLiteral("HELLO")}}));
+    EXPECT_EQ(field->text, QStringLiteral("世界 HELLO"));
 }
 
 // A focus-replacement read that timed out was taken for an empty field, and the final text was

@@ -8,14 +8,19 @@
 
 namespace parlendo {
 
-// Records every key event sent ("paste ctrl+v", "paste ctrl+shift+v", "backspace", "type X");
-// windowClass plays the focused window.
+// Records every key event sent ("paste ctrl+v", "paste ctrl+shift+v", "backspace", "type X") and
+// counts the texts started and finished; windowClass plays the focused window. A target check
+// answering false holds the key back and fails with keyinjection.target-left.
 class FakeKeyInjector final : public KeyInjector {
 public:
-    Result<void> postPaste(PasteChord chord) override
+    Result<void> postPaste(PasteChord chord, const TargetCheck &onTarget) override
     {
         if (failure)
             return *failure;
+        if (beforeKey)
+            beforeKey();
+        if (onTarget && !onTarget())
+            return targetLeft();
         events << (chord == PasteChord::control ? QStringLiteral("paste ctrl+v")
                                                 : QStringLiteral("paste ctrl+shift+v"));
         if (onPaste)
@@ -29,23 +34,36 @@ public:
         events << QStringLiteral("backspace");
         return {};
     }
-    Result<void> typeCharacter(const QString &character) override
+    Result<void> typeCharacter(const QString &character, const TargetCheck &onTarget) override
     {
         if (failure && typedBeforeFailure-- <= 0)
             return *failure;
+        if (beforeKey)
+            beforeKey();
+        if (onTarget && !onTarget())
+            return targetLeft();
         events << QStringLiteral("type ") + character;
         typed += character;
         return {};
     }
+    void startText() override { ++textsStarted; }
+    void finishText() override { ++textsFinished; }
     std::optional<QString> focusedWindowClass() override { return windowClass; }
 
     std::optional<QString> windowClass;
-    std::function<void()> onPaste;  // e.g. the target fetching the clipboard
+    std::function<void()> onPaste;
+    // Runs right before a key's target check, where a real injector has just remapped a keycode.
+    std::function<void()> beforeKey;  // e.g. the target fetching the clipboard
     // Set, every key event fails with it (typed characters after the first typedBeforeFailure).
     std::optional<Error> failure;
     int typedBeforeFailure = 0;
     QStringList events;
     QString typed;
+    int textsStarted = 0;
+    int textsFinished = 0;
+
+private:
+    static Error targetLeft() { return Error::make(QStringLiteral("keyinjection.target-left")); }
 };
 
 }  // namespace parlendo

@@ -2,8 +2,11 @@
 
 #include "platform/keyinjection/keysequence.h"
 
+#include <QList>
+
 #include <algorithm>
 #include <array>
+#include <iterator>
 
 // Last: Xlib's macros (None, Bool, Status) clash with names in the headers above.
 #include <X11/XKBlib.h>
@@ -50,16 +53,23 @@ Error noDisplay()
     return Error::make(QStringLiteral("keyinjection.no-display"), QStringLiteral("cannot open the X display"));
 }
 
+Error targetLeft()
+{
+    return Error::make(QStringLiteral("keyinjection.target-left"), QStringLiteral("the focus left the target"));
+}
+
 }  // namespace
 
 void XTestKeyInjector::DisplayClose::operator()(_XDisplay *display) const { XCloseDisplay(display); }
 
-XTestKeyInjector::XTestKeyInjector(Scheduler &scheduler, OwnKeyEvents &own) : m_scheduler(scheduler), m_own(own) {}
+XTestKeyInjector::XTestKeyInjector(OwnKeyEvents &own) : m_own(own)
+{
+    m_own.setReleaseFollower(this, [this](unsigned keycode) { releaseOurKey(keycode); });
+}
 
 XTestKeyInjector::~XTestKeyInjector()
 {
-    if (m_restoreTask)
-        m_scheduler.cancel(*m_restoreTask);
+    m_own.dropReleaseFollower(this);
     restoreKeymap();
 }
 
@@ -81,13 +91,14 @@ Result<void> XTestKeyInjector::ensureDisplay()
     const int count = maxKeycode - minKeycode + 1;
     const std::unique_ptr<KeySym, XFree_> syms(
         XGetKeyboardMapping(m_display.get(), static_cast<KeyCode>(minKeycode), count, &perKeycode));
-    m_spare.clear();
+    std::vector<unsigned> spares;
     // From the top: the low keycodes are the ones real keyboards send.
-    for (int index = count - 1; syms && index >= 0 && int(m_spare.size()) < kMaxSpareKeycodes; --index) {
+    for (int index = count - 1; syms && index >= 0; --index) {
         const KeySym *row = syms.get() + index * perKeycode;
         if (std::all_of(row, row + perKeycode, [](KeySym s) { return s == NoSymbol; }))
-            m_spare.push_back(unsigned(minKeycode + index));
+            spares.push_back(unsigned(minKeycode + index));
     }
+    m_spares.reset(std::move(spares));
     return {};
 }
 
@@ -112,91 +123,165 @@ std::vector<unsigned> XTestKeyInjector::heldModifiers() const
     return held;
 }
 
-std::optional<unsigned> XTestKeyInjector::keycodeFor(unsigned long keysym)
+// After our re-press the server cannot tell whose a held key is: the key source's view can. With
+// no source listening, every released key is taken for the user's.
+std::vector<unsigned> XTestKeyInjector::stillHeldByUser(const std::vector<unsigned> &released) const
 {
-    const KeyCode keycode = XKeysymToKeycode(m_display.get(), keysym);
+    if (!m_own.isListening())
+        return released;
+    std::vector<unsigned> held;
+    std::copy_if(released.begin(), released.end(), std::back_inserter(held),
+                 [this](unsigned keycode) { return m_own.userHolds(keycode); });
+    return held;
+}
+
+std::optional<unsigned> XTestKeyInjector::keycodeFor(unsigned long keysym, bool *remapped)
+{
+    // A spare already carrying the keysym is leased again rather than found in the layout, so it
+    // counts as taken for this text.
+    const auto &borrowed = m_spares.borrowed();
+    const bool onSpare = std::any_of(borrowed.begin(), borrowed.end(), [&](const auto &b) { return b.second == keysym; });
+    const KeyCode keycode = onSpare ? 0 : XKeysymToKeycode(m_display.get(), keysym);
     // Only a key that gives the keysym with no modifier: we press no Shift or AltGr for it.
-    if (keycode != 0 && XkbKeycodeToKeysym(m_display.get(), keycode, 0, 0) == keysym)
+    // A spare is never taken for a layout key: its character may have changed since.
+    if (keycode != 0 && !m_spares.isSpare(keycode) && XkbKeycodeToKeysym(m_display.get(), keycode, 0, 0) == keysym)
         return keycode;
-    for (const auto &[spare, mapped] : m_mapped) {
-        if (mapped == keysym)
-            return spare;
-    }
-    return mapSpare(keysym);
-}
-
-std::optional<unsigned> XTestKeyInjector::mapSpare(unsigned long keysym)
-{
-    if (m_spare.empty())
+    const std::optional<SpareKeycodes::Lease> lease = m_spares.lease(keysym);
+    if (!lease)
         return std::nullopt;
-    const unsigned keycode = m_spare.at(m_nextSpare++ % m_spare.size());
-    // Both levels, so a Shift or Caps Lock in effect does not change the character.
-    std::array<KeySym, 2> syms{keysym, keysym};
-    XChangeKeyboardMapping(m_display.get(), int(keycode), int(syms.size()), syms.data(), 1);
-    XSync(m_display.get(), False);
-    m_mapped[keycode] = keysym;
-    return keycode;
+    if (lease->remap) {
+        // Both levels, so a Shift or Caps Lock in effect does not change the character.
+        std::array<KeySym, 2> syms{keysym, keysym};
+        XChangeKeyboardMapping(m_display.get(), int(lease->keycode), int(syms.size()), syms.data(), 1);
+        XSync(m_display.get(), False);
+        *remapped = true;
+    }
+    return lease->keycode;
 }
 
-Result<void> XTestKeyInjector::sendChord(const std::vector<unsigned long> &keysyms)
+Result<void> XTestKeyInjector::sendChord(const std::vector<unsigned long> &keysyms, const TargetCheck &onTarget)
 {
     if (Result<void> ready = ensureDisplay(); !ready)
         return ready;
     std::vector<unsigned> chord;
+    bool remapped = false;
     for (unsigned long keysym : keysyms) {
-        const std::optional<unsigned> keycode = keycodeFor(keysym);
+        const std::optional<unsigned> keycode = keycodeFor(keysym, &remapped);
         if (!keycode)
             return Error::make(QStringLiteral("keyinjection.no-keycode"), QString::number(keysym, 16));
         chord.push_back(*keycode);
     }
-    for (const KeyEvent &event : chordEvents(heldModifiers(), chord)) {
-        m_own.note(event.keycode, event.press);
-        XTestFakeKeyEvent(m_display.get(), event.keycode, event.press ? True : False, CurrentTime);
-    }
-    XSync(m_display.get(), False);
-    if (!m_mapped.empty())
-        scheduleRestore();
+    if (remapped)
+        reach(Stage::keymapChanged);
+    const std::vector<unsigned> released = heldModifiers();
+    reach(Stage::beforeKey);
+    if (Result<void> sent = sendOnTarget(chordEvents(released, chord), onTarget); !sent)
+        return sent;
+    reach(Stage::afterChord);
+    sendAll(pressAgainEvents(stillHeldByUser(released)));
     return {};
 }
 
-Result<void> XTestKeyInjector::postPaste(PasteChord chord)
+// Right before the events, after the round trips above: the focus may have moved meanwhile. The
+// check asks over other connections, so the focus could still move between its answer and our
+// events; while the server serves this connection alone, the focus is compared with the one seen
+// before the check and the events go out, with no other client in between.
+Result<void> XTestKeyInjector::sendOnTarget(const std::vector<KeyEvent> &events, const TargetCheck &onTarget)
 {
-    if (chord == PasteChord::controlShift)
-        return sendChord({XK_Control_L, XK_Shift_L, XK_v});
-    return sendChord({XK_Control_L, XK_v});
+    Display *display = m_display.get();
+    if (!onTarget) {
+        sendAll(events);
+        return {};
+    }
+    const unsigned long focusBefore = inputFocus();
+    if (!onTarget())
+        return targetLeft();
+    reach(Stage::targetChecked);
+    XGrabServer(display);
+    const bool focusKept = inputFocus() == focusBefore;
+    if (focusKept)
+        sendAll(events);
+    XUngrabServer(display);
+    XSync(display, False);
+    if (!focusKept)
+        return targetLeft();
+    return {};
 }
 
-Result<void> XTestKeyInjector::postBackspace() { return sendChord({XK_BackSpace}); }
+void XTestKeyInjector::sendAll(const std::vector<KeyEvent> &events)
+{
+    for (const KeyEvent &event : events)
+        send(event.keycode, event.press);
+    XSync(m_display.get(), False);
+}
 
-Result<void> XTestKeyInjector::typeCharacter(const QString &character)
+unsigned long XTestKeyInjector::inputFocus() const
+{
+    Window focus = 0;
+    int revertTo = 0;
+    XGetInputFocus(m_display.get(), &focus, &revertTo);
+    return focus;
+}
+
+void XTestKeyInjector::send(unsigned keycode, bool press)
+{
+    m_own.note(keycode, press);
+    XTestFakeKeyEvent(m_display.get(), keycode, press ? True : False, CurrentTime);
+}
+
+void XTestKeyInjector::releaseOurKey(unsigned keycode)
+{
+    if (!m_display)
+        return;
+    send(keycode, false);
+    XSync(m_display.get(), False);
+}
+
+void XTestKeyInjector::reach(Stage stage)
+{
+    if (m_stageHook)
+        m_stageHook(stage);
+}
+
+Result<void> XTestKeyInjector::postPaste(PasteChord chord, const TargetCheck &onTarget)
+{
+    if (chord == PasteChord::controlShift)
+        return sendChord({XK_Control_L, XK_Shift_L, XK_v}, onTarget);
+    return sendChord({XK_Control_L, XK_v}, onTarget);
+}
+
+Result<void> XTestKeyInjector::postBackspace() { return sendChord({XK_BackSpace}, {}); }
+
+Result<void> XTestKeyInjector::typeCharacter(const QString &character, const TargetCheck &onTarget)
 {
     for (char32_t codePoint : character.toUcs4()) {
-        if (Result<void> sent = sendChord({keysymForCodePoint(codePoint)}); !sent)
+        if (Result<void> sent = sendChord({keysymForCodePoint(codePoint)}, onTarget); !sent)
             return sent;
     }
     return {};
 }
 
-void XTestKeyInjector::scheduleRestore()
+void XTestKeyInjector::startText() { m_spares.startText(); }
+
+void XTestKeyInjector::finishText()
 {
-    if (m_restoreTask)
-        m_scheduler.cancel(*m_restoreTask);
-    m_restoreTask = m_scheduler.postAfter(kKeymapRestoreDelay, m_lifetime.guarded([this] {
-        m_restoreTask.reset();
-        restoreKeymap();
-    }));
+    if (!m_display)
+        return;
+    for (unsigned keycode : m_own.heldOnlyByUs())
+        send(keycode, false);
+    XSync(m_display.get(), False);
 }
 
 void XTestKeyInjector::restoreKeymap()
 {
-    if (!m_display || m_mapped.empty())
+    if (!m_display || m_spares.borrowed().empty())
         return;
-    for (const auto &[keycode, keysym] : m_mapped) {
+    for (const auto &[keycode, keysym] : m_spares.borrowed()) {
         std::array<KeySym, 2> empty{NoSymbol, NoSymbol};
         XChangeKeyboardMapping(m_display.get(), int(keycode), int(empty.size()), empty.data(), 1);
     }
     XSync(m_display.get(), False);
-    m_mapped.clear();
+    m_spares.returnAll();
 }
 
 std::optional<QString> XTestKeyInjector::focusedWindowClass()

@@ -1,10 +1,11 @@
 #pragma once
 
-#include "core/lifetimeguard.h"
-#include "core/scheduler.h"
 #include "platform/keyinjection/keyinjector.h"
+#include "platform/keyinjection/keysequence.h"
+#include "platform/keyinjection/sparekeycodes.h"
 #include "platform/keys/ownkeyevents.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -19,29 +20,41 @@ namespace parlendo {
 //
 // A character no key of the layout produces unshifted is typed on a spare keycode (one the
 // layout leaves empty), mapped to the character's keysym for the key press. The target reads the
-// new mapping only when it handles the key, so mappings are rotated over several spare keycodes
-// and put back kKeymapRestoreDelay after the last character, or when the injector goes.
+// mapping only when it handles the key, so a spare keeps its character until a later text needs
+// the spare, or until the injector goes (see SpareKeycodes).
 //
 // Every event sent is noted in `own`, so the key source of this process does not take our
-// release and re-press of a held hotkey for the user's.
+// release and re-press of a held hotkey for the user's. While a key source listens, `own` also
+// tells which modifiers the user still holds: only those are pressed again after our keys, and a
+// key our device holds is released as soon as the user lets go of it.
 class XTestKeyInjector final : public KeyInjector {
 public:
-    static constexpr std::chrono::milliseconds kKeymapRestoreDelay{500};
-    static constexpr int kMaxSpareKeycodes = 16;
+    // Moments in the sending of one key, for tests that act at an exact point.
+    enum class Stage {
+        keymapChanged,  // a spare keycode was just mapped for the key
+        beforeKey,      // the key's events go out next (before the target check)
+        targetChecked,  // the target check passed; the events go out next
+        afterChord,     // the key went down and up; the modifiers released for it are still up
+    };
+    using StageHook = std::function<void(Stage)>;
 
-    explicit XTestKeyInjector(Scheduler &scheduler, OwnKeyEvents &own = OwnKeyEvents::ofThisProcess());
+    explicit XTestKeyInjector(OwnKeyEvents &own = OwnKeyEvents::ofThisProcess());
     ~XTestKeyInjector() override;
     XTestKeyInjector(const XTestKeyInjector &) = delete;
     XTestKeyInjector &operator=(const XTestKeyInjector &) = delete;
 
-    // Fail with keyinjection.no-display, keyinjection.no-xtest or keyinjection.no-keycode.
-    Result<void> postPaste(PasteChord chord) override;
+    // Fail with keyinjection.no-display, keyinjection.no-xtest, keyinjection.no-keycode (also
+    // when every spare carries another character of the text) or keyinjection.target-left.
+    Result<void> postPaste(PasteChord chord, const TargetCheck &onTarget) override;
     Result<void> postBackspace() override;
-    Result<void> typeCharacter(const QString &character) override;
+    Result<void> typeCharacter(const QString &character, const TargetCheck &onTarget) override;
+    void startText() override;
+    void finishText() override;
     std::optional<QString> focusedWindowClass() override;
 
-    // Whether spare keycodes are mapped right now (for tests: the layout is restored).
-    bool hasTemporaryMappings() const { return !m_mapped.empty(); }
+    // The spare keycodes mapped right now, each with the keysym it carries (for tests).
+    const std::map<unsigned, unsigned long> &temporaryMappings() const { return m_spares.borrowed(); }
+    void setStageHook(StageHook hook) { m_stageHook = std::move(hook); }
 
 private:
     struct DisplayClose {
@@ -49,21 +62,22 @@ private:
     };
 
     Result<void> ensureDisplay();
-    std::optional<unsigned> keycodeFor(unsigned long keysym);
-    std::optional<unsigned> mapSpare(unsigned long keysym);
-    Result<void> sendChord(const std::vector<unsigned long> &keysyms);
+    std::optional<unsigned> keycodeFor(unsigned long keysym, bool *remapped);
+    Result<void> sendChord(const std::vector<unsigned long> &keysyms, const TargetCheck &onTarget);
     std::vector<unsigned> heldModifiers() const;
-    void scheduleRestore();
+    std::vector<unsigned> stillHeldByUser(const std::vector<unsigned> &released) const;
+    Result<void> sendOnTarget(const std::vector<KeyEvent> &events, const TargetCheck &onTarget);
+    void sendAll(const std::vector<KeyEvent> &events);
+    unsigned long inputFocus() const;
+    void send(unsigned keycode, bool press);
+    void releaseOurKey(unsigned keycode);
     void restoreKeymap();
+    void reach(Stage stage);
 
-    Scheduler &m_scheduler;
     OwnKeyEvents &m_own;
     std::unique_ptr<_XDisplay, DisplayClose> m_display;
-    std::vector<unsigned> m_spare;               // empty keycodes of the layout
-    std::map<unsigned, unsigned long> m_mapped;  // spare keycode → keysym put there
-    size_t m_nextSpare = 0;
-    std::optional<Scheduler::TaskId> m_restoreTask;
-    LifetimeGuard m_lifetime;
+    SpareKeycodes m_spares;
+    StageHook m_stageHook;
 };
 
 }  // namespace parlendo

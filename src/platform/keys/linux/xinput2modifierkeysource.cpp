@@ -31,9 +31,9 @@ Result<void> XInput2ModifierKeySource::start()
     }
     m_state = X11ModifierState(XKeysymToKeycode(m_display.get(), XStringToKeysym("XF86Fn")));
     findSyntheticDevices();
-    seedHeldKeys();
-    // The round trips above put the selection in place: our events sent from now on reach us.
+    // The round trip above put the selection in place: our events sent from now on reach us.
     m_own.startListening();
+    seedHeldKeys();
 
     m_notifier = std::make_unique<QSocketNotifier>(ConnectionNumber(m_display.get()), QSocketNotifier::Read);
     connect(m_notifier.get(), &QSocketNotifier::activated, this, &XInput2ModifierKeySource::readEvents);
@@ -79,8 +79,10 @@ void XInput2ModifierKeySource::seedHeldKeys()
     char keys[32] = {};
     XQueryKeymap(m_display.get(), keys);
     for (unsigned keycode = 0; keycode < 256; ++keycode) {
-        if (keys[keycode / 8] & (1 << (keycode % 8)))
-            m_state.apply(keycode, true);
+        if (!(keys[keycode / 8] & (1 << (keycode % 8))))
+            continue;
+        m_state.apply(keycode, true);
+        m_own.userKey(keycode, true);
     }
 }
 
@@ -120,6 +122,7 @@ void XInput2ModifierKeySource::readEvents()
         if (!isKey || (synthetic && m_own.takeBack(keycode, pressed)))
             continue;
         m_lastEventTime = time;
+        m_own.userKey(keycode, pressed);
         if (pressed && !m_state.keyFor(keycode))
             emit keyPressed();
         else

@@ -23,7 +23,8 @@ namespace parlendo {
 //
 // Events this process synthesised (noted in `own`) are left out, held state included: the key
 // injector's release and re-press of a held hotkey is no edge. Synthetic events of other
-// clients (the XTEST device) count like the keyboard's.
+// clients (the XTEST device) count like the keyboard's. Every other edge, and the keys held at
+// start, are told to `own` as the user's.
 class XInput2ModifierKeySource final : public ModifierKeySource {
     Q_OBJECT
 public:
