@@ -21,7 +21,9 @@
 namespace parlendo {
 namespace {
 
+using test::clipboardAs;
 using test::DictationRig;
+using test::HelperProcess;
 using WindowManager = DictationRig::WindowManager;
 
 const QString kTarget = QStringLiteral("parlendo-dictation-target");
@@ -86,48 +88,6 @@ TEST_P(DictationIntoGtkEntry, TheSpokenTextLandsOnceAndTheHistoryHoldsIt)
 INSTANTIATE_TEST_SUITE_P(Roads, DictationIntoGtkEntry,
                          testing::ValuesIn(withMandarinWav(everyDesktop())),
                          caseName);
-
-// A helper program of tests/support/windows, ended by its pid when dropped; its first line says
-// it is ready.
-class HelperProcess {
-public:
-    explicit HelperProcess(const QString &program, const QStringList &arguments = {})
-    {
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(program, arguments);
-    }
-    ~HelperProcess()
-    {
-        m_process.kill();
-        m_process.waitForFinished(10000);
-    }
-    QByteArray firstLine()
-    {
-        if (!QTest::qWaitFor([&] { return m_process.canReadLine(); }, DictationRig::kWaitMs))
-            return {};
-        return m_process.readLine().trimmed();
-    }
-    // Everything it printed after the first line.
-    QByteArray laterOutput()
-    {
-        m_later += m_process.readAllStandardOutput();
-        return m_later;
-    }
-
-private:
-    QProcess m_process;
-    QByteArray m_later;
-};
-
-QByteArray clipboardAs(const QString &type)
-{
-    QProcess xclip;
-    xclip.start(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"),
-                                          QStringLiteral("clipboard"), QStringLiteral("-t"), type});
-    return QTest::qWaitFor([&] { return xclip.state() == QProcess::NotRunning; }, 10000) && xclip.exitCode() == 0
-               ? xclip.readAllStandardOutput()
-               : QByteArray();
-}
 
 class DictationIntoLxterminal : public testing::TestWithParam<RoadCase> {};
 

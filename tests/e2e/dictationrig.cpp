@@ -100,6 +100,46 @@ void copyInto(const QString &from, const QString &to)
 
 }  // namespace
 
+HelperProcess::HelperProcess(const QString &program, const QStringList &arguments)
+{
+    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process.start(program, arguments);
+}
+
+HelperProcess::~HelperProcess()
+{
+    m_process.kill();
+    m_process.waitForFinished(10000);
+}
+
+QByteArray HelperProcess::firstLine()
+{
+    if (!QTest::qWaitFor([&] { return m_process.canReadLine(); }, DictationRig::kWaitMs))
+        return {};
+    return m_process.readLine().trimmed();
+}
+
+QByteArray HelperProcess::laterOutput()
+{
+    m_later += m_process.readAllStandardOutput();
+    return m_later;
+}
+
+QByteArray clipboardAs(const QString &type)
+{
+    QProcess xclip;
+    xclip.start(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"),
+                                          QStringLiteral("clipboard"), QStringLiteral("-t"), type});
+    return QTest::qWaitFor([&] { return xclip.state() == QProcess::NotRunning; }, 10000) && xclip.exitCode() == 0
+               ? xclip.readAllStandardOutput()
+               : QByteArray();
+}
+
+bool removeWindowProperty(const QString &title, const QString &property)
+{
+    return runToEnd(QStringLiteral("xprop"), {QStringLiteral("-name"), title, QStringLiteral("-remove"), property});
+}
+
 void pressKeycode(unsigned keycode, bool down)
 {
     const DisplayPtr display = openDisplay();
@@ -231,7 +271,7 @@ void DictationRig::writeSettings()
     return ::testing::AssertionSuccess();
 }
 
-::testing::AssertionResult DictationRig::focus(const QString &title)
+::testing::AssertionResult DictationRig::focusWindow(const QString &title)
 {
     const bool focused =
         m_options.windowManager == WindowManager::openbox
@@ -239,6 +279,14 @@ void DictationRig::writeSettings()
             : focusWindowNamed(title);
     if (!focused)
         return failure(QStringLiteral("could not focus ") + title);
+    m_target.reset();
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult DictationRig::focus(const QString &title)
+{
+    if (::testing::AssertionResult focused = focusWindow(title); !focused)
+        return focused;
     if (!QTest::qWaitFor([this] { return m_accessibility.focusedElement() != nullptr; }, kWaitMs))
         return failure(QStringLiteral("accessibility sees no focused field"));
     m_target = m_accessibility.focusedElement();
@@ -308,6 +356,8 @@ void DictationRig::writeSettings()
     seen.focusWhileRecording = inputFocus();
     if (sincePress.elapsed() < dictation.holdFor.count())
         QTest::qWait(int(dictation.holdFor.count() - sincePress.elapsed()));
+    if (dictation.beforeRelease)
+        dictation.beforeRelease();
     pressKeycode(kRightControl, false);
     seen.pressedAtNs = pressedAt;
     seen.releasedAtNs = monotonicNs();
@@ -425,6 +475,16 @@ QStringList DictationRig::historyTexts() const
     }
     QSqlDatabase::removeDatabase(connection);
     return texts;
+}
+
+bool isKeyDown(unsigned keycode)
+{
+    const DisplayPtr display = openDisplay();
+    if (!display)
+        return false;
+    char keys[32] = {};
+    XQueryKeymap(display.get(), keys);
+    return keys[keycode / 8] & (1 << (keycode % 8));
 }
 
 }  // namespace parlendo::test

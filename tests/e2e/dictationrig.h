@@ -10,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QProcess>
+
 #include <chrono>
+#include <functional>
 #include <memory>
 
 namespace parlendo::test {
@@ -41,8 +44,11 @@ public:
     // Closes the app's main window as a window manager's close button does and waits until it has
     // gone (with a tray host) or is minimised (without one); the app's windows left count as idle.
     ::testing::AssertionResult closeMainWindow();
-    // Gives the target window the X input focus (openbox: activates it).
+    // Gives the target window the X input focus (openbox: activates it) and waits until
+    // accessibility sees its focused field.
     ::testing::AssertionResult focus(const QString &title);
+    // The same without asking accessibility (for windows it cannot tell, e.g. with no process id).
+    ::testing::AssertionResult focusWindow(const QString &title);
     // Gives the app's own window with that title the X input focus (openbox: activates it), with
     // no field of it asked for through accessibility.
     ::testing::AssertionResult focusAppWindow(const QString &title);
@@ -69,6 +75,8 @@ public:
         // The key stays down at least this long from the press, as a speaking user's would (the
         // WAV itself arrives at once).
         std::chrono::milliseconds holdFor = std::chrono::milliseconds::zero();
+        // Runs once the WAV is in, right before the release (the recording still runs).
+        std::function<void()> beforeRelease;
     };
     ::testing::AssertionResult dictate(const QString &wav, const Dictation &dictation);
     // Milliseconds since the last dictate() saw its commit line.
@@ -84,6 +92,10 @@ public:
     };
     // With `holdFor`, the key stays down at least that long from the press, as a speaking user's
     // would (the WAV itself arrives at once).
+    ::testing::AssertionResult speak(const QString &wav, const Dictation &dictation)
+    {
+        return speakAs(wav, dictation, nullptr);
+    }
     ::testing::AssertionResult speak(const QString &wav, Speech *speech = nullptr,
                                      const QString &from = QStringLiteral("Idle"),
                                      std::chrono::milliseconds holdFor = std::chrono::milliseconds::zero());
@@ -122,6 +134,28 @@ private:
     QElapsedTimer m_commitSeen;
 };
 
+// A helper program of tests/support/windows, ended by its pid when dropped; its first line says
+// it is ready.
+class HelperProcess {
+public:
+    explicit HelperProcess(const QString &program, const QStringList &arguments = {});
+    ~HelperProcess();
+    QByteArray firstLine();
+    // Everything it printed after the first line.
+    QByteArray laterOutput();
+    qint64 pid() const { return m_process.processId(); }
+
+private:
+    QProcess m_process;
+    QByteArray m_later;
+};
+
+// The clipboard's content of that MIME type, through xclip; empty when there is none.
+QByteArray clipboardAs(const QString &type);
+// Removes a property from the window of exactly that title (e.g. _NET_WM_PID, as windows of
+// plain Xlib programs and some toolkits never set it).
+bool removeWindowProperty(const QString &title, const QString &property);
+
 // Presses or releases an X key code with XTest.
 void pressKeycode(unsigned keycode, bool down);
 // The X input focus, as a window id.
@@ -132,5 +166,7 @@ bool isViewable(quint64 window);
 int mappedWindowsOf(qint64 pid);
 // How many record streams the sound server has.
 int recordStreams();
+// Whether the X server holds the key down.
+bool isKeyDown(unsigned keycode);
 
 }  // namespace parlendo::test
