@@ -42,9 +42,8 @@ public:
     // The process whose window is active, told from the window system alone (also for windows
     // that expose no accessibility); nothing when it cannot be told.
     virtual std::optional<qint64> activeProcessId() const = 0;
-    // The top-level window the user works in: the window manager's active window, or where no
-    // window manager sets one, the top-level window (child of the root) holding the X input focus;
-    // nothing when there is none or it cannot be told. Known also for windows that name no process.
+    // The top-level window (child of the root) holding the X input focus, where keys go; nothing
+    // when there is none or it cannot be told. Known also for windows that name no process.
     virtual std::optional<quint64> activeWindow() const = 0;
 
     // Switches assistive technologies on for the session. Applications started before the switch

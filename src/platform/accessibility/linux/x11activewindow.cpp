@@ -56,21 +56,21 @@ std::optional<qint64> X11ActiveWindow::processId()
 {
     if (!connect())
         return std::nullopt;
-    const std::optional<Active> active = activeWindow();
-    return active ? processIdOfWindowOrAncestor(active->window) : std::nullopt;
+    const std::optional<quint32> active = activeWindow();
+    return active ? processIdOfWindowOrAncestor(*active) : std::nullopt;
 }
 
 std::optional<quint64> X11ActiveWindow::window()
 {
     if (!connect())
         return std::nullopt;
-    const std::optional<Active> active = activeWindow();
-    if (!active)
+    // The input focus, not the window manager's answer: keys go where the focus is, and a window
+    // manager names the new active window only after it moved the focus there.
+    const std::optional<quint32> focus = inputFocus();
+    if (!focus)
         return std::nullopt;
-    if (active->fromWindowManager)
-        return active->window;
     // The focus may sit on a window inside the application's top-level one.
-    return topLevelAncestor(active->window);
+    return topLevelAncestor(*focus);
 }
 
 bool X11ActiveWindow::connect()
@@ -92,23 +92,31 @@ bool X11ActiveWindow::connect()
     return true;
 }
 
-std::optional<X11ActiveWindow::Active> X11ActiveWindow::activeWindow()
+// The input focus first: the window and the process are then told from the same window, and a
+// window manager updates its _NET_ACTIVE_WINDOW only after it moved the focus (a stale one also
+// outlives a window manager that quit). Its answer serves where the focus names no window.
+std::optional<quint32> X11ActiveWindow::activeWindow()
 {
+    if (const std::optional<quint32> focus = inputFocus())
+        return focus;
     xcb_connection_t *connection = m_connection.get();
     auto property = fetch(xcb_get_property_reply, connection,
                           xcb_get_property(connection, 0, m_root, m_activeWindowAtom, XCB_ATOM_WINDOW, 0, 1));
-    if (property && property->type == XCB_ATOM_WINDOW) {
-        // A window manager runs: its answer holds, "none" included.
-        if (property->format != 32 || xcb_get_property_value_length(property.get()) < 4)
-            return std::nullopt;
-        const quint32 window = *static_cast<const quint32 *>(xcb_get_property_value(property.get()));
-        return window != XCB_WINDOW_NONE ? std::optional<Active>(Active{window, true}) : std::nullopt;
-    }
+    if (!property || property->type != XCB_ATOM_WINDOW || property->format != 32
+        || xcb_get_property_value_length(property.get()) < 4)
+        return std::nullopt;
+    const quint32 window = *static_cast<const quint32 *>(xcb_get_property_value(property.get()));
+    return window != XCB_WINDOW_NONE ? std::optional(window) : std::nullopt;
+}
+
+std::optional<quint32> X11ActiveWindow::inputFocus()
+{
+    xcb_connection_t *connection = m_connection.get();
     auto focus = fetch(xcb_get_input_focus_reply, connection, xcb_get_input_focus(connection));
     if (!focus || focus->focus == XCB_WINDOW_NONE || focus->focus == XCB_INPUT_FOCUS_POINTER_ROOT
         || focus->focus == m_root)
         return std::nullopt;
-    return Active{focus->focus, false};
+    return focus->focus;
 }
 
 std::optional<qint64> X11ActiveWindow::processIdOfWindowOrAncestor(quint32 window)

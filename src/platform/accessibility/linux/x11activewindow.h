@@ -9,9 +9,9 @@ struct xcb_connection_t;
 
 namespace parlendo {
 
-// The window the user works in and the process that owns it: the window manager's
-// _NET_ACTIVE_WINDOW, or the X input focus where no window manager sets it; its process is the
-// _NET_WM_PID of that window or of the nearest ancestor that has one. Uses an X connection of its
+// The window the user works in and the process that owns it: the window holding the X input focus
+// (or, where the focus names no window, the window manager's _NET_ACTIVE_WINDOW); its process is
+// the _NET_WM_PID of that window or of the nearest ancestor that has one. Uses an X connection of its
 // own (the display named by DISPLAY, reopened after a failure); a window that vanishes meanwhile
 // only answers nothing.
 class X11ActiveWindow {
@@ -21,8 +21,8 @@ public:
 
     // Nothing when there is no X server, no active window, or the window names no process.
     std::optional<qint64> processId();
-    // The window manager's active window, else the top-level window (child of the root) that
-    // holds the input focus; nothing when there is no X server or no such window.
+    // The top-level window (child of the root) that holds the input focus, where keys go; nothing
+    // when there is no X server or no such window.
     std::optional<quint64> window();
 
 private:
@@ -30,14 +30,9 @@ private:
         void operator()(xcb_connection_t *connection) const;
     };
 
-    // The active window as the window manager names it, else the input focus as it is.
-    struct Active {
-        quint32 window;
-        bool fromWindowManager;
-    };
-
     bool connect();
-    std::optional<Active> activeWindow();
+    std::optional<quint32> activeWindow();
+    std::optional<quint32> inputFocus();
     std::optional<qint64> processIdOfWindowOrAncestor(quint32 window);
     std::optional<quint32> topLevelAncestor(quint32 window);
 

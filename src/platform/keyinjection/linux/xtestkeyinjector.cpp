@@ -173,39 +173,38 @@ Result<void> XTestKeyInjector::sendChord(const std::vector<unsigned long> &keysy
     }
     if (remapped)
         reach(Stage::keymapChanged);
-    const std::vector<unsigned> released = heldModifiers();
     reach(Stage::beforeKey);
-    if (Result<void> sent = sendOnTarget(chordEvents(released, chord), onTarget); !sent)
-        return sent;
+    const std::optional<unsigned long> focusBefore = onTarget ? std::optional(inputFocus()) : std::nullopt;
+    // Right before the events, after the round trips above: the focus may have moved meanwhile.
+    if (onTarget && !onTarget())
+        return targetLeft();
+    reach(Stage::targetChecked);
+    const std::optional<std::vector<unsigned>> released = sendWithServerHeld(chord, focusBefore);
+    if (!released)
+        return targetLeft();
     reach(Stage::afterChord);
-    sendAll(pressAgainEvents(stillHeldByUser(released)));
+    sendAll(pressAgainEvents(stillHeldByUser(*released)));
     return {};
 }
 
-// Right before the events, after the round trips above: the focus may have moved meanwhile. The
-// check asks over other connections, so the focus could still move between its answer and our
-// events; while the server serves this connection alone, the focus is compared with the one seen
-// before the check and the events go out, with no other client in between.
-Result<void> XTestKeyInjector::sendOnTarget(const std::vector<KeyEvent> &events, const TargetCheck &onTarget)
+// The target check asks over other connections, so the focus could still move between its answer
+// and our events, and a modifier could go down between our reading of the keyboard and our chord.
+// While the server serves this connection alone neither can happen: the focus is compared with the
+// one seen before the check, the held modifiers are read and released, and the chord goes out.
+// Gives the modifiers released, or nothing when the focus moved and no key was sent.
+std::optional<std::vector<unsigned>> XTestKeyInjector::sendWithServerHeld(const std::vector<unsigned> &chord,
+                                                                         std::optional<unsigned long> focusBefore)
 {
     Display *display = m_display.get();
-    if (!onTarget) {
-        sendAll(events);
-        return {};
-    }
-    const unsigned long focusBefore = inputFocus();
-    if (!onTarget())
-        return targetLeft();
-    reach(Stage::targetChecked);
     XGrabServer(display);
-    const bool focusKept = inputFocus() == focusBefore;
-    if (focusKept)
-        sendAll(events);
+    std::optional<std::vector<unsigned>> released;
+    if (!focusBefore || inputFocus() == *focusBefore) {
+        released = heldModifiers();
+        sendAll(chordEvents(*released, chord));
+    }
     XUngrabServer(display);
     XSync(display, False);
-    if (!focusKept)
-        return targetLeft();
-    return {};
+    return released;
 }
 
 void XTestKeyInjector::sendAll(const std::vector<KeyEvent> &events)

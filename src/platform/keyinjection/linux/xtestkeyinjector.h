@@ -66,7 +66,8 @@ private:
     Result<void> sendChord(const std::vector<unsigned long> &keysyms, const TargetCheck &onTarget);
     std::vector<unsigned> heldModifiers() const;
     std::vector<unsigned> stillHeldByUser(const std::vector<unsigned> &released) const;
-    Result<void> sendOnTarget(const std::vector<KeyEvent> &events, const TargetCheck &onTarget);
+    std::optional<std::vector<unsigned>> sendWithServerHeld(const std::vector<unsigned> &chord,
+                                                            std::optional<unsigned long> focusBefore);
     void sendAll(const std::vector<KeyEvent> &events);
     unsigned long inputFocus() const;
     void send(unsigned keycode, bool press);
