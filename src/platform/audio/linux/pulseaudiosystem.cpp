@@ -98,7 +98,6 @@ struct PulseAudioSystem::SourceState {
 };
 
 struct PulseAudioSystem::ServerView {
-    QString defaultSourceName;
     std::vector<SourceState> sources;
 
     SourceState *find(quint32 id)
@@ -236,7 +235,6 @@ void PulseAudioSystem::followServerLocked()
 {
     m_view = std::make_unique<ServerView>();
     m_viewRefreshes = 0;
-    trackRefreshLocked(pa_context_get_server_info(m_context.get(), &PulseAudioSystem::onServerInfo, this));
     trackRefreshLocked(pa_context_get_source_info_list(m_context.get(), &PulseAudioSystem::onSourceInfo, this));
 }
 
@@ -244,9 +242,7 @@ void PulseAudioSystem::followEventLocked(int facility, int kind, quint32 index)
 {
     if (!m_view)
         return;  // nothing kept: the next batch looks afresh
-    if (facility == PA_SUBSCRIPTION_EVENT_SERVER) {
-        trackRefreshLocked(pa_context_get_server_info(m_context.get(), &PulseAudioSystem::onServerInfo, this));
-    } else if (facility == PA_SUBSCRIPTION_EVENT_SOURCE && kind == PA_SUBSCRIPTION_EVENT_REMOVE) {
+    if (facility == PA_SUBSCRIPTION_EVENT_SOURCE && kind == PA_SUBSCRIPTION_EVENT_REMOVE) {
         std::erase_if(m_view->sources, [index](const SourceState &source) { return source.info.id == index; });
     } else if (facility == PA_SUBSCRIPTION_EVENT_SOURCE) {
         trackRefreshLocked(
@@ -285,15 +281,6 @@ void PulseAudioSystem::onSourceInfo(pa_context *, const pa_source_info *info, in
     }
     if (eol != 0)
         system->refreshDoneLocked(eol < 0);
-}
-
-void PulseAudioSystem::onServerInfo(pa_context *, const pa_server_info *info, void *self)
-{
-    auto *system = static_cast<PulseAudioSystem *>(self);
-    if (info && system->m_view)
-        system->m_view->defaultSourceName = info->default_source_name ? QString::fromUtf8(info->default_source_name)
-                                                                      : QString();
-    system->refreshDoneLocked(!info);
 }
 
 void PulseAudioSystem::waitLocked(pa_operation *operation)
@@ -366,10 +353,9 @@ std::optional<PulseAudioSystem::SourceState> PulseAudioSystem::sourceStateLocked
 {
     if (id == kNoAudioDevice || !connectLocked())
         return std::nullopt;
-    if (ServerView *view = viewLocked()) {
-        const SourceState *source = view->find(id);
-        return source ? std::optional(*source) : std::nullopt;
-    }
+    // A source the view lacks may have come just now, its event still on the way: the server says.
+    if (ServerView *view = viewLocked(); view && view->find(id))
+        return *view->find(id);
     SourceAnswer answer{m_loop.get(), {}};
     waitLocked(pa_context_get_source_info_by_index(m_context.get(), id, collectSource, &answer));
     if (!answer.info)
@@ -387,10 +373,8 @@ std::optional<AudioSourceInfo> PulseAudioSystem::sourceByNameLocked(const QStrin
 {
     if (name.isEmpty() || !connectLocked())
         return std::nullopt;
-    if (const ServerView *view = viewLocked()) {
-        const SourceState *source = view->findByName(name);
-        return source ? std::optional(source->info) : std::nullopt;
-    }
+    if (const ServerView *view = viewLocked(); view && view->findByName(name))
+        return view->findByName(name)->info;
     SourceAnswer answer{m_loop.get(), {}};
     const QByteArray utf8 = name.toUtf8();
     waitLocked(pa_context_get_source_info_by_name(m_context.get(), utf8.constData(), collectSource, &answer));
@@ -401,10 +385,8 @@ quint32 PulseAudioSystem::defaultSourceLocked()
 {
     if (!connectLocked())
         return kNoAudioDevice;
-    if (const ServerView *view = viewLocked()) {
-        const SourceState *source = view->findByName(view->defaultSourceName);
-        return source ? source->info.id : kNoAudioDevice;
-    }
+    // Asked every time, not taken from the view: the event of a default just changed by another
+    // client may still be on the way, and a dictation must use what the user has just chosen.
     ServerAnswer answer{m_loop.get(), {}};
     waitLocked(pa_context_get_server_info(m_context.get(), collectServer, &answer));
     const std::optional<AudioSourceInfo> source = sourceByNameLocked(answer.defaultSource);

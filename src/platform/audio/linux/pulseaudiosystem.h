@@ -64,7 +64,6 @@ private:
     void trackRefreshLocked(pa_operation *operation);
     void refreshDoneLocked(bool failed);
     static void onSourceInfo(pa_context *context, const pa_source_info *info, int eol, void *self);
-    static void onServerInfo(pa_context *context, const pa_server_info *info, void *self);
     std::optional<SourceState> sourceStateLocked(quint32 id);
     // A volume write: one waited for, or one sent within a batch (see sendInBatchLocked).
     bool writeLocked(quint32 id, const pa_cvolume &volume);
