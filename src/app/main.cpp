@@ -3,6 +3,7 @@
 // `parlendoai --exchange A B` is the updater's swap of two trees and starts nothing else.
 #include "app/appservices.h"
 #include "app/appshell.h"
+#include "app/platformchoice.h"
 #include "app/quitsignals.h"
 #include "app/singleinstance.h"
 #include "app/x11activation.h"
@@ -11,11 +12,15 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QProcessEnvironment>
+#include <QStringList>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
+#include <vector>
 
 using namespace parlendo;
 
@@ -42,6 +47,27 @@ QByteArray startupIdForActivation()
     return given.isEmpty() ? makeStartupId() : given;
 }
 
+// argv with Qt's -platform option added when this session needs one; the strings live as long as
+// the process, as QApplication requires.
+std::vector<char *> argumentsWithPlatform(int argc, char **argv)
+{
+    std::vector<char *> arguments(argv, argv + argc);
+    QStringList given;
+    for (char *argument : arguments)
+        given << QString::fromLocal8Bit(argument);
+    const std::optional<QString> platform = chooseQtPlatform(QProcessEnvironment::systemEnvironment(), given);
+    if (platform) {
+        printLine(
+            QStringLiteral("[ParlendoAi] Wayland session: running as an X11 client through XWayland (-platform %1)")
+                .arg(*platform));
+        static QByteArray option("-platform");
+        static QByteArray name = platform->toLocal8Bit();
+        arguments.insert(arguments.begin() + std::min(argc, 1), {option.data(), name.data()});
+    }
+    arguments.push_back(nullptr);
+    return arguments;
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -50,7 +76,9 @@ int main(int argc, char **argv)
     if (const std::optional<int> status = ExchangeMode::run(argc, argv))
         return *status;
 
-    QApplication app(argc, argv);
+    std::vector<char *> arguments = argumentsWithPlatform(argc, argv);
+    int argumentCount = int(arguments.size()) - 1;
+    QApplication app(argumentCount, arguments.data());
     QApplication::setApplicationName(QStringLiteral("ParlendoAi"));
     QApplication::setApplicationVersion(QStringLiteral(PARLENDO_VERSION));
     QApplication::setOrganizationDomain(QStringLiteral("dev.com"));
