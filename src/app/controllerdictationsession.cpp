@@ -27,4 +27,6 @@ void ControllerDictationSession::requestPermissions() { m_controller.requestPerm
 
 void ControllerDictationSession::registerSystemObservers() { m_controller.registerSystemObservers(); }
 
+void ControllerDictationSession::toggleDictation() { m_controller.toggleDictation(); }
+
 }  // namespace parlendo

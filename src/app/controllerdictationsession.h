@@ -16,6 +16,7 @@ public:
     void setMainWindowKeyQuery(std::function<bool()> isMainWindowKey) override;
     void requestPermissions() override;
     void registerSystemObservers() override;
+    void toggleDictation() override;
 
 private:
     VoiceInputSessionController &m_controller;

@@ -30,6 +30,8 @@ public:
     // The permission bootstrap; does nothing before onboarding is completed.
     virtual void requestPermissions() = 0;
     virtual void registerSystemObservers() = 0;
+    // Starts a dictation as the hotkey's press would, or ends the running one as its release would.
+    virtual void toggleDictation() = 0;
 };
 
 }  // namespace parlendo

@@ -1,8 +1,10 @@
 // parlendoai: the push-to-talk dictation app. One instance per session; it lives in the tray and
 // ends through the menu's quit row or SIGTERM, SIGINT or SIGHUP, each writing the defaults first.
-// `parlendoai --exchange A B` is the updater's swap of two trees and starts nothing else.
+// `parlendoai --exchange A B` is the updater's swap of two trees and starts nothing else;
+// `parlendoai --toggle` starts or ends a dictation in the running instance and ends.
 #include "app/appservices.h"
 #include "app/appshell.h"
+#include "app/dictationsession.h"
 #include "app/platformchoice.h"
 #include "app/quitsignals.h"
 #include "app/singleinstance.h"
@@ -75,6 +77,8 @@ int main(int argc, char **argv)
     // The install script's swap of two trees runs before any Qt object exists.
     if (const std::optional<int> status = ExchangeMode::run(argc, argv))
         return *status;
+    if (const std::optional<int> status = ToggleMode::run(argc, argv))
+        return *status;
 
     std::vector<char *> arguments = argumentsWithPlatform(argc, argv);
     int argumentCount = int(arguments.size()) - 1;
@@ -107,6 +111,8 @@ int main(int argc, char **argv)
     quitTarget = &shell;
     QObject::connect(&instance, &SingleInstance::activationRequested, &shell,
                      [&shell](const QByteArray &startupId) { shell.openMainWindow(startupId); });
+    QObject::connect(&instance, &SingleInstance::toggleRequested, &shell,
+                     [&services] { services->session().toggleDictation(); });
     if (!shell.start())
         return 1;
     // A signal read during start-up (a wait on another application runs the events) came before

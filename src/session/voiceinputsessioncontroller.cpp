@@ -221,6 +221,29 @@ void VoiceInputSessionController::manualStop()
         onLog(QStringLiteral("manual: ignored (state=") + rawValue(m_state) + QStringLiteral(")"));
 }
 
+void VoiceInputSessionController::toggleDictation()
+{
+    const QString state = rawValue(m_state);
+    onLog(QStringLiteral("toggle: (state=%1 hotkeyDown=%2)").arg(state, boolText(m_hotkeyDown)));
+    dupTrace(QStringLiteral("toggle state=") + state);
+    if (isCapturing(m_state)) {
+        if (m_hotkeyDown)
+            handleHotkey(false);
+        else
+            manualStop();
+        return;
+    }
+    if (!canStartFrom(m_state)) {
+        onLog(QStringLiteral("toggle: ignored (state=") + state + QStringLiteral(")"));
+        return;
+    }
+    // A press whose session ended without its release (a refused password field, a failed start)
+    // would swallow this one: it is released first, as the key would have been.
+    if (m_hotkeyDown)
+        handleHotkey(false);
+    handleHotkey(true);
+}
+
 void VoiceInputSessionController::registerSystemObservers()
 {
     if (m_observersRegistered)

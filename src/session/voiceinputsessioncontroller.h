@@ -86,6 +86,10 @@ public:
     void finishSession();
     void manualStart();
     void manualStop();
+    // A toggle from outside (`parlendoai --toggle`): while capturing, the hotkey's release (or the
+    // manual stop of a session the page started); from a state a press may start from, the press.
+    // Finalizing ignores it, as it would the key.
+    void toggleDictation();
     void registerSystemObservers();
     void stopAudioIfRunning(bool cleanup) override;
     void cleanupRecognition() override;

@@ -89,6 +89,28 @@ INSTANTIATE_TEST_SUITE_P(Roads, DictationIntoGtkEntry,
                          testing::ValuesIn(withMandarinWav(everyDesktop())),
                          caseName);
 
+// `parlendoai --toggle` twice, as a desktop's own shortcut runs it: the first starts the dictation,
+// the second ends it, and the text lands once.
+TEST(DictationByToggle, TwoTogglesDictateIntoAGtkEntryOnce)
+{
+    DictationRig rig({WindowManager::none, false});
+    test::GtkTextWindow target(kTarget, test::GtkTextWindow::Field::text);
+    ASSERT_TRUE(rig.start());
+    ASSERT_TRUE(rig.focus(kTarget));
+    DictationRig::Dictation byToggle;
+    byToggle.trigger = DictationRig::Dictation::Trigger::toggle;
+
+    ASSERT_TRUE(rig.dictate(DictationRig::englishWav(), byToggle));
+
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return rig.targetText().contains(DictationRig::kDictatedText); }, DictationRig::kWaitMs))
+        << "field: " << qPrintable(rig.targetText());
+    EXPECT_EQ(rig.targetText().count(DictationRig::kDictatedText), 1);
+    EXPECT_EQ(rig.historyTexts(), QStringList{DictationRig::kDictatedText});
+    EXPECT_EQ(rig.count(QStringLiteral("hotkey DOWN")), 1);
+    EXPECT_EQ(rig.count(QStringLiteral("hotkey UP")), 1);
+}
+
 class DictationIntoLxterminal : public testing::TestWithParam<RoadCase> {};
 
 // A VTE terminal has no editable text: the text is pasted with Ctrl+Shift+V and reaches the

@@ -326,9 +326,11 @@ void DictationRig::writeSettings()
     QElapsedTimer sincePress;
     sincePress.start();
     const qint64 pressedAt = monotonicNs();
-    pressKeycode(kRightControl, true);
-    const auto released = [](::testing::AssertionResult result) {
-        pressKeycode(kRightControl, false);
+    if (!setHotkey(dictation, true))
+        return failure(QStringLiteral("parlendoai --toggle did not reach the app"));
+    const auto released = [&](::testing::AssertionResult result) {
+        if (dictation.trigger == Dictation::Trigger::hotkey)
+            pressKeycode(kRightControl, false);
         return result;
     };
     if (!waitForCount(press, pressesBefore + 1))
@@ -358,12 +360,24 @@ void DictationRig::writeSettings()
         QTest::qWait(int(dictation.holdFor.count() - sincePress.elapsed()));
     if (dictation.beforeRelease)
         dictation.beforeRelease();
-    pressKeycode(kRightControl, false);
+    const bool ended = setHotkey(dictation, false);
     seen.pressedAtNs = pressedAt;
     seen.releasedAtNs = monotonicNs();
     if (speech)
         *speech = seen;
+    if (!ended)
+        return failure(QStringLiteral("the second parlendoai --toggle did not reach the app"));
     return fed ? ::testing::AssertionSuccess() : failure(QStringLiteral("the fifo microphone did not take the WAV"));
+}
+
+bool DictationRig::setHotkey(const Dictation &dictation, bool down)
+{
+    if (dictation.trigger == Dictation::Trigger::hotkey) {
+        pressKeycode(kRightControl, down);
+        return true;
+    }
+    const std::unique_ptr<QProcess> toggle = m_app.startAnother({}, {QStringLiteral("--toggle")});
+    return toggle->waitForFinished(kWaitMs) && toggle->exitStatus() == QProcess::NormalExit && toggle->exitCode() == 0;
 }
 
 int DictationRig::micRate() { return qEnvironmentVariableIntValue("PARLENDO_TEST_MIC_RATE"); }

@@ -77,6 +77,8 @@ public:
         std::chrono::milliseconds holdFor = std::chrono::milliseconds::zero();
         // Runs once the WAV is in, right before the release (the recording still runs).
         std::function<void()> beforeRelease;
+        // toggle: `parlendoai --toggle` run to its end stands in for the press and for the release.
+        enum class Trigger { hotkey, toggle } trigger = Trigger::hotkey;
     };
     ::testing::AssertionResult dictate(const QString &wav, const Dictation &dictation);
     // Milliseconds since the last dictate() saw its commit line.
@@ -124,6 +126,9 @@ private:
     void installModels();
     void writeSettings();
     ::testing::AssertionResult speakAs(const QString &wav, const Dictation &dictation, Speech *speech);
+    // Presses or releases the hotkey, or runs `parlendoai --toggle` for either; false when that
+    // did not end with status 0.
+    bool setHotkey(const Dictation &dictation, bool down);
 
     Options m_options;
     AppLauncher m_app;

@@ -20,6 +20,7 @@ public:
     void setMainWindowKeyQuery(std::function<bool()> query) override { isMainWindowKey = std::move(query); }
     void requestPermissions() override { calls << QStringLiteral("requestPermissions"); }
     void registerSystemObservers() override { calls << QStringLiteral("registerSystemObservers"); }
+    void toggleDictation() override { calls << QStringLiteral("toggleDictation"); }
 
     Callbacks callbacks;
     int callbackInstalls = 0;
