@@ -6,6 +6,7 @@
 #include "platform/audio/linux/pulseaudiosystem.h"
 #include "platform/clipboard/linux/qtclipboard.h"
 #include "platform/defaults/linux/jsonfiledefaultsstore.h"
+#include "platform/desktopsession/linux/dbusdesktopsessionprobe.h"
 #include "platform/keyinjection/linux/xtestkeyinjector.h"
 #include "platform/keys/linux/xinput2modifierkeysource.h"
 #include "platform/loginitem/linux/xdgautostartloginitem.h"
@@ -45,6 +46,7 @@ PlatformBackends linuxDesktopBackends()
     b.accessibilityGuide = std::make_unique<QtAccessibilityGuide>(*b.accessibility);
     b.speechModelAlert = std::make_unique<QtSpeechModelAlert>();
     b.syncStore = std::make_unique<FolderKeyValueStore>(*b.defaults, *b.scheduler);
+    b.desktopSession = std::make_unique<DBusDesktopSessionProbe>();
     return b;
 }
 

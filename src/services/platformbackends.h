@@ -8,6 +8,7 @@
 #include "platform/audio/audiosystem.h"
 #include "platform/clipboard/clipboard.h"
 #include "platform/defaults/defaultsstore.h"
+#include "platform/desktopsession/desktopsession.h"
 #include "platform/keyinjection/keyinjector.h"
 #include "platform/keys/modifierkeysource.h"
 #include "platform/loginitem/loginitem.h"
@@ -50,13 +51,15 @@ struct PlatformBackends {
     std::unique_ptr<AccessibilityGuide> accessibilityGuide;
     std::unique_ptr<SpeechModelAlert> speechModelAlert;
     std::unique_ptr<SyncedKeyValueStore> syncStore;  // the usage counters' shared store
+    std::unique_ptr<DesktopSessionProbe> desktopSession;
 };
 
 // The product's backends: the defaults file "<config>/defaults.json", the XDG autostart entry of
 // this executable, XInput2 keys, AT-SPI, XTest, the Qt clipboard, PulseAudio, logind, the desktop
 // without a speech recogniser or mlx, X11 window identities, Qt screens and Qt Quick overlay
-// windows, the Qt dialogs, and the usage counters' store in the folder the settings name. Needs a QApplication; X11,
-// the accessibility bus and the sound server may be absent (each backend then reports what it lacks).
+// windows, the Qt dialogs, the usage counters' store in the folder the settings name, and the
+// desktop session read from the environment and the session bus. Needs a QApplication; X11, the
+// accessibility bus and the sound server may be absent (each backend then reports what it lacks).
 PlatformBackends linuxDesktopBackends();
 
 }  // namespace parlendo

@@ -1,5 +1,6 @@
 #include "services/servicegraph.h"
 
+#include "core/log.h"
 #include "core/paths.h"
 #include "correction/correctionbackendfactory.h"
 #include "correction/modelwarmupmanager.h"
@@ -180,6 +181,10 @@ void ServiceGraph::start()
 {
     if (std::exchange(m_started, true))
         return;
+    DesktopSessionProbe &desktop = desktopSession();
+    connect(&desktop, &DesktopSessionProbe::known, this,
+            [](const DesktopSession &session) { printLine(session.logLine()); });
+    desktop.detect();
     ASRSettings &stored = settings();
     setHubAccessTokenSetting(stored.hubAccessToken());
     connect(&stored, &ASRSettings::hubAccessTokenChanged, this,

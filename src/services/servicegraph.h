@@ -44,13 +44,16 @@ public:
     explicit ServiceGraph(PlatformBackends backends, QObject *parent = nullptr);
     ~ServiceGraph() override;
 
-    // The start-up steps that come before any window: the stored hub token handed to the
-    // downloads (and again on every change), the move of an older Qwen3-ASR model folder into
+    // The start-up steps that come before any window: the desktop session's detection (its log
+    // line follows once known; the first frame never waits for it), the stored hub token handed to
+    // the downloads (and again on every change), the move of an older Qwen3-ASR model folder into
     // place, and the probe that chooses between the model hub and its mirror, which runs in the
     // background and is never waited for. Once only; a second call does nothing.
     void start();
 
     const PlatformBackends &backends() const { return m_backends; }
+    // Which roads answer in this desktop session; empty until the detection start() began has ended.
+    DesktopSessionProbe &desktopSession() const { return *m_backends.desktopSession; }
     Scheduler &scheduler() const { return *m_backends.scheduler; }
     DefaultsStore &defaults() const { return *m_backends.defaults; }
 

@@ -8,6 +8,7 @@
 #include "platform/audio/fake/fakewavaudiosystem.h"
 #include "platform/clipboard/fake/fakeclipboard.h"
 #include "platform/defaults/linux/jsonfiledefaultsstore.h"
+#include "platform/desktopsession/fake/fakedesktopsessionprobe.h"
 #include "platform/keyinjection/fake/fakekeyinjector.h"
 #include "platform/keys/fake/fakemodifierkeysource.h"
 #include "platform/loginitem/fake/fakeloginitem.h"
@@ -135,6 +136,7 @@ protected:
         b.accessibilityGuide = std::make_unique<FakeAccessibilityGuide>();
         b.speechModelAlert = std::move(speechModelAlert);
         b.syncStore = std::make_unique<FolderKeyValueStore>(*b.defaults, *b.scheduler);
+        b.desktopSession = std::make_unique<FakeDesktopSessionProbe>();
         graph = std::make_unique<ServiceGraph>(std::move(b));
 
         VoiceInputSessionController &c = graph->controller();

@@ -177,6 +177,18 @@ TEST_F(HubTokenTest, StoredTokenReachesTheMainSiteAfterARestart)
     EXPECT_EQ(authorizationSent(), QByteArray()) << "HF_TOKEN set empty means no token";
 }
 
+TEST_F(GraphTest, StartNamesTheDesktopSessionInOneLine)
+{
+    build();
+    graph->start();
+    graph->start();
+    const QString line = QStringLiteral("desktop session: family=x11 (environment) hotkey=xinput2 keys=xtest "
+                                        "clipboard=x11 front-app=x11 accessibility=atspi");
+    ASSERT_TRUE(waitForPrinted(line));
+    EXPECT_EQ(printed.count(line), 1);
+    EXPECT_TRUE(graph->desktopSession().session().has_value());
+}
+
 // ---- Warm-ups, one per provider ----
 
 TEST_F(GraphTest, WhisperWarmsUpTheStoredModel)
