@@ -1,0 +1,42 @@
+#pragma once
+
+#include "interfacelanguage.h"
+#include "platform/desktopsession/desktopsession.h"
+
+#include <QAbstractListModel>
+
+namespace parlendo {
+
+// The desktop session's roads for the status views: one row per road once the session is known
+// (none before), each saying whether it works in this session and why not, in the interface
+// language. The probe must outlive the model. GUI thread only.
+class DesktopRoadsModel final : public QAbstractListModel {
+    Q_OBJECT
+    Q_PROPERTY(bool known READ isKnown NOTIFY knownChanged)
+    Q_PROPERTY(QString locale READ locale WRITE setLocale NOTIFY localeChanged)
+public:
+    enum Role { RoadRole = Qt::UserRole + 1, TitleRole, AvailableRole, ReasonRole, StatusRole };
+
+    explicit DesktopRoadsModel(const DesktopSessionProbe &probe, QObject *parent = nullptr);
+
+    bool isKnown() const { return m_session.has_value(); }
+    // The locale's raw value ("en", "zh-Hans", …); anything else is ignored.
+    QString locale() const { return rawValue(m_locale); }
+    void setLocale(const QString &locale);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+signals:
+    void knownChanged();
+    void localeChanged();
+
+private:
+    void take(const DesktopSession &session);
+
+    std::optional<DesktopSession> m_session;
+    AppSupportedLocale m_locale = AppSupportedLocale::en;
+};
+
+}  // namespace parlendo

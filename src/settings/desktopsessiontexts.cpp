@@ -1,0 +1,53 @@
+#include "desktopsessiontexts.h"
+
+#include "localization.h"
+
+namespace parlendo {
+namespace {
+
+struct ReasonText {
+    DesktopRoad road;
+    const char *reason;
+    const char *key;
+};
+
+constexpr ReasonText kReasonTexts[] = {
+    {DesktopRoad::hotkey, "xwayland", textKey("desktop_session.hotkey.xwayland")},
+    {DesktopRoad::keys, "no-key-road", textKey("desktop_session.keys.no-key-road")},
+    {DesktopRoad::clipboard, "bridge-needs-focus", textKey("desktop_session.clipboard.bridge-needs-focus")},
+    {DesktopRoad::clipboard, "untested-compositor", textKey("desktop_session.clipboard.untested-compositor")},
+    {DesktopRoad::frontApp, "xwayland", textKey("desktop_session.front_app.xwayland")},
+};
+
+}  // namespace
+
+QString desktopRoadTitle(DesktopRoad road, AppSupportedLocale locale)
+{
+    switch (road) {
+    case DesktopRoad::hotkey:
+        return localizedText(QStringLiteral("desktop_session.road.hotkey"), locale);
+    case DesktopRoad::keys:
+        return localizedText(QStringLiteral("desktop_session.road.keys"), locale);
+    case DesktopRoad::clipboard:
+        return localizedText(QStringLiteral("desktop_session.road.clipboard"), locale);
+    case DesktopRoad::frontApp:
+        return localizedText(QStringLiteral("desktop_session.road.front_app"), locale);
+    case DesktopRoad::accessibility:
+        break;
+    }
+    return localizedText(QStringLiteral("desktop_session.road.accessibility"), locale);
+}
+
+QString desktopRoadStatusText(const DesktopSession &session, DesktopRoad road, AppSupportedLocale locale)
+{
+    const RoadAvailability &availability = session.road(road);
+    if (availability.isAvailable())
+        return localizedText(QStringLiteral("desktop_session.available"), locale);
+    for (const ReasonText &text : kReasonTexts) {
+        if (text.road == road && availability.reason == QLatin1String(text.reason))
+            return localizedText(QString::fromLatin1(text.key), locale);
+    }
+    return availability.reason;  // a reason without a text yet shows as its code
+}
+
+}  // namespace parlendo
