@@ -1,10 +1,11 @@
-# parlendo_add_test(<name> SOURCES ... [LIBS ...] LABELS unit|x11|atspi|pulse|e2e ... [WIDGETS]
+# parlendo_add_test(<name> SOURCES ... [LIBS ...] LABELS unit|x11|atspi|pulse|wayland|e2e ... [WIDGETS]
 #                   [SERVICE_SET <set>])
 #
 # WIDGETS: the tests run inside a QApplication instead of a QGuiApplication, for tests that open
 # widgets (message boxes, menus).
 # SERVICE_SET: the services come from the fixtures parlendo_add_service_fixture(<service> SET <set>)
 # made, in a folder of their own, instead of the shared ones.
+# SERVICES: services no label names (a compositor such as sway, for tests labelled wayland).
 #
 # One GoogleTest executable whose cases become CTest tests carrying the given labels. A label that
 # names a service (x11, atspi, pulse) makes the tests require the CTest fixture that starts it;
@@ -15,10 +16,10 @@ include(GoogleTest)
 
 set(PARLENDO_TEST_SERVICES_DIR "${CMAKE_BINARY_DIR}/test-services")
 set(PARLENDO_SERVICE_LABELS x11 atspi pulse)
-set(PARLENDO_TEST_LABELS unit ${PARLENDO_SERVICE_LABELS} e2e)
+set(PARLENDO_TEST_LABELS unit ${PARLENDO_SERVICE_LABELS} wayland e2e)
 
 function(parlendo_add_test name)
-    cmake_parse_arguments(ARG "WIDGETS" "SERVICE_SET" "SOURCES;LIBS;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "WIDGETS" "SERVICE_SET" "SOURCES;LIBS;LABELS;SERVICES" ${ARGN})
     if(NOT ARG_LABELS)
         message(FATAL_ERROR "parlendo_add_test(${name}): every test needs LABELS")
     endif()
@@ -46,9 +47,10 @@ function(parlendo_add_test name)
     foreach(label IN LISTS ARG_LABELS)
         if(label IN_LIST PARLENDO_SERVICE_LABELS)
             list(APPEND services ${label})
-            list(APPEND fixtures ${fixture_prefix}service_${label})
         endif()
     endforeach()
+    list(APPEND services ${ARG_SERVICES})
+    list(TRANSFORM services PREPEND ${fixture_prefix}service_ OUTPUT_VARIABLE fixtures)
     list(JOIN services "," services_csv)
 
     gtest_discover_tests(${name}
@@ -72,8 +74,9 @@ endif()
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${properties_file}")
 endfunction()
 
-# Start and stop one service (x11, atspi, pulse) around the tests that need it; with SET, a set of
-# services of its own (its folder, its fixtures, services.sh OPTIONS) for the tests that name it.
+# Start and stop one service (x11, atspi, pulse, sway) around the tests that need it; with SET, a set
+# of services of its own (its folder, its fixtures, services.sh OPTIONS) for the tests that name it.
+# LABELS: the labels of the start and stop steps (the service's name without them).
 function(parlendo_add_service_fixture service)
     cmake_parse_arguments(ARG "" "SET" "OPTIONS;LABELS" ${ARGN})
     set(script "${CMAKE_SOURCE_DIR}/tests/support/services.sh")
@@ -81,11 +84,13 @@ function(parlendo_add_service_fixture service)
     set(name service.${service})
     set(fixture service_${service})
     set(labels ${service})
+    if(ARG_LABELS)
+        set(labels ${ARG_LABELS})
+    endif()
     if(ARG_SET)
         set(dir "${PARLENDO_TEST_SERVICES_DIR}-${ARG_SET}")
         set(name ${ARG_SET}.service.${service})
         set(fixture ${ARG_SET}_service_${service})
-        set(labels ${ARG_LABELS})
     endif()
     add_test(NAME ${name}.start COMMAND ${script} start ${service} ${dir} ${ARG_OPTIONS})
     add_test(NAME ${name}.stop COMMAND ${script} stop ${service} ${dir})

@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
 # Starts or stops one service that labelled tests need, each private to the build directory:
-#   services.sh start|stop x11|atspi|pulse <dir> [option...]
+#   services.sh start|stop x11|atspi|pulse|sway <dir> [option...]
 # Options of pulse: rate=<Hz> (the fifo source's rate, 16000 by default) and no-null-sink (without
 # it, the null sink's monitor would become the default source once the fifo source is unloaded).
 # start leaves <dir>/<service>.env (NAME=VALUE lines the test main exports; an empty value unsets
 # the variable), <dir>/<service>.pids and the service's output in <dir>/<service>.log.
 # stop ends what start left running and is safe to call any number of times.
+#
+# sway refuses to run as root, so it runs as nobody with a runtime folder nobody owns. The tests
+# and their clients stay root: root reaches nobody's sockets (the folder's mode does not stop it)
+# and sway checks no client's user, so sway.env gives the sockets by absolute path.
 set -euo pipefail
 
 usage() {
-    echo "usage: $0 start|stop x11|atspi|pulse <dir> [option...]" >&2
+    echo "usage: $0 start|stop x11|atspi|pulse|sway <dir> [option...]" >&2
     exit 2
 }
 
@@ -19,7 +23,7 @@ service=$2
 mkdir -p "$3"
 dir=$(cd "$3" && pwd)
 shift 3
-case "$service" in x11 | atspi | pulse) ;; *) usage ;; esac
+case "$service" in x11 | atspi | pulse | sway) ;; *) usage ;; esac
 pulse_rate=16000
 pulse_null_sink=1
 for option in "$@"; do
@@ -246,6 +250,51 @@ start_pulse() {
 
 cleanup_pulse() {
     rm -rf "$dir/pulse-runtime" "$dir/filemic.fifo"
+}
+
+# --- sway: headless sway (wlroots) with XWayland, run as nobody ------------------------------------
+
+sway_user=65534
+
+start_sway() {
+    local run="$dir/sway-run"
+    rm -rf "$run"
+    mkdir "$run"
+    # XWayland, run as nobody, may not make this shared folder itself with the mode others need.
+    [ -d /tmp/.X11-unix ] || mkdir -m 1777 /tmp/.X11-unix
+    mkdir -m 700 "$run/xdg" "$run/home"
+    chown "$sway_user:$sway_user" "$run/xdg" "$run/home"
+    check_socket_path "$run/xdg/wayland-1.lock"
+    check_socket_path "$run/xdg/sway-ipc.$sway_user.4194304.sock"
+    # sway sets WAYLAND_DISPLAY, SWAYSOCK and XWayland's DISPLAY only for what it starts itself:
+    # its first command hands them over. XWayland admits only its own user's clients unless told:
+    # asking it (which also starts it) to admit root is that command's first step.
+    local found="$run/xdg/addresses"
+    cat >"$run/announce.sh" <<'ANNOUNCE'
+xhost +si:localuser:root || exit 1
+printf '%s\n' "WAYLAND_DISPLAY=$WAYLAND_DISPLAY" "SWAYSOCK=$SWAYSOCK" "DISPLAY=$DISPLAY" >"$1.tmp"
+mv "$1.tmp" "$1"
+ANNOUNCE
+    printf '%s\n' "output HEADLESS-1 resolution 1280x800" "xwayland enable" \
+        "exec sh $run/announce.sh $found" >"$run/config"
+    spawn setpriv --reuid="$sway_user" --regid="$sway_user" --clear-groups \
+        env -u DISPLAY -u WAYLAND_DISPLAY -u SWAYSOCK -u DBUS_SESSION_BUS_ADDRESS HOME="$run/home" \
+        XDG_RUNTIME_DIR="$run/xdg" WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
+        sway --config "$run/config"
+    local sway=$spawned
+    wait_until "$sway" "sway and XWayland" test -s "$found"
+    local wayland swaysock display
+    wayland=$(sed -n 's/^WAYLAND_DISPLAY=//p' "$found")
+    swaysock=$(sed -n 's/^SWAYSOCK=//p' "$found")
+    display=$(sed -n 's/^DISPLAY=//p' "$found")
+    [ -n "$wayland" ] && [ -n "$display" ] || fail "sway named no Wayland or X display"
+    wait_until "$sway" "XWayland on $display" env -u XAUTHORITY xdpyinfo -display "$display"
+    write_env "WAYLAND_DISPLAY=$run/xdg/$wayland" "SWAYSOCK=$swaysock" "DISPLAY=$display" "XAUTHORITY=" \
+        "XDG_RUNTIME_DIR=$run/xdg"
+}
+
+cleanup_sway() {
+    rm -rf "$dir/sway-run"
 }
 
 # --------------------------------------------------------------------------------------------------
