@@ -8,6 +8,8 @@
 #include "platform/defaults/linux/jsonfiledefaultsstore.h"
 #include "platform/desktopsession/linux/dbusdesktopsessionprobe.h"
 #include "platform/keyinjection/linux/xtestkeyinjector.h"
+#include "platform/keyinjection/sessionkeyinjector.h"
+#include "platform/accessibility/linux/x11activewindow.h"
 #include "platform/keys/linux/xinput2modifierkeysource.h"
 #include "platform/loginitem/linux/xdgautostartloginitem.h"
 #include "platform/overlay/linux/quickoverlaywindows.h"
@@ -22,6 +24,15 @@
 #include <QCoreApplication>
 
 namespace parlendo {
+namespace {
+
+SessionKeyInjector::X11WindowFocused x11WindowFocused()
+{
+    auto focus = std::make_shared<X11ActiveWindow>();
+    return [focus] { return focus->window().has_value(); };
+}
+
+}  // namespace
 
 PlatformBackends linuxDesktopBackends()
 {
@@ -31,7 +42,9 @@ PlatformBackends linuxDesktopBackends()
     b.loginItem = std::make_unique<XdgAutostartLoginItem>(QCoreApplication::applicationFilePath());
     b.keys = std::make_unique<XInput2ModifierKeySource>();
     b.accessibility = std::make_unique<AtspiAccessibility>();
-    b.keyInjector = std::make_unique<XTestKeyInjector>();
+    auto keys = std::make_unique<SessionKeyInjector>(std::make_unique<XTestKeyInjector>(), x11WindowFocused());
+    SessionKeyInjector &sessionKeys = *keys;
+    b.keyInjector = std::move(keys);
     b.clipboard = std::make_unique<QtClipboard>();
     b.audio = std::make_unique<PulseAudioSystem>();
     b.sleep = std::make_unique<LogindSleepNotifier>();
@@ -47,6 +60,11 @@ PlatformBackends linuxDesktopBackends()
     b.speechModelAlert = std::make_unique<QtSpeechModelAlert>();
     b.syncStore = std::make_unique<FolderKeyValueStore>(*b.defaults, *b.scheduler);
     b.desktopSession = std::make_unique<DBusDesktopSessionProbe>();
+    QObject::connect(b.desktopSession.get(), &DesktopSessionProbe::known, b.desktopSession.get(),
+                     [&sessionKeys](const DesktopSession &session) {
+                         if (session.family != DesktopFamily::x11)
+                             sessionKeys.enterWaylandSession(nullptr);
+                     });
     return b;
 }
 

@@ -28,6 +28,18 @@ const QString kClipboardCommit = QStringLiteral("剪贴板兜底完成 → commi
 
 QString dictatedOnClipboard() { return QString::fromUtf8(clipboardAs(QStringLiteral("UTF8_STRING"))); }
 
+// Waits until the field shows the dictated text, then checks it shows it once.
+testing::AssertionResult holdsTheDictationOnce(GtkTextWindow &target)
+{
+    std::optional<QString> text;
+    if (!QTest::qWaitFor([&] { return (text = target.currentText()) && text->contains(DictationRig::kDictatedText); },
+                         DictationRig::kWaitMs))
+        return testing::AssertionFailure() << qPrintable(text.value_or(QStringLiteral("(no answer)")));
+    if (const qsizetype count = text->count(DictationRig::kDictatedText); count != 1)
+        return testing::AssertionFailure() << "the dictated text shows " << count << " times: " << qPrintable(*text);
+    return testing::AssertionSuccess();
+}
+
 // Stops a process for as long as it lives, and lets it go on when dropped.
 class Stopped {
 public:
@@ -103,12 +115,7 @@ TEST_P(WindowWithoutAProcessIdKept, TheTextLandsOnceInTheWindow)
 
     ASSERT_TRUE(rig.dictate(DictationRig::englishWav()));
 
-    std::optional<QString> text;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return (text = target.currentText()) && text->contains(DictationRig::kDictatedText); },
-        DictationRig::kWaitMs))
-        << qPrintable(text.value_or(QStringLiteral("(no answer)")));
-    EXPECT_EQ(text->count(DictationRig::kDictatedText), 1);
+    EXPECT_TRUE(holdsTheDictationOnce(target));
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, WindowWithoutAProcessIdKept,
@@ -136,12 +143,7 @@ TEST_P(TargetStoppedBeforeTheInsertion, TheLateWriteLandsOnceAndNoKeysFollowIt)
     ASSERT_TRUE(rig.waitForCount(kClipboardCommit, commits + 1)) << qPrintable(rig.app().output());
     stopped->resume();
 
-    std::optional<QString> text;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return (text = target.currentText()) && text->contains(DictationRig::kDictatedText); },
-        DictationRig::kWaitMs))
-        << qPrintable(text.value_or(QStringLiteral("(no answer)")));
-    EXPECT_EQ(text->count(DictationRig::kDictatedText), 1);
+    EXPECT_TRUE(holdsTheDictationOnce(target));
     const QString output = rig.app().output();
     EXPECT_TRUE(output.contains(QStringLiteral("AX 写入未获应答"))) << qPrintable(output);
     EXPECT_FALSE(output.contains(QStringLiteral("键盘路径完成")));

@@ -28,6 +28,13 @@ public:
     virtual Result<void> postBackspace() = 0;
     // One user-perceived character (one or more code points), typed whatever the keyboard layout.
     virtual Result<void> typeCharacter(const QString &character, const TargetCheck &onTarget) = 0;
+    // Whether typeCharacter can send this character as keys at all (some sessions reach only the
+    // keys of the active layout); text with a character that cannot goes by paste instead.
+    virtual bool canType(const QString &character) const
+    {
+        Q_UNUSED(character);
+        return true;
+    }
     // A text starts: keycodes borrowed for earlier texts may be taken again (within one text no
     // borrowed keycode carries two characters).
     virtual void startText() = 0;

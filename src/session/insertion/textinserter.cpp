@@ -547,10 +547,22 @@ void TextInserter::keyboardRoad(const QString &finalText, bool afterFailedVerifi
         refusePasswordField(std::move(done));
         return;
     }
-    if (typewriterApplies() || lacksClipboardPasteKey(m_services.keys.focusedWindowClass().value_or(QString())))
+    const bool typing =
+        typewriterApplies() || lacksClipboardPasteKey(m_services.keys.focusedWindowClass().value_or(QString()));
+    if (typing && keysCanType(finalText))
         keyboardTypewriter(finalText, std::move(done));
     else
         pasteRoad(finalText, std::move(done));
+}
+
+bool TextInserter::keysCanType(const QString &text)
+{
+    const QStringList chars = graphemeClusters(text);
+    const bool all = std::all_of(chars.begin(), chars.end(),
+                                 [this](const QString &character) { return m_services.keys.canType(character); });
+    if (!all)
+        m_controller->dupTrace(QStringLiteral("commitFinal 有字符无法按键输入，改走粘贴"));
+    return all;
 }
 
 bool TextInserter::focusLeftCapturedTarget() const
@@ -561,6 +573,12 @@ bool TextInserter::focusLeftCapturedTarget() const
         const AccessibleElementPtr focused = accessibility.focusedElement();
         return focused ? focused->applicationId() : QString();
     });
+}
+
+// Asked by the injector right before each key goes out, after any keyboard-map change it needed.
+KeyInjector::TargetCheck TextInserter::onCapturedTarget() const
+{
+    return [this] { return !focusLeftCapturedTarget(); };
 }
 
 bool TextInserter::focusIsPasswordField() const
@@ -668,7 +686,7 @@ void TextInserter::pasteRoad(const QString &finalText, Done done)
     });
     m_services.clipboard.setText(finalText);
     pending->changeCount = m_services.clipboard.changeCount();
-    const Result<void> posted = m_services.keys.postPaste(chord, [this] { return !focusLeftCapturedTarget(); });
+    const Result<void> posted = m_services.keys.postPaste(chord, onCapturedTarget());
     m_services.keys.finishText();
     if (!posted) {
         if (posted.error().code == kTargetLeft)
@@ -724,9 +742,7 @@ void TextInserter::typeStep(const QStringList &chars, int index, std::function<v
         done(TypingOutcome::stopped);
         return;
     }
-    // Asked right before the key goes out, after any keyboard-map change it needed.
-    const auto onTarget = [this] { return !focusLeftCapturedTarget(); };
-    if (const Result<void> typed = m_services.keys.typeCharacter(chars.at(index), onTarget); !typed) {
+    if (const Result<void> typed = m_services.keys.typeCharacter(chars.at(index), onCapturedTarget()); !typed) {
         if (typed.error().code == kTargetLeft) {
             m_controller->dupTrace(QStringLiteral("typeTextViaKeyboard 焦点已离开录音开始时的应用，停止打字"));
             done(TypingOutcome::focusLeft);

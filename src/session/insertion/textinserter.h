@@ -103,10 +103,12 @@ private:
     void keyboardRoad(const QString &finalText, bool afterFailedVerification, Done done);
     void keyboardTypewriter(const QString &finalText, Done done);
     void pasteRoad(const QString &finalText, Done done);
+    bool keysCanType(const QString &text);
     void typeText(const QStringList &chars, std::function<void(TypingOutcome)> done);
     void typeStep(const QStringList &chars, int index, std::function<void(TypingOutcome)> done);
     PasteChord pasteChordForFocus();
     bool focusLeftCapturedTarget() const;
+    KeyInjector::TargetCheck onCapturedTarget() const;
     bool focusIsPasswordField() const;
     void refusePasswordField(Done done);
     void settleAfterUnansweredWrite(const QString &finalText, Done done);

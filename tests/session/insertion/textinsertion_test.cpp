@@ -637,6 +637,21 @@ TEST_F(TextInsertionTest, TerminalsWithoutAClipboardPasteKeyGetTheTextTyped)
     }
 }
 
+// Some sessions send only the keys of the active layout: text the typewriter cannot type as keys
+// goes whole by paste rather than partly typed.
+TEST_F(TextInsertionTest, TextWithACharacterTheKeysCannotTypeIsPasted)
+{
+    settings.typewriter = true;
+    keyInjector.untypeable = {QStringLiteral("你")};
+    finalizingOnRefusingField();
+    accessibility.setFocused(nullptr);
+    keyInjector.onPaste = [this] { clipboard.serve(); };
+    commit(QStringLiteral("ok你好"), 10s);
+    EXPECT_EQ(keyInjector.events, QStringList{QStringLiteral("paste ctrl+v")});
+    EXPECT_TRUE(committed);
+    EXPECT_TRUE(errors().isEmpty());
+}
+
 // Events keep being handled while the capture waits for an application: a quick release can
 // finish the session before the capture is done, and recording must not start after it.
 TEST_F(TextInsertionTest, ReleaseDuringTheCaptureStartsNoRecording)

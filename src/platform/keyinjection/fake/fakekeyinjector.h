@@ -8,8 +8,8 @@
 
 namespace parlendo {
 
-// Records every key event sent ("paste ctrl+v", "paste ctrl+shift+v", "backspace", "type X") and
-// counts the texts started and finished; windowClass plays the focused window. A target check
+// Records every key event sent ("paste ctrl+v", "paste ctrl+shift+v", "backspace", "type X");
+// windowClass plays the focused window. A target check
 // answering false holds the key back and fails with keyinjection.target-left.
 class FakeKeyInjector final : public KeyInjector {
 public:
@@ -46,21 +46,21 @@ public:
         typed += character;
         return {};
     }
-    void startText() override { ++textsStarted; }
-    void finishText() override { ++textsFinished; }
+    bool canType(const QString &character) const override { return !untypeable.contains(character); }
+    void startText() override {}
+    void finishText() override {}
     std::optional<QString> focusedWindowClass() override { return windowClass; }
 
     std::optional<QString> windowClass;
-    std::function<void()> onPaste;
+    std::function<void()> onPaste;  // e.g. the target fetching the clipboard
     // Runs right before a key's target check, where a real injector has just remapped a keycode.
-    std::function<void()> beforeKey;  // e.g. the target fetching the clipboard
+    std::function<void()> beforeKey;
     // Set, every key event fails with it (typed characters after the first typedBeforeFailure).
     std::optional<Error> failure;
     int typedBeforeFailure = 0;
+    QStringList untypeable;  // characters canType refuses
     QStringList events;
     QString typed;
-    int textsStarted = 0;
-    int textsFinished = 0;
 
 private:
     static Error targetLeft() { return Error::make(QStringLiteral("keyinjection.target-left")); }

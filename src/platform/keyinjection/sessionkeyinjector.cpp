@@ -1,0 +1,80 @@
+#include "platform/keyinjection/sessionkeyinjector.h"
+
+namespace parlendo {
+namespace {
+
+Error noRoad()
+{
+    return Error::make(SessionKeyInjector::kNoRoad,
+                       QStringLiteral("this desktop session offers no way to send keys to the window in front"));
+}
+
+}  // namespace
+
+SessionKeyInjector::SessionKeyInjector(std::unique_ptr<KeyInjector> x11Road, X11WindowFocused x11WindowFocused)
+    : m_x11Road(std::move(x11Road)), m_x11WindowFocused(std::move(x11WindowFocused))
+{
+}
+
+void SessionKeyInjector::enterWaylandSession(std::unique_ptr<KeyInjector> road)
+{
+    m_wayland = true;
+    m_waylandRoad = std::move(road);
+}
+
+KeyInjector *SessionKeyInjector::roadInFront() const
+{
+    if (!m_wayland || m_x11WindowFocused())
+        return m_x11Road.get();
+    return m_waylandRoad.get();
+}
+
+Result<void> SessionKeyInjector::postPaste(PasteChord chord, const TargetCheck &onTarget)
+{
+    KeyInjector *road = roadInFront();
+    return road ? road->postPaste(chord, onTarget) : noRoad();
+}
+
+Result<void> SessionKeyInjector::postBackspace()
+{
+    KeyInjector *road = roadInFront();
+    return road ? road->postBackspace() : noRoad();
+}
+
+Result<void> SessionKeyInjector::typeCharacter(const QString &character, const TargetCheck &onTarget)
+{
+    KeyInjector *road = roadInFront();
+    return road ? road->typeCharacter(character, onTarget) : noRoad();
+}
+
+bool SessionKeyInjector::canType(const QString &character) const
+{
+    const KeyInjector *road = roadInFront();
+    return road && road->canType(character);
+}
+
+// A text may start under one road and, the focus having moved, end under the other: both hear
+// of it, so neither keeps a key held.
+void SessionKeyInjector::startText()
+{
+    for (KeyInjector *road : {m_x11Road.get(), m_waylandRoad.get()}) {
+        if (road)
+            road->startText();
+    }
+}
+
+void SessionKeyInjector::finishText()
+{
+    for (KeyInjector *road : {m_x11Road.get(), m_waylandRoad.get()}) {
+        if (road)
+            road->finishText();
+    }
+}
+
+std::optional<QString> SessionKeyInjector::focusedWindowClass()
+{
+    KeyInjector *road = roadInFront();
+    return road ? road->focusedWindowClass() : std::nullopt;
+}
+
+}  // namespace parlendo

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "platform/keyinjection/keyinjector.h"
+
+#include <functional>
+#include <memory>
+
+namespace parlendo {
+
+// The key road that reaches the window in front. In an X11 session, and until the session is
+// known, that is the X11 road. In a Wayland session the app is an X11 client under XWayland:
+// X11 keys still reach X11 windows, and a native Wayland window is reached only by the
+// compositor's own road, if it offers one; without one every key fails with
+// keyinjection.no-road, so the text waits on the clipboard instead of being reported as sent.
+// GUI thread only.
+class SessionKeyInjector final : public KeyInjector {
+public:
+    static inline const QString kNoRoad = QStringLiteral("keyinjection.no-road");
+    // Whether an X11 window has the keyboard focus.
+    using X11WindowFocused = std::function<bool()>;
+
+    SessionKeyInjector(std::unique_ptr<KeyInjector> x11Road, X11WindowFocused x11WindowFocused);
+
+    // From now on a Wayland session, whose native windows take keys through `road` (nullptr:
+    // through none).
+    void enterWaylandSession(std::unique_ptr<KeyInjector> road);
+
+    Result<void> postPaste(PasteChord chord, const TargetCheck &onTarget) override;
+    Result<void> postBackspace() override;
+    Result<void> typeCharacter(const QString &character, const TargetCheck &onTarget) override;
+    bool canType(const QString &character) const override;
+    void startText() override;
+    void finishText() override;
+    std::optional<QString> focusedWindowClass() override;
+
+private:
+    KeyInjector *roadInFront() const;
+
+    std::unique_ptr<KeyInjector> m_x11Road;
+    X11WindowFocused m_x11WindowFocused;
+    bool m_wayland = false;
+    std::unique_ptr<KeyInjector> m_waylandRoad;
+};
+
+}  // namespace parlendo
