@@ -10,8 +10,8 @@ DashboardComposition::DashboardComposition(Inputs inputs)
       m_page(DashboardPage::Services{[&session = inputs.session](DashboardPage::AudioLevelCallback callback) {
                                          session.onAudioLevel = std::move(callback);
                                      },
-                                     inputs.history, inputs.usage, inputs.grants, inputs.accessibility, m_privacy,
-                                     inputs.updates, inputs.scheduler})
+                                     inputs.history, inputs.usage, inputs.grants, inputs.accessibility,
+                                     inputs.desktopRoads, m_privacy, inputs.updates, inputs.scheduler})
 {}
 
 }  // namespace parlendo

@@ -6,6 +6,7 @@
 namespace parlendo {
 
 class Accessibility;
+class DesktopRoadsModel;
 class HistoryListModel;
 class PermissionGrants;
 class Scheduler;
@@ -21,6 +22,7 @@ public:
     struct Inputs {
         VoiceInputSessionController &session;
         const Accessibility &accessibility;
+        DesktopRoadsModel &desktopRoads;
         const PermissionGrants &grants;
         HistoryListModel &history;
         const UsageMetricsStore &usage;

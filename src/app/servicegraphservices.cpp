@@ -41,6 +41,7 @@
 #include "session/context/appnotifier.h"
 #include "session/voiceinputsessioncontroller.h"
 #include "settings/asrsettings.h"
+#include "settings/desktoproadsmodel.h"
 #include "settings/historystore.h"
 #include "settings/localizer.h"
 #include "settings/themecolors.h"
@@ -97,6 +98,7 @@ public:
           m_session(m_graph.controller()),
           m_voiceInputSession(m_graph.controller()),
           m_localizer(resolvedLocale(m_graph.settings().interfaceLanguage())),
+          m_desktopRoads(m_graph.desktopSession()),
           m_colors(m_graph.settings()),
           m_translatorService(m_graph.settings(), m_graph.correction()),
           m_translatorController(TranslatorPanelController::Services{m_graph.settings(), m_graph.scheduler(),
@@ -114,6 +116,10 @@ public:
                          &ModelDownloads::adoptRunning);
         QObject::connect(&m_graph.settings(), &ASRSettings::interfaceLanguageChanged, &m_localizer,
                          [this] { m_localizer.setLocale(resolvedLocale(m_graph.settings().interfaceLanguage())); });
+        // The status views' one roads model speaks the interface language.
+        m_desktopRoads.setLocale(m_localizer.locale());
+        QObject::connect(&m_localizer, &Localizer::localeChanged, &m_desktopRoads,
+                         [this] { m_desktopRoads.setLocale(m_localizer.locale()); });
     }
 
     void start() override { m_graph.start(); }
@@ -154,8 +160,8 @@ public:
     {
         if (!m_dashboard)
             m_dashboard = std::make_unique<DashboardComposition>(DashboardComposition::Inputs{
-                m_graph.controller(), *m_graph.backends().accessibility, *m_graph.backends().grants, historyList(),
-                m_graph.usageMetrics(), updateChecker(), m_graph.scheduler()});
+                m_graph.controller(), *m_graph.backends().accessibility, m_desktopRoads, *m_graph.backends().grants,
+                historyList(), m_graph.usageMetrics(), updateChecker(), m_graph.scheduler()});
         return &m_dashboard->page();
     }
 
@@ -246,7 +252,7 @@ private:
                       return QVariantMap{{QStringLiteral("model"), QVariant::fromValue<QObject *>(model)}};
                   });
         pages.add(SidebarItem::hotkey, preferencesQml(QStringLiteral("HotkeyPage.qml")), [this](QObject *owner) {
-            auto *model = new HotkeyPageModel(m_graph.settings(), m_graph.controller(), owner);
+            auto *model = new HotkeyPageModel(m_graph.settings(), m_graph.controller(), m_desktopRoads, owner);
             return QVariantMap{{QStringLiteral("model"), QVariant::fromValue<QObject *>(model)}};
         });
     }
@@ -257,8 +263,9 @@ private:
         const QString version = QCoreApplication::applicationVersion();
         return new SettingsView(
             SettingsView::Services{m_graph.settings(), m_graph.defaults(), m_graph.audioDevices(),
-                                   *m_graph.backends().grants, *m_graph.backends().accessibility, m_settingsPrivacy,
-                                   m_graph.scheduler(), reloadModels(), [this] { m_translator.updateHotkey(); },
+                                   *m_graph.backends().grants, *m_graph.backends().accessibility, m_desktopRoads,
+                                   m_settingsPrivacy, m_graph.scheduler(), reloadModels(),
+                                   [this] { m_translator.updateHotkey(); },
                                    [&controller](const QString &line) {
                                        if (controller.onLog)
                                            controller.onLog(line);
@@ -291,6 +298,7 @@ private:
     ControllerDictationSession m_session;
     ControllerVoiceInputSession m_voiceInputSession;
     Localizer m_localizer;
+    DesktopRoadsModel m_desktopRoads;
     ThemeColors m_colors;
     std::unique_ptr<HistoryStore> m_history;
     TranslatorService m_translatorService;

@@ -3,7 +3,9 @@ import QtQuick.Layouts
 import ParlendoAi.Services
 import ParlendoAi.App
 
-// The two permissions, each with its state and, while missing, a button to the settings that grant it.
+// The two permissions, each with its state and, while missing, a button to the settings that grant
+// it; under them the desktop's roads that do not work in this session, each with why and what the
+// user can do (none in an X11 session, where all of them work).
 ColumnLayout {
     id: root
     required property QtObject dashboard
@@ -35,6 +37,60 @@ ColumnLayout {
             symbol: "accessibility"
             granted: root.dashboard.accessibilityGranted
             anchor: "Privacy_Accessibility"
+        }
+    }
+
+    Card {
+        objectName: "desktopRoadsCard"
+        Layout.fillWidth: true
+        visible: roadRows.count > 0
+        implicitHeight: roadsColumn.implicitHeight + 32
+        ColumnLayout {
+            id: roadsColumn
+            x: 16
+            y: 16
+            width: parent.width - 32
+            spacing: 14
+            Repeater {
+                id: roadRows
+                model: root.dashboard.unavailableRoads
+                RoadRow {}
+            }
+        }
+    }
+
+    component RoadRow: RowLayout {
+        id: roadRow
+        required property string road
+        required property string title
+        required property string status
+        required property string symbol
+        objectName: road + "Road"
+        Layout.fillWidth: true
+        spacing: 12
+        Rectangle {
+            Layout.alignment: Qt.AlignTop
+            implicitWidth: 34; implicitHeight: 34; radius: 10
+            color: Qt.rgba(ThemeColors.warning.r, ThemeColors.warning.g, ThemeColors.warning.b, 0.12)
+            SymbolIcon { anchors.centerIn: parent; symbol: roadRow.symbol; color: ThemeColors.warning; pointSize: 14 }
+        }
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 3
+            Text {
+                Layout.fillWidth: true
+                text: roadRow.title
+                font.pixelSize: Theme.subheadline; font.weight: Font.Medium; font.family: Theme.roundedFamily
+                color: Theme.primaryText
+            }
+            Text {
+                objectName: "status"
+                Layout.fillWidth: true
+                text: roadRow.status
+                wrapMode: Text.Wrap
+                font.pixelSize: Theme.caption1; font.family: Theme.roundedFamily
+                color: Theme.secondaryText
+            }
         }
     }
 

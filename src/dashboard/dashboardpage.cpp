@@ -69,7 +69,8 @@ DashboardPage::DashboardPage(Services services, QObject *parent)
     : QObject(parent),
       m_services(std::move(services)),
       m_look(heroLook(m_stateText)),
-      m_recent(m_services.history)
+      m_recent(m_services.history),
+      m_unavailableRoads(m_services.desktopRoads, {})
 {
     // A static library's QML types are linked only when referenced.
     volatile auto registration = &qml_register_types_ParlendoAi_Dashboard;

@@ -5,6 +5,7 @@
 #include "dashboard/contributiongrid.h"
 #include "dashboard/herowaveitem.h"
 #include "dashboard/recenthistorymodel.h"
+#include "settings/desktoproadnotices.h"
 
 #include <QObject>
 #include <QPointer>
@@ -17,6 +18,7 @@
 namespace parlendo {
 
 class Accessibility;
+class DesktopRoadsModel;
 class HistoryListModel;
 class PermissionGrants;
 class PrivacySettings;
@@ -44,7 +46,8 @@ enum class UpdateLabel { progress, restart, version };
 UpdateLabel updateLabel(int phase);
 
 // The dashboard page's state: the session state the hero card shows, the counts, the heat map, the
-// newest entries, the two permissions and the update button. The app keeps one for the life of the
+// newest entries, the two permissions, the desktop roads that do not work in this session and the
+// update button. The app keeps one for the life of the
 // process; each appearance of the page (appear) starts its state afresh, as a new page would, and
 // disappear ends what the page runs. Between the two it feeds the session's audio levels to the hero
 // wave and reads the permissions every 2 s. The references must outlive it. GUI thread only.
@@ -70,6 +73,7 @@ class DashboardPage : public QObject {
     Q_PROPERTY(parlendo::ContributionGridModel *grid READ grid CONSTANT)
     Q_PROPERTY(bool micGranted READ micGranted NOTIFY micGrantedChanged)
     Q_PROPERTY(bool accessibilityGranted READ accessibilityGranted NOTIFY accessibilityGrantedChanged)
+    Q_PROPERTY(QAbstractItemModel *unavailableRoads READ unavailableRoads CONSTANT)
     Q_PROPERTY(bool updateAvailable READ updateAvailable NOTIFY updateChanged)
     Q_PROPERTY(QString updateLabelKind READ updateLabelKind NOTIFY updateChanged)
     Q_PROPERTY(qreal updateProgress READ updateProgress NOTIFY updateChanged)
@@ -88,6 +92,7 @@ public:
         const UsageMetricsStore &usage;
         const PermissionGrants &grants;
         const Accessibility &accessibility;  // trust read with requestTrust(), never waited on
+        DesktopRoadsModel &desktopRoads;
         PrivacySettings &privacy;
         UpdateOffer &updates;
         Scheduler &scheduler;
@@ -129,6 +134,8 @@ public:
 
     bool micGranted() const { return m_micGranted; }
     bool accessibilityGranted() const { return m_accessibilityGranted; }
+    // The roads of the desktop session that do not work, with the roads model's roles.
+    QAbstractItemModel *unavailableRoads() { return &m_unavailableRoads; }
 
     bool updateAvailable() const;
     QString updateLabelKind() const;
@@ -188,6 +195,7 @@ private:
     qint64 m_characterCount = 0;
     RecentHistoryModel m_recent;
     ContributionGridModel m_grid;
+    DesktopRoadNotices m_unavailableRoads;
     bool m_micGranted = false;
     bool m_accessibilityGranted = false;
     bool m_lastTrustAnswer = false;  // of any read, also one answered after its appearance ended

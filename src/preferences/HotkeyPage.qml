@@ -1,5 +1,6 @@
 // The hotkey page: the chosen key as a key cap with the hold, speak and release steps, the key
-// picker (with a hint when Fn is chosen), how to use it, and the translate mode. Lays out and binds
+// picker (with a hint when Fn is chosen, and a notice while the desktop session gives the hotkey no
+// road), how to use it, and the translate mode. Lays out and binds
 // only; the key and its labels are HotkeyPageModel's.
 //
 // Needs from its creator: `model` (HotkeyPageModel), and the app's services and theme in its engine
@@ -137,6 +138,56 @@ Item {
                         font.family: Theme.roundedFamily
                         font.pixelSize: Theme.caption1
                         color: Theme.secondaryText
+                    }
+                }
+            }
+            Repeater {
+                model: page.model.hotkeyRoad
+                Rectangle {
+                    id: roadNotice
+                    required property string title
+                    required property string status
+                    objectName: "hotkeyRoadNotice"
+                    Layout.fillWidth: true
+                    implicitHeight: roadRow.implicitHeight + 24
+                    radius: 10
+                    color: page.withAlpha(ThemeColors.warning, 0.08)
+                    border.width: 0.5
+                    border.color: page.withAlpha(ThemeColors.warning, 0.25)
+                    RowLayout {
+                        id: roadRow
+                        x: 12
+                        y: 12
+                        width: parent.width - 24
+                        spacing: 10
+                        SymbolIcon {
+                            Layout.alignment: Qt.AlignTop
+                            Layout.topMargin: 1
+                            symbol: "exclamationmark.triangle.fill"
+                            color: ThemeColors.warning
+                            pointSize: Theme.callout
+                        }
+                        ColumnLayout {
+                            Layout.fillWidth: true
+                            spacing: 2
+                            Text {
+                                Layout.fillWidth: true
+                                text: roadNotice.title
+                                font.family: Theme.roundedFamily
+                                font.pixelSize: Theme.caption1
+                                font.weight: Font.DemiBold
+                                color: Theme.primaryText
+                            }
+                            Text {
+                                objectName: "hotkeyRoadStatus"
+                                Layout.fillWidth: true
+                                text: roadNotice.status
+                                wrapMode: Text.Wrap
+                                font.family: Theme.roundedFamily
+                                font.pixelSize: Theme.caption1
+                                color: Theme.secondaryText
+                            }
+                        }
                     }
                 }
             }

@@ -264,6 +264,52 @@ Item {
                     }
                 }
             }
+            // The desktop's roads that do not work in this session, and those that work with
+            // something to know about; none in an X11 session.
+            Repeater {
+                model: page.view.desktopRoads
+                SettingsCard {
+                    id: roadRow
+                    required property string road
+                    required property string title
+                    required property string status
+                    required property string symbol
+                    required property bool available
+                    objectName: road + "RoadRow"
+                    RowLayout {
+                        Layout.fillWidth: true
+                        Layout.topMargin: 2
+                        Layout.bottomMargin: 2
+                        spacing: 12
+                        SettingIconTile {
+                            Layout.alignment: Qt.AlignTop
+                            tileColor: roadRow.available ? ThemeColors.success : ThemeColors.warning
+                            symbol: roadRow.symbol
+                        }
+                        ColumnLayout {
+                            Layout.fillWidth: true
+                            spacing: 2
+                            Text {
+                                Layout.fillWidth: true
+                                text: roadRow.title
+                                wrapMode: Text.Wrap
+                                font.family: Theme.roundedFamily
+                                font.pixelSize: Theme.body
+                                color: Theme.primaryText
+                            }
+                            Text {
+                                objectName: "roadStatus"
+                                Layout.fillWidth: true
+                                text: roadRow.status
+                                wrapMode: Text.Wrap
+                                font.family: Theme.roundedFamily
+                                font.pixelSize: Theme.caption1
+                                color: Theme.secondaryText
+                            }
+                        }
+                    }
+                }
+            }
             RowLayout {
                 objectName: "permissionButtons"
                 Layout.fillWidth: true

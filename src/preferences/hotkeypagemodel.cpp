@@ -6,10 +6,12 @@
 
 namespace parlendo {
 
-HotkeyPageModel::HotkeyPageModel(ASRSettings &settings, VoiceInputSessionController &session, QObject *parent)
+HotkeyPageModel::HotkeyPageModel(ASRSettings &settings, VoiceInputSessionController &session, DesktopRoadsModel &roads,
+                                 QObject *parent)
     : QObject(parent),
       m_settings(settings),
-      m_session(session)
+      m_session(session),
+      m_hotkeyRoad(roads, {.withNotes = false, .only = DesktopRoad::hotkey})
 {
     connect(&m_settings, &ASRSettings::hotkeyTypeChanged, this, &HotkeyPageModel::hotkeyChanged);
     connect(&m_settings, &ASRSettings::interfaceLanguageChanged, this, &HotkeyPageModel::hotkeyChanged);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "settings/desktoproadnotices.h"
 #include "settings/interfacelanguage.h"
 #include "settings/sharedmodels.h"
 
@@ -10,12 +11,13 @@
 namespace parlendo {
 
 class ASRSettings;
+class DesktopRoadsModel;
 class VoiceInputSessionController;
 
-// The hotkey page: the key choices with their menu labels, the chosen key's short label and
-// whether the Fn hint shows. Choosing a key, also the one already chosen, stores it, clears the
-// session's held state and reinstalls the session's key monitors, so a key held across the change
-// neither finishes nor starts anything. GUI thread.
+// The hotkey page: the key choices with their menu labels, the chosen key's short label, whether
+// the Fn hint shows, and the hotkey road of the desktop session while it does not work. Choosing a key, also the one
+// already chosen, stores it, clears the session's held state and reinstalls the session's key monitors, so a key held
+// across the change neither finishes nor starts anything. GUI thread.
 class HotkeyPageModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -24,14 +26,19 @@ class HotkeyPageModel : public QObject {
     Q_PROPERTY(QString shortLabel READ shortLabel NOTIFY hotkeyChanged)
     Q_PROPERTY(bool showsFnHint READ showsFnHint NOTIFY hotkeyChanged)
     Q_PROPERTY(QVariantList keyOptions READ keyOptions NOTIFY hotkeyChanged)
+    Q_PROPERTY(QAbstractItemModel *hotkeyRoad READ hotkeyRoad CONSTANT)
 public:
-    HotkeyPageModel(ASRSettings &settings, VoiceInputSessionController &session, QObject *parent = nullptr);
+    // The roads model must outlive the page model.
+    HotkeyPageModel(ASRSettings &settings, VoiceInputSessionController &session, DesktopRoadsModel &roads,
+                    QObject *parent = nullptr);
 
     QString hotkeyType() const;
     QString shortLabel() const;
     bool showsFnHint() const;
     // {value: raw value, text: menu label} per key, in the order of the key list.
     QVariantList keyOptions() const;
+    // One row with the roads model's roles while the hotkey does not work in this session, else none.
+    QAbstractItemModel *hotkeyRoad() { return &m_hotkeyRoad; }
 
     // A hotkey raw value; anything else changes nothing.
     Q_INVOKABLE void setHotkeyType(const QString &hotkey);
@@ -45,6 +52,7 @@ private:
 
     ASRSettings &m_settings;
     VoiceInputSessionController &m_session;
+    DesktopRoadNotices m_hotkeyRoad;
 };
 
 }  // namespace parlendo

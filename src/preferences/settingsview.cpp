@@ -59,7 +59,10 @@ QString appVersionText(const std::optional<QString> &version, const QString &bui
     return shortVersion + QStringLiteral(" (") + build + QLatin1Char(')');
 }
 
-SettingsView::SettingsView(Services services, QObject *parent) : QObject(parent), m_services(std::move(services))
+SettingsView::SettingsView(Services services, QObject *parent)
+    : QObject(parent),
+      m_services(std::move(services)),
+      m_desktopRoads(m_services.desktopRoads, {.withNotes = true, .only = std::nullopt})
 {
     readMicrophone();
     updateDictionaryEntryCount();

@@ -3,6 +3,7 @@
 #include "core/lifetimeguard.h"
 #include "core/scheduler.h"
 #include "models/reloadactivemodels.h"
+#include "settings/desktoproadnotices.h"
 #include "settings/interfacelanguage.h"
 
 #include <QMetaObject>
@@ -22,6 +23,7 @@ class Accessibility;
 class ASRSettings;
 class AudioInputManager;
 class DefaultsStore;
+class DesktopRoadsModel;
 class PermissionGrants;
 class PrivacySettings;
 
@@ -31,7 +33,8 @@ QString appVersionText(const std::optional<QString> &version, const QString &bui
 
 // The settings page's state. Every setting it shows is read from ASRSettings and written through
 // its setters (the QML does that directly); this object holds the page's own flags (dictionary
-// open, the two sheets), the two permission flags, the option lists, and the actions.
+// open, the two sheets), the two permission flags, the desktop roads to mention beside them, the
+// option lists, and the actions.
 //
 // Between appear() and disappear() (the page on screen):
 // - a change of the chosen engine, Whisper model, correction back end or correction model, made
@@ -45,6 +48,7 @@ class SettingsView : public QObject {
     Q_PROPERTY(bool shown READ isShown NOTIFY shownChanged)
     Q_PROPERTY(bool micGranted READ micGranted NOTIFY micGrantedChanged)
     Q_PROPERTY(bool accessibilityGranted READ accessibilityGranted NOTIFY accessibilityGrantedChanged)
+    Q_PROPERTY(QAbstractItemModel *desktopRoads READ desktopRoads CONSTANT)
     Q_PROPERTY(bool showDictionary READ showDictionary WRITE setShowDictionary NOTIFY showDictionaryChanged)
     Q_PROPERTY(bool showLicensesSheet READ showLicensesSheet WRITE setShowLicensesSheet NOTIFY showLicensesSheetChanged)
     Q_PROPERTY(bool showCacheManagement READ showCacheManagement WRITE setShowCacheManagement NOTIFY
@@ -67,6 +71,7 @@ public:
         AudioInputManager &devices;
         const PermissionGrants &grants;
         const Accessibility &accessibility;
+        DesktopRoadsModel &desktopRoads;
         // The microphone's pane (the desktop's sound settings) and the accessibility guide panel.
         PrivacySettings &privacy;
         Scheduler &scheduler;
@@ -92,6 +97,9 @@ public:
 
     bool micGranted() const { return m_micGranted; }
     bool accessibilityGranted() const { return m_accessibilityGranted; }
+    // The desktop session's roads that do not work, and those that work with something to know
+    // about, with the roads model's roles.
+    QAbstractItemModel *desktopRoads() { return &m_desktopRoads; }
     // Reads both permissions: the microphone now, trust when its answer comes. Each flag is written
     // only when it changed.
     void pollPermissions();
@@ -159,6 +167,7 @@ private:
     void updateDictionaryEntryCount();
 
     Services m_services;
+    DesktopRoadNotices m_desktopRoads;
     bool m_shown = false;
     bool m_micGranted = false;
     bool m_accessibilityGranted = false;

@@ -54,6 +54,10 @@ QVariant DesktopRoadsModel::data(const QModelIndex &index, int role) const
         return m_session->road(road).reason;
     case StatusRole:
         return desktopRoadStatusText(*m_session, road, m_locale);
+    case NotedRole:
+        return desktopRoadHasNote(*m_session, road);
+    case SymbolRole:
+        return desktopRoadSymbol(road);
     default:
         return {};
     }
@@ -61,11 +65,8 @@ QVariant DesktopRoadsModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> DesktopRoadsModel::roleNames() const
 {
-    return {{RoadRole, "road"},
-            {TitleRole, "title"},
-            {AvailableRole, "available"},
-            {ReasonRole, "reason"},
-            {StatusRole, "status"}};
+    return {{RoadRole, "road"},     {TitleRole, "title"}, {AvailableRole, "available"}, {ReasonRole, "reason"},
+            {StatusRole, "status"}, {NotedRole, "noted"}, {SymbolRole, "symbol"}};
 }
 
 }  // namespace parlendo

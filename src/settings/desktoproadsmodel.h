@@ -9,13 +9,14 @@ namespace parlendo {
 
 // The desktop session's roads for the status views: one row per road once the session is known
 // (none before), each saying whether it works in this session and why not, in the interface
-// language. The probe must outlive the model. GUI thread only.
+// language; `noted` marks a road that works with something to know about, `symbol` is its icon.
+// The probe must outlive the model. GUI thread only.
 class DesktopRoadsModel final : public QAbstractListModel {
     Q_OBJECT
     Q_PROPERTY(bool known READ isKnown NOTIFY knownChanged)
     Q_PROPERTY(QString locale READ locale WRITE setLocale NOTIFY localeChanged)
 public:
-    enum Role { RoadRole = Qt::UserRole + 1, TitleRole, AvailableRole, ReasonRole, StatusRole };
+    enum Role { RoadRole = Qt::UserRole + 1, TitleRole, AvailableRole, ReasonRole, StatusRole, NotedRole, SymbolRole };
 
     explicit DesktopRoadsModel(const DesktopSessionProbe &probe, QObject *parent = nullptr);
 

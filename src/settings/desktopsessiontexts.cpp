@@ -19,6 +19,31 @@ constexpr ReasonText kReasonTexts[] = {
     {DesktopRoad::frontApp, "xwayland", textKey("desktop_session.front_app.xwayland")},
 };
 
+// A road that works but that the user should know something about.
+struct NoteText {
+    DesktopRoad road;
+    DesktopFamily family;
+    const char *carrier;
+    const char *key;
+};
+
+constexpr NoteText kNoteTexts[] = {
+    // GNOME shows its sharing indicator for as long as the app's remote desktop session exists.
+    {DesktopRoad::keys, DesktopFamily::gnome, "portal", textKey("desktop_session.keys.portal.gnome")},
+};
+
+const NoteText *noteFor(const DesktopSession &session, DesktopRoad road)
+{
+    const RoadAvailability &availability = session.road(road);
+    if (!availability.isAvailable())
+        return nullptr;
+    for (const NoteText &note : kNoteTexts) {
+        if (note.road == road && note.family == session.family && availability.carrier == QLatin1String(note.carrier))
+            return &note;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 QString desktopRoadTitle(DesktopRoad road, AppSupportedLocale locale)
@@ -40,6 +65,8 @@ QString desktopRoadTitle(DesktopRoad road, AppSupportedLocale locale)
 
 QString desktopRoadStatusText(const DesktopSession &session, DesktopRoad road, AppSupportedLocale locale)
 {
+    if (const NoteText *note = noteFor(session, road))
+        return localizedText(QString::fromLatin1(note->key), locale);
     const RoadAvailability &availability = session.road(road);
     if (availability.isAvailable())
         return localizedText(QStringLiteral("desktop_session.available"), locale);
@@ -48,6 +75,25 @@ QString desktopRoadStatusText(const DesktopSession &session, DesktopRoad road, A
             return localizedText(QString::fromLatin1(text.key), locale);
     }
     return availability.reason;  // a reason without a text yet shows as its code
+}
+
+bool desktopRoadHasNote(const DesktopSession &session, DesktopRoad road) { return noteFor(session, road) != nullptr; }
+
+QString desktopRoadSymbol(DesktopRoad road)
+{
+    switch (road) {
+    case DesktopRoad::hotkey:
+        return QStringLiteral("command");
+    case DesktopRoad::keys:
+        return QStringLiteral("keyboard");
+    case DesktopRoad::clipboard:
+        return QStringLiteral("doc.on.doc");
+    case DesktopRoad::frontApp:
+        return QStringLiteral("app.badge");
+    case DesktopRoad::accessibility:
+        break;
+    }
+    return QStringLiteral("accessibility");
 }
 
 }  // namespace parlendo

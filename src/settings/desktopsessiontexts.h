@@ -9,7 +9,12 @@ namespace parlendo {
 
 // A road's name in the interface language ("Hotkey", "Clipboard", …).
 QString desktopRoadTitle(DesktopRoad road, AppSupportedLocale locale);
-// Whether the road works in this session, and if not, why, in the interface language.
+// Whether the road works in this session, and if not, why and what the user can do, in the
+// interface language; a road that works with something to know about says that too.
 QString desktopRoadStatusText(const DesktopSession &session, DesktopRoad road, AppSupportedLocale locale);
+// Whether the road works but its status text tells more than that.
+bool desktopRoadHasNote(const DesktopSession &session, DesktopRoad road);
+// The road's icon in the app's symbol set.
+QString desktopRoadSymbol(DesktopRoad road);
 
 }  // namespace parlendo

@@ -51,7 +51,7 @@ protected:
         DashboardEnv &env = *dashboardEnv;
         dashboard = std::make_unique<DashboardPage>(
             DashboardPage::Services{[](DashboardPage::AudioLevelCallback) {}, env.history, *env.usage, env.grants,
-                                    env.accessibility, env.privacy, *updates, env.scheduler});
+                                    env.accessibility, env.desktopRoads, env.privacy, *updates, env.scheduler});
     }
     void showView()
     {

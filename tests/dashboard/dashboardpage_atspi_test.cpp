@@ -23,8 +23,8 @@ TEST(DashboardOnAtspi, SwitchingAccessibilityOnTurnsTheRowGrantedWithoutAClick)
     AtspiAccessibility accessibility;
     QtScheduler scheduler;
     DashboardPage page(DashboardPage::Services{[](DashboardPage::AudioLevelCallback) {}, window.history, *window.usage,
-                                               window.grants, accessibility, window.privacy, window.updates,
-                                               scheduler});
+                                               window.grants, accessibility, window.desktopRoads, window.privacy,
+                                               window.updates, scheduler});
     page.appear();
     ASSERT_EQ(window.load(&page).toStdString(), "");
     window.window().show();

@@ -1,6 +1,8 @@
 // The dashboard's QML, offscreen: which parts each session state shows, the empty card, the error
-// box, the permission rows and the window header's update button.
+// box, the permission rows, the desktop roads that do not work and the window header's update
+// button.
 #include "dashboardpagewindow.h"
+#include "settings/desktopsessiontexts.h"
 #include "settings/localization.h"
 
 #include <QQmlComponent>
@@ -140,6 +142,43 @@ TEST(DashboardPageQml, MissingPermissionsShowTheirGrantButtons)
     EXPECT_FALSE(button("accessibilityRow")->isVisible());
     EXPECT_EQ(page.item("microphoneRow")->findChild<QQuickItem *>(QStringLiteral("status"))->property("text"),
               localizedText(QStringLiteral("common.granted"), AppSupportedLocale::en));
+}
+
+// Under the permissions, each road that does not work in this session once it is known, with why,
+// in the roads model's locale; nothing in an X11 session.
+TEST(DashboardPageQml, TheRoadsThatDoNotWorkShowUnderThePermissions)
+{
+    const struct {
+        const char *name;
+        DesktopFamily family;
+        AppSupportedLocale locale;
+        QStringList roads;
+    } cases[] = {
+        {"x11", DesktopFamily::x11, AppSupportedLocale::en, {}},
+        {"kde", DesktopFamily::kde, AppSupportedLocale::en, {"hotkey", "keys", "clipboard", "front-app"}},
+        {"gnome in German", DesktopFamily::gnome, AppSupportedLocale::de, {"hotkey", "keys", "front-app"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        DashboardPageWindow page(c.locale);
+        const DesktopSession session = describeSession({c.family, FamilyEvidence::sessionBus});
+        page.desktopSession.setSession(session);
+        page.desktopRoads.setLocale(rawValue(c.locale));
+        page.page.appear();
+        ASSERT_EQ(page.load().toStdString(), "");
+        page.desktopSession.detect();
+
+        EXPECT_EQ(page.item("desktopRoadsCard")->isVisible(), !c.roads.isEmpty());
+        for (DesktopRoad road : kAllDesktopRoads) {
+            SCOPED_TRACE(rawValue(road).toStdString());
+            QQuickItem *row = page.item(qPrintable(rawValue(road) + QStringLiteral("Road")));
+            ASSERT_EQ(row != nullptr, c.roads.contains(rawValue(road)));
+            if (row) {
+                EXPECT_EQ(test::findQuickItem(row, QLatin1String("status"))->property("text").toString(),
+                          desktopRoadStatusText(session, road, c.locale));
+            }
+        }
+    }
 }
 
 TEST(DashboardPageQml, NoHeaderItemWithoutAnUpdate)

@@ -1,6 +1,7 @@
 // The dashboard on a real X server (Xvfb): screenshots of the hero card in Idle, Armed and
 // Recording with levels fed, in English and Chinese, for a person to look at (they go to
-// PARLENDO_SCREENSHOT_DIR); the wave moving while recording, and nothing animating in Idle.
+// PARLENDO_SCREENSHOT_DIR), and of the permissions with the roads a Wayland session lacks; the wave
+// moving while recording, and nothing animating in Idle.
 #include "dashboardpagewindow.h"
 #include "settings/dailycounts.h"
 
@@ -180,6 +181,28 @@ TEST(DashboardOnX11, TheWaveMovesWhileRecordingAndNothingAnimatesInIdle)
     page.page.setStateText(QStringLiteral("Idle"));
     SCOPED_TRACE("Idle again");
     expectStill(page, frames);
+}
+
+TEST(DashboardOnX11, PermissionsWithTheRoadsAKdeSessionLacks)
+{
+    for (AppSupportedLocale locale : {AppSupportedLocale::en, AppSupportedLocale::zhHans}) {
+        SCOPED_TRACE(rawValue(locale).toStdString());
+        DashboardPageWindow page(locale, {860, 1400});
+        fill(page);
+        page.desktopSession.setSession(describeSession({DesktopFamily::kde, FamilyEvidence::sessionBus}));
+        page.desktopRoads.setLocale(rawValue(locale));
+        page.page.appear();
+        page.answerTrust(true);
+        ASSERT_EQ(page.load().toStdString(), "");
+        FrameCounter frames(page.window());
+        page.window().show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&page.window()));
+        page.desktopSession.detect();
+        ASSERT_TRUE(frames.awaitQuiet());
+        const QImage shot = page.window().grabWindow();
+        ASSERT_FALSE(shot.isNull());
+        EXPECT_TRUE(shot.save(shotPath(QStringLiteral("dashboard-kde-session-%1.png").arg(rawValue(locale)))));
+    }
 }
 
 }  // namespace

@@ -9,8 +9,10 @@
 #include "platform/accessibility/fake/fakeaccessibility.h"
 #include "platform/clipboard/fake/fakeclipboard.h"
 #include "platform/defaults/fake/fakedefaultsstore.h"
+#include "platform/desktopsession/fake/fakedesktopsessionprobe.h"
 #include "platform/privacy/fake/fakeprivacysettings.h"
 #include "session/context/permissiongrants.h"
+#include "settings/desktoproadsmodel.h"
 #include "settings/historystore.h"
 #include "settings/usagecountssync.h"
 
@@ -83,13 +85,16 @@ public:
     FakeAccessibility accessibility;  // holds its trust answers until answerTrust()
     FakePrivacySettings privacy;
     FakeUpdateOffer updates;
+    FakeDesktopSessionProbe desktopSession;  // undetected until the test detects it
+    DesktopRoadsModel desktopRoads{desktopSession};
     std::function<void(float)> levelCallback = [](float) {};
     int levelCallbackSets = 0;
     DashboardPage page{DashboardPage::Services{[this](DashboardPage::AudioLevelCallback callback) {
                                                    ++levelCallbackSets;
                                                    levelCallback = std::move(callback);
                                                },
-                                               history, *usage, grants, accessibility, privacy, updates, scheduler}};
+                                               history, *usage, grants, accessibility, desktopRoads, privacy, updates,
+                                               scheduler}};
 };
 
 }  // namespace parlendo::test

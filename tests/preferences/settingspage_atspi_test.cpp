@@ -27,6 +27,7 @@ TEST(SettingsPageOnAtspi, SwitchingAccessibilityOnTurnsTheChipGrantedWithoutACli
                                              window.devices,
                                              window.grants,
                                              accessibility,
+                                             window.desktopRoads,
                                              window.privacy,
                                              scheduler,
                                              {},

@@ -1,6 +1,8 @@
 // The settings page's QML, offscreen, over the real settings object on an in-memory store: every
 // control writes its key, the system recogniser's option cannot be chosen, a stored value no
-// option carries shows no selection and stays, and the translator's rows follow its switch.
+// option carries shows no selection and stays, the translator's rows follow its switch, and the
+// desktop roads to mention show among the permissions.
+#include "settings/desktopsessiontexts.h"
 #include "settingspagewindow.h"
 
 #include <QKeyEvent>
@@ -190,6 +192,46 @@ TEST(SettingsPageQml, ClosingASheetClearsItsFlag)
     QMetaObject::invokeMethod(sheet, "dismissed");
     EXPECT_FALSE(page.view.showLicensesSheet());
     EXPECT_FALSE(sheet->property("presented").toBool());
+}
+
+// Among the permissions, once the session is known: each road that does not work, and one that
+// works with something to know about (GNOME's sharing indicator for the portal's keys), each with
+// its text in the roads model's locale; nothing in an X11 session.
+TEST(SettingsPageQml, TheRoadsToMentionShowAmongThePermissions)
+{
+    DesktopSession gnome = describeSession({DesktopFamily::gnome, FamilyEvidence::sessionBus});
+    gnome.roads[size_t(DesktopRoad::keys)] = {QStringLiteral("portal"), {}};
+    const struct {
+        const char *name;
+        DesktopSession session;
+        AppSupportedLocale locale;
+        QStringList roads;
+    } cases[] = {
+        {"x11", describeSession({}), AppSupportedLocale::en, {}},
+        {"kde",
+         describeSession({DesktopFamily::kde, FamilyEvidence::sessionBus}),
+         AppSupportedLocale::en,
+         {"hotkey", "keys", "clipboard", "front-app"}},
+        {"gnome portal in Japanese", gnome, AppSupportedLocale::ja, {"hotkey", "keys", "front-app"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        SettingsPageWindow page(c.locale);
+        page.desktopSession.setSession(c.session);
+        page.desktopRoads.setLocale(rawValue(c.locale));
+        ASSERT_EQ(page.load().toStdString(), "");
+        page.desktopSession.detect();
+
+        for (DesktopRoad road : kAllDesktopRoads) {
+            SCOPED_TRACE(rawValue(road).toStdString());
+            QQuickItem *row = page.item(qPrintable(rawValue(road) + QStringLiteral("RoadRow")));
+            ASSERT_EQ(shown(row), c.roads.contains(rawValue(road)));
+            if (row) {
+                EXPECT_EQ(test::findQuickItem(row, QLatin1String("roadStatus"))->property("text").toString(),
+                          desktopRoadStatusText(c.session, road, c.locale));
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The settings page on a real X server (Xvfb): screenshots of the whole page in English and
-// Chinese, light and dark, with the translator on and off and the dictionary open with entries,
+// Chinese, light and dark, with the translator on and off, the dictionary open with entries, and the
+// roads of a KDE and a GNOME Wayland session among the permissions,
 // for a person to look at (they go to PARLENDO_SCREENSHOT_DIR); the sections in order with their
 // hints under their cards, and the dictionary editor between 80 and 160 px high.
 #include "settingspagewindow.h"
@@ -54,7 +55,17 @@ struct ShotCase {
     bool translator;
     bool dictionary;
     const char *name;
+    // The desktop session's family; keys through the remote desktop portal on GNOME.
+    DesktopFamily family = DesktopFamily::x11;
 };
+
+DesktopSession desktopSessionOf(DesktopFamily family)
+{
+    DesktopSession session = describeSession({family, FamilyEvidence::sessionBus});
+    if (family == DesktopFamily::gnome)
+        session.roads[size_t(DesktopRoad::keys)] = {QStringLiteral("portal"), {}};
+    return session;
+}
 
 void PrintTo(const ShotCase &c, std::ostream *out) { *out << c.name; }
 
@@ -75,6 +86,9 @@ TEST_P(SettingsPageOnX11, Screenshot)
         page.settings.setCustomDictionary(QStringLiteral("Anna Schmidt\nParlendoAi\nKubernetes\n张伟\nSyncthing"));
         page.view.setShowDictionary(true);
     }
+    page.desktopSession.setSession(desktopSessionOf(c.family));
+    page.desktopRoads.setLocale(rawValue(c.locale));
+    page.desktopSession.detect();
     showPage(page);
     page.scheduler.runDue();
     ASSERT_TRUE(nextFrame(page.window()));
@@ -91,7 +105,11 @@ INSTANTIATE_TEST_SUITE_P(
                     ShotCase{AppSupportedLocale::zhHans, true, true, false, "zhHans-dark"},
                     ShotCase{AppSupportedLocale::en, false, false, false, "en-translator-off"},
                     ShotCase{AppSupportedLocale::en, false, true, true, "en-dictionary-open"},
-                    ShotCase{AppSupportedLocale::zhHans, true, true, true, "zhHans-dark-dictionary-open"}),
+                    ShotCase{AppSupportedLocale::zhHans, true, true, true, "zhHans-dark-dictionary-open"},
+                    ShotCase{AppSupportedLocale::en, false, true, false, "en-light-kde", DesktopFamily::kde},
+                    ShotCase{AppSupportedLocale::en, true, true, false, "en-dark-kde", DesktopFamily::kde},
+                    ShotCase{AppSupportedLocale::zhHans, false, true, false, "zhHans-light-kde", DesktopFamily::kde},
+                    ShotCase{AppSupportedLocale::en, false, true, false, "en-light-gnome", DesktopFamily::gnome}),
     [](const auto &info) { return QString::fromLatin1(info.param.name).remove('-').toStdString(); });
 
 qreal sceneY(QQuickItem *item) { return item->mapToScene(QPointF(0, 0)).y(); }

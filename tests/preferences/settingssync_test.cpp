@@ -27,6 +27,7 @@ TEST(SettingsSync, SwitchingSyncOnWritesThisDevicesFileIntoTheChosenFolder)
                                              env.devices,
                                              env.grants,
                                              env.accessibility,
+                                             env.desktopRoads,
                                              env.privacy,
                                              env.scheduler,
                                              {},

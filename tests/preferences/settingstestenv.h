@@ -7,6 +7,7 @@
 #include "platform/accessibility/accessibility.h"
 #include "platform/audio/fake/fakeaudiosystem.h"
 #include "platform/defaults/fake/fakedefaultsstore.h"
+#include "platform/desktopsession/fake/fakedesktopsessionprobe.h"
 #include "platform/loginitem/fake/fakeloginitem.h"
 #include "platform/privacy/fake/fakeprivacysettings.h"
 #include "preferences/settingsview.h"
@@ -14,6 +15,7 @@
 #include "session/capture/storedaudiocapturesettings.h"
 #include "session/context/permissiongrants.h"
 #include "settings/asrsettings.h"
+#include "settings/desktoproadsmodel.h"
 #include "settings/recordingindicators.h"
 #include "settings/usagecountssync.h"
 
@@ -82,6 +84,7 @@ public:
             devices,
             grants,
             accessibility,
+            desktopRoads,
             privacy,
             scheduler,
             [this] { ++reloads; },
@@ -105,6 +108,8 @@ public:
     AudioInputManager devices{audio, captureSettings};
     CountingGrants grants;
     DelayedAccessibility accessibility{scheduler};
+    FakeDesktopSessionProbe desktopSession;  // undetected until the test detects it
+    DesktopRoadsModel desktopRoads{desktopSession};
     FakePrivacySettings privacy;
     bool systemRecognizer = false;
     int reloads = 0;

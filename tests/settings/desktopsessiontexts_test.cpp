@@ -1,4 +1,5 @@
 #include "platform/desktopsession/fake/fakedesktopsessionprobe.h"
+#include "settings/desktoproadnotices.h"
 #include "settings/desktoproadsmodel.h"
 #include "settings/desktopsessiontexts.h"
 #include "settings/localization.h"
@@ -37,6 +38,76 @@ TEST(DesktopSessionTexts, KeysInAWaylandSessionSayThereIsNoKeyRoad)
               QStringLiteral("No key road in this session: X11 keys do not reach Wayland windows."));
     EXPECT_EQ(desktopRoadStatusText(describeSession({}), DesktopRoad::keys, AppSupportedLocale::en),
               QStringLiteral("Works in this session"));
+}
+
+DesktopSession gnomeWithPortalKeys()
+{
+    DesktopSession session = describeSession({DesktopFamily::gnome, FamilyEvidence::sessionBus});
+    session.roads[size_t(DesktopRoad::keys)] = {QStringLiteral("portal"), {}};
+    return session;
+}
+
+// GNOME shows its sharing indicator while the portal's session lives: the keys road says so in
+// every language; the same carrier elsewhere, or another road, says only that it works.
+TEST(DesktopSessionTexts, PortalKeysOnGnomeMentionTheSharingIndicator)
+{
+    const DesktopSession gnome = gnomeWithPortalKeys();
+    DesktopSession kde = describeSession({DesktopFamily::kde, FamilyEvidence::sessionBus});
+    kde.roads[size_t(DesktopRoad::keys)] = {QStringLiteral("portal"), {}};
+    for (AppSupportedLocale locale : kAllAppSupportedLocales) {
+        SCOPED_TRACE(rawValue(locale).toStdString());
+        const QString works = localizedText(QStringLiteral("desktop_session.available"), locale);
+        const QString note = desktopRoadStatusText(gnome, DesktopRoad::keys, locale);
+        EXPECT_NE(note, works);
+        EXPECT_FALSE(note.startsWith(QLatin1String("desktop_session."))) << note.toStdString();
+        EXPECT_EQ(desktopRoadStatusText(kde, DesktopRoad::keys, locale), works);
+        EXPECT_EQ(desktopRoadStatusText(gnome, DesktopRoad::clipboard, locale), works);
+    }
+    EXPECT_TRUE(desktopRoadStatusText(gnome, DesktopRoad::keys, AppSupportedLocale::en).contains(u"sharing indicator"));
+    EXPECT_TRUE(desktopRoadHasNote(gnome, DesktopRoad::keys));
+    EXPECT_FALSE(desktopRoadHasNote(kde, DesktopRoad::keys));
+    EXPECT_FALSE(desktopRoadHasNote(gnome, DesktopRoad::clipboard));
+    EXPECT_FALSE(desktopRoadHasNote(describeSession({}), DesktopRoad::keys));
+}
+
+// Which roads each status view lists: an X11 session none; a Wayland session the roads that do
+// not work, the settings rows also a road that works with a note, the hotkey page its own road.
+TEST(DesktopRoadNotices, EachViewListsTheRoadsItShouldMention)
+{
+    const DesktopSession kde = describeSession({DesktopFamily::kde, FamilyEvidence::sessionBus});
+    const struct {
+        const char *name;
+        DesktopSession session;
+        DesktopRoadNotices::Selection selection;
+        QStringList roads;
+    } cases[] = {
+        {"x11 unavailable", describeSession({}), {}, {}},
+        {"x11 with notes", describeSession({}), {.withNotes = true, .only = std::nullopt}, {}},
+        {"x11 hotkey", describeSession({}), {.withNotes = false, .only = DesktopRoad::hotkey}, {}},
+        {"kde unavailable", kde, {}, {"hotkey", "keys", "clipboard", "front-app"}},
+        {"kde hotkey", kde, {.withNotes = false, .only = DesktopRoad::hotkey}, {"hotkey"}},
+        {"kde clipboard", kde, {.withNotes = false, .only = DesktopRoad::clipboard}, {"clipboard"}},
+        {"gnome unavailable", gnomeWithPortalKeys(), {}, {"hotkey", "front-app"}},
+        {"gnome with notes",
+         gnomeWithPortalKeys(),
+         {.withNotes = true, .only = std::nullopt},
+         {"hotkey", "keys", "front-app"}},
+        {"gnome keys", gnomeWithPortalKeys(), {.withNotes = false, .only = DesktopRoad::keys}, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeDesktopSessionProbe probe(c.session);
+        DesktopRoadsModel roads(probe);
+        DesktopRoadNotices notices(roads, c.selection);
+        QAbstractItemModelTester tester(&notices, QAbstractItemModelTester::FailureReportingMode::Fatal);
+        EXPECT_EQ(notices.rowCount(), 0);  // nothing before the session is known
+
+        probe.detect();
+        QStringList listed;
+        for (int row = 0; row < notices.rowCount(); ++row)
+            listed << notices.index(row, 0).data(DesktopRoadsModel::RoadRole).toString();
+        EXPECT_EQ(listed, c.roads);
+    }
 }
 
 TEST(DesktopRoadsModel, RowsComeWhenTheSessionIsKnownAndFollowTheLocale)

@@ -106,7 +106,7 @@ struct HotkeyEnv {
     SettingsSession session{*stored.settings};
     VoiceInputSessionController &controller = session.controller;
     FakeModifierKeySource &keys = session.keys;
-    HotkeyPageModel page{*stored.settings, controller};
+    HotkeyPageModel page{*stored.settings, controller, session.desktopRoads};
     QStringList logs;
 };
 
@@ -151,7 +151,7 @@ TEST(HotkeyPage, MenuLabelsUseTheDesktopsKeyNames)
          {"Fn", "Right ⌘ Super", "Left ⌃ Ctrl", "Right ⌃ Ctrl", "Right ⌥ Alt", "Left ⌥ Alt"}},
         {AppInterfaceLanguage::simplifiedChinese, {"Fn", "右⌘ Super", "左⌃ Ctrl", "右⌃ Ctrl", "右⌥ Alt", "左⌥ Alt"}},
     };
-    HotkeyPageModel page(*env.settings, session.controller);
+    HotkeyPageModel page(*env.settings, session.controller, session.desktopRoads);
     for (const auto &c : cases) {
         env.settings->setInterfaceLanguage(c.language);
         QStringList labels;
@@ -174,7 +174,7 @@ TEST(HotkeyPage, AnUnreadableStoredKeyShowsRightControl)
     env.settings = env.load();
     env.settings->setInterfaceLanguage(AppInterfaceLanguage::english);
     SettingsSession session(*env.settings);
-    HotkeyPageModel page(*env.settings, session.controller);
+    HotkeyPageModel page(*env.settings, session.controller, session.desktopRoads);
     EXPECT_EQ(page.hotkeyType(), QStringLiteral("右 ⌃ Control"));
     EXPECT_EQ(page.shortLabel(), QStringLiteral("Right ⌃"));
 }

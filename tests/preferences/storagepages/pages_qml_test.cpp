@@ -3,6 +3,8 @@
 #include "pagewindow.h"
 #include "preferences/appearancepagemodel.h"
 #include "preferences/hotkeypagemodel.h"
+#include "quickitems.h"
+#include "settings/desktopsessiontexts.h"
 #include "settingssession.h"
 
 #include <QAbstractItemModel>
@@ -17,7 +19,7 @@ TEST(PreferencesQml, EveryPageLoads)
     StorageEnv env;
     SettingsSession session(env.settings);
     AppearancePageModel appearance(env.settings);
-    HotkeyPageModel hotkey(env.settings, session.controller);
+    HotkeyPageModel hotkey(env.settings, session.controller, session.desktopRoads);
     const struct {
         const char *file;
         QObject *model;
@@ -89,7 +91,7 @@ TEST(PreferencesQml, TheFnHintShowsOnlyForFn)
 {
     StorageEnv env;
     SettingsSession session(env.settings);
-    HotkeyPageModel hotkey(env.settings, session.controller);
+    HotkeyPageModel hotkey(env.settings, session.controller, session.desktopRoads);
     PageWindow window(env, AppSupportedLocale::en, {640, 900});
     ASSERT_EQ(window
                   .load(QStringLiteral("HotkeyPage.qml"),
@@ -104,6 +106,34 @@ TEST(PreferencesQml, TheFnHintShowsOnlyForFn)
     EXPECT_EQ(window.item("keyCapLabel")->property("text").toString(), QStringLiteral("Fn"));
     hotkey.setHotkeyType(HotkeyType::rightOption);
     EXPECT_FALSE(hint->isVisible());
+}
+
+// The hotkey road's notice shows, with why, only while the hotkey does not work in this session.
+TEST(PreferencesQml, TheHotkeyRoadNoticeShowsOnlyWhereTheHotkeyDoesNotWork)
+{
+    for (DesktopFamily family : {DesktopFamily::x11, DesktopFamily::wlroots}) {
+        SCOPED_TRACE(rawValue(family).toStdString());
+        StorageEnv env;
+        SettingsSession session(env.settings);
+        const DesktopSession desktop = describeSession({family, FamilyEvidence::environment});
+        session.desktopSession.setSession(desktop);
+        HotkeyPageModel hotkey(env.settings, session.controller, session.desktopRoads);
+        PageWindow window(env, AppSupportedLocale::en, {640, 900});
+        ASSERT_EQ(window
+                      .load(QStringLiteral("HotkeyPage.qml"),
+                            {{QStringLiteral("model"), QVariant::fromValue<QObject *>(&hotkey)}})
+                      .toStdString(),
+                  "");
+        session.desktopSession.detect();
+
+        const bool works = family == DesktopFamily::x11;
+        QQuickItem *status = findQuickItem(window.page(), QLatin1String("hotkeyRoadStatus"));
+        ASSERT_EQ(status == nullptr, works);
+        if (status) {
+            EXPECT_EQ(status->property("text").toString(),
+                      desktopRoadStatusText(desktop, DesktopRoad::hotkey, AppSupportedLocale::en));
+        }
+    }
 }
 
 }  // namespace

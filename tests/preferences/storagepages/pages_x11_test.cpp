@@ -1,6 +1,6 @@
-// The storage sheet, the appearance page and the hotkey page on a real X server (Xvfb):
-// screenshots for a person to look at (PARLENDO_SCREENSHOT_DIR), and a key chosen on the page
-// reaching the real key monitors.
+// The storage sheet, the appearance page and the hotkey page (also with a Wayland session's
+// hotkey notice) on a real X server (Xvfb): screenshots for a person to look at
+// (PARLENDO_SCREENSHOT_DIR), and a key chosen on the page reaching the real key monitors.
 #include "core/log.h"
 #include "pagewindow.h"
 #include "platform/keys/linux/xinput2modifierkeysource.h"
@@ -164,7 +164,7 @@ TEST(HotkeyPageOnX11, FnWithItsHintAndRightOption)
         StorageEnv env;
         env.settings.setInterfaceLanguage(AppInterfaceLanguage::english);
         SettingsSession session(env.settings);
-        HotkeyPageModel model(env.settings, session.controller);
+        HotkeyPageModel model(env.settings, session.controller, session.desktopRoads);
         model.setHotkeyType(key);
         PageWindow window(env, AppSupportedLocale::en, {640, 900});
         ASSERT_EQ(window
@@ -174,6 +174,28 @@ TEST(HotkeyPageOnX11, FnWithItsHintAndRightOption)
                   "");
         show(window);
         save(window, key == HotkeyType::fn ? QStringLiteral("hotkey-fn") : QStringLiteral("hotkey-right-option"));
+    }
+}
+
+TEST(HotkeyPageOnX11, TheHotkeyRoadNoticeOfAWaylandSession)
+{
+    for (AppSupportedLocale locale : {AppSupportedLocale::en, AppSupportedLocale::zhHans}) {
+        StorageEnv env;
+        env.settings.setInterfaceLanguage(locale == AppSupportedLocale::en ? AppInterfaceLanguage::english
+                                                                           : AppInterfaceLanguage::simplifiedChinese);
+        SettingsSession session(env.settings);
+        session.desktopSession.setSession(describeSession({DesktopFamily::kde, FamilyEvidence::sessionBus}));
+        session.desktopRoads.setLocale(rawValue(locale));
+        session.desktopSession.detect();
+        HotkeyPageModel model(env.settings, session.controller, session.desktopRoads);
+        PageWindow window(env, locale, {640, 900});
+        ASSERT_EQ(window
+                      .load(QStringLiteral("HotkeyPage.qml"),
+                            {{QStringLiteral("model"), QVariant::fromValue<QObject *>(&model)}})
+                      .toStdString(),
+                  "");
+        show(window);
+        save(window, QStringLiteral("hotkey-kde-session-") + rawValue(locale));
     }
 }
 
@@ -196,7 +218,7 @@ TEST(HotkeyPageOnX11, TheKeyChosenOnThePageIsTheOneThatRecords)
     XInput2ModifierKeySource keys;
     SettingsSession session(env.settings, &keys);
     session.controller.installHotkeyMonitors();
-    HotkeyPageModel model(env.settings, session.controller);
+    HotkeyPageModel model(env.settings, session.controller, session.desktopRoads);
     PageWindow window(env, AppSupportedLocale::en, {640, 900});
     ASSERT_EQ(
         window

@@ -1,9 +1,11 @@
 #pragma once
 
 // A session controller over doubles that reads its hotkey from the real settings, as in the app;
-// a test on a display passes the real key source.
+// a test on a display passes the real key source. The desktop session is the test's to detect.
 #include "../../session/sessiondoubles.h"
+#include "platform/desktopsession/fake/fakedesktopsessionprobe.h"
 #include "session/storedsessionsettings.h"
+#include "settings/desktoproadsmodel.h"
 
 namespace parlendo::test {
 
@@ -18,6 +20,8 @@ struct SettingsSession : SessionDoubles {
     VoiceInputSessionController controller{SessionServices{stored, scheduler, keySource, accessibility, sleep, audio,
                                                            systemSpeech, dispatch, finalText, indicators, scenes,
                                                            grants, guide, notifier}};
+    FakeDesktopSessionProbe desktopSession;
+    DesktopRoadsModel desktopRoads{desktopSession};
 };
 
 }  // namespace parlendo::test

@@ -12,6 +12,9 @@ public:
           m_next(std::move(session))
     {}
 
+    // The session detect() makes known, if it was not yet.
+    void setSession(DesktopSession session) { m_next = std::move(session); }
+
     void detect() override
     {
         if (!session())
