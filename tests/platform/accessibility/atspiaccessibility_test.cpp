@@ -3,14 +3,15 @@
 #include "gtktextwindow.h"
 #include "platform/accessibility/linux/atspiaccessibility.h"
 #include "platform/accessibility/linux/atspibus.h"
+#include "platform/appidentity/linux/x11runningapplications.h"
 #include "silentbuspeer.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTimer>
 #include <QThread>
+#include <QTimer>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -53,9 +54,8 @@ AccessibleElementPtr awaitFocusedElementOf(const AtspiAccessibility &accessibili
 {
     AccessibleElementPtr element;
     const auto inProcess = [&] { return element && element->processId() == pid; };
-    return QTest::qWaitFor([&] { return element = accessibility.focusedElement(), inProcess(); }, kWaitMs)
-               ? element
-               : nullptr;
+    return QTest::qWaitFor([&] { return element = accessibility.focusedElement(), inProcess(); }, kWaitMs) ? element
+                                                                                                           : nullptr;
 }
 
 // The Qt Widgets window of qt_line_edit_window (a line edit holding "hello field"), ended by its
@@ -106,8 +106,8 @@ TEST(AtspiBus, AnApplicationThatNeverAnswersHoldsACallOnlyUntilItsTimeIsUp)
 {
     const std::shared_ptr<const AtspiBus> bus = AtspiBus::connect();
     ASSERT_TRUE(bus);
-    const QDBusMessage address = AtspiBus::callSessionBus(QString::fromLatin1(AtspiBus::kLauncherService),
-                                                          QStringLiteral("GetAddress"));
+    const QDBusMessage address =
+        AtspiBus::callSessionBus(QString::fromLatin1(AtspiBus::kLauncherService), QStringLiteral("GetAddress"));
     ASSERT_EQ(address.type(), QDBusMessage::ReplyMessage);
     test::SilentBusPeer silent(address.arguments().constFirst().toString());
     ASSERT_FALSE(silent.awaitReady().isEmpty());
@@ -117,8 +117,8 @@ TEST(AtspiBus, AnApplicationThatNeverAnswersHoldsACallOnlyUntilItsTimeIsUp)
 
     const QDBusMessage call = silent.holdCall();
     QDBusMessage held;
-    const auto [heldMs, heldTicks] = elapsedAndTicks(
-        [&] { held = bus->call(call.service(), call.path(), call.interface(), call.member()); });
+    const auto [heldMs, heldTicks] =
+        elapsedAndTicks([&] { held = bus->call(call.service(), call.path(), call.interface(), call.member()); });
     EXPECT_EQ(held.type(), QDBusMessage::ErrorMessage);
     EXPECT_TRUE(silent.awaitTakenCall());
     EXPECT_GE(heldMs, kEarliestMs);
@@ -333,8 +333,8 @@ TEST(AtspiAccessibility, ActiveWindowIsTheTopLevelWindowHoldingTheFocus)
     EXPECT_EQ(accessibility.activeProcessId(), std::nullopt);
 
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&inner));
-    ASSERT_TRUE(runToEnd(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"),
-                                                     QString::number(inner.winId())}));
+    ASSERT_TRUE(runToEnd(QStringLiteral("xdotool"),
+                         {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(inner.winId())}));
     EXPECT_EQ(accessibility.activeWindow(), topLevel);
 }
 
@@ -347,8 +347,8 @@ TEST(AtspiAccessibility, ElementsOfOneApplicationShareTheirApplicationId)
     ASSERT_NE(text, nullptr);
     ASSERT_TRUE(runToEnd(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Tab")}));
     AccessibleElementPtr password;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return (password = accessibility.focusedElement()) && password->isPassword(); }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (password = accessibility.focusedElement()) && password->isPassword(); },
+                                kWaitMs));
 
     QtLineEditWindow qt(QStringLiteral("parlendo-application-qt"));
     ASSERT_TRUE(qt.focus());
@@ -445,6 +445,79 @@ TEST(AtspiElement, InsertsTextExactlyIntoAQtField)
     const AccessibleElementPtr element = awaitFocusedElementOf(accessibility, window.pid());
     ASSERT_NE(element, nullptr);
     expectInsertionsLandExactly(*element);
+}
+
+// In a Wayland session X11 sees no native window: the application in front is the one whose
+// window AT-SPI reports active, also to scene detection. (Xvfb has no window manager, so X11's
+// _NET_ACTIVE_WINDOW names nothing here.)
+TEST(AtspiFrontWindow, TheApplicationInFrontIsTheOneWhoseWindowIsActive)
+{
+    AtspiAccessibility accessibility;
+    accessibility.followWaylandSession();
+    X11RunningApplications applications;
+    applications.setFrontWindow(&accessibility.frontWindow());
+    const auto awaitInFront = [&](qint64 pid) {
+        return QTest::qWaitFor([&] { return accessibility.activeProcessId() == pid; }, kWaitMs);
+    };
+
+    GtkTextWindow first(QStringLiteral("parlendo-front-first"), GtkTextWindow::Field::text);
+    ASSERT_TRUE(first.focus().has_value()) << first.failure().toStdString();
+    ASSERT_TRUE(awaitInFront(first.pid()));
+    EXPECT_EQ(accessibility.activeWindow(), std::nullopt);
+    EXPECT_EQ(applications.activeWindowPid(), first.pid());
+    EXPECT_NE(awaitFocusedElementOf(accessibility, first.pid()), nullptr);
+
+    GtkTextWindow second(QStringLiteral("parlendo-front-second"), GtkTextWindow::Field::text);
+    ASSERT_TRUE(second.focus().has_value()) << second.failure().toStdString();
+    ASSERT_TRUE(awaitInFront(second.pid()));
+    EXPECT_EQ(applications.activeWindowPid(), second.pid());
+
+    ASSERT_TRUE(focusWindowNamed(QStringLiteral("parlendo-front-first")));
+    EXPECT_TRUE(awaitInFront(first.pid()));
+}
+
+// No event tells of a window made active before anyone listened: the applications are asked.
+TEST(AtspiFrontWindow, AWindowActiveBeforeAnyEventIsFound)
+{
+    GtkTextWindow window(QStringLiteral("parlendo-front-unannounced"), GtkTextWindow::Field::text);
+    ASSERT_TRUE(window.focus().has_value()) << window.failure().toStdString();
+
+    AtspiAccessibility accessibility;
+    accessibility.followWaylandSession();
+    EXPECT_EQ(accessibility.activeProcessId(), window.pid());
+}
+
+// Where no window is active (the last one closed, or one without accessibility in front), the
+// application is unknown rather than the one seen last.
+TEST(AtspiFrontWindow, NoActiveWindowIsNoApplication)
+{
+    AtspiAccessibility accessibility;
+    accessibility.followWaylandSession();
+    {
+        GtkTextWindow window(QStringLiteral("parlendo-front-closed"), GtkTextWindow::Field::text);
+        ASSERT_TRUE(window.focus().has_value()) << window.failure().toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return accessibility.activeProcessId() == window.pid(); }, kWaitMs));
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !accessibility.activeProcessId(); }, kWaitMs));
+    EXPECT_EQ(accessibility.focusedElement(), nullptr);
+}
+
+// Our own window in front is told without a call into our own bridge.
+TEST(AtspiFrontWindow, OurOwnWindowInFrontIsOurProcess)
+{
+    AtspiAccessibility accessibility;
+    accessibility.followWaylandSession();
+    GtkTextWindow window(QStringLiteral("parlendo-front-before-own"), GtkTextWindow::Field::text);
+    ASSERT_TRUE(window.focus().has_value()) << window.failure().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return accessibility.activeProcessId() == window.pid(); }, kWaitMs));
+
+    QWindow own;
+    own.setTitle(QStringLiteral("parlendo-front-own"));
+    own.resize(200, 100);
+    own.show();
+    ASSERT_TRUE(focusWindowNamed(own.title()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return accessibility.activeProcessId() == QCoreApplication::applicationPid(); },
+                                kWaitMs));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "platform/accessibility/linux/atspibus.h"
 #include "platform/accessibility/linux/atspielement.h"
 #include "platform/accessibility/linux/atspifocussearch.h"
+#include "platform/appidentity/linux/swayfrontwindow.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -31,6 +32,11 @@ bool queryInputExtensions();
 namespace {
 
 const char kFocusEvent[] = "object:state-changed:focused";
+const char kActiveEvent[] = "object:state-changed:active";
+const char kWindowActivateEvent[] = "window:activate";
+const char kWindowDeactivateEvent[] = "window:deactivate";
+const char *const kFocusEvents[] = {kFocusEvent};
+const char *const kActivationEvents[] = {kActiveEvent, kWindowActivateEvent, kWindowDeactivateEvent};
 const QString kBusService = QString::fromLatin1(AtspiBus::kLauncherService);
 const QString kBusPath = QString::fromLatin1(AtspiBus::kLauncherPath);
 const QString kStatusInterface = QStringLiteral("org.a11y.Status");
@@ -83,7 +89,8 @@ std::optional<bool> readAccessibilityEnabled()
 
 void AtspiAccessibility::ListenerRelease::operator()(AtspiEventListener *listener) const
 {
-    atspi_event_listener_deregister(listener, kFocusEvent, nullptr);
+    for (const char *event : events)
+        atspi_event_listener_deregister(listener, event, nullptr);
     g_object_unref(listener);
 }
 
@@ -92,13 +99,14 @@ void AtspiAccessibility::AccessibleRelease::operator()(AtspiAccessible *accessib
     g_object_unref(accessible);
 }
 
-AtspiAccessibility::AtspiAccessibility(QObject *parent) : Accessibility(parent)
+AtspiAccessibility::AtspiAccessibility(QObject *parent)
+    : Accessibility(parent),
+      m_atspiFrontWindow([this] { return ensureTracking() ? m_bus : nullptr; })
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     // Subscribed before the first read, so no change falls between the two.
-    m_followingStatus =
-        bus.connect(kBusService, kBusPath, kPropertiesInterface, QStringLiteral("PropertiesChanged"), this,
-                    SLOT(onStatusChanged(QString, QVariantMap, QStringList)));
+    m_followingStatus = bus.connect(kBusService, kBusPath, kPropertiesInterface, QStringLiteral("PropertiesChanged"),
+                                    this, SLOT(onStatusChanged(QString, QVariantMap, QStringList)));
     if (m_followingStatus) {
         auto *launcher = new QDBusServiceWatcher(kBusService, bus, QDBusServiceWatcher::WatchForOwnerChange, this);
         connect(launcher, &QDBusServiceWatcher::serviceOwnerChanged, this, [this] { m_enabled.reset(); });
@@ -159,30 +167,29 @@ void AtspiAccessibility::onStatusChanged(const QString &interface, const QVarian
 
 void AtspiAccessibility::requestTrust(QObject *context, std::function<void(AccessibilityTrust)> answer) const
 {
-    QThreadPool::globalInstance()->start(
-        [self = QPointer<const AtspiAccessibility>(this), context = QPointer<QObject>(context),
-         answer = std::move(answer)] {
-            const AccessibilityTrust bus = probeBus();
-            // qApp outlives every caller; the pointers are only read back on the GUI thread.
-            QMetaObject::invokeMethod(
-                qApp,
-                [self, context, answer, bus] {
-                    if (!self || !context)
-                        return;
-                    AccessibilityTrust trust = bus;
-                    trust.inputExtensions = self->inputExtensionsPresent();
-                    if (trust.busAnswers)
-                        self->ensureTracking();
-                    answer(trust);
-                },
-                Qt::QueuedConnection);
-        });
+    QThreadPool::globalInstance()->start([self = QPointer<const AtspiAccessibility>(this),
+                                          context = QPointer<QObject>(context), answer = std::move(answer)] {
+        const AccessibilityTrust bus = probeBus();
+        // qApp outlives every caller; the pointers are only read back on the GUI thread.
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, context, answer, bus] {
+                if (!self || !context)
+                    return;
+                AccessibilityTrust trust = bus;
+                trust.inputExtensions = self->inputExtensionsPresent();
+                if (trust.busAnswers)
+                    self->ensureTracking();
+                answer(trust);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 AccessibleElementPtr AtspiAccessibility::focusedElement() const
 {
     const bool tracking = ensureTracking();
-    const std::optional<qint64> activePid = m_activeWindow.processId();
+    const std::optional<qint64> activePid = m_frontWindow->processId();
     if (!activePid)
         return nullptr;
     if (*activePid == QCoreApplication::applicationPid())
@@ -233,7 +240,47 @@ Result<void> AtspiAccessibility::requestEnable()
     return {};
 }
 
+void AtspiAccessibility::followWaylandSession(const QString &swaySocket)
+{
+    m_followActivation = true;
+    ensureTracking();
+    m_frontWindow = &m_atspiFrontWindow;
+    if (swaySocket.isEmpty())
+        return;
+    m_swayFrontWindow = std::make_unique<SwayFrontWindow>(swaySocket, m_atspiFrontWindow);
+    m_frontWindow = m_swayFrontWindow.get();
+}
+
 bool AtspiAccessibility::ensureTracking() const
+{
+    if (!startTracking())
+        return false;
+    // Only where the front window is read from AT-SPI: every application then tells us each
+    // activation, and a registry that does not answer would hold this start once more per event.
+    if (m_followActivation && !m_activationListener)
+        m_activationListener = listenerFor(kActivationEvents);
+    return true;
+}
+
+std::unique_ptr<AtspiEventListener, AtspiAccessibility::ListenerRelease>
+AtspiAccessibility::listenerFor(std::span<const char *const> events) const
+{
+    // The C API wants a mutable pointer; onEvent only uses it as const.
+    void *self = const_cast<void *>(static_cast<const void *>(this));
+    std::unique_ptr<AtspiEventListener, ListenerRelease> listener(
+        atspi_event_listener_new(&AtspiAccessibility::onEvent, self, nullptr), ListenerRelease{{}});
+    for (const char *event : events) {
+        GError *error = nullptr;
+        if (!atspi_event_listener_register(listener.get(), event, &error)) {
+            g_clear_error(&error);
+            return nullptr;  // deregisters the events registered so far
+        }
+        listener.get_deleter().events = events.first(listener.get_deleter().events.size() + 1);
+    }
+    return listener;
+}
+
+bool AtspiAccessibility::startTracking() const
 {
     if (m_listener)
         return true;
@@ -249,16 +296,9 @@ bool AtspiAccessibility::ensureTracking() const
     // longer than any other call (only the wait ends; the registration still reaches it).
     if (AtspiAccessible *desktop = atspi_get_desktop(0))
         g_object_unref(desktop);
-    // The C API wants a mutable pointer; onFocusEvent only uses it as const.
-    void *self = const_cast<void *>(static_cast<const void *>(this));
-    std::unique_ptr<AtspiEventListener, ListenerRelease> listener(
-        atspi_event_listener_new(&AtspiAccessibility::onFocusEvent, self, nullptr));
-    GError *error = nullptr;
-    if (!atspi_event_listener_register(listener.get(), kFocusEvent, &error)) {
-        g_clear_error(&error);
-        g_object_unref(listener.release());  // never registered: nothing to deregister
+    std::unique_ptr<AtspiEventListener, ListenerRelease> listener = listenerFor(kFocusEvents);
+    if (!listener)
         return false;
-    }
     m_listener = std::move(listener);
     m_bus = std::move(bus);
     const QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance(thread());
@@ -272,10 +312,24 @@ bool AtspiAccessibility::ensureTracking() const
     return true;
 }
 
-void AtspiAccessibility::onFocusEvent(AtspiEvent *event, void *self)
+void AtspiAccessibility::onEvent(AtspiEvent *event, void *self)
 {
-    static_cast<const AtspiAccessibility *>(self)->noteFocusChange(event->source, event->detail1 != 0);
+    const auto *accessibility = static_cast<const AtspiAccessibility *>(self);
+    const QByteArray type(event->type);
+    if (type == kFocusEvent)
+        accessibility->noteFocusChange(event->source, event->detail1 != 0);
+    else
+        accessibility->noteActivation(event->source,
+                                      type == kWindowActivateEvent || (type == kActiveEvent && event->detail1 != 0));
     g_boxed_free(ATSPI_TYPE_EVENT, event);
+}
+
+void AtspiAccessibility::noteActivation(AtspiAccessible *source, bool active) const
+{
+    // As for focus: only the event's own data, never a call back into the source.
+    if (source && source->parent.app)
+        m_atspiFrontWindow.noteActivation(QString::fromUtf8(source->parent.app->bus_name),
+                                          QString::fromUtf8(source->parent.path), active);
 }
 
 void AtspiAccessibility::noteFocusChange(AtspiAccessible *source, bool focused) const

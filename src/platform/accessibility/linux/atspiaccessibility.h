@@ -1,10 +1,12 @@
 #pragma once
 
 #include "platform/accessibility/accessibility.h"
+#include "platform/accessibility/linux/atspifrontwindow.h"
 #include "platform/accessibility/linux/x11activewindow.h"
 
 #include <memory>
 #include <optional>
+#include <span>
 
 struct _AtspiAccessible;
 struct _AtspiEvent;
@@ -37,6 +39,9 @@ class AtspiBus;
 // Tracking starts as soon as the accessibility bus answers (at construction, or at a later
 // trust() or focusedElement()); focus changes before that are not seen. GUI thread only.
 //
+// The window in front comes from X11 (X11ActiveWindow) until followWaylandSession() is called;
+// then from AT-SPI's active window (AtspiFrontWindow), or, where sway's IPC answers, from sway.
+//
 // trust() is asked before every step of an insertion, so whether accessibility is on is read once
 // and then followed through the launcher's PropertiesChanged signal rather than asked each time.
 class AtspiAccessibility final : public Accessibility {
@@ -53,36 +58,55 @@ public:
     // context is gone.
     void requestTrust(QObject *context, std::function<void(AccessibilityTrust)> answer) const override;
     AccessibleElementPtr focusedElement() const override;
-    std::optional<qint64> activeProcessId() const override { return m_activeWindow.processId(); }
-    std::optional<quint64> activeWindow() const override { return m_activeWindow.window(); }
+    std::optional<qint64> activeProcessId() const override { return m_frontWindow->processId(); }
+    // In a Wayland session: sway's node id of the window, else nothing.
+    std::optional<quint64> activeWindow() const override { return m_frontWindow->window(); }
     // Fails with accessibility.no-bus (no session bus) or accessibility.enable-failed.
     Result<void> requestEnable() override;
+
+    // For a Wayland session, where X11 sees no native window: the window in front is read from
+    // sway's IPC at `swaySocket` (when given) and, where sway does not answer, from AT-SPI.
+    void followWaylandSession(const QString &swaySocket = {});
+    // Where the window in front is read from now; lives as long as this object.
+    FrontWindowSource &frontWindow() const { return *m_frontWindow; }
 
 private slots:
     void onStatusChanged(const QString &interface, const QVariantMap &changed, const QStringList &invalidated);
 
 private:
+    // Deregisters the events the listener was registered for, then frees it.
     struct ListenerRelease {
+        std::span<const char *const> events;
         void operator()(_AtspiEventListener *listener) const;
     };
     struct AccessibleRelease {
         void operator()(_AtspiAccessible *accessible) const;
     };
 
-    static void onFocusEvent(_AtspiEvent *event, void *self);
+    static void onEvent(_AtspiEvent *event, void *self);
     void noteFocusChange(_AtspiAccessible *source, bool focused) const;
+    void noteActivation(_AtspiAccessible *source, bool active) const;
     // The last element announced as focused, when it belongs to the active application (null
     // when it lost the focus); nothing when no announcement came from that application.
     std::optional<AccessibleElementPtr> announcedFocusIn(qint64 activePid) const;
     AccessibleElementPtr askedFocusIn(qint64 activePid) const;
+    // Starts following focus events (and activations, for a Wayland session) once the bus
+    // answers; false while it does not.
     bool ensureTracking() const;
+    bool startTracking() const;
+    std::unique_ptr<_AtspiEventListener, ListenerRelease> listenerFor(std::span<const char *const> events) const;
     // Whether the accessibility bus answers and accessibility is on; any thread.
     static AccessibilityTrust probeBus();
     bool inputExtensionsPresent() const;
     bool accessibilityOn() const;
 
     mutable X11ActiveWindow m_activeWindow;
+    mutable AtspiFrontWindow m_atspiFrontWindow;
+    std::unique_ptr<FrontWindowSource> m_swayFrontWindow;
+    FrontWindowSource *m_frontWindow = &m_activeWindow;
     mutable std::unique_ptr<_AtspiEventListener, ListenerRelease> m_listener;
+    mutable std::unique_ptr<_AtspiEventListener, ListenerRelease> m_activationListener;
+    bool m_followActivation = false;
     mutable std::shared_ptr<const AtspiBus> m_bus;
     mutable std::unique_ptr<QTimer> m_glibPump;
     // Written by focus events, which the const reads may dispatch while tracking starts.

@@ -24,9 +24,13 @@ bool answered(const QDBusMessage &reply)
     return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty();
 }
 
-QList<Reference> childrenOf(const AtspiBus &bus, const Reference &element)
+QDBusMessage childrenCall(const Reference &element)
 {
-    const QDBusMessage reply = bus.call(element.service, element.path, kAccessible, QStringLiteral("GetChildren"));
+    return QDBusMessage::createMethodCall(element.service, element.path, kAccessible, QStringLiteral("GetChildren"));
+}
+
+QList<Reference> childrenIn(const QDBusMessage &reply)
+{
     if (!answered(reply))
         return {};
     QList<Reference> children;
@@ -45,6 +49,11 @@ QList<Reference> childrenOf(const AtspiBus &bus, const Reference &element)
     return children;
 }
 
+QList<Reference> childrenOf(const AtspiBus &bus, const Reference &element)
+{
+    return childrenIn(bus.call(element.service, element.path, kAccessible, QStringLiteral("GetChildren")));
+}
+
 }  // namespace
 
 std::optional<AtspiFocusSearch::Found> AtspiFocusSearch::focusedElementOf(qint64 processId) const
@@ -53,6 +62,29 @@ std::optional<AtspiFocusSearch::Found> AtspiFocusSearch::focusedElementOf(qint64
     if (!service)
         return std::nullopt;
     return focusedIn(*service);
+}
+
+std::optional<AtspiFocusSearch::Found> AtspiFocusSearch::activeWindow(qint64 skippedProcessId) const
+{
+    QList<QDBusMessage> windowCalls;
+    for (const Reference &application : childrenOf(m_bus, {kRegistry, kRootPath})) {
+        if (m_bus.processIdOf(application.service) != skippedProcessId)
+            windowCalls.append(childrenCall(application));
+    }
+    // Each step asks every application at once: one wait per step, however many there are.
+    QList<QDBusMessage> stateCalls;
+    for (const QDBusMessage &reply : m_bus.callAll(windowCalls)) {
+        for (const Reference &window : childrenIn(reply))
+            stateCalls.append(
+                QDBusMessage::createMethodCall(window.service, window.path, kAccessible, QStringLiteral("GetState")));
+    }
+    const QList<QDBusMessage> states = m_bus.callAll(stateCalls);
+    for (qsizetype i = 0; i < states.size(); ++i) {
+        const std::optional<AtspiStates> windowStates = AtspiStates::fromReply(states.at(i));
+        if (windowStates && windowStates->has(ATSPI_STATE_ACTIVE))
+            return Found{stateCalls.at(i).service(), stateCalls.at(i).path()};
+    }
+    return std::nullopt;
 }
 
 std::optional<QString> AtspiFocusSearch::applicationOf(qint64 processId) const

@@ -32,6 +32,11 @@ public:
     // not answer, or the walk runs out of time or elements.
     std::optional<Found> focusedElementOf(qint64 processId) const;
 
+    // The top-level window that reports the active state, in any application but the process
+    // skippedProcessId (ours: its bridge serves on our GUI thread); nothing when no window is
+    // active or no application answers in time.
+    std::optional<Found> activeWindow(qint64 skippedProcessId) const;
+
 private:
     std::optional<QString> applicationOf(qint64 processId) const;
     std::optional<Found> focusedIn(const QString &service) const;

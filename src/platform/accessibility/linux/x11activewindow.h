@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/appidentity/frontwindowsource.h"
+
 #include <QtGlobal>
 
 #include <memory>
@@ -14,16 +16,16 @@ namespace parlendo {
 // the _NET_WM_PID of that window or of the nearest ancestor that has one. Uses an X connection of its
 // own (the display named by DISPLAY, reopened after a failure); a window that vanishes meanwhile
 // only answers nothing.
-class X11ActiveWindow {
+class X11ActiveWindow final : public FrontWindowSource {
 public:
     X11ActiveWindow();
-    ~X11ActiveWindow();
+    ~X11ActiveWindow() override;
 
     // Nothing when there is no X server, no active window, or the window names no process.
-    std::optional<qint64> processId();
+    std::optional<qint64> processId() override;
     // The top-level window (child of the root) that holds the input focus, where keys go; nothing
     // when there is no X server or no such window.
-    std::optional<quint64> window();
+    std::optional<quint64> window() override;
 
 private:
     struct ConnectionClose {

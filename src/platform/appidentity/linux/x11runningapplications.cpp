@@ -93,6 +93,8 @@ std::optional<RunningApplication> X11RunningApplications::application(qint64 pid
 
 std::optional<qint64> X11RunningApplications::activeWindowPid() const
 {
+    if (m_frontWindow)
+        return m_frontWindow->processId();
     const auto window = activeWindow();
     return window ? windowPid(*window) : std::nullopt;
 }

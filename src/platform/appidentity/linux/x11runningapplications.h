@@ -2,6 +2,7 @@
 
 #include "platform/appidentity/applicationidentity.h"
 #include "platform/appidentity/desktopentryindex.h"
+#include "platform/appidentity/frontwindowsource.h"
 #include "platform/appidentity/runningapplications.h"
 
 #include <QByteArray>
@@ -27,6 +28,9 @@ public:
     ~X11RunningApplications() override;
 
     bool isConnected() const;
+    // Where the active window is read from instead of _NET_ACTIVE_WINDOW (a Wayland session's
+    // source, which sees native windows); null: X11 again. Must outlive this or be unset first.
+    void setFrontWindow(FrontWindowSource *source) { m_frontWindow = source; }
 
     std::optional<RunningApplication> application(qint64 pid) const override;
     std::optional<qint64> activeWindowPid() const override;
@@ -50,6 +54,7 @@ private:
     std::uint32_t m_pidAtom = 0;
     std::uint32_t m_clientListAtom = 0;
     DesktopEntryIndex m_entries;
+    FrontWindowSource *m_frontWindow = nullptr;
 };
 
 }  // namespace parlendo
