@@ -7,6 +7,7 @@ namespace {
 
 constexpr quint64 kWindow = 0x400001;
 constexpr quint64 kOtherWindow = 0x600001;
+constexpr quint64 kSwayNode = 5;
 const QString kApp = QStringLiteral(":1.40");
 const QString kOtherApp = QStringLiteral(":1.52");
 
@@ -30,6 +31,13 @@ TEST(TargetIdentity, TheSameWindowOrApplicationIsTheTargetAndAnUnprovenOneIsNot)
         {"other accessible application", {kWindow, {}, kApp}, {kOtherWindow, {}, {}}, kOtherApp, false},
         {"nothing in front", {kWindow, 42, kApp}, {}, {}, false},
         {"nothing had the focus at the press", {}, {kOtherWindow, 43, {}}, {}, true},
+        {"nothing known at either end", {}, {}, {}, true},
+        // In a Wayland session AT-SPI names the process alone, sway also its node id.
+        {"the same process, no window id", {{}, 42, kApp}, {{}, 42, {}}, {}, true},
+        {"another process, no window id", {{}, 42, kApp}, {{}, 43, {}}, kApp, false},
+        {"the same process known at the press only", {{}, 42, kApp}, {}, {}, false},
+        {"the same compositor node", {kSwayNode, 42, {}}, {kSwayNode, 42, {}}, {}, true},
+        {"another node of another process", {kSwayNode, 42, {}}, {kSwayNode + 1, 43, {}}, {}, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

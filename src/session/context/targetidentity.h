@@ -10,7 +10,8 @@ namespace parlendo {
 // What tells the application text is meant for from any other: its top-level window, the
 // process behind that window, and the accessibility application of its focused field. Windows
 // need not name a process (plain Xlib windows, some toolkits), and not every window exposes
-// accessibility, so each part may be unknown.
+// accessibility, so each part may be unknown. In a Wayland session the window is sway's node id
+// where sway answers, else unknown; both ends of a comparison come from the same source.
 struct TargetIdentity {
     std::optional<quint64> window;
     std::optional<qint64> processId;
