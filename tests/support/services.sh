@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Starts or stops one service that labelled tests need, each private to the build directory:
-#   services.sh start|stop x11|atspi|pulse|sway <dir> [option...]
+#   services.sh start|stop x11|atspi|pulse|sway|kwin <dir> [option...]
+# Option of kwin: permission-checks (KWin offers its restricted protocols only to programs whose
+# desktop entry in <dir>/kwin-run/share/applications asks for them; without it, to every client).
 # Options of pulse: rate=<Hz> (the fifo source's rate, 16000 by default) and no-null-sink (without
 # it, the null sink's monitor would become the default source once the fifo source is unloaded).
 # start leaves <dir>/<service>.env (NAME=VALUE lines the test main exports; an empty value unsets
@@ -13,7 +15,7 @@
 set -euo pipefail
 
 usage() {
-    echo "usage: $0 start|stop x11|atspi|pulse|sway <dir> [option...]" >&2
+    echo "usage: $0 start|stop x11|atspi|pulse|sway|kwin <dir> [option...]" >&2
     exit 2
 }
 
@@ -23,13 +25,15 @@ service=$2
 mkdir -p "$3"
 dir=$(cd "$3" && pwd)
 shift 3
-case "$service" in x11 | atspi | pulse | sway) ;; *) usage ;; esac
+case "$service" in x11 | atspi | pulse | sway | kwin) ;; *) usage ;; esac
 pulse_rate=16000
 pulse_null_sink=1
+kwin_permission_checks=0
 for option in "$@"; do
     case "$service:$option" in
     pulse:rate=[0-9]*) pulse_rate=${option#rate=} ;;
     pulse:no-null-sink) pulse_null_sink=0 ;;
+    kwin:permission-checks) kwin_permission_checks=1 ;;
     *) usage ;;
     esac
 done
@@ -295,6 +299,52 @@ ANNOUNCE
 
 cleanup_sway() {
     rm -rf "$dir/sway-run"
+}
+
+# --- kwin: headless KWin (Plasma) with XWayland and its own session bus ----------------------------
+
+start_kwin() {
+    local run="$dir/kwin-run"
+    rm -rf "$run"
+    mkdir -m 700 "$run" "$run/xdg"
+    mkdir -p "$run/home" "$run/share/applications"
+    check_socket_path "$run/xdg/wayland-parlendo.lock"
+    # The packaged binary carries a file capability that a container refuses to execute.
+    cp /usr/bin/kwin_wayland "$run/kwin_wayland"
+    local -x XDG_RUNTIME_DIR="$run/xdg" HOME="$run/home" XDG_CONFIG_HOME="$run/home/config" \
+        XDG_CACHE_HOME="$run/home/cache" XDG_DATA_DIRS="$run/share:/usr/share"
+    unset DISPLAY WAYLAND_DISPLAY XAUTHORITY KWIN_WAYLAND_NO_PERMISSION_CHECKS
+    [ "$kwin_permission_checks" = 1 ] || local -x KWIN_WAYLAND_NO_PERMISSION_CHECKS=1
+    local addrfile="$run/address"
+    exec 3>"$addrfile"
+    spawn dbus-daemon --session --nofork --nopidfile --address="unix:dir=$run" --print-address=3
+    exec 3>&-
+    local bus=$spawned
+    wait_until "$bus" "dbus-daemon" grep -q '^unix:' "$addrfile"
+    local -x DBUS_SESSION_BUS_ADDRESS
+    DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$addrfile")
+
+    # KWin names its XWayland display only to the programs it starts once XWayland is up.
+    local found="$run/xdg/addresses"
+    printf '%s\n' 'printf "%s\n" "DISPLAY=$DISPLAY" "XAUTHORITY=$XAUTHORITY" >"$1.tmp" && mv "$1.tmp" "$1"' \
+        >"$run/announce.sh"
+    spawn "$run/kwin_wayland" --virtual --xwayland --socket wayland-parlendo --width 1280 --height 800 \
+        --no-lockscreen "sh $run/announce.sh $found"
+    local kwin=$spawned
+    wait_until "$kwin" "KWin and XWayland" test -s "$found"
+    local display xauthority
+    display=$(sed -n 's/^DISPLAY=//p' "$found")
+    xauthority=$(sed -n 's/^XAUTHORITY=//p' "$found")
+    [ -n "$display" ] || fail "KWin named no X display"
+    wait_until "$kwin" "XWayland on $display" env DISPLAY="$display" XAUTHORITY="$xauthority" xdpyinfo
+    local checked=()
+    [ "$kwin_permission_checks" = 1 ] && checked=("PARLENDO_TEST_KWIN_APPLICATIONS=$run/share/applications")
+    write_env "DBUS_SESSION_BUS_ADDRESS=$DBUS_SESSION_BUS_ADDRESS" "XDG_RUNTIME_DIR=$XDG_RUNTIME_DIR" \
+        "WAYLAND_DISPLAY=wayland-parlendo" "DISPLAY=$display" "XAUTHORITY=$xauthority" "${checked[@]}"
+}
+
+cleanup_kwin() {
+    rm -rf "$dir/kwin-run"
 }
 
 # --------------------------------------------------------------------------------------------------
