@@ -10,6 +10,15 @@ DesktopRoadsModel::DesktopRoadsModel(const DesktopSessionProbe &probe, QObject *
         take(*probe.session());
     else
         connect(&probe, &DesktopSessionProbe::known, this, &DesktopRoadsModel::take);
+    connect(&probe, &DesktopSessionProbe::roadsChanged, this, &DesktopRoadsModel::update);
+}
+
+void DesktopRoadsModel::update(const DesktopSession &session)
+{
+    if (!m_session)
+        return;
+    m_session = session;
+    emit dataChanged(index(0), index(rowCount() - 1));
 }
 
 void DesktopRoadsModel::take(const DesktopSession &session)

@@ -35,6 +35,7 @@ signals:
 
 private:
     void take(const DesktopSession &session);
+    void update(const DesktopSession &session);
 
     std::optional<DesktopSession> m_session;
     AppSupportedLocale m_locale = AppSupportedLocale::en;

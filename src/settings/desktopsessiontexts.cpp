@@ -14,6 +14,10 @@ struct ReasonText {
 constexpr ReasonText kReasonTexts[] = {
     {DesktopRoad::hotkey, "xwayland", textKey("desktop_session.hotkey.xwayland")},
     {DesktopRoad::keys, "no-key-road", textKey("desktop_session.keys.no-key-road")},
+    {DesktopRoad::keys, "portal-waiting", textKey("desktop_session.keys.portal-waiting")},
+    {DesktopRoad::keys, "portal-refused", textKey("desktop_session.keys.portal-refused")},
+    {DesktopRoad::keys, "portal-closed", textKey("desktop_session.keys.portal-closed")},
+    {DesktopRoad::keys, "portal-missing", textKey("desktop_session.keys.portal-missing")},
     {DesktopRoad::clipboard, "bridge-needs-focus", textKey("desktop_session.clipboard.bridge-needs-focus")},
     {DesktopRoad::clipboard, "untested-compositor", textKey("desktop_session.clipboard.untested-compositor")},
     {DesktopRoad::frontApp, "xwayland", textKey("desktop_session.front_app.xwayland")},

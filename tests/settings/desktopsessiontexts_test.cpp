@@ -31,6 +31,21 @@ TEST(DesktopSessionTexts, EveryRoadOfEveryFamilyHasAText)
     }
 }
 
+// The portal's road on GNOME changes after start: each of its answers has a text of its own.
+TEST(DesktopSessionTexts, EveryAnswerOfThePortalHasAText)
+{
+    DesktopSession session = describeSession({DesktopFamily::gnome, FamilyEvidence::sessionBus});
+    for (const char *reason : {"portal-waiting", "portal-refused", "portal-closed", "portal-missing"}) {
+        session.roads[size_t(DesktopRoad::keys)] = {{}, QString::fromLatin1(reason)};
+        for (AppSupportedLocale locale : kAllAppSupportedLocales) {
+            SCOPED_TRACE(std::string(reason) + ' ' + rawValue(locale).toStdString());
+            const QString status = desktopRoadStatusText(session, DesktopRoad::keys, locale);
+            EXPECT_FALSE(status.startsWith(QLatin1String("desktop_session.")) || status == QLatin1String(reason))
+                << status.toStdString();
+        }
+    }
+}
+
 TEST(DesktopSessionTexts, KeysInAWaylandSessionSayThereIsNoKeyRoad)
 {
     const DesktopSession session = describeSession({DesktopFamily::gnome, FamilyEvidence::sessionBus});
@@ -135,6 +150,23 @@ TEST(DesktopRoadsModel, RowsComeWhenTheSessionIsKnownAndFollowTheLocale)
     EXPECT_EQ(keys.data(DesktopRoadsModel::StatusRole).toString(),
               localizedText(QStringLiteral("desktop_session.keys.no-key-road"), AppSupportedLocale::de));
     EXPECT_EQ(keys.data(DesktopRoadsModel::TitleRole).toString(), QStringLiteral("Eingabe"));
+}
+
+// The permission dialog answered after start: the views' rows follow.
+TEST(DesktopRoadsModel, ARoadAnsweredAfterStartChangesItsRowAndTheNotices)
+{
+    FakeDesktopSessionProbe probe(describeSession({DesktopFamily::gnome, FamilyEvidence::sessionBus}));
+    DesktopRoadsModel model(probe);
+    DesktopRoadNotices unavailable(model, {});
+    probe.detect();
+    probe.updateRoad(DesktopRoad::keys, {{}, QStringLiteral("portal-waiting")});
+    const QModelIndex keys = model.index(int(DesktopRoad::keys));
+    EXPECT_EQ(keys.data(DesktopRoadsModel::ReasonRole).toString(), QStringLiteral("portal-waiting"));
+    const int waiting = unavailable.rowCount();
+
+    probe.updateRoad(DesktopRoad::keys, {QStringLiteral("portal"), {}});
+    EXPECT_TRUE(keys.data(DesktopRoadsModel::AvailableRole).toBool());
+    EXPECT_EQ(unavailable.rowCount(), waiting - 1);
 }
 
 // A model made after the detection ended shows the session at once.

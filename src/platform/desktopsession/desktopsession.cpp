@@ -155,6 +155,14 @@ DesktopSession describeSession(FamilyFinding finding)
     return s;
 }
 
+void DesktopSessionProbe::updateRoad(DesktopRoad road, const RoadAvailability &availability)
+{
+    if (!m_session || m_session->road(road) == availability)
+        return;
+    m_session->roads[static_cast<size_t>(road)] = availability;
+    emit roadsChanged(*m_session);
+}
+
 void DesktopSessionProbe::setKnown(const DesktopSession &session)
 {
     m_session = session;

@@ -85,9 +85,14 @@ public:
     // Starts the detection; known() follows later on the GUI thread. Calls after the first do nothing.
     virtual void detect() = 0;
     const std::optional<DesktopSession> &session() const { return m_session; }
+    // A road whose answer changed after start (a permission given or refused, a session ended);
+    // ignored until the session is known.
+    void updateRoad(DesktopRoad road, const RoadAvailability &availability);
 
 signals:
     void known(const parlendo::DesktopSession &session);
+    // After known(), each time a road's answer changes.
+    void roadsChanged(const parlendo::DesktopSession &session);
 
 protected:
     void setKnown(const DesktopSession &session);

@@ -122,6 +122,23 @@ TEST(DesktopSession, ProbeIsKnownOnceAfterDetect)
     EXPECT_EQ(probe.session()->family, DesktopFamily::kde);
 }
 
+TEST(DesktopSession, ARoadChangedAfterStartIsAnnouncedOnlyWhenItsAnswerChanges)
+{
+    FakeDesktopSessionProbe probe(describeSession({DesktopFamily::gnome, FamilyEvidence::sessionBus}));
+    QSignalSpy changed(&probe, &DesktopSessionProbe::roadsChanged);
+    const RoadAvailability viaPortal{QStringLiteral("portal"), {}};
+    probe.updateRoad(DesktopRoad::keys, viaPortal);  // before the session is known
+    EXPECT_EQ(changed.count(), 0);
+
+    probe.detect();
+    probe.updateRoad(DesktopRoad::keys, viaPortal);
+    probe.updateRoad(DesktopRoad::keys, viaPortal);
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(probe.session()->road(DesktopRoad::keys), viaPortal);
+    EXPECT_EQ(changed.at(0).at(0).value<DesktopSession>().road(DesktopRoad::keys), viaPortal);
+    EXPECT_EQ(probe.session()->road(DesktopRoad::clipboard).carrier, QStringLiteral("x11"));
+}
+
 // Without a session bus the variables decide, and the answer still comes later, not inside detect().
 TEST(DBusDesktopSessionProbe, WithoutASessionBusTheVariablesDecide)
 {
