@@ -28,7 +28,10 @@ int main(int argc, char **argv)
                                          "StartupWMClass=parlendoai\n"
                                          "StartupNotify=true\n"
                                          "Terminal=false\n"
-                                         "Categories=Utility;Accessibility;\n")
+                                         "Categories=Utility;Accessibility;\n"
+                                         // KWin offers its fake-input protocol (keys into native
+                                         // Wayland windows) only to programs whose entry asks.
+                                         "X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input\n")
                               .arg(parlendo::desktopExecArgument(executable));
     QDir().mkpath(QFileInfo(entryPath).absolutePath());
     QSaveFile file(entryPath);
