@@ -170,6 +170,19 @@ std::optional<QRect> GtkTextWindow::focus()
         return fail(QStringLiteral("the window never said it was shown"));
     if (!focusWindowNamed(m_title))
         return fail(QStringLiteral("no window named %1 took the focus").arg(m_title));
+    return focusedFrame();
+}
+
+std::optional<QRect> GtkTextWindow::awaitFocus()
+{
+    m_failure.clear();
+    if (!readLine().startsWith("shown"))
+        return fail(QStringLiteral("the window never said it was shown"));
+    return focusedFrame();
+}
+
+std::optional<QRect> GtkTextWindow::focusedFrame()
+{
     const QList<QByteArray> words = readLine().trimmed().split(' ');
     if (words.size() != 5 || words.at(0) != "frame")
         return fail(QStringLiteral("the field never reported taking the focus"));

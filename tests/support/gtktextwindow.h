@@ -31,6 +31,9 @@ public:
     // Focuses the window and answers the frame its focused field reports; nothing when a step
     // did not happen within 10 s (failure() tells which).
     std::optional<QRect> focus();
+    // The same where a compositor focuses a new window itself (a native Wayland window): waits for
+    // the field to report the focus, asking the X server nothing.
+    std::optional<QRect> awaitFocus();
     QString failure() const { return m_failure; }
     // The text field's text as the fixture itself reads it (also for a window accessibility
     // cannot tell); nothing when it did not answer within 10 s.
@@ -39,6 +42,8 @@ public:
 private:
     // The fixture's next line; empty when none came within 10 s or the fixture ended.
     QByteArray readLine();
+    // The frame the field reports once it has the focus.
+    std::optional<QRect> focusedFrame();
     std::nullopt_t fail(const QString &what);
 
     QString m_title;

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Starts or stops one service that labelled tests need, each private to the build directory:
-#   services.sh start|stop x11|atspi|pulse|sway|kwin <dir> [option...]
+#   services.sh start|stop x11|atspi|pulse|sway|mutter|kwin <dir> [option...]
 # Option of kwin: permission-checks (KWin offers its restricted protocols only to programs whose
 # desktop entry in <dir>/kwin-run/share/applications asks for them; without it, to every client).
 # Options of pulse: rate=<Hz> (the fifo source's rate, 16000 by default) and no-null-sink (without
@@ -15,7 +15,7 @@
 set -euo pipefail
 
 usage() {
-    echo "usage: $0 start|stop x11|atspi|pulse|sway|kwin <dir> [option...]" >&2
+    echo "usage: $0 start|stop x11|atspi|pulse|sway|mutter|kwin <dir> [option...]" >&2
     exit 2
 }
 
@@ -25,7 +25,7 @@ service=$2
 mkdir -p "$3"
 dir=$(cd "$3" && pwd)
 shift 3
-case "$service" in x11 | atspi | pulse | sway | kwin) ;; *) usage ;; esac
+case "$service" in x11 | atspi | pulse | sway | mutter | kwin) ;; *) usage ;; esac
 pulse_rate=16000
 pulse_null_sink=1
 kwin_permission_checks=0
@@ -299,6 +299,68 @@ ANNOUNCE
 
 cleanup_sway() {
     rm -rf "$dir/sway-run"
+}
+
+# --- mutter: headless GNOME compositor with XWayland, its own session bus and accessibility -----
+
+mutter_x11_display() {
+    grep -oE 'Using public X11 display :[0-9]+' "$log" | tail -n1 | grep -oE ':[0-9]+$'
+}
+
+start_mutter() {
+    local run="$dir/mutter-run"
+    rm -rf "$run"
+    mkdir -m 700 "$run" "$run/xdg"
+    check_socket_path "$run/xdg/wayland-parlendo.lock"
+    check_socket_path "$run/xdg/at-spi/bus_0"
+    # GNOME's services started on the bus read settings from memory and files from no virtual file
+    # system, so nothing of the user's is touched or started.
+    local -x XDG_RUNTIME_DIR="$run/xdg" GSETTINGS_BACKEND=memory GIO_USE_VFS=local XDG_CURRENT_DESKTOP=GNOME \
+        XDG_SESSION_TYPE=wayland
+    unset DISPLAY WAYLAND_DISPLAY XAUTHORITY AT_SPI_BUS_ADDRESS NO_AT_BRIDGE
+    local addrfile="$run/address"
+    exec 3>"$addrfile"
+    spawn dbus-daemon --session --nofork --nopidfile --address="unix:dir=$run" --print-address=3
+    exec 3>&-
+    local bus=$spawned
+    wait_until "$bus" "dbus-daemon" grep -q '^unix:' "$addrfile"
+    local -x DBUS_SESSION_BUS_ADDRESS
+    DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$addrfile")
+
+    spawn /usr/libexec/at-spi-bus-launcher --launch-immediately
+    local launcher=$spawned
+    wait_until "$launcher" "at-spi-bus-launcher" launcher_ready "$DBUS_SESSION_BUS_ADDRESS"
+    a11y_call "$DBUS_SESSION_BUS_ADDRESS" --method org.freedesktop.DBus.Properties.Set \
+        org.a11y.Status IsEnabled '<true>' >>"$log" 2>&1 || fail "could not switch accessibility on"
+
+    spawn mutter --headless --wayland --virtual-monitor 1280x800 --wayland-display wayland-parlendo
+    local compositor=$spawned
+    wait_until "$compositor" "XWayland of mutter" mutter_x11_display
+    local display xauthority
+    display=$(mutter_x11_display)
+    xauthority=$(ls "$run/xdg"/.mutter-Xwaylandauth.* 2>/dev/null | head -n1)
+    [ -n "$xauthority" ] || fail "mutter left no XWayland cookie"
+    wait_until "$compositor" "XWayland on $display" env DISPLAY="$display" XAUTHORITY="$xauthority" xdpyinfo
+
+    # The portal and its GNOME back end start on demand, with the bus's activation environment.
+    gdbus call --session --timeout 5 --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+        --method org.freedesktop.DBus.UpdateActivationEnvironment \
+        "{'WAYLAND_DISPLAY': 'wayland-parlendo', 'DISPLAY': '$display', 'XAUTHORITY': '$xauthority',
+          'XDG_RUNTIME_DIR': '$XDG_RUNTIME_DIR', 'XDG_CURRENT_DESKTOP': 'GNOME', 'XDG_SESSION_TYPE': 'wayland',
+          'GSETTINGS_BACKEND': 'memory', 'GIO_USE_VFS': 'local', 'GTK_A11Y': 'atspi'}" >>"$log" 2>&1 ||
+        fail "could not set the bus's activation environment"
+
+    spawn /usr/bin/python3 "$(dirname "$0")/../fixtures/mutter_seat_keyboard.py"
+    local keyboard=$spawned
+    wait_until "$keyboard" "the seat's keyboard" grep -q '^keyboard ready$' "$log"
+    write_env "DBUS_SESSION_BUS_ADDRESS=$DBUS_SESSION_BUS_ADDRESS" "AT_SPI_BUS_ADDRESS=" "NO_AT_BRIDGE=" \
+        "XDG_RUNTIME_DIR=$XDG_RUNTIME_DIR" "WAYLAND_DISPLAY=wayland-parlendo" "DISPLAY=$display" \
+        "XAUTHORITY=$xauthority" "QT_QPA_PLATFORM=xcb" "XDG_CURRENT_DESKTOP=GNOME" "XDG_SESSION_TYPE=wayland" \
+        "GSETTINGS_BACKEND=memory" "GIO_USE_VFS=local" "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1"
+}
+
+cleanup_mutter() {
+    rm -rf "$dir/mutter-run"
 }
 
 # --- kwin: headless KWin (Plasma) with XWayland and its own session bus ----------------------------

@@ -234,6 +234,7 @@ void PortalKeyInjector::fail(const QString &reason, const QString &detail)
         m_bus.disconnect(kService, m_session, kSessionInterface, QStringLiteral("Closed"), this,
                          SLOT(onSessionClosed()));
     m_session.clear();
+    m_keys.clear();
     m_reason = reason;
     printLine(QStringLiteral("portal keys: unavailable: ")
               + (detail.isEmpty() ? reason : reason + QStringLiteral(": ") + detail));
@@ -283,18 +284,32 @@ Result<void> PortalKeyInjector::sendChord(const std::vector<int> &keysyms, const
     return {};
 }
 
-// Messages on one connection arrive in the order sent, so no key waits for the one before.
+// The portal handles each call on a thread of its own, so calls sent together may reach the
+// compositor in any order: a key goes out once the one before it was answered.
 void PortalKeyInjector::notify(int keysym, bool pressed)
 {
+    m_keys.push_back({keysym, pressed});
+    if (m_keys.size() == 1)
+        sendNextKey();
+}
+
+void PortalKeyInjector::sendNextKey()
+{
+    if (m_keys.empty() || m_session.isEmpty())
+        return;
+    const auto [keysym, pressed] = m_keys.front();
     QDBusMessage call =
         QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("NotifyKeyboardKeysym"));
     call << QVariant::fromValue(QDBusObjectPath(m_session)) << QVariantMap() << keysym << uint(pressed ? 1 : 0);
     auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, int(kCallLimit.count())), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [keysym](QDBusPendingCallWatcher *pending) {
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, keysym](QDBusPendingCallWatcher *pending) {
         pending->deleteLater();
         if (pending->isError())
             printLine(QStringLiteral("portal keys: keysym 0x%1 refused: %2")
                           .arg(QString::number(keysym, 16), pending->error().message()));
+        if (!m_keys.empty())
+            m_keys.pop_front();
+        sendNextKey();
     });
 }
 

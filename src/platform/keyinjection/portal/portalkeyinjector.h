@@ -9,8 +9,10 @@
 #include <QVariantMap>
 
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class QDBusServiceWatcher;
@@ -27,7 +29,7 @@ class PortalRequest;
 // runs through a restore token held in the defaults under kRestoreTokenKey (never logged).
 //
 // Every call returns at once: the session starts in the background (its dialog may wait minutes
-// for the user) and keys go out as D-Bus messages whose delivery nothing waits for. A key asked
+// for the user) and keys are queued, each sent once the portal answered the one before. A key asked
 // for before the session started fails with keyinjection.portal-not-started, once the portal
 // refused or ended the session with keyinjection.portal-unavailable (reason() tells why). The
 // portal types only keysyms of the session's keyboard layout and says nothing of those it drops,
@@ -93,6 +95,7 @@ private:
     Result<void> ready();
     Result<void> sendChord(const std::vector<int> &keysyms, const TargetCheck &onTarget);
     void notify(int keysym, bool pressed);
+    void sendNextKey();
 
     DefaultsStore &m_defaults;
     Scheduler &m_scheduler;
@@ -104,6 +107,8 @@ private:
     PortalRequest *m_request = nullptr;
     Scheduler::TaskId m_deadline = 0;
     int m_tokens = 0;
+    // Key events not yet answered, the one in flight first.
+    std::deque<std::pair<int, bool>> m_keys;
 };
 
 }  // namespace parlendo
