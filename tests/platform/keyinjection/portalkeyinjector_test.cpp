@@ -154,6 +154,7 @@ TEST_F(PortalKeyInjectorTest, CharactersOutsideTheLayoutAndLeftTargetsSendNothin
     ASSERT_TRUE(awaitState(*keys, State::started));
     for (const QString &character : {QStringLiteral("é"), QStringLiteral("你"), QStringLiteral("👍🏽")}) {
         SCOPED_TRACE(character.toStdString());
+        EXPECT_FALSE(keys->canType(character));
         const Result<void> typed = keys->typeCharacter(character, {});
         ASSERT_FALSE(typed);
         EXPECT_EQ(typed.error().code, QStringLiteral("keyinjection.not-in-layout"));
