@@ -2,14 +2,16 @@
 
 #include "core/paths.h"
 #include "platform/accessibility/linux/atspiaccessibility.h"
+#include "platform/accessibility/linux/x11activewindow.h"
 #include "platform/appidentity/linux/x11runningapplications.h"
 #include "platform/audio/linux/pulseaudiosystem.h"
 #include "platform/clipboard/linux/qtclipboard.h"
 #include "platform/defaults/linux/jsonfiledefaultsstore.h"
 #include "platform/desktopsession/linux/dbusdesktopsessionprobe.h"
 #include "platform/keyinjection/linux/xtestkeyinjector.h"
+#include "platform/keyinjection/portal/portalkeyinjector.h"
 #include "platform/keyinjection/sessionkeyinjector.h"
-#include "platform/accessibility/linux/x11activewindow.h"
+#include "services/sessionroads.h"
 #include "platform/keys/linux/xinput2modifierkeysource.h"
 #include "platform/loginitem/linux/xdgautostartloginitem.h"
 #include "platform/overlay/linux/quickoverlaywindows.h"
@@ -32,6 +34,41 @@ SessionKeyInjector::X11WindowFocused x11WindowFocused()
     return [focus] { return focus->window().has_value(); };
 }
 
+// Where sway's IPC answers, found as the session probe finds it.
+QString swaySocket()
+{
+    const QString named = qEnvironmentVariable("SWAYSOCK");
+    return named.isEmpty() ? findSwaySocket(qEnvironmentVariable("XDG_RUNTIME_DIR")) : named;
+}
+
+// GNOME's remote desktop portal asks the user once, at start, rather than in the middle of the
+// first dictation.
+std::unique_ptr<KeyInjector> portalKeys(DesktopSessionProbe &probe, DefaultsStore &defaults, Scheduler &scheduler)
+{
+    auto portal = std::make_unique<PortalKeyInjector>(defaults, scheduler);
+    QObject::connect(portal.get(), &PortalKeyInjector::stateChanged, &probe,
+                     [&probe, portal = portal.get()](PortalKeyInjector::State state) {
+                         probe.updateRoad(DesktopRoad::keys, portalKeysRoad(state, portal->reason()));
+                     });
+    portal->start();
+    return portal;
+}
+
+std::unique_ptr<KeyInjector> waylandKeyRoad(DesktopFamily family, DesktopSessionProbe &probe, DefaultsStore &defaults,
+                                            Scheduler &scheduler)
+{
+    switch (family) {
+    case DesktopFamily::gnome:
+        return portalKeys(probe, defaults, scheduler);
+    case DesktopFamily::x11:
+    case DesktopFamily::kde:
+    case DesktopFamily::wlroots:
+    case DesktopFamily::otherWayland:
+        break;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 PlatformBackends linuxDesktopBackends()
@@ -41,7 +78,9 @@ PlatformBackends linuxDesktopBackends()
     b.defaults = std::make_unique<JsonFileDefaultsStore>(AppPaths::configDir() + QStringLiteral("/defaults.json"));
     b.loginItem = std::make_unique<XdgAutostartLoginItem>(QCoreApplication::applicationFilePath());
     b.keys = std::make_unique<XInput2ModifierKeySource>();
-    b.accessibility = std::make_unique<AtspiAccessibility>();
+    auto accessibility = std::make_unique<AtspiAccessibility>();
+    AtspiAccessibility &atspi = *accessibility;
+    b.accessibility = std::move(accessibility);
     auto keys = std::make_unique<SessionKeyInjector>(std::make_unique<XTestKeyInjector>(), x11WindowFocused());
     SessionKeyInjector &sessionKeys = *keys;
     b.keyInjector = std::move(keys);
@@ -50,7 +89,9 @@ PlatformBackends linuxDesktopBackends()
     b.sleep = std::make_unique<LogindSleepNotifier>();
     b.speech = std::make_unique<LinuxSpeechPlatform>();
     b.grants = std::make_unique<StandInPermissionGrants>();
-    b.applications = std::make_unique<X11RunningApplications>();
+    auto applications = std::make_unique<X11RunningApplications>();
+    X11RunningApplications &x11Applications = *applications;
+    b.applications = std::move(applications);
     b.screens = std::make_unique<QtScreens>();
     b.overlays = std::make_unique<QuickOverlayWindows>();
     b.mlx = std::make_unique<UnavailableMLXRuntime>();
@@ -60,10 +101,20 @@ PlatformBackends linuxDesktopBackends()
     b.speechModelAlert = std::make_unique<QtSpeechModelAlert>();
     b.syncStore = std::make_unique<FolderKeyValueStore>(*b.defaults, *b.scheduler);
     b.desktopSession = std::make_unique<DBusDesktopSessionProbe>();
-    QObject::connect(b.desktopSession.get(), &DesktopSessionProbe::known, b.desktopSession.get(),
-                     [&sessionKeys](const DesktopSession &session) {
+    DesktopSessionProbe &probe = *b.desktopSession;
+    QObject::connect(&probe, &DesktopSessionProbe::known, &probe,
+                     [&sessionKeys, &probe, &defaults = *b.defaults, &scheduler = *b.scheduler](const DesktopSession &session) {
                          if (session.family != DesktopFamily::x11)
-                             sessionKeys.enterWaylandSession(nullptr);
+                             sessionKeys.enterWaylandSession(waylandKeyRoad(session.family, probe, defaults, scheduler));
+                     });
+    // X11 sees no native Wayland window: the window in front comes from AT-SPI, or sway.
+    QObject::connect(b.desktopSession.get(), &DesktopSessionProbe::known, b.desktopSession.get(),
+                     [&atspi, &x11Applications](const DesktopSession &session) {
+                         if (session.family == DesktopFamily::x11)
+                             return;
+                         atspi.followWaylandSession(session.family == DesktopFamily::wlroots ? swaySocket()
+                                                                                             : QString());
+                         x11Applications.setFrontWindow(&atspi.frontWindow());
                      });
     return b;
 }
