@@ -48,7 +48,7 @@ TEST(DesktopSessionTexts, EveryAnswerOfThePortalHasAText)
 
 TEST(DesktopSessionTexts, KeysInAWaylandSessionSayThereIsNoKeyRoad)
 {
-    const DesktopSession session = describeSession({DesktopFamily::gnome, FamilyEvidence::sessionBus});
+    const DesktopSession session = describeSession({DesktopFamily::otherWayland, FamilyEvidence::environment});
     EXPECT_EQ(desktopRoadStatusText(session, DesktopRoad::keys, AppSupportedLocale::en),
               QStringLiteral("No key road in this session: X11 keys do not reach Wayland windows."));
     EXPECT_EQ(desktopRoadStatusText(describeSession({}), DesktopRoad::keys, AppSupportedLocale::en),

@@ -58,6 +58,23 @@ RoadAvailability clipboardIn(DesktopFamily family)
     return unavailable("untested-compositor");
 }
 
+// Roads that need the user's permission or a compositor's protocol start unavailable and answer
+// once they have asked (updateRoad).
+RoadAvailability keysIn(DesktopFamily family)
+{
+    switch (family) {
+    case DesktopFamily::x11:
+        return via("xtest");
+    case DesktopFamily::gnome:  // the remote desktop portal asks the user at start
+        return unavailable("portal-waiting");
+    case DesktopFamily::kde:
+    case DesktopFamily::wlroots:
+    case DesktopFamily::otherWayland:
+        break;
+    }
+    return unavailable("no-key-road");
+}
+
 }  // namespace
 
 QString rawValue(DesktopFamily family)
@@ -147,7 +164,7 @@ DesktopSession describeSession(FamilyFinding finding)
         s.roads[static_cast<size_t>(road)] = std::move(availability);
     };
     set(DesktopRoad::hotkey, x11 ? via("xinput2") : unavailable("xwayland"));
-    set(DesktopRoad::keys, x11 ? via("xtest") : unavailable("no-key-road"));
+    set(DesktopRoad::keys, keysIn(finding.family));
     set(DesktopRoad::clipboard, clipboardIn(finding.family));
     // The window in front is read from the X11 window system, which sees no Wayland window.
     set(DesktopRoad::frontApp, x11 ? via("x11") : unavailable("xwayland"));
@@ -166,7 +183,8 @@ void DesktopSessionProbe::updateRoad(DesktopRoad road, const RoadAvailability &a
 void DesktopSessionProbe::setKnown(const DesktopSession &session)
 {
     m_session = session;
-    emit known(session);
+    // The session held, not the argument: a handler may already have updated a road.
+    emit known(*m_session);
 }
 
 }  // namespace parlendo

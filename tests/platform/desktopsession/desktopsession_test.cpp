@@ -80,7 +80,7 @@ TEST(DesktopSession, X11RoadsAreUnavailableInEveryWaylandFamily)
         SCOPED_TRACE(rawValue(family).toStdString());
         const DesktopSession session = describeSession({family, FamilyEvidence::sessionBus});
         EXPECT_EQ(session.road(DesktopRoad::hotkey), (RoadAvailability{{}, QStringLiteral("xwayland")}));
-        EXPECT_EQ(session.road(DesktopRoad::keys), (RoadAvailability{{}, QStringLiteral("no-key-road")}));
+        EXPECT_FALSE(session.road(DesktopRoad::keys).isAvailable());
         EXPECT_FALSE(session.road(DesktopRoad::frontApp).isAvailable());
         EXPECT_TRUE(session.road(DesktopRoad::accessibility).isAvailable());
     }
@@ -96,7 +96,7 @@ TEST(DesktopSession, LogLineNamesTheFamilyAndEveryRoad)
          "desktop session: family=x11 (environment) hotkey=xinput2 keys=xtest clipboard=x11 front-app=x11 "
          "accessibility=atspi"},
         {{DesktopFamily::gnome, FamilyEvidence::sessionBus},
-         "desktop session: family=gnome (bus) hotkey=unavailable(xwayland) keys=unavailable(no-key-road) "
+         "desktop session: family=gnome (bus) hotkey=unavailable(xwayland) keys=unavailable(portal-waiting) "
          "clipboard=x11 front-app=unavailable(xwayland) accessibility=atspi"},
         {{DesktopFamily::wlroots, FamilyEvidence::swaySocket},
          "desktop session: family=wlroots (socket) hotkey=unavailable(xwayland) keys=unavailable(no-key-road) "
