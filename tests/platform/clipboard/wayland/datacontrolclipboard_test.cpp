@@ -1,4 +1,4 @@
-// The data-control clipboard under a headless sway, with wl-clipboard's tools and a second process
+// The data-control clipboard under headless sway and KWin, with wl-clipboard's tools and a second process
 // of our own as the other applications.
 #include "platform/clipboard/wayland/datacontrolclipboard.h"
 
@@ -21,12 +21,13 @@ constexpr int kWaitMs = 10000;
 
 // What another Wayland client pastes as the given type; nothing when it could not. The event loop
 // turns meanwhile: we may be the owner who has to answer it.
-std::optional<QByteArray> pasteAsOtherClient(const QString &type = QStringLiteral("text/plain;charset=utf-8"))
+std::optional<QByteArray> pasteAsOtherClient(const QString &type = QStringLiteral("text/plain;charset=utf-8"),
+                                             int waitMs = kWaitMs)
 {
     QProcess paste;
     QSignalSpy finished(&paste, &QProcess::finished);
     paste.start(QStringLiteral("wl-paste"), {QStringLiteral("--no-newline"), QStringLiteral("--type"), type});
-    if (!finished.wait(kWaitMs) || paste.exitStatus() != QProcess::NormalExit || paste.exitCode() != 0)
+    if (!finished.wait(waitMs) || paste.exitStatus() != QProcess::NormalExit || paste.exitCode() != 0)
         return std::nullopt;
     return paste.readAllStandardOutput();
 }
@@ -191,7 +192,8 @@ TEST_F(DataControlClipboardTest, SnapshotOfSeveralFormatsRestoresEveryOne)
     clipboard.restore({});
     EXPECT_FALSE(clipboard.ownsContent());
     EXPECT_EQ(clipboard.text(), std::nullopt);
-    EXPECT_EQ(pasteAsOtherClient(), std::nullopt);
+    // KWin tells no client of an empty clipboard, so wl-paste there waits rather than fails.
+    EXPECT_EQ(pasteAsOtherClient(QStringLiteral("text/plain"), 2000), std::nullopt);
 }
 
 // The owner is stopped: it keeps the selection and never writes the pipe.
