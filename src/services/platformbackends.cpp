@@ -6,9 +6,12 @@
 #include "platform/appidentity/linux/x11runningapplications.h"
 #include "platform/audio/linux/pulseaudiosystem.h"
 #include "platform/clipboard/linux/qtclipboard.h"
+#include "platform/clipboard/sessionclipboard.h"
+#include "platform/clipboard/wayland/datacontrolclipboard.h"
 #include "platform/defaults/linux/jsonfiledefaultsstore.h"
 #include "platform/desktopsession/linux/dbusdesktopsessionprobe.h"
 #include "platform/keyinjection/linux/xtestkeyinjector.h"
+#include "platform/keyinjection/kwin/fakeinputkeyinjector.h"
 #include "platform/keyinjection/portal/portalkeyinjector.h"
 #include "platform/keyinjection/sessionkeyinjector.h"
 #include "services/sessionroads.h"
@@ -54,14 +57,36 @@ std::unique_ptr<KeyInjector> portalKeys(DesktopSessionProbe &probe, DefaultsStor
     return portal;
 }
 
+// A key road that connects now; one the compositor refuses is kept, since it tries again at each
+// use, but the session says it does not answer.
+template <typename Injector>
+std::unique_ptr<KeyInjector> openedKeys(std::unique_ptr<Injector> injector, const QString &carrier,
+                                        DesktopSessionProbe &probe)
+{
+    probe.updateRoad(DesktopRoad::keys, openedKeysRoad(injector->open(), carrier));
+    return injector;
+}
+
+// KWin and wlroots pass the X11 clipboard to Wayland windows only while an X11 window has the
+// focus; their data-control protocol reaches every window.
+void useDataControlClipboard(SessionClipboard &clipboard, DesktopSessionProbe &probe)
+{
+    auto dataControl = std::make_unique<DataControlClipboard>();
+    if (!dataControl->open())
+        return;
+    clipboard.use(std::move(dataControl));
+    probe.updateRoad(DesktopRoad::clipboard, {QStringLiteral("data-control"), {}});
+}
+
 std::unique_ptr<KeyInjector> waylandKeyRoad(DesktopFamily family, DesktopSessionProbe &probe, DefaultsStore &defaults,
                                             Scheduler &scheduler)
 {
     switch (family) {
     case DesktopFamily::gnome:
         return portalKeys(probe, defaults, scheduler);
-    case DesktopFamily::x11:
     case DesktopFamily::kde:
+        return openedKeys(std::make_unique<FakeInputKeyInjector>(), QStringLiteral("fake-input"), probe);
+    case DesktopFamily::x11:
     case DesktopFamily::wlroots:
     case DesktopFamily::otherWayland:
         break;
@@ -84,7 +109,9 @@ PlatformBackends linuxDesktopBackends()
     auto keys = std::make_unique<SessionKeyInjector>(std::make_unique<XTestKeyInjector>(), x11WindowFocused());
     SessionKeyInjector &sessionKeys = *keys;
     b.keyInjector = std::move(keys);
-    b.clipboard = std::make_unique<QtClipboard>();
+    auto clipboard = std::make_unique<SessionClipboard>(std::make_unique<QtClipboard>());
+    SessionClipboard &sessionClipboard = *clipboard;
+    b.clipboard = std::move(clipboard);
     b.audio = std::make_unique<PulseAudioSystem>();
     b.sleep = std::make_unique<LogindSleepNotifier>();
     b.speech = std::make_unique<LinuxSpeechPlatform>();
@@ -103,9 +130,13 @@ PlatformBackends linuxDesktopBackends()
     b.desktopSession = std::make_unique<DBusDesktopSessionProbe>();
     DesktopSessionProbe &probe = *b.desktopSession;
     QObject::connect(&probe, &DesktopSessionProbe::known, &probe,
-                     [&sessionKeys, &probe, &defaults = *b.defaults, &scheduler = *b.scheduler](const DesktopSession &session) {
-                         if (session.family != DesktopFamily::x11)
-                             sessionKeys.enterWaylandSession(waylandKeyRoad(session.family, probe, defaults, scheduler));
+                     [&sessionKeys, &sessionClipboard, &probe, &defaults = *b.defaults,
+                      &scheduler = *b.scheduler](const DesktopSession &session) {
+                         if (session.family == DesktopFamily::x11)
+                             return;
+                         sessionKeys.enterWaylandSession(waylandKeyRoad(session.family, probe, defaults, scheduler));
+                         if (session.family == DesktopFamily::kde || session.family == DesktopFamily::wlroots)
+                             useDataControlClipboard(sessionClipboard, probe);
                      });
     // X11 sees no native Wayland window: the window in front comes from AT-SPI, or sway.
     QObject::connect(b.desktopSession.get(), &DesktopSessionProbe::known, b.desktopSession.get(),

@@ -21,4 +21,14 @@ RoadAvailability portalKeysRoad(PortalKeyInjector::State state, const QString &r
     return {{}, QStringLiteral("portal-missing")};
 }
 
+RoadAvailability openedKeysRoad(const Result<void> &opened, const QString &carrier)
+{
+    if (opened)
+        return {carrier, {}};
+    // KWin offers fake input only to programs whose installed desktop entry asks for it.
+    if (opened.error().code == QLatin1String("keyinjection.no-fake-input"))
+        return {{}, QStringLiteral("fake-input-refused")};
+    return {{}, QStringLiteral("no-key-road")};
+}
+
 }  // namespace parlendo

@@ -18,6 +18,7 @@ constexpr ReasonText kReasonTexts[] = {
     {DesktopRoad::keys, "portal-refused", textKey("desktop_session.keys.portal-refused")},
     {DesktopRoad::keys, "portal-closed", textKey("desktop_session.keys.portal-closed")},
     {DesktopRoad::keys, "portal-missing", textKey("desktop_session.keys.portal-missing")},
+    {DesktopRoad::keys, "fake-input-refused", textKey("desktop_session.keys.fake-input-refused")},
     {DesktopRoad::clipboard, "bridge-needs-focus", textKey("desktop_session.clipboard.bridge-needs-focus")},
     {DesktopRoad::clipboard, "untested-compositor", textKey("desktop_session.clipboard.untested-compositor")},
     {DesktopRoad::frontApp, "xwayland", textKey("desktop_session.front_app.xwayland")},

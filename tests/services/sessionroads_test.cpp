@@ -31,5 +31,16 @@ TEST(SessionRoads, ThePortalsAnswersBecomeTheKeysRoad)
     }
 }
 
+TEST(SessionRoads, AKeyRoadThatConnectsAtOnceAnswersFromItsConnection)
+{
+    const RoadAvailability opened = openedKeysRoad({}, QStringLiteral("fake-input"));
+    EXPECT_EQ(opened, (RoadAvailability{QStringLiteral("fake-input"), {}}));
+    EXPECT_EQ(openedKeysRoad(Error::make(QStringLiteral("keyinjection.no-fake-input")), QStringLiteral("fake-input")),
+              (RoadAvailability{{}, QStringLiteral("fake-input-refused")}));
+    EXPECT_EQ(openedKeysRoad(Error::make(QStringLiteral("keyinjection.no-virtual-keyboard")),
+                             QStringLiteral("virtual-keyboard")),
+              (RoadAvailability{{}, QStringLiteral("no-key-road")}));
+}
+
 }  // namespace
 }  // namespace parlendo

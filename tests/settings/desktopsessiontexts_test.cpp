@@ -31,11 +31,13 @@ TEST(DesktopSessionTexts, EveryRoadOfEveryFamilyHasAText)
     }
 }
 
-// The portal's road on GNOME changes after start: each of its answers has a text of its own.
-TEST(DesktopSessionTexts, EveryAnswerOfThePortalHasAText)
+// The key roads answer after start (the portal's dialog, KWin's permission check): each answer
+// has a text of its own.
+TEST(DesktopSessionTexts, EveryLaterAnswerOfTheKeyRoadHasAText)
 {
     DesktopSession session = describeSession({DesktopFamily::gnome, FamilyEvidence::sessionBus});
-    for (const char *reason : {"portal-waiting", "portal-refused", "portal-closed", "portal-missing"}) {
+    for (const char *reason :
+         {"portal-waiting", "portal-refused", "portal-closed", "portal-missing", "fake-input-refused"}) {
         session.roads[size_t(DesktopRoad::keys)] = {{}, QString::fromLatin1(reason)};
         for (AppSupportedLocale locale : kAllAppSupportedLocales) {
             SCOPED_TRACE(std::string(reason) + ' ' + rawValue(locale).toStdString());
