@@ -89,9 +89,9 @@ void ModelHubHostProbe::decide(const QString &baseURL)
     emit decided(baseURL);
 }
 
-ModelHubHostProbe *resolveHubHost(int timeoutMs)
+ModelHubHostProbe *resolveHubHost(int timeoutMs, QObject *owner)
 {
-    auto *probe = new ModelHubHostProbe(timeoutMs);
+    auto *probe = new ModelHubHostProbe(timeoutMs, owner);
     QObject::connect(probe, &ModelHubHostProbe::decided, probe, [probe](const QString &baseURL) {
         setSelectedHubBaseURL(baseURL);
         printLine(QStringLiteral("[HFHost] 选定: ") + baseURL);

@@ -48,7 +48,8 @@ private:
 
 // Starts the probe in the background, stores its answer as the process-wide choice and prints
 // "[HFHost] 选定: <base>". The app calls it once at start and never waits for it; downloads begun
-// before the answer use the main site. The returned probe deletes itself after deciding.
-ModelHubHostProbe *resolveHubHost(int timeoutMs = ModelHubHostProbe::kDefaultTimeoutMs);
+// before the answer use the main site. The returned probe deletes itself after deciding, or goes
+// with `owner` before that and then chooses nothing.
+ModelHubHostProbe *resolveHubHost(int timeoutMs = ModelHubHostProbe::kDefaultTimeoutMs, QObject *owner = nullptr);
 
 }  // namespace parlendo

@@ -190,7 +190,8 @@ void ServiceGraph::start()
     connect(&stored, &ASRSettings::hubAccessTokenChanged, this,
             [&stored] { setHubAccessTokenSetting(stored.hubAccessToken()); });
     Qwen3ASRService::migrateModelCache(legacyQwen3ASRFolder());
-    resolveHubHost();
+    // A probe outliving its graph would overwrite the host a later graph's probe chose.
+    resolveHubHost(ModelHubHostProbe::kDefaultTimeoutMs, this);
 }
 
 ASRSettings &ServiceGraph::settings() const { return m_parts->settings; }

@@ -2,7 +2,10 @@
 #include "hubtestenv.h"
 #include "loopbackhttpserver.h"
 
+#include <QPointer>
 #include <QSignalSpy>
+
+#include <memory>
 
 namespace parlendo::test {
 namespace {
@@ -77,6 +80,21 @@ TEST_F(ModelHubHostTest, AddressesUseTheMainSiteUntilTheProbeAnswers)
     ASSERT_TRUE(decided.wait(5000));
     EXPECT_EQ(rewriteHubURL(built), hubMirrorBaseURL() + QStringLiteral("/r/resolve/main/a.bin"));
     EXPECT_EQ(lines, QStringList{QStringLiteral("[HFHost] 选定: ") + hubMirrorBaseURL()});
+}
+
+TEST_F(ModelHubHostTest, AProbeGoesWithItsOwnerAndLeavesTheChoiceToTheNextOne)
+{
+    m_main.serveStatus(QStringLiteral("/api/whoami-v2"), 503);
+    auto owner = std::make_unique<QObject>();
+    const QPointer<ModelHubHostProbe> owned = resolveHubHost(2000, owner.get());
+    owner.reset();
+    EXPECT_TRUE(owned.isNull());
+
+    m_main.serveStatus(QStringLiteral("/api/whoami-v2"), 200);
+    QSignalSpy decided(resolveHubHost(2000), &ModelHubHostProbe::decided);
+    ASSERT_TRUE(decided.wait(5000));
+    EXPECT_EQ(currentHubBaseURL(), hubMainSiteBaseURL());
+    EXPECT_EQ(lines, QStringList{QStringLiteral("[HFHost] 选定: ") + hubMainSiteBaseURL()});
 }
 
 TEST_F(ModelHubHostTest, RewriteLeavesOtherAddressesAlone)
