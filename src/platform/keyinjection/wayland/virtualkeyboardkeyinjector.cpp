@@ -1,0 +1,344 @@
+#include "platform/keyinjection/wayland/virtualkeyboardkeyinjector.h"
+
+#include "platform/wayland/waylandconnection.h"
+#include "virtual-keyboard-unstable-v1-client-protocol.h"
+
+#include <QElapsedTimer>
+
+#include <sys/mman.h>
+#include <unistd.h>
+#include <wayland-client.h>
+#include <xkbcommon/xkbcommon.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+
+namespace parlendo {
+
+namespace {
+
+struct FixedKey {
+    std::uint32_t keycode;  // xkb numbering: evdev + 8
+    std::uint32_t keysym;
+    const char *modifier;  // the real modifier the key is mapped to, if any
+};
+
+// The chord keys, on the keycodes an evdev keyboard gives them. The keys of Alt, Meta, Super and
+// Hyper are never pressed: they map those virtual modifiers to real ones as a layout does, since
+// GTK takes a virtual modifier mapped to none as held, and Ctrl+V would reach it as
+// Ctrl+Super+Hyper+Meta+V, which is bound to nothing.
+constexpr std::uint32_t kControlKeycode = 37;
+constexpr std::uint32_t kShiftKeycode = 50;
+constexpr std::array kFixedKeys{
+    FixedKey{kControlKeycode, XKB_KEY_Control_L, "Control"},
+    FixedKey{kShiftKeycode, XKB_KEY_Shift_L, "Shift"},
+    FixedKey{55, XKB_KEY_v, nullptr},
+    FixedKey{22, XKB_KEY_BackSpace, nullptr},
+    FixedKey{64, XKB_KEY_Alt_L, "Mod1"},
+    FixedKey{205, XKB_KEY_Meta_L, "Mod1"},
+    FixedKey{133, XKB_KEY_Super_L, "Mod4"},
+    FixedKey{207, XKB_KEY_Hyper_L, "Mod4"},
+};
+// XWayland takes no keycode above 255.
+constexpr std::uint32_t kMinKeycode = 8;
+constexpr std::uint32_t kMaxKeycode = 255;
+
+struct SeatDestroy {
+    void operator()(wl_seat *seat) const { wl_seat_destroy(seat); }
+};
+struct ManagerDestroy {
+    void operator()(zwp_virtual_keyboard_manager_v1 *manager) const
+    {
+        zwp_virtual_keyboard_manager_v1_destroy(manager);
+    }
+};
+struct KeyboardDestroy {
+    void operator()(zwp_virtual_keyboard_v1 *keyboard) const { zwp_virtual_keyboard_v1_destroy(keyboard); }
+};
+struct XkbContextUnref {
+    void operator()(xkb_context *context) const { xkb_context_unref(context); }
+};
+struct XkbKeymapUnref {
+    void operator()(xkb_keymap *keymap) const { xkb_keymap_unref(keymap); }
+};
+struct CFree {
+    void operator()(char *text) const { std::free(text); }
+};
+struct FdClose {
+    int fd;
+    ~FdClose()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+std::vector<unsigned> spareKeycodes()
+{
+    std::vector<unsigned> spares;
+    // From the top, like the X11 road: the low keycodes are the ones real keyboards send.
+    for (std::uint32_t keycode = kMaxKeycode; keycode > kMinKeycode; --keycode) {
+        if (std::none_of(kFixedKeys.begin(), kFixedKeys.end(),
+                         [&](const FixedKey &key) { return key.keycode == keycode; }))
+            spares.push_back(keycode);
+    }
+    return spares;
+}
+
+std::string keysymName(std::uint32_t keysym)
+{
+    std::array<char, 64> name{};
+    xkb_keysym_get_name(keysym, name.data(), name.size());
+    return name.data();
+}
+
+std::string keyName(std::uint32_t keycode) { return "<I" + std::to_string(keycode) + ">"; }
+
+// One level per key, so neither Shift nor Caps Lock changes a character.
+std::string keymapText(const std::map<unsigned, unsigned long> &borrowed)
+{
+    std::map<unsigned, unsigned long> keys(borrowed.begin(), borrowed.end());
+    std::string modifiers;
+    for (const FixedKey &key : kFixedKeys) {
+        keys[key.keycode] = key.keysym;
+        if (key.modifier)
+            modifiers += "    modifier_map " + std::string(key.modifier) + " { " + keyName(key.keycode) + " };\n";
+    }
+    std::string codes, symbols;
+    for (const auto &[keycode, keysym] : keys) {
+        codes += "    " + keyName(keycode) + " = " + std::to_string(keycode) + ";\n";
+        symbols += "    key " + keyName(keycode) + " { [ " + keysymName(std::uint32_t(keysym)) + " ] };\n";
+    }
+    return "xkb_keymap {\n"
+           "xkb_keycodes \"parlendo\" {\n    minimum = "
+           + std::to_string(kMinKeycode) + ";\n    maximum = " + std::to_string(kMaxKeycode) + ";\n" + codes
+           + "};\n"
+             "xkb_types \"parlendo\" { include \"complete\" };\n"
+             "xkb_compatibility \"parlendo\" { include \"complete\" };\n"
+             "xkb_symbols \"parlendo\" {\n"
+           + symbols + modifiers
+           + "};\n"
+             "};\n";
+}
+
+std::uint32_t keysymForCodePoint(char32_t codePoint)
+{
+    switch (codePoint) {
+    case U'\n':
+    case U'\r':
+        return XKB_KEY_Return;
+    case U'\t':
+        return XKB_KEY_Tab;
+    default:
+        return xkb_utf32_to_keysym(codePoint);
+    }
+}
+
+Error keymapFailed(const QString &detail) { return Error::make(QStringLiteral("keyinjection.keymap-failed"), detail); }
+
+Error targetLeft()
+{
+    return Error::make(QStringLiteral("keyinjection.target-left"), QStringLiteral("the focus left the target"));
+}
+
+}  // namespace
+
+struct VirtualKeyboardKeyInjector::Device {
+    std::unique_ptr<WaylandConnection> connection;
+    std::unique_ptr<wl_seat, SeatDestroy> seat;
+    std::unique_ptr<zwp_virtual_keyboard_manager_v1, ManagerDestroy> manager;
+    std::unique_ptr<zwp_virtual_keyboard_v1, KeyboardDestroy> keyboard;
+    std::unique_ptr<xkb_context, XkbContextUnref> xkb{xkb_context_new(XKB_CONTEXT_NO_FLAGS)};
+    std::uint32_t shiftMask = 0;
+    std::uint32_t controlMask = 0;
+    bool fresh = true;
+    QElapsedTimer clock;
+};
+
+VirtualKeyboardKeyInjector::VirtualKeyboardKeyInjector(QString socket) : m_socket(std::move(socket)) {}
+
+VirtualKeyboardKeyInjector::~VirtualKeyboardKeyInjector() = default;
+
+Result<void> VirtualKeyboardKeyInjector::open()
+{
+    if (m_device && !m_device->connection->isLost())
+        return {};
+    close();
+    Result<std::unique_ptr<WaylandConnection>> connection = WaylandConnection::open(m_socket);
+    if (!connection)
+        return connection.error();
+    auto device = std::make_unique<Device>();
+    device->connection = std::move(connection).value();
+    WaylandConnection &wayland = *device->connection;
+    if (!wayland.global(zwp_virtual_keyboard_manager_v1_interface.name)) {
+        return Error::make(QStringLiteral("keyinjection.no-virtual-keyboard"),
+                           QStringLiteral("the compositor offers no %1")
+                               .arg(QLatin1String(zwp_virtual_keyboard_manager_v1_interface.name)),
+                           QStringLiteral("This compositor offers no virtual keyboard, so no text can be typed "
+                                          "into its windows."));
+    }
+    device->seat.reset(static_cast<wl_seat *>(wayland.bind(&wl_seat_interface, 1)));
+    if (!device->seat)
+        return Error::make(QStringLiteral("keyinjection.no-seat"), QStringLiteral("the compositor offers no seat"));
+    device->manager.reset(
+        static_cast<zwp_virtual_keyboard_manager_v1 *>(wayland.bind(&zwp_virtual_keyboard_manager_v1_interface, 1)));
+    device->keyboard.reset(
+        zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(device->manager.get(), device->seat.get()));
+    if (!device->xkb)
+        return keymapFailed(QStringLiteral("no xkb context"));
+    device->clock.start();
+    m_device = std::move(device);
+    m_spares.reset(spareKeycodes());
+    Result<void> ready = uploadKeymap();
+    // A compositor that refuses the device (wlroots ends an unauthorised client) does it now.
+    if (ready)
+        ready = m_device->connection->roundtrip();
+    if (!ready)
+        close();
+    return ready;
+}
+
+void VirtualKeyboardKeyInjector::close()
+{
+    m_device.reset();
+    m_spares.reset({});
+}
+
+Result<void> VirtualKeyboardKeyInjector::uploadKeymap()
+{
+    const std::string text = keymapText(m_spares.borrowed());
+    const std::unique_ptr<xkb_keymap, XkbKeymapUnref> keymap(xkb_keymap_new_from_string(
+        m_device->xkb.get(), text.c_str(), XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS));
+    if (!keymap)
+        return keymapFailed(QStringLiteral("the keymap did not compile"));
+    m_device->shiftMask = 1u << xkb_keymap_mod_get_index(keymap.get(), XKB_MOD_NAME_SHIFT);
+    m_device->controlMask = 1u << xkb_keymap_mod_get_index(keymap.get(), XKB_MOD_NAME_CTRL);
+    const std::unique_ptr<char, CFree> compiled(xkb_keymap_get_as_string(keymap.get(), XKB_KEYMAP_FORMAT_TEXT_V1));
+    if (!compiled)
+        return keymapFailed(QStringLiteral("the keymap could not be written out"));
+    // The compositor maps the keymap: it travels as a file, with its terminating zero.
+    const std::size_t size = std::strlen(compiled.get()) + 1;
+    const FdClose file{memfd_create("parlendo-keymap", MFD_CLOEXEC)};
+    if (file.fd < 0 || ::write(file.fd, compiled.get(), size) != ssize_t(size))
+        return keymapFailed(
+            QStringLiteral("no file for the keymap: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+    // libwayland sends a duplicate of the descriptor, so ours may close right after.
+    zwp_virtual_keyboard_v1_keymap(m_device->keyboard.get(), WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1, file.fd,
+                                   std::uint32_t(size));
+    return m_device->connection->flush();
+}
+
+std::optional<VirtualKeyboardKeyInjector::Key> VirtualKeyboardKeyInjector::keyFor(std::uint32_t keysym, bool *remapped)
+{
+    for (const FixedKey &key : kFixedKeys) {
+        if (key.keysym == keysym) {
+            const std::uint32_t modifier = key.keycode == kControlKeycode ? m_device->controlMask
+                                           : key.keycode == kShiftKeycode ? m_device->shiftMask
+                                                                          : 0;
+            return Key{key.keycode, modifier};
+        }
+    }
+    std::optional<SpareKeycodes::Lease> lease = m_spares.lease(keysym);
+    // Every keycode carries a character of this text: once the compositor has passed on all keys
+    // sent so far, their keycodes may take other characters.
+    if (!lease && m_device->connection->roundtrip()) {
+        m_spares.startText();
+        lease = m_spares.lease(keysym);
+    }
+    if (!lease)
+        return std::nullopt;
+    *remapped = *remapped || lease->remap;
+    return Key{lease->keycode, 0};
+}
+
+Result<void> VirtualKeyboardKeyInjector::sendChord(const std::vector<std::uint32_t> &keysyms,
+                                                   const TargetCheck &onTarget)
+{
+    if (Result<void> ready = open(); !ready)
+        return ready;
+    std::vector<Key> keys;
+    bool remapped = false;
+    for (std::uint32_t keysym : keysyms) {
+        const std::optional<Key> key = keyFor(keysym, &remapped);
+        if (!key) {
+            return m_device->connection->isLost()
+                       ? m_device->connection->lostError()
+                       : Error::make(QStringLiteral("keyinjection.no-keycode"), QString::number(keysym, 16));
+        }
+        keys.push_back(*key);
+    }
+    if (remapped) {
+        if (Result<void> uploaded = uploadKeymap(); !uploaded) {
+            close();
+            return uploaded;
+        }
+    }
+    if (onTarget && !onTarget())
+        return targetLeft();
+    if (m_device->fresh) {
+        sendKey(kShiftKeycode, true);
+        sendKey(kShiftKeycode, false);
+        m_device->fresh = false;
+    }
+    std::uint32_t depressed = 0;
+    for (std::size_t i = 0; i + 1 < keys.size(); ++i) {
+        sendKey(keys[i].keycode, true);
+        depressed |= keys[i].modifier;
+        sendModifiers(depressed);
+    }
+    sendKey(keys.back().keycode, true);
+    sendKey(keys.back().keycode, false);
+    for (std::size_t i = keys.size() - 1; i-- > 0;) {
+        sendKey(keys[i].keycode, false);
+        depressed &= ~keys[i].modifier;
+        sendModifiers(depressed);
+    }
+    return m_device->connection->flush();
+}
+
+void VirtualKeyboardKeyInjector::sendKey(std::uint32_t keycode, bool press)
+{
+    zwp_virtual_keyboard_v1_key(m_device->keyboard.get(), std::uint32_t(m_device->clock.elapsed()),
+                                keycode - kMinKeycode,
+                                press ? WL_KEYBOARD_KEY_STATE_PRESSED : WL_KEYBOARD_KEY_STATE_RELEASED);
+}
+
+void VirtualKeyboardKeyInjector::sendModifiers(std::uint32_t depressed)
+{
+    zwp_virtual_keyboard_v1_modifiers(m_device->keyboard.get(), depressed, 0, 0, 0);
+}
+
+Result<void> VirtualKeyboardKeyInjector::postPaste(PasteChord chord, const TargetCheck &onTarget)
+{
+    if (chord == PasteChord::controlShift)
+        return sendChord({XKB_KEY_Control_L, XKB_KEY_Shift_L, XKB_KEY_v}, onTarget);
+    return sendChord({XKB_KEY_Control_L, XKB_KEY_v}, onTarget);
+}
+
+Result<void> VirtualKeyboardKeyInjector::postBackspace() { return sendChord({XKB_KEY_BackSpace}, {}); }
+
+Result<void> VirtualKeyboardKeyInjector::typeCharacter(const QString &character, const TargetCheck &onTarget)
+{
+    for (char32_t codePoint : character.toUcs4()) {
+        const std::uint32_t keysym = keysymForCodePoint(codePoint);
+        if (keysym == XKB_KEY_NoSymbol) {
+            return Error::make(
+                QStringLiteral("keyinjection.no-keycode"),
+                QStringLiteral("no keysym for U+%1").arg(std::uint32_t(codePoint), 4, 16, QLatin1Char('0')));
+        }
+        if (Result<void> sent = sendChord({keysym}, onTarget); !sent)
+            return sent;
+    }
+    return {};
+}
+
+void VirtualKeyboardKeyInjector::startText() { m_spares.startText(); }
+
+// Every chord releases its keys before it returns: our device holds nothing between keys.
+void VirtualKeyboardKeyInjector::finishText() {}
+
+}  // namespace parlendo

@@ -1,0 +1,244 @@
+#include "gtktextwindow.h"
+#include "platform/keyinjection/wayland/virtualkeyboardkeyinjector.h"
+#include "platform/wayland/waylandconnection.h"
+#include "virtual-keyboard-unstable-v1-client-protocol.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <sys/mman.h>
+#include <unistd.h>
+#include <wayland-client.h>
+#include <xkbcommon/xkbcommon.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace parlendo {
+namespace {
+
+using test::GtkTextWindow;
+
+constexpr int kWaitMs = 10000;
+
+// A second keyboard on the seat, the user's, holding Control as a held hotkey would.
+class UserKeyboard {
+public:
+    static constexpr std::uint32_t kLeftControl = 29;  // evdev
+
+    UserKeyboard()
+    {
+        auto opened = WaylandConnection::open();
+        if (!opened)
+            return;
+        m_connection = std::move(opened).value();
+        m_seat = static_cast<wl_seat *>(m_connection->bind(&wl_seat_interface, 1));
+        m_manager = static_cast<zwp_virtual_keyboard_manager_v1 *>(
+            m_connection->bind(&zwp_virtual_keyboard_manager_v1_interface, 1));
+        m_keyboard = zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(m_manager, m_seat);
+        uploadUsLayout();
+    }
+    ~UserKeyboard()
+    {
+        if (m_keyboard)
+            zwp_virtual_keyboard_v1_destroy(m_keyboard);
+        if (m_manager)
+            zwp_virtual_keyboard_manager_v1_destroy(m_manager);
+        if (m_seat)
+            wl_seat_destroy(m_seat);
+        if (m_connection)
+            (void)m_connection->roundtrip();
+    }
+
+    bool holdControl()
+    {
+        if (!m_keyboard)
+            return false;
+        zwp_virtual_keyboard_v1_key(m_keyboard, 0, kLeftControl, WL_KEYBOARD_KEY_STATE_PRESSED);
+        zwp_virtual_keyboard_v1_modifiers(m_keyboard, m_controlMask, 0, 0, 0);
+        return m_connection->roundtrip().ok();
+    }
+
+private:
+    void uploadUsLayout()
+    {
+        xkb_context *context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+        const xkb_rule_names names{"evdev", "pc105", "us", "", ""};
+        xkb_keymap *keymap = xkb_keymap_new_from_names(context, &names, XKB_KEYMAP_COMPILE_NO_FLAGS);
+        m_controlMask = 1u << xkb_keymap_mod_get_index(keymap, XKB_MOD_NAME_CTRL);
+        char *text = xkb_keymap_get_as_string(keymap, XKB_KEYMAP_FORMAT_TEXT_V1);
+        const std::size_t size = std::strlen(text) + 1;
+        const int fd = memfd_create("user-keymap", MFD_CLOEXEC);
+        if (::write(fd, text, size) == ssize_t(size))
+            zwp_virtual_keyboard_v1_keymap(m_keyboard, WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1, fd, std::uint32_t(size));
+        ::close(fd);
+        std::free(text);
+        xkb_keymap_unref(keymap);
+        xkb_context_unref(context);
+    }
+
+    std::unique_ptr<WaylandConnection> m_connection;
+    wl_seat *m_seat = nullptr;
+    zwp_virtual_keyboard_manager_v1 *m_manager = nullptr;
+    zwp_virtual_keyboard_v1 *m_keyboard = nullptr;
+    std::uint32_t m_controlMask = 0;
+};
+
+// Distinct ideographs 一…, none of them a key of any layout.
+QString ideographs(int count)
+{
+    QString text;
+    for (int i = 0; i < count; ++i)
+        text += QChar(char16_t(0x4e00 + i));
+    return text;
+}
+
+class VirtualKeyboardKeyInjectorTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        qputenv("GDK_BACKEND", "wayland");
+        qputenv("NO_AT_BRIDGE", "1");
+    }
+
+    // The GTK fixture's text field (its text selected) with the keyboard focus. The seat has no
+    // keyboard before the injector's device: sway gives the new window the keyboard focus only
+    // once the device exists.
+    std::unique_ptr<GtkTextWindow> focusedField()
+    {
+        auto window =
+            std::make_unique<GtkTextWindow>(QStringLiteral("virtual keyboard target"), GtkTextWindow::Field::text);
+        const Result<void> opened = m_keys.open();
+        EXPECT_TRUE(opened.ok()) << opened.error().logText().toStdString();
+        EXPECT_TRUE(window->awaitFocus()) << window->failure().toStdString();
+        return window;
+    }
+
+    Result<void> type(const QString &text, const KeyInjector::TargetCheck &onTarget = {})
+    {
+        m_keys.startText();
+        for (const QChar character : text) {
+            if (Result<void> sent = m_keys.typeCharacter(character, onTarget); !sent)
+                return sent;
+        }
+        m_keys.finishText();
+        return {};
+    }
+
+    static bool showsText(GtkTextWindow &window, const QString &expected)
+    {
+        return QTest::qWaitFor([&] { return window.currentText() == expected; }, kWaitMs);
+    }
+
+    VirtualKeyboardKeyInjector m_keys;
+};
+
+TEST_F(VirtualKeyboardKeyInjectorTest, TypesEnglishAndMandarinExactlyOnce)
+{
+    for (const QString &text : {QStringLiteral("HELLO，world。"), QStringLiteral("你好世界")}) {
+        SCOPED_TRACE(text.toStdString());
+        const auto window = focusedField();
+        const Result<void> typed = type(text);
+        ASSERT_TRUE(typed.ok()) << typed.error().logText().toStdString();
+        EXPECT_TRUE(showsText(*window, text)) << window->currentText().value_or("?").toStdString();
+        // Asked again after the whole text arrived: a key that came twice would show now.
+        EXPECT_EQ(window->currentText(), text);
+    }
+}
+
+TEST_F(VirtualKeyboardKeyInjectorTest, BackspaceRemovesOneCharacter)
+{
+    const auto window = focusedField();
+    ASSERT_TRUE(type(QStringLiteral("你好世界")).ok());
+    ASSERT_TRUE(showsText(*window, QStringLiteral("你好世界")));
+    ASSERT_TRUE(m_keys.postBackspace().ok());
+    EXPECT_TRUE(showsText(*window, QStringLiteral("你好世"))) << window->currentText().value_or("?").toStdString();
+}
+
+TEST_F(VirtualKeyboardKeyInjectorTest, PasteChordPastesTheClipboard)
+{
+    const auto window = focusedField();
+    QProcess copy;
+    copy.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    copy.start(QStringLiteral("wl-copy"),
+               {QStringLiteral("--foreground"), QStringLiteral("--"), QStringLiteral("从剪贴板 pasted")});
+    const bool offered = QTest::qWaitFor(
+        [] {
+            QProcess paste;
+            paste.start(QStringLiteral("wl-paste"), {QStringLiteral("--no-newline")});
+            return paste.waitForFinished(kWaitMs)
+                   && QString::fromUtf8(paste.readAllStandardOutput()) == "从剪贴板 pasted";
+        },
+        kWaitMs);
+    ASSERT_TRUE(offered);
+
+    ASSERT_TRUE(m_keys.postPaste(PasteChord::control, {}).ok());
+    EXPECT_TRUE(showsText(*window, QStringLiteral("从剪贴板 pasted")))
+        << window->currentText().value_or("?").toStdString();
+    copy.kill();
+    copy.waitForFinished(kWaitMs);
+}
+
+// More distinct characters than the keymap has keycodes: keycodes take second characters within
+// the text, and still every character arrives as itself.
+TEST_F(VirtualKeyboardKeyInjectorTest, TypesMoreCharactersThanThereAreKeycodes)
+{
+    const auto window = focusedField();
+    const QString text = ideographs(300);
+    ASSERT_TRUE(type(text).ok());
+    EXPECT_TRUE(showsText(*window, text)) << window->currentText().value_or("?").toStdString();
+}
+
+TEST_F(VirtualKeyboardKeyInjectorTest, ATargetCheckAnsweringNoHoldsTheKeyBack)
+{
+    const auto window = focusedField();
+    const Result<void> held = type(QStringLiteral("x"), [] { return false; });
+    ASSERT_FALSE(held.ok());
+    EXPECT_EQ(held.error().code, "keyinjection.target-left");
+    ASSERT_TRUE(type(QStringLiteral("y"), [] { return true; }).ok());
+    EXPECT_TRUE(showsText(*window, QStringLiteral("y"))) << window->currentText().value_or("?").toStdString();
+}
+
+// The user still holds the hotkey (here Control) on their own keyboard: our keys do not combine
+// with it, or GTK would take Ctrl+A for "select all" and type nothing.
+TEST_F(VirtualKeyboardKeyInjectorTest, AModifierTheUserHoldsDoesNotCombineWithOurKeys)
+{
+    const auto window = focusedField();
+    UserKeyboard user;
+    ASSERT_TRUE(user.holdControl());
+    ASSERT_TRUE(type(QStringLiteral("ab")).ok());
+    EXPECT_TRUE(showsText(*window, QStringLiteral("ab"))) << window->currentText().value_or("?").toStdString();
+}
+
+TEST(VirtualKeyboardKeyInjector, WithoutACompositorEveryKeyFailsClearly)
+{
+    const QTemporaryDir dir;
+    struct Case {
+        const char *name;
+        QString socket;
+        const char *code;
+    };
+    const Case cases[] = {
+        {"no socket at the path", dir.filePath(QStringLiteral("absent")), "wayland.connect-failed"},
+        {"no display named", QString(), "wayland.no-display"},
+    };
+    const QByteArray display = qgetenv("WAYLAND_DISPLAY");
+    qunsetenv("WAYLAND_DISPLAY");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        VirtualKeyboardKeyInjector keys(c.socket);
+        for (const Result<void> &sent : {keys.open(), keys.typeCharacter(QStringLiteral("a"), {}), keys.postBackspace(),
+                                         keys.postPaste(PasteChord::control, {})}) {
+            ASSERT_FALSE(sent.ok());
+            EXPECT_EQ(sent.error().code.toStdString(), c.code);
+        }
+    }
+    qputenv("WAYLAND_DISPLAY", display);
+}
+
+}  // namespace
+}  // namespace parlendo
