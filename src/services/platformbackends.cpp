@@ -34,7 +34,7 @@ namespace {
 SessionKeyInjector::X11WindowFocused x11WindowFocused()
 {
     auto focus = std::make_shared<X11ActiveWindow>();
-    return [focus] { return focus->window().has_value(); };
+    return [focus] { return focus->focusedManagedWindow().has_value(); };
 }
 
 // Where sway's IPC answers, found as the session probe finds it.

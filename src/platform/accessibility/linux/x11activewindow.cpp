@@ -99,6 +99,20 @@ std::optional<quint32> X11ActiveWindow::activeWindow()
 {
     if (const std::optional<quint32> focus = inputFocus())
         return focus;
+    return activeWindowProperty();
+}
+
+std::optional<quint64> X11ActiveWindow::focusedManagedWindow()
+{
+    const std::optional<quint64> focused = window();
+    if (!focused)
+        return std::nullopt;
+    const std::optional<quint32> active = activeWindowProperty();
+    return active && topLevelAncestor(*active) == focused ? focused : std::nullopt;
+}
+
+std::optional<quint32> X11ActiveWindow::activeWindowProperty()
+{
     xcb_connection_t *connection = m_connection.get();
     auto property = fetch(xcb_get_property_reply, connection,
                           xcb_get_property(connection, 0, m_root, m_activeWindowAtom, XCB_ATOM_WINDOW, 0, 1));

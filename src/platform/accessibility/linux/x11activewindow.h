@@ -26,6 +26,10 @@ public:
     // The top-level window (child of the root) that holds the input focus, where keys go; nothing
     // when there is no X server or no such window.
     std::optional<quint64> window() override;
+    // The top-level window holding the input focus when the window manager also names it active;
+    // nothing when the focus sits on a window of the window manager's own, as under XWayland
+    // while a native Wayland window is in front.
+    std::optional<quint64> focusedManagedWindow();
 
 private:
     struct ConnectionClose {
@@ -34,6 +38,7 @@ private:
 
     bool connect();
     std::optional<quint32> activeWindow();
+    std::optional<quint32> activeWindowProperty();
     std::optional<quint32> inputFocus();
     std::optional<qint64> processIdOfWindowOrAncestor(quint32 window);
     std::optional<quint32> topLevelAncestor(quint32 window);
