@@ -14,6 +14,7 @@
 #include "platform/keyinjection/kwin/fakeinputkeyinjector.h"
 #include "platform/keyinjection/portal/portalkeyinjector.h"
 #include "platform/keyinjection/sessionkeyinjector.h"
+#include "platform/keyinjection/wayland/virtualkeyboardkeyinjector.h"
 #include "services/sessionroads.h"
 #include "platform/keys/linux/xinput2modifierkeysource.h"
 #include "platform/loginitem/linux/xdgautostartloginitem.h"
@@ -86,8 +87,9 @@ std::unique_ptr<KeyInjector> waylandKeyRoad(DesktopFamily family, DesktopSession
         return portalKeys(probe, defaults, scheduler);
     case DesktopFamily::kde:
         return openedKeys(std::make_unique<FakeInputKeyInjector>(), QStringLiteral("fake-input"), probe);
-    case DesktopFamily::x11:
     case DesktopFamily::wlroots:
+        return openedKeys(std::make_unique<VirtualKeyboardKeyInjector>(), QStringLiteral("virtual-keyboard"), probe);
+    case DesktopFamily::x11:
     case DesktopFamily::otherWayland:
         break;
     }
