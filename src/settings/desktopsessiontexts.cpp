@@ -21,7 +21,6 @@ constexpr ReasonText kReasonTexts[] = {
     {DesktopRoad::keys, "fake-input-refused", textKey("desktop_session.keys.fake-input-refused")},
     {DesktopRoad::clipboard, "bridge-needs-focus", textKey("desktop_session.clipboard.bridge-needs-focus")},
     {DesktopRoad::clipboard, "untested-compositor", textKey("desktop_session.clipboard.untested-compositor")},
-    {DesktopRoad::frontApp, "xwayland", textKey("desktop_session.front_app.xwayland")},
 };
 
 // A road that works but that the user should know something about.

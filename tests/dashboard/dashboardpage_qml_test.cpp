@@ -155,8 +155,8 @@ TEST(DashboardPageQml, TheRoadsThatDoNotWorkShowUnderThePermissions)
         QStringList roads;
     } cases[] = {
         {"x11", DesktopFamily::x11, AppSupportedLocale::en, {}},
-        {"kde", DesktopFamily::kde, AppSupportedLocale::en, {"hotkey", "keys", "clipboard", "front-app"}},
-        {"gnome in German", DesktopFamily::gnome, AppSupportedLocale::de, {"hotkey", "keys", "front-app"}},
+        {"kde", DesktopFamily::kde, AppSupportedLocale::en, {"hotkey", "keys", "clipboard"}},
+        {"gnome in German", DesktopFamily::gnome, AppSupportedLocale::de, {"hotkey", "keys"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -211,8 +211,8 @@ TEST(SettingsPageQml, TheRoadsToMentionShowAmongThePermissions)
         {"kde",
          describeSession({DesktopFamily::kde, FamilyEvidence::sessionBus}),
          AppSupportedLocale::en,
-         {"hotkey", "keys", "clipboard", "front-app"}},
-        {"gnome portal in Japanese", gnome, AppSupportedLocale::ja, {"hotkey", "keys", "front-app"}},
+         {"hotkey", "keys", "clipboard"}},
+        {"gnome portal in Japanese", gnome, AppSupportedLocale::ja, {"hotkey", "keys"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -101,14 +101,14 @@ TEST(DesktopRoadNotices, EachViewListsTheRoadsItShouldMention)
         {"x11 unavailable", describeSession({}), {}, {}},
         {"x11 with notes", describeSession({}), {.withNotes = true, .only = std::nullopt}, {}},
         {"x11 hotkey", describeSession({}), {.withNotes = false, .only = DesktopRoad::hotkey}, {}},
-        {"kde unavailable", kde, {}, {"hotkey", "keys", "clipboard", "front-app"}},
+        {"kde unavailable", kde, {}, {"hotkey", "keys", "clipboard"}},
         {"kde hotkey", kde, {.withNotes = false, .only = DesktopRoad::hotkey}, {"hotkey"}},
         {"kde clipboard", kde, {.withNotes = false, .only = DesktopRoad::clipboard}, {"clipboard"}},
-        {"gnome unavailable", gnomeWithPortalKeys(), {}, {"hotkey", "front-app"}},
+        {"gnome unavailable", gnomeWithPortalKeys(), {}, {"hotkey"}},
         {"gnome with notes",
          gnomeWithPortalKeys(),
          {.withNotes = true, .only = std::nullopt},
-         {"hotkey", "keys", "front-app"}},
+         {"hotkey", "keys"}},
         {"gnome keys", gnomeWithPortalKeys(), {.withNotes = false, .only = DesktopRoad::keys}, {}},
     };
     for (const auto &c : cases) {

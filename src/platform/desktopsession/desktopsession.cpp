@@ -166,8 +166,8 @@ DesktopSession describeSession(FamilyFinding finding)
     set(DesktopRoad::hotkey, x11 ? via("xinput2") : unavailable("xwayland"));
     set(DesktopRoad::keys, keysIn(finding.family));
     set(DesktopRoad::clipboard, clipboardIn(finding.family));
-    // The window in front is read from the X11 window system, which sees no Wayland window.
-    set(DesktopRoad::frontApp, x11 ? via("x11") : unavailable("xwayland"));
+    // X11 sees no Wayland window: there the window in front comes from sway's IPC or AT-SPI.
+    set(DesktopRoad::frontApp, x11 ? via("x11") : via(finding.family == DesktopFamily::wlroots ? "sway-ipc" : "atspi"));
     set(DesktopRoad::accessibility, via("atspi"));
     return s;
 }

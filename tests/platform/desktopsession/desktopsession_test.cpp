@@ -73,7 +73,7 @@ TEST(DesktopSession, FamilyFromTheEnvironmentAndTheSessionBus)
 }
 
 // The X11 hotkey and keys reach only X11 windows: no Wayland family may offer them.
-TEST(DesktopSession, X11RoadsAreUnavailableInEveryWaylandFamily)
+TEST(DesktopSession, X11RoadsAreUnavailableInEveryWaylandFamilyAndTheFrontAppComesFromElsewhere)
 {
     for (DesktopFamily family :
          {DesktopFamily::gnome, DesktopFamily::kde, DesktopFamily::wlroots, DesktopFamily::otherWayland}) {
@@ -81,7 +81,7 @@ TEST(DesktopSession, X11RoadsAreUnavailableInEveryWaylandFamily)
         const DesktopSession session = describeSession({family, FamilyEvidence::sessionBus});
         EXPECT_EQ(session.road(DesktopRoad::hotkey), (RoadAvailability{{}, QStringLiteral("xwayland")}));
         EXPECT_FALSE(session.road(DesktopRoad::keys).isAvailable());
-        EXPECT_FALSE(session.road(DesktopRoad::frontApp).isAvailable());
+        EXPECT_TRUE(session.road(DesktopRoad::frontApp).isAvailable());
         EXPECT_TRUE(session.road(DesktopRoad::accessibility).isAvailable());
     }
 }
@@ -97,13 +97,13 @@ TEST(DesktopSession, LogLineNamesTheFamilyAndEveryRoad)
          "accessibility=atspi"},
         {{DesktopFamily::gnome, FamilyEvidence::sessionBus},
          "desktop session: family=gnome (bus) hotkey=unavailable(xwayland) keys=unavailable(portal-waiting) "
-         "clipboard=x11 front-app=unavailable(xwayland) accessibility=atspi"},
+         "clipboard=x11 front-app=atspi accessibility=atspi"},
         {{DesktopFamily::wlroots, FamilyEvidence::swaySocket},
          "desktop session: family=wlroots (socket) hotkey=unavailable(xwayland) keys=unavailable(no-key-road) "
-         "clipboard=unavailable(bridge-needs-focus) front-app=unavailable(xwayland) accessibility=atspi"},
+         "clipboard=unavailable(bridge-needs-focus) front-app=sway-ipc accessibility=atspi"},
         {{DesktopFamily::otherWayland, FamilyEvidence::environment},
          "desktop session: family=other-wayland (environment) hotkey=unavailable(xwayland) "
-         "keys=unavailable(no-key-road) clipboard=unavailable(untested-compositor) front-app=unavailable(xwayland) "
+         "keys=unavailable(no-key-road) clipboard=unavailable(untested-compositor) front-app=atspi "
          "accessibility=atspi"},
     };
     for (const auto &c : cases)
