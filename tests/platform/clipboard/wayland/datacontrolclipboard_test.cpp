@@ -86,6 +86,14 @@ QByteArray pngBytes()
     return buffer.data();
 }
 
+QByteArray largeBytes()
+{
+    QByteArray bytes(3 * 1024 * 1024, Qt::Uninitialized);
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(i * 7919 % 251);
+    return bytes;
+}
+
 class DataControlClipboardTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -162,9 +170,11 @@ TEST_F(DataControlClipboardTest, AnotherClientsCopyEndsOurOwnershipAndCanBeResto
 TEST_F(DataControlClipboardTest, SnapshotOfSeveralFormatsRestoresEveryOne)
 {
     const QTemporaryDir dir;
+    // The large one fills many pipe buffers: written as the reader takes it, read whole.
     const ClipboardSnapshot original{{{QStringLiteral("text/plain"), "plain words"},
                                       {QStringLiteral("text/html"), "<b>bold words</b>"},
-                                      {QStringLiteral("image/png"), pngBytes()}}};
+                                      {QStringLiteral("image/png"), pngBytes()},
+                                      {QStringLiteral("application/x-large"), largeBytes()}}};
     QStringList arguments;
     for (const auto &[format, data] : original.formats) {
         QFile file(dir.filePath(QString::number(arguments.size())));
@@ -177,16 +187,16 @@ TEST_F(DataControlClipboardTest, SnapshotOfSeveralFormatsRestoresEveryOne)
         ASSERT_TRUE(awaitOtherClientsFormats(formatsOf(original)));
         snapshot = clipboard.snapshot();
     }
-    EXPECT_EQ(snapshot, original);
+    EXPECT_TRUE(snapshot == original) << formatsOf(snapshot).join(u' ').toStdString();
 
     clipboard.setText(QStringLiteral("dictated"));
     clipboard.restore(snapshot);
     QStringList listed = typesAsOtherClientSees();
     listed.sort();
-    EXPECT_EQ(listed, QStringList({"image/png", "text/html", "text/plain"}));
+    EXPECT_EQ(listed, QStringList({"application/x-large", "image/png", "text/html", "text/plain"}));
     for (const auto &[format, data] : original.formats) {
         SCOPED_TRACE(format.toStdString());
-        EXPECT_EQ(pasteAsOtherClient(format), data);
+        EXPECT_TRUE(pasteAsOtherClient(format) == data);
     }
 
     clipboard.restore({});
@@ -194,6 +204,22 @@ TEST_F(DataControlClipboardTest, SnapshotOfSeveralFormatsRestoresEveryOne)
     EXPECT_EQ(clipboard.text(), std::nullopt);
     // KWin tells no client of an empty clipboard, so wl-paste there waits rather than fails.
     EXPECT_EQ(pasteAsOtherClient(QStringLiteral("text/plain"), 2000), std::nullopt);
+}
+
+// The reader closes its pipe after a few bytes, while we still have megabytes to write.
+TEST_F(DataControlClipboardTest, AReaderLeavingEarlyCostsUsNothing)
+{
+    const ClipboardSnapshot content{{{QStringLiteral("application/x-large"), largeBytes()}}};
+    clipboard.restore(content);
+    QProcess reader;
+    QSignalSpy finished(&reader, &QProcess::finished);
+    reader.start(QStringLiteral("sh"),
+                 {QStringLiteral("-c"), QStringLiteral("wl-paste --type application/x-large | head -c 1000 | wc -c")});
+    ASSERT_TRUE(finished.wait(kWaitMs));
+    EXPECT_EQ(reader.readAllStandardOutput().trimmed(), "1000");
+
+    EXPECT_TRUE(clipboard.ownsContent());
+    EXPECT_TRUE(pasteAsOtherClient(QStringLiteral("application/x-large")) == content.formats.front().second);
 }
 
 // The owner is stopped: it keeps the selection and never writes the pipe.
