@@ -94,7 +94,8 @@ QByteArray largeBytes()
     return bytes;
 }
 
-class DataControlClipboardTest : public ::testing::Test {
+// One binary per compositor, each naming its cases after it (CTest knows a case by its name alone).
+class PARLENDO_DATACONTROL_SUITE : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -120,7 +121,7 @@ protected:
     DataControlClipboard clipboard;
 };
 
-TEST_F(DataControlClipboardTest, TextWeWriteIsPastedByAnotherClientAndCountsAsServed)
+TEST_F(PARLENDO_DATACONTROL_SUITE, TextWeWriteIsPastedByAnotherClientAndCountsAsServed)
 {
     QSignalSpy changed(&clipboard, &Clipboard::changed);
     QSignalSpy served(&clipboard, &Clipboard::contentServed);
@@ -144,7 +145,7 @@ TEST_F(DataControlClipboardTest, TextWeWriteIsPastedByAnotherClientAndCountsAsSe
     EXPECT_TRUE(clipboard.ownsContent());
 }
 
-TEST_F(DataControlClipboardTest, AnotherClientsCopyEndsOurOwnershipAndCanBeRestored)
+TEST_F(PARLENDO_DATACONTROL_SUITE, AnotherClientsCopyEndsOurOwnershipAndCanBeRestored)
 {
     clipboard.setText(QStringLiteral("ours"));
     const quint64 ours = clipboard.changeCount();
@@ -167,7 +168,7 @@ TEST_F(DataControlClipboardTest, AnotherClientsCopyEndsOurOwnershipAndCanBeResto
     EXPECT_EQ(pasteAsOtherClient(QStringLiteral("text/plain")), "theirs");
 }
 
-TEST_F(DataControlClipboardTest, SnapshotOfSeveralFormatsRestoresEveryOne)
+TEST_F(PARLENDO_DATACONTROL_SUITE, SnapshotOfSeveralFormatsRestoresEveryOne)
 {
     const QTemporaryDir dir;
     // The large one fills many pipe buffers: written as the reader takes it, read whole.
@@ -207,7 +208,7 @@ TEST_F(DataControlClipboardTest, SnapshotOfSeveralFormatsRestoresEveryOne)
 }
 
 // The reader closes its pipe after a few bytes, while we still have megabytes to write.
-TEST_F(DataControlClipboardTest, AReaderLeavingEarlyCostsUsNothing)
+TEST_F(PARLENDO_DATACONTROL_SUITE, AReaderLeavingEarlyCostsUsNothing)
 {
     const ClipboardSnapshot content{{{QStringLiteral("application/x-large"), largeBytes()}}};
     clipboard.restore(content);
@@ -223,7 +224,7 @@ TEST_F(DataControlClipboardTest, AReaderLeavingEarlyCostsUsNothing)
 }
 
 // The owner is stopped: it keeps the selection and never writes the pipe.
-TEST_F(DataControlClipboardTest, AnOwnerThatNeverAnswersDoesNotHangTheReads)
+TEST_F(PARLENDO_DATACONTROL_SUITE, AnOwnerThatNeverAnswersDoesNotHangTheReads)
 {
     OtherClientCopy copy("stalled");
     ASSERT_TRUE(QTest::qWaitFor([&] { return clipboard.text() == QStringLiteral("stalled"); }, kWaitMs));
