@@ -183,14 +183,41 @@ TEST_F(VirtualKeyboardKeyInjectorTest, PasteChordPastesTheClipboard)
     copy.waitForFinished(kWaitMs);
 }
 
-// More distinct characters than the keymap has keycodes: keycodes take second characters within
-// the text, and still every character arrives as itself.
-TEST_F(VirtualKeyboardKeyInjectorTest, TypesMoreCharactersThanThereAreKeycodes)
+// An X11 window under XWayland gets the keys too, through XWayland's copy of our keymap.
+TEST_F(VirtualKeyboardKeyInjectorTest, TypesIntoAnXWaylandWindow)
 {
+    qputenv("GDK_BACKEND", "x11");
+    const QString text = QStringLiteral("HELLO，world。你好世界");
     const auto window = focusedField();
-    const QString text = ideographs(300);
     ASSERT_TRUE(type(text).ok());
     EXPECT_TRUE(showsText(*window, text)) << window->currentText().value_or("?").toStdString();
+}
+
+// Within a text no keycode takes a second character: a window, native or under XWayland (whose
+// clients read a keycode's character only when they handle the key), gets every character as it
+// was typed, and a text with more distinct characters than free keycodes stops at the first that
+// finds none. The next text takes keycodes again.
+TEST_F(VirtualKeyboardKeyInjectorTest, NoKeycodeTakesASecondCharacterWithinAText)
+{
+    for (const char *backend : {"wayland", "x11"}) {
+        SCOPED_TRACE(backend);
+        qputenv("GDK_BACKEND", backend);
+        const auto window = focusedField();
+        const QString text = ideographs(300);
+        m_keys.startText();
+        qsizetype typed = 0;
+        Result<void> sent;
+        while (typed < text.size() && (sent = m_keys.typeCharacter(text.at(typed), {})))
+            ++typed;
+        m_keys.finishText();
+        ASSERT_FALSE(sent.ok());
+        EXPECT_EQ(sent.error().code, "keyinjection.no-keycode");
+        EXPECT_GT(typed, 200);
+        ASSERT_TRUE(showsText(*window, text.left(typed))) << window->currentText().value_or("?").toStdString();
+
+        ASSERT_TRUE(type(QStringLiteral("完")).ok());
+        EXPECT_TRUE(showsText(*window, text.left(typed) + QStringLiteral("完")));
+    }
 }
 
 TEST_F(VirtualKeyboardKeyInjectorTest, ATargetCheckAnsweringNoHoldsTheKeyBack)

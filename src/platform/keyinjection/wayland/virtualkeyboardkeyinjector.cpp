@@ -193,10 +193,8 @@ Result<void> VirtualKeyboardKeyInjector::open()
     device->clock.start();
     m_device = std::move(device);
     m_spares.reset(spareKeycodes());
-    Result<void> ready = uploadKeymap();
     // A compositor that refuses the device (wlroots ends an unauthorised client) does it now.
-    if (ready)
-        ready = m_device->connection->roundtrip();
+    const Result<void> ready = uploadKeymap();
     if (!ready)
         close();
     return ready;
@@ -229,7 +227,9 @@ Result<void> VirtualKeyboardKeyInjector::uploadKeymap()
     // libwayland sends a duplicate of the descriptor, so ours may close right after.
     zwp_virtual_keyboard_v1_keymap(m_device->keyboard.get(), WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1, file.fd,
                                    std::uint32_t(size));
-    return m_device->connection->flush();
+    // libwayland holds few descriptors not yet sent, and a compositor busy compiling keymaps reads
+    // slowly: a text of new characters would overflow them, which ends the connection.
+    return m_device->connection->roundtrip();
 }
 
 std::optional<VirtualKeyboardKeyInjector::Key> VirtualKeyboardKeyInjector::keyFor(std::uint32_t keysym, bool *remapped)
@@ -242,13 +242,7 @@ std::optional<VirtualKeyboardKeyInjector::Key> VirtualKeyboardKeyInjector::keyFo
             return Key{key.keycode, modifier};
         }
     }
-    std::optional<SpareKeycodes::Lease> lease = m_spares.lease(keysym);
-    // Every keycode carries a character of this text: once the compositor has passed on all keys
-    // sent so far, their keycodes may take other characters.
-    if (!lease && m_device->connection->roundtrip()) {
-        m_spares.startText();
-        lease = m_spares.lease(keysym);
-    }
+    const std::optional<SpareKeycodes::Lease> lease = m_spares.lease(keysym);
     if (!lease)
         return std::nullopt;
     *remapped = *remapped || lease->remap;
