@@ -11,7 +11,8 @@
 #
 # sway refuses to run as root, so it runs as nobody with a runtime folder nobody owns. The tests
 # and their clients stay root: root reaches nobody's sockets (the folder's mode does not stop it)
-# and sway checks no client's user, so sway.env gives the sockets by absolute path.
+# and sway checks no client's user, so sway.env gives the sockets by absolute path. Its XWayland
+# admits only nobody's X clients until told otherwise: sway's first command admits root.
 set -euo pipefail
 
 usage() {
