@@ -29,6 +29,9 @@ class WaylandConnection final : public QObject {
     Q_OBJECT
 public:
     static constexpr int kDefaultTimeoutMs = 2000;
+    // KWin lists its globals to a client only after hashing the client's executable, twice for
+    // each protocol it restricts: seconds for a big binary on a busy machine.
+    static constexpr int kOpenTimeoutMs = 10000;
 
     struct Global {
         std::uint32_t name;
@@ -41,7 +44,7 @@ public:
     // wayland.no-display (none named, or a name without XDG_RUNTIME_DIR), wayland.connect-failed,
     // wayland.timeout or wayland.lost.
     static Result<std::unique_ptr<WaylandConnection>> open(const QString &socket = {},
-                                                           int timeoutMs = kDefaultTimeoutMs);
+                                                           int timeoutMs = kOpenTimeoutMs);
     ~WaylandConnection() override;
     WaylandConnection(const WaylandConnection &) = delete;
     WaylandConnection &operator=(const WaylandConnection &) = delete;
@@ -55,7 +58,8 @@ public:
 
     // Sends the requests made so far and waits until the compositor has handled them and its
     // answers were dispatched, turning no event loop meanwhile. Fails with wayland.timeout (the
-    // compositor did not answer in time; the connection stays usable) or wayland.lost.
+    // compositor did not answer in time; the connection stays usable) or wayland.lost. Events that
+    // arrive meanwhile are dispatched, so never call it from a listener of this connection.
     Result<void> roundtrip(int timeoutMs = kDefaultTimeoutMs);
     // Sends the requests made so far without waiting for an answer. Fails with wayland.lost.
     Result<void> flush();
