@@ -1,5 +1,7 @@
 #include "dictationrig.h"
 
+#include "accessibilityswitch.h"
+
 #include "monotonicclock.h"
 #include "settings/asrsettings.h"
 #include "sherpamodels.h"
@@ -211,6 +213,8 @@ DictationRig::DictationRig(Options options) : m_options(options)
 {
     installModels();
     writeSettings();
+    if (m_options.session == Session::kwin)
+        enterWaylandSession();
     if (m_options.windowManager == WindowManager::openbox) {
         m_windowManager = std::make_unique<Openbox>(m_app);
         EXPECT_TRUE(m_windowManager->waitUntilManaging(kWaitMs)) << "openbox did not take the screen";
@@ -225,6 +229,21 @@ void DictationRig::installModels()
     copyInto(made.senseVoiceModel, dataDir() + QStringLiteral("/sensevoice/model.int8.onnx"));
     copyInto(made.senseVoiceTokens, dataDir() + QStringLiteral("/sensevoice/tokens.txt"));
     copyInto(made.punctuationModel, dataDir() + QStringLiteral("/punctuation/model.onnx"));
+}
+
+void DictationRig::enterWaylandSession()
+{
+    // The app's own runtime folder does not hold the compositor's socket: it gets its full path.
+    const QString socket =
+        QDir(qEnvironmentVariable("XDG_RUNTIME_DIR")).filePath(qEnvironmentVariable("WAYLAND_DISPLAY"));
+    m_app.setEnvironmentValue(QStringLiteral("WAYLAND_DISPLAY"), socket);
+    m_app.setEnvironmentValue(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
+    // The test main's stand-in platform for tests without an X server: the app picks its own, as
+    // a user's would.
+    m_app.setEnvironmentValue(QStringLiteral("QT_QPA_PLATFORM"), QString());
+    // The compositor's session bus starts the accessibility bus on demand, switched off: the
+    // user has switched it on.
+    EXPECT_TRUE(setAccessibilityEnabled(true)) << "the session bus has no accessibility bus";
 }
 
 void DictationRig::writeSettings()

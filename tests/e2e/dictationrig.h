@@ -29,9 +29,13 @@ public:
     static constexpr int kWaitMs = 30000;
 
     enum class WindowManager { none, openbox };
+    // kwin: the app runs under the XWayland of the kwin service in a Wayland session, its target
+    // a native Wayland window.
+    enum class Session { x11, kwin };
     struct Options {
         WindowManager windowManager = WindowManager::none;
         bool typewriter = false;
+        Session session = Session::x11;
     };
 
     explicit DictationRig(Options options);
@@ -125,6 +129,7 @@ public:
 private:
     void installModels();
     void writeSettings();
+    void enterWaylandSession();
     ::testing::AssertionResult speakAs(const QString &wav, const Dictation &dictation, Speech *speech);
     // Presses or releases the hotkey, or runs `parlendoai --toggle` for either; false when that
     // did not end with status 0.

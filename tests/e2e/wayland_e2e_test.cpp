@@ -1,0 +1,84 @@
+// The real parlendoai in a Plasma Wayland session: an X11 client under headless KWin's XWayland,
+// started and stopped by `parlendoai --toggle`, dictating into a native Wayland GTK entry through
+// KWin's fake input and the data-control clipboard.
+#include "dictationrig.h"
+
+#include <QProcess>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace parlendo {
+namespace {
+
+using test::DictationRig;
+
+// What the data-control clipboard offers now, through wl-paste; empty when nothing is offered.
+QString waylandClipboard()
+{
+    QProcess paste;
+    paste.start(QStringLiteral("wl-paste"), {QStringLiteral("--no-newline")});
+    return paste.waitForFinished(DictationRig::kWaitMs) ? QString::fromUtf8(paste.readAllStandardOutput()) : QString();
+}
+
+// Another application's copy, served by wl-copy until dropped.
+class WaylandCopy {
+public:
+    explicit WaylandCopy(const QString &text)
+    {
+        m_copy.start(QStringLiteral("wl-copy"), {QStringLiteral("--foreground"), text});
+    }
+    ~WaylandCopy()
+    {
+        m_copy.kill();
+        m_copy.waitForFinished(DictationRig::kWaitMs);
+    }
+
+private:
+    QProcess m_copy;
+};
+
+TEST(DictationUnderKWin, TwoTogglesDictateIntoANativeWaylandEntryOnce)
+{
+    DictationRig rig({DictationRig::WindowManager::none, false, DictationRig::Session::kwin});
+    ASSERT_TRUE(rig.start());
+    const QString session = QStringLiteral("desktop session: family=kde");
+    ASSERT_TRUE(rig.app().waitForOutput(session, DictationRig::kWaitMs));
+    // KWin gives the focus to the window that maps last: the target opens after the app's window.
+    qputenv("GDK_BACKEND", "wayland");
+    test::GtkTextWindow target(QStringLiteral("parlendo-kwin-target"), test::GtkTextWindow::Field::text);
+    ASSERT_TRUE(target.awaitFocus()) << qPrintable(target.failure());
+    // A user speaks once the app's own window has let the focus go.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.app().isWindowActive(QStringLiteral("ParlendoAi")); },
+                                DictationRig::kWaitMs));
+    const QString copied = QStringLiteral("copied elsewhere");
+    WaylandCopy copy(copied);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return waylandClipboard() == copied; }, DictationRig::kWaitMs));
+    DictationRig::Dictation byToggle;
+    byToggle.trigger = DictationRig::Dictation::Trigger::toggle;
+
+    ASSERT_TRUE(rig.dictate(DictationRig::englishWav(), byToggle))
+        << "target pid " << target.pid() << ", app pid " << rig.app().pid() << ", test pid " << getpid();
+
+    QString text;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            text = target.currentText().value_or(QString());
+            return text.contains(DictationRig::kDictatedText);
+        },
+        DictationRig::kWaitMs))
+        << "field: " << qPrintable(text);
+    EXPECT_EQ(text.count(DictationRig::kDictatedText), 1) << qPrintable(text);
+    EXPECT_EQ(rig.historyTexts(), QStringList{DictationRig::kDictatedText});
+    const QString output = rig.app().output();
+    const QString line = output.mid(output.indexOf(session)).section(QLatin1Char('\n'), 0, 0);
+    EXPECT_TRUE(line.contains(QStringLiteral(" keys=fake-input")) && line.contains(QStringLiteral(" clipboard=data-control")))
+        << qPrintable(line);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return waylandClipboard() == copied; }, DictationRig::kWaitMs))
+        << "clipboard: " << qPrintable(waylandClipboard());
+}
+
+}  // namespace
+}  // namespace parlendo
