@@ -1,7 +1,9 @@
 // The real parlendoai in a Plasma Wayland session: an X11 client under headless KWin's XWayland,
-// started and stopped by `parlendoai --toggle`, dictating into a native Wayland GTK entry through
-// KWin's fake input and the data-control clipboard.
+// started and stopped by `parlendoai --toggle`, dictating into native Wayland windows: a GTK entry
+// (its text set through accessibility) and a terminal (pasted through KWin's fake input and the
+// data-control clipboard).
 #include "dictationrig.h"
+#include "terminalwindow.h"
 
 #include <QProcess>
 #include <QTest>
@@ -40,6 +42,7 @@ private:
     QProcess m_copy;
 };
 
+// The session line names the Wayland roads; the other application's copy stays on the clipboard.
 TEST(DictationUnderKWin, TwoTogglesDictateIntoANativeWaylandEntryOnce)
 {
     DictationRig rig({DictationRig::WindowManager::none, false, DictationRig::Session::kwin});
@@ -76,6 +79,34 @@ TEST(DictationUnderKWin, TwoTogglesDictateIntoANativeWaylandEntryOnce)
     const QString line = output.mid(output.indexOf(session)).section(QLatin1Char('\n'), 0, 0);
     EXPECT_TRUE(line.contains(QStringLiteral(" keys=fake-input")) && line.contains(QStringLiteral(" clipboard=data-control")))
         << qPrintable(line);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return waylandClipboard() == copied; }, DictationRig::kWaitMs))
+        << "clipboard: " << qPrintable(waylandClipboard());
+}
+
+// A VTE terminal has no editable text: the text goes by paste (Ctrl+Shift+V through fake input,
+// the text on the data-control clipboard), reaches the program inside once, and the other
+// application's copy comes back.
+TEST(DictationUnderKWin, ANativeTerminalGetsThePasteOnceAndTheClipboardComesBack)
+{
+    DictationRig rig({DictationRig::WindowManager::none, false, DictationRig::Session::kwin});
+    ASSERT_TRUE(rig.start());
+    qputenv("GDK_BACKEND", "wayland");
+    test::TerminalWindow terminal(test::TerminalWindow::Kind::lxterminal, QStringLiteral("parlendo-kwin-terminal"));
+    ASSERT_TRUE(terminal.isReady());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.app().isWindowActive(QStringLiteral("ParlendoAi")); },
+                                DictationRig::kWaitMs));
+    const QString copied = QStringLiteral("copied elsewhere");
+    WaylandCopy copy(copied);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return waylandClipboard() == copied; }, DictationRig::kWaitMs));
+    DictationRig::Dictation byToggle;
+    byToggle.trigger = DictationRig::Dictation::Trigger::toggle;
+    byToggle.committedLine = QStringLiteral("键盘路径完成(typewriter=false) → committed");
+
+    ASSERT_TRUE(rig.dictate(DictationRig::englishWav(), byToggle));
+
+    EXPECT_TRUE(terminal.awaitOutput(DictationRig::kDictatedText.toUtf8(), DictationRig::kWaitMs))
+        << terminal.output().toHex().toStdString();
+    EXPECT_EQ(rig.historyTexts(), QStringList{DictationRig::kDictatedText});
     EXPECT_TRUE(QTest::qWaitFor([&] { return waylandClipboard() == copied; }, DictationRig::kWaitMs))
         << "clipboard: " << qPrintable(waylandClipboard());
 }
