@@ -262,9 +262,13 @@ cleanup_pulse() {
 sway_user=65534
 
 start_sway() {
-    local run="$dir/sway-run"
-    rm -rf "$run"
-    mkdir "$run"
+    # nobody must reach its folder: the build directory may sit below one only root can enter (a
+    # clone in a mktemp folder), so the folder lives in /tmp and the service's folder links to it.
+    cleanup_sway
+    local run
+    run=$(mktemp -d /tmp/parlendo-sway.XXXXXX)
+    chmod 755 "$run"
+    ln -s "$run" "$dir/sway-run"
     # XWayland, run as nobody, may not make this shared folder itself with the mode others need.
     [ -d /tmp/.X11-unix ] || mkdir -m 1777 /tmp/.X11-unix
     mkdir -m 700 "$run/xdg" "$run/home"
@@ -299,6 +303,9 @@ ANNOUNCE
 }
 
 cleanup_sway() {
+    if [ -L "$dir/sway-run" ]; then
+        rm -rf "$(readlink "$dir/sway-run")"
+    fi
     rm -rf "$dir/sway-run"
 }
 
