@@ -79,6 +79,18 @@ spawn() {
     spawned=$pid
 }
 
+# Starts a session bus of its own with its socket in <folder>; its address goes to
+# session_bus_address and its pid to session_bus.
+start_session_bus() {
+    local addrfile="$1/address"
+    exec 3>"$addrfile"
+    spawn dbus-daemon --session --nofork --nopidfile --address="unix:dir=$1" --print-address=3
+    exec 3>&-
+    session_bus=$spawned
+    wait_until "$session_bus" "dbus-daemon" grep -q '^unix:' "$addrfile"
+    session_bus_address=$(head -n1 "$addrfile")
+}
+
 is_alive() {
     kill -0 "$1" 2>/dev/null && [ "$(cat "/proc/$1/stat" 2>/dev/null | sed 's/.*) \([A-Z]\).*/\1/')" != Z ]
 }
@@ -196,14 +208,8 @@ start_atspi() {
     # user's settings.
     local -x XDG_RUNTIME_DIR="$run/xdg" GSETTINGS_BACKEND=memory
     unset DISPLAY WAYLAND_DISPLAY
-    local addrfile="$run/address"
-    exec 3>"$addrfile"
-    spawn dbus-daemon --session --nofork --nopidfile --address="unix:dir=$run" --print-address=3
-    exec 3>&-
-    local bus=$spawned
-    wait_until "$bus" "dbus-daemon" grep -q '^unix:' "$addrfile"
-    local address
-    address=$(head -n1 "$addrfile")
+    start_session_bus "$run"
+    local address=$session_bus_address
 
     spawn env DBUS_SESSION_BUS_ADDRESS="$address" /usr/libexec/at-spi-bus-launcher --launch-immediately
     local launcher=$spawned
@@ -326,14 +332,8 @@ start_mutter() {
     local -x XDG_RUNTIME_DIR="$run/xdg" GSETTINGS_BACKEND=memory GIO_USE_VFS=local XDG_CURRENT_DESKTOP=GNOME \
         XDG_SESSION_TYPE=wayland
     unset DISPLAY WAYLAND_DISPLAY XAUTHORITY AT_SPI_BUS_ADDRESS NO_AT_BRIDGE
-    local addrfile="$run/address"
-    exec 3>"$addrfile"
-    spawn dbus-daemon --session --nofork --nopidfile --address="unix:dir=$run" --print-address=3
-    exec 3>&-
-    local bus=$spawned
-    wait_until "$bus" "dbus-daemon" grep -q '^unix:' "$addrfile"
-    local -x DBUS_SESSION_BUS_ADDRESS
-    DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$addrfile")
+    start_session_bus "$run"
+    local -x DBUS_SESSION_BUS_ADDRESS=$session_bus_address
 
     spawn /usr/libexec/at-spi-bus-launcher --launch-immediately
     local launcher=$spawned
@@ -385,14 +385,8 @@ start_kwin() {
         XDG_CACHE_HOME="$run/home/cache" XDG_DATA_DIRS="$run/share:/usr/share"
     unset DISPLAY WAYLAND_DISPLAY XAUTHORITY KWIN_WAYLAND_NO_PERMISSION_CHECKS
     [ "$kwin_permission_checks" = 1 ] || local -x KWIN_WAYLAND_NO_PERMISSION_CHECKS=1
-    local addrfile="$run/address"
-    exec 3>"$addrfile"
-    spawn dbus-daemon --session --nofork --nopidfile --address="unix:dir=$run" --print-address=3
-    exec 3>&-
-    local bus=$spawned
-    wait_until "$bus" "dbus-daemon" grep -q '^unix:' "$addrfile"
-    local -x DBUS_SESSION_BUS_ADDRESS
-    DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$addrfile")
+    start_session_bus "$run"
+    local -x DBUS_SESSION_BUS_ADDRESS=$session_bus_address
 
     # KWin names its XWayland display only to the programs it starts once XWayland is up.
     local found="$run/xdg/addresses"
