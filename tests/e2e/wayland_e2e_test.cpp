@@ -28,7 +28,7 @@ QString waylandClipboard()
 // Another application's copy, served by wl-copy until dropped.
 class WaylandCopy {
 public:
-    explicit WaylandCopy(const QString &text)
+    explicit WaylandCopy(const QString &text) : m_text(text)
     {
         m_copy.start(QStringLiteral("wl-copy"), {QStringLiteral("--foreground"), text});
     }
@@ -38,9 +38,30 @@ public:
         m_copy.waitForFinished(DictationRig::kWaitMs);
     }
 
+    // Whether the clipboard offers the copy (again) within the rig's wait.
+    bool awaitOnClipboard() const
+    {
+        return QTest::qWaitFor([&] { return waylandClipboard() == m_text; }, DictationRig::kWaitMs);
+    }
+
 private:
+    QString m_text;
     QProcess m_copy;
 };
+
+// A user speaks once the app's own window has let the focus go.
+bool appWindowLetsTheFocusGo(DictationRig &rig)
+{
+    return QTest::qWaitFor([&] { return !rig.app().isWindowActive(QStringLiteral("ParlendoAi")); },
+                           DictationRig::kWaitMs);
+}
+
+DictationRig::Dictation byToggle()
+{
+    DictationRig::Dictation dictation;
+    dictation.trigger = DictationRig::Dictation::Trigger::toggle;
+    return dictation;
+}
 
 // The session line names the Wayland roads; the other application's copy stays on the clipboard.
 TEST(DictationUnderKWin, TwoTogglesDictateIntoANativeWaylandEntryOnce)
@@ -53,16 +74,11 @@ TEST(DictationUnderKWin, TwoTogglesDictateIntoANativeWaylandEntryOnce)
     qputenv("GDK_BACKEND", "wayland");
     test::GtkTextWindow target(QStringLiteral("parlendo-kwin-target"), test::GtkTextWindow::Field::text);
     ASSERT_TRUE(target.awaitFocus()) << qPrintable(target.failure());
-    // A user speaks once the app's own window has let the focus go.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.app().isWindowActive(QStringLiteral("ParlendoAi")); },
-                                DictationRig::kWaitMs));
-    const QString copied = QStringLiteral("copied elsewhere");
-    WaylandCopy copy(copied);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return waylandClipboard() == copied; }, DictationRig::kWaitMs));
-    DictationRig::Dictation byToggle;
-    byToggle.trigger = DictationRig::Dictation::Trigger::toggle;
+    ASSERT_TRUE(appWindowLetsTheFocusGo(rig));
+    WaylandCopy copy(QStringLiteral("copied elsewhere"));
+    ASSERT_TRUE(copy.awaitOnClipboard());
 
-    ASSERT_TRUE(rig.dictate(DictationRig::englishWav(), byToggle))
+    ASSERT_TRUE(rig.dictate(DictationRig::englishWav(), byToggle()))
         << "target pid " << target.pid() << ", app pid " << rig.app().pid() << ", test pid " << getpid();
 
     QString text;
@@ -79,8 +95,7 @@ TEST(DictationUnderKWin, TwoTogglesDictateIntoANativeWaylandEntryOnce)
     const QString line = output.mid(output.indexOf(session)).section(QLatin1Char('\n'), 0, 0);
     EXPECT_TRUE(line.contains(QStringLiteral(" keys=fake-input")) && line.contains(QStringLiteral(" clipboard=data-control")))
         << qPrintable(line);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return waylandClipboard() == copied; }, DictationRig::kWaitMs))
-        << "clipboard: " << qPrintable(waylandClipboard());
+    EXPECT_TRUE(copy.awaitOnClipboard()) << "clipboard: " << qPrintable(waylandClipboard());
 }
 
 // A VTE terminal has no editable text: the text goes by paste (Ctrl+Shift+V through fake input,
@@ -93,22 +108,18 @@ TEST(DictationUnderKWin, ANativeTerminalGetsThePasteOnceAndTheClipboardComesBack
     qputenv("GDK_BACKEND", "wayland");
     test::TerminalWindow terminal(test::TerminalWindow::Kind::lxterminal, QStringLiteral("parlendo-kwin-terminal"));
     ASSERT_TRUE(terminal.isReady());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.app().isWindowActive(QStringLiteral("ParlendoAi")); },
-                                DictationRig::kWaitMs));
-    const QString copied = QStringLiteral("copied elsewhere");
-    WaylandCopy copy(copied);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return waylandClipboard() == copied; }, DictationRig::kWaitMs));
-    DictationRig::Dictation byToggle;
-    byToggle.trigger = DictationRig::Dictation::Trigger::toggle;
-    byToggle.committedLine = QStringLiteral("键盘路径完成(typewriter=false) → committed");
+    ASSERT_TRUE(appWindowLetsTheFocusGo(rig));
+    WaylandCopy copy(QStringLiteral("copied elsewhere"));
+    ASSERT_TRUE(copy.awaitOnClipboard());
+    DictationRig::Dictation paste = byToggle();
+    paste.committedLine = QStringLiteral("键盘路径完成(typewriter=false) → committed");
 
-    ASSERT_TRUE(rig.dictate(DictationRig::englishWav(), byToggle));
+    ASSERT_TRUE(rig.dictate(DictationRig::englishWav(), paste));
 
     EXPECT_TRUE(terminal.awaitOutput(DictationRig::kDictatedText.toUtf8(), DictationRig::kWaitMs))
         << terminal.output().toHex().toStdString();
     EXPECT_EQ(rig.historyTexts(), QStringList{DictationRig::kDictatedText});
-    EXPECT_TRUE(QTest::qWaitFor([&] { return waylandClipboard() == copied; }, DictationRig::kWaitMs))
-        << "clipboard: " << qPrintable(waylandClipboard());
+    EXPECT_TRUE(copy.awaitOnClipboard()) << "clipboard: " << qPrintable(waylandClipboard());
 }
 
 }  // namespace
