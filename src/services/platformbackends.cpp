@@ -38,13 +38,6 @@ SessionKeyInjector::X11WindowFocused x11WindowFocused()
     return [focus] { return focus->focusedManagedWindow().has_value(); };
 }
 
-// Where sway's IPC answers, found as the session probe finds it.
-QString swaySocket()
-{
-    const QString named = qEnvironmentVariable("SWAYSOCK");
-    return named.isEmpty() ? findSwaySocket(qEnvironmentVariable("XDG_RUNTIME_DIR")) : named;
-}
-
 // GNOME's remote desktop portal asks the user once, at start, rather than in the middle of the
 // first dictation.
 std::unique_ptr<KeyInjector> portalKeys(DesktopSessionProbe &probe, DefaultsStore &defaults, Scheduler &scheduler)
@@ -129,24 +122,20 @@ PlatformBackends linuxDesktopBackends()
     b.accessibilityGuide = std::make_unique<QtAccessibilityGuide>(*b.accessibility);
     b.speechModelAlert = std::make_unique<QtSpeechModelAlert>();
     b.syncStore = std::make_unique<FolderKeyValueStore>(*b.defaults, *b.scheduler);
-    b.desktopSession = std::make_unique<DBusDesktopSessionProbe>();
-    DesktopSessionProbe &probe = *b.desktopSession;
+    auto desktopSession = std::make_unique<DBusDesktopSessionProbe>();
+    const QString swaySocket = desktopSession->environment().swaySocket;
+    DesktopSessionProbe &probe = *desktopSession;
+    b.desktopSession = std::move(desktopSession);
     QObject::connect(&probe, &DesktopSessionProbe::known, &probe,
-                     [&sessionKeys, &sessionClipboard, &probe, &defaults = *b.defaults,
-                      &scheduler = *b.scheduler](const DesktopSession &session) {
+                     [&sessionKeys, &sessionClipboard, &atspi, &x11Applications, &probe, swaySocket,
+                      &defaults = *b.defaults, &scheduler = *b.scheduler](const DesktopSession &session) {
                          if (session.family == DesktopFamily::x11)
                              return;
                          sessionKeys.enterWaylandSession(waylandKeyRoad(session.family, probe, defaults, scheduler));
                          if (session.family == DesktopFamily::kde || session.family == DesktopFamily::wlroots)
                              useDataControlClipboard(sessionClipboard, probe);
-                     });
-    // X11 sees no native Wayland window: the window in front comes from AT-SPI, or sway.
-    QObject::connect(b.desktopSession.get(), &DesktopSessionProbe::known, b.desktopSession.get(),
-                     [&atspi, &x11Applications](const DesktopSession &session) {
-                         if (session.family == DesktopFamily::x11)
-                             return;
-                         atspi.followWaylandSession(session.family == DesktopFamily::wlroots ? swaySocket()
-                                                                                             : QString());
+                         // X11 sees no native Wayland window: the window in front comes from AT-SPI, or sway.
+                         atspi.followWaylandSession(session.family == DesktopFamily::wlroots ? swaySocket : QString());
                          x11Applications.setFrontWindow(&atspi.frontWindow());
                      });
     return b;

@@ -19,6 +19,8 @@ public:
     DBusDesktopSessionProbe(const QDBusConnection &bus, SessionEnvironment environment, QObject *parent = nullptr);
 
     void detect() override;
+    // The session variables the family is read from, the sway socket found included.
+    const SessionEnvironment &environment() const { return m_environment; }
 
 private:
     void finish(const QStringList &busNames);
