@@ -3,6 +3,7 @@
 #include "core/result.h"
 
 #include <QObject>
+#include <QStringList>
 
 namespace parlendo {
 
@@ -31,6 +32,18 @@ inline constexpr quint64 Command = 0x100000;
 inline constexpr quint64 Function = 0x800000;
 }  // namespace ModifierFlag
 
+// What the desktop made of the keys a binding source asked for: the technology that carries them
+// ("global-shortcuts", "kglobalaccel", "sway-bindings"), and either how the desktop names each
+// trigger it bound, or a reason code why none holds ("refused", "session-closed", ...).
+struct KeyBindingState {
+    QString carrier;
+    QString reason;
+    QStringList triggers;
+
+    bool isBound() const { return reason.isEmpty(); }
+    bool operator==(const KeyBindingState &) const = default;
+};
+
 // The system-wide stream of modifier-key changes: every press or release of a modifier key, in
 // any window (ours included), reported as the key's code and the modifier flags held after the
 // change. Lives on the GUI thread and emits there.
@@ -49,6 +62,13 @@ public:
     // A window raised in answer to a key claims that time, so focus-stealing prevention treats the
     // raise as the user's own doing.
     virtual quint32 lastEventTime() const { return 0; }
+    // The keys the user chose to hold or tap (the hotkey, the translator's key), as ModifierKey
+    // codes. A source that sees every key ignores them; one that asks the desktop to bind
+    // shortcuts binds exactly these and reports nothing else.
+    virtual void watchKeys(const QList<quint16> &keyCodes) { Q_UNUSED(keyCodes); }
+    // Our own synthetic keys are being sent (true) or done (false). A source that cannot tell them
+    // from the user's by their device ignores what it sees meanwhile.
+    virtual void setOwnKeysSending(bool sending) { Q_UNUSED(sending); }
 
 signals:
     // keyCode from ModifierKey (other keys may report codes outside that list); flags is the
@@ -57,6 +77,8 @@ signals:
     // Some key other than a modifier went down. Which key is never told, so nothing downstream can
     // learn or log what the user types.
     void keyPressed();
+    // A binding source's answer from the desktop changed.
+    void bindingChanged(const parlendo::KeyBindingState &state);
 };
 
 }  // namespace parlendo
