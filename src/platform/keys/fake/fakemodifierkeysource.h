@@ -23,6 +23,8 @@ public:
     void stop() override { m_running = false; }
     bool isRunning() const override { return m_running; }
     quint32 lastEventTime() const override { return m_lastEventTime; }
+    void watchKeys(const QList<quint16> &keyCodes) override { m_watchedKeys = keyCodes; }
+    void setOwnKeysSending(bool sending) override { m_ownKeysSending = sending; }
 
     // Delivers a change only while running, as the real source does.
     void change(quint16 keyCode, quint64 flags)
@@ -36,6 +38,10 @@ public:
         if (m_running)
             emit keyPressed();
     }
+    // The desktop's answer to a binding source's request.
+    void answer(const KeyBindingState &state) { emit bindingChanged(state); }
+    const QList<quint16> &watchedKeys() const { return m_watchedKeys; }
+    bool ownKeysSending() const { return m_ownKeysSending; }
     void setLastEventTime(quint32 time) { m_lastEventTime = time; }
     void failNextStarts(int count) { m_failuresLeft = count; }
     int startCount() const { return m_startCount; }
@@ -45,6 +51,8 @@ private:
     int m_failuresLeft = 0;
     int m_startCount = 0;
     quint32 m_lastEventTime = 0;
+    QList<quint16> m_watchedKeys;
+    bool m_ownKeysSending = false;
 };
 
 }  // namespace parlendo
