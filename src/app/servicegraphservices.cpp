@@ -3,6 +3,7 @@
 // the pages beside them.
 #include "app/appservices.h"
 #include "app/appupdates.h"
+#include "app/chosenhotkeys.h"
 #include "app/controllerdictationsession.h"
 #include "app/dashboardcomposition.h"
 #include "app/neighbours.h"
@@ -27,6 +28,7 @@
 #include "platform/defaults/linux/jsonfiledefaultsstore.h"
 #include "platform/privacy/linux/desktopprivacysettings.h"
 #include "preferences/appearancepagemodel.h"
+#include "preferences/desktopkeybinding.h"
 #include "preferences/hotkeypagemodel.h"
 #include "preferences/preferencesqml.h"
 #include "preferences/settingsview.h"
@@ -98,7 +100,8 @@ public:
           m_session(m_graph.controller()),
           m_voiceInputSession(m_graph.controller()),
           m_localizer(resolvedLocale(m_graph.settings().interfaceLanguage())),
-          m_desktopRoads(m_graph.desktopSession()),
+          m_desktopRoads(m_graph.desktopSession(), *m_graph.backends().clipboard),
+          m_keyBinding(*m_graph.backends().keys),
           m_colors(m_graph.settings()),
           m_translatorService(m_graph.settings(), m_graph.correction()),
           m_translatorController(TranslatorPanelController::Services{m_graph.settings(), m_graph.scheduler(),
@@ -109,13 +112,15 @@ public:
           m_onboardingHost(m_graph.controller(), m_graph.warmups()),
           m_onboarding(OnboardingModel::Services{
               m_graph.settings(), m_graph.scheduler(), *m_graph.backends().grants, *m_graph.backends().accessibility,
-              m_onboardingHost, m_graph.senseVoice(), SenseVoiceDownloader::shared(), GGUFModelDownloader::shared()})
+              m_onboardingHost, m_graph.senseVoice(), SenseVoiceDownloader::shared(), GGUFModelDownloader::shared(),
+              m_desktopRoads})
     {
         // The session's model-missing alert starts a download, then opens the models page.
         QObject::connect(&m_graph.notifier(), &AppNotifier::navigateToModelManager, &m_modelDownloads,
                          &ModelDownloads::adoptRunning);
         QObject::connect(&m_graph.settings(), &ASRSettings::interfaceLanguageChanged, &m_localizer,
                          [this] { m_localizer.setLocale(resolvedLocale(m_graph.settings().interfaceLanguage())); });
+        watchChosenHotkeys(m_graph.settings(), *m_graph.backends().keys);
         // The status views' one roads model speaks the interface language.
         m_desktopRoads.setLocale(m_localizer.locale());
         QObject::connect(&m_localizer, &Localizer::localeChanged, &m_desktopRoads,
@@ -252,7 +257,8 @@ private:
                       return QVariantMap{{QStringLiteral("model"), QVariant::fromValue<QObject *>(model)}};
                   });
         pages.add(SidebarItem::hotkey, preferencesQml(QStringLiteral("HotkeyPage.qml")), [this](QObject *owner) {
-            auto *model = new HotkeyPageModel(m_graph.settings(), m_graph.controller(), m_desktopRoads, owner);
+            auto *model = new HotkeyPageModel(m_graph.settings(), m_graph.controller(), m_desktopRoads,
+                                              m_keyBinding, owner);
             return QVariantMap{{QStringLiteral("model"), QVariant::fromValue<QObject *>(model)}};
         });
     }
@@ -299,6 +305,8 @@ private:
     ControllerVoiceInputSession m_voiceInputSession;
     Localizer m_localizer;
     DesktopRoadsModel m_desktopRoads;
+    // From the start, so that the desktop's first answer reaches a hotkey page opened later.
+    DesktopKeyBinding m_keyBinding;
     ThemeColors m_colors;
     std::unique_ptr<HistoryStore> m_history;
     TranslatorService m_translatorService;

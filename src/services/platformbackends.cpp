@@ -17,6 +17,7 @@
 #include "platform/keyinjection/wayland/virtualkeyboardkeyinjector.h"
 #include "services/sessionroads.h"
 #include "platform/keys/linux/xinput2modifierkeysource.h"
+#include "platform/keys/sessionmodifierkeysource.h"
 #include "platform/loginitem/linux/xdgautostartloginitem.h"
 #include "platform/overlay/linux/quickoverlaywindows.h"
 #include "platform/screens/linux/qtscreens.h"
@@ -89,6 +90,30 @@ std::unique_ptr<KeyInjector> waylandKeyRoad(DesktopFamily family, DesktopSession
     return nullptr;
 }
 
+// The desktop's own shortcut roads for the hotkey, in the order they are tried.
+SessionModifierKeySource::Roads waylandHotkeyRoads(DesktopFamily family)
+{
+    SessionModifierKeySource::Roads roads;
+    switch (family) {
+    case DesktopFamily::gnome:
+    case DesktopFamily::kde:
+    case DesktopFamily::wlroots:
+    case DesktopFamily::otherWayland:
+    case DesktopFamily::x11:
+        break;
+    }
+    return roads;
+}
+
+// In a Wayland session the hotkey road is whatever the desktop's shortcut road last answered.
+void enterWaylandHotkeys(SessionModifierKeySource &keys, DesktopFamily family, DesktopSessionProbe &probe)
+{
+    QObject::connect(&keys, &ModifierKeySource::bindingChanged, &probe, [&probe](const KeyBindingState &state) {
+        probe.updateRoad(DesktopRoad::hotkey, {state.carrier, state.reason});
+    });
+    keys.enterWaylandSession(waylandHotkeyRoads(family));
+}
+
 }  // namespace
 
 PlatformBackends linuxDesktopBackends()
@@ -97,7 +122,9 @@ PlatformBackends linuxDesktopBackends()
     b.scheduler = std::make_unique<QtScheduler>();
     b.defaults = std::make_unique<JsonFileDefaultsStore>(AppPaths::configDir() + QStringLiteral("/defaults.json"));
     b.loginItem = std::make_unique<XdgAutostartLoginItem>(QCoreApplication::applicationFilePath());
-    b.keys = std::make_unique<XInput2ModifierKeySource>();
+    auto hotkeys = std::make_unique<SessionModifierKeySource>(std::make_unique<XInput2ModifierKeySource>());
+    SessionModifierKeySource &sessionHotkeys = *hotkeys;
+    b.keys = std::move(hotkeys);
     auto accessibility = std::make_unique<AtspiAccessibility>();
     AtspiAccessibility &atspi = *accessibility;
     b.accessibility = std::move(accessibility);
@@ -127,11 +154,12 @@ PlatformBackends linuxDesktopBackends()
     DesktopSessionProbe &probe = *desktopSession;
     b.desktopSession = std::move(desktopSession);
     QObject::connect(&probe, &DesktopSessionProbe::known, &probe,
-                     [&sessionKeys, &sessionClipboard, &atspi, &x11Applications, &probe, swaySocket,
+                     [&sessionKeys, &sessionHotkeys, &sessionClipboard, &atspi, &x11Applications, &probe, swaySocket,
                       &defaults = *b.defaults, &scheduler = *b.scheduler](const DesktopSession &session) {
                          if (session.family == DesktopFamily::x11)
                              return;
                          sessionKeys.enterWaylandSession(waylandKeyRoad(session.family, probe, defaults, scheduler));
+                         enterWaylandHotkeys(sessionHotkeys, session.family, probe);
                          if (session.family == DesktopFamily::kde || session.family == DesktopFamily::wlroots)
                              useDataControlClipboard(sessionClipboard, probe);
                          // X11 sees no native Wayland window: the window in front comes from AT-SPI, or sway.

@@ -23,6 +23,8 @@ void SessionModifierKeySource::enterWaylandSession(Roads roads)
     }
     if (running)
         start();
+    else if (m_roads.empty())
+        report({{}, kNoHotkeyRoad, {}});
 }
 
 ModifierKeySource *SessionModifierKeySource::current() const
