@@ -1,10 +1,11 @@
 #include "core/fake/fakescheduler.h"
 #include "core/log.h"
+#include "fixturescript.h"
 #include "platform/defaults/fake/fakedefaultsstore.h"
 #include "platform/keyinjection/portal/portalkeyinjector.h"
+#include "privatebus.h"
 
 #include <QDBusConnection>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -18,87 +19,13 @@ namespace {
 constexpr int kWaitMs = 10000;
 using State = PortalKeyInjector::State;
 
-// A private D-Bus bus that starts nothing on demand, ended by its pid when dropped.
-class PrivateBus {
-public:
-    PrivateBus()
-    {
-        m_daemon.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_daemon.start(QStringLiteral("dbus-daemon"),
-                       {QStringLiteral("--config-file=" PARLENDO_FIXTURES_DIR "/bare_session_bus.conf"),
-                        QStringLiteral("--nofork"), QStringLiteral("--nopidfile"), QStringLiteral("--print-address")});
-        if (QTest::qWaitFor([&] { return m_daemon.canReadLine(); }, kWaitMs))
-            m_address = QString::fromLatin1(m_daemon.readLine().trimmed());
-    }
-    ~PrivateBus()
-    {
-        for (const QString &name : std::as_const(m_connections))
-            QDBusConnection::disconnectFromBus(name);
-        m_daemon.kill();
-        m_daemon.waitForFinished(kWaitMs);
-    }
-    QString address() const { return m_address; }
-    // A connection of its own each time, as a new app run would have.
-    QDBusConnection connect()
-    {
-        // Qt keeps a connection by its name until it is dropped: a name is never used twice.
-        static int count = 0;
-        m_connections << QStringLiteral("portal-test-%1").arg(++count);
-        return QDBusConnection::connectToBus(m_address, m_connections.last());
-    }
-
-private:
-    QProcess m_daemon;
-    QString m_address;
-    QStringList m_connections;
-};
-
 // tests/fixtures/remote_desktop_portal.py on the bus: its lines tell what the injector asked.
-class PortalDouble {
+class PortalDouble : public test::FixtureScript {
 public:
     PortalDouble(const QString &address, int version, const QString &mode)
-    {
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QStringLiteral("/usr/bin/python3"),
-                        {QStringLiteral(PARLENDO_FIXTURES_DIR "/remote_desktop_portal.py"), address,
-                         QString::number(version), mode});
-    }
-    ~PortalDouble()
-    {
-        m_process.kill();
-        m_process.waitForFinished(kWaitMs);
-    }
-    // The next line; empty when none came in time.
-    QString nextLine()
-    {
-        const bool ready = QTest::qWaitFor(
-            [&] { return m_process.canReadLine() || m_process.state() == QProcess::NotRunning; }, kWaitMs);
-        return ready && m_process.canReadLine() ? QString::fromUtf8(m_process.readLine().trimmed()) : QString();
-    }
-    // Lines up to and including the first that starts so; empty when it never came.
-    QStringList linesUntil(const QString &start)
-    {
-        QStringList lines;
-        for (QString line = nextLine(); !line.isEmpty(); line = nextLine()) {
-            lines << line;
-            if (line.startsWith(start))
-                return lines;
-        }
-        return {};
-    }
-    void closeSession() { m_process.write("close\n"); }
-    // The lines of the calls that came in so far.
-    QStringList linesSoFar()
-    {
-        m_process.write("ping\n");
-        QStringList lines = linesUntil(QStringLiteral("pong"));
-        if (!lines.isEmpty())
-            lines.removeLast();
-        return lines;
-    }
-
-private:
-    QProcess m_process;
+        : FixtureScript(QStringLiteral("remote_desktop_portal"), {address, QString::number(version), mode})
+    {}
+    void closeSession() { write(QStringLiteral("close")); }
 };
 
 class PortalKeyInjectorTest : public ::testing::Test {
@@ -125,7 +52,7 @@ protected:
         return QTest::qWaitFor([&] { return keys.state() == state; }, kWaitMs);
     }
 
-    PrivateBus bus;
+    test::PrivateBus bus;
     FakeDefaultsStore defaults;
     FakeScheduler scheduler;
     QStringList printed;

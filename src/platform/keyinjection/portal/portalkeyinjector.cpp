@@ -2,7 +2,8 @@
 
 #include "core/log.h"
 #include "platform/defaults/defaultsstore.h"
-#include "platform/keyinjection/portal/portalrequest.h"
+#include "platform/portal/portalrequest.h"
+#include "platform/portal/portalsession.h"
 
 #include <QDBusMessage>
 #include <QDBusObjectPath>
@@ -10,7 +11,6 @@
 #include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
-#include <QPointer>
 
 #include <algorithm>
 
@@ -18,10 +18,10 @@ namespace parlendo {
 
 namespace {
 
-const QString kService = QStringLiteral("org.freedesktop.portal.Desktop");
-const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString &kService = PortalRequest::kService;
+const QString &kPath = PortalRequest::kPath;
 const QString kInterface = QStringLiteral("org.freedesktop.portal.RemoteDesktop");
-const QString kSessionInterface = QStringLiteral("org.freedesktop.portal.Session");
+constexpr int kCallLimitMs = int(PortalRequest::kCallLimit.count());
 
 constexpr uint kKeyboardDevice = 1;
 // Kept until the user revokes it, where the portal keeps permissions at all.
@@ -70,12 +70,11 @@ PortalKeyInjector::PortalKeyInjector(DefaultsStore &defaults, Scheduler &schedul
 
 PortalKeyInjector::~PortalKeyInjector()
 {
-    m_scheduler.cancel(m_deadline);
     if (m_request)
         m_request->close();
     // GNOME shows a sharing indicator while the session lives.
-    if (!m_session.isEmpty())
-        m_bus.send(QDBusMessage::createMethodCall(kService, m_session, kSessionInterface, QStringLiteral("Close")));
+    if (m_session)
+        m_session->close();
 }
 
 bool PortalKeyInjector::isTypeable(const QString &character)
@@ -101,7 +100,7 @@ void PortalKeyInjector::start()
     QDBusMessage getVersion = QDBusMessage::createMethodCall(
         kService, kPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     getVersion << kInterface << QStringLiteral("version");
-    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(getVersion, int(kCallLimit.count())), this);
+    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(getVersion, kCallLimitMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *call) {
         call->deleteLater();
         const QDBusPendingReply<QDBusVariant> reply = *call;
@@ -119,12 +118,12 @@ void PortalKeyInjector::createSession(uint version)
 {
     const QVariantMap options{{QStringLiteral("session_handle_token"), QStringLiteral("parlendo_session")}};
     request(QStringLiteral("CreateSession"), {options}, kAnswerLimit, [this, version](const QVariantMap &results) {
-        m_session = results.value(QStringLiteral("session_handle")).toString();
-        if (m_session.isEmpty()) {
+        m_session = new PortalSession(m_bus, results, this);
+        if (!m_session->isOpen()) {
             fail(QStringLiteral("ended"), QStringLiteral("CreateSession answered no session"));
             return;
         }
-        m_bus.connect(kService, m_session, kSessionInterface, QStringLiteral("Closed"), this, SLOT(onSessionClosed()));
+        connect(m_session, &PortalSession::closed, this, [this] { fail(QStringLiteral("closed")); });
         selectDevices(version);
     });
 }
@@ -143,14 +142,14 @@ void PortalKeyInjector::selectDevices(uint version)
     printLine(QStringLiteral("portal keys: RemoteDesktop version %1, kept permission offered: %2")
                   .arg(version)
                   .arg(boolText(restoring)));
-    request(QStringLiteral("SelectDevices"), {QVariant::fromValue(QDBusObjectPath(m_session)), options}, kAnswerLimit,
+    request(QStringLiteral("SelectDevices"), {sessionPath(), options}, kAnswerLimit,
             [this, version](const QVariantMap &) { startSession(version); });
 }
 
 void PortalKeyInjector::startSession(uint version)
 {
-    request(QStringLiteral("Start"), {QVariant::fromValue(QDBusObjectPath(m_session)), QString(), QVariantMap()},
-            kDialogLimit, [this, version](const QVariantMap &results) { finishStart(version, results); });
+    request(QStringLiteral("Start"), {sessionPath(), QString(), QVariantMap()}, kDialogLimit,
+            [this, version](const QVariantMap &results) { finishStart(version, results); });
 }
 
 void PortalKeyInjector::finishStart(uint version, const QVariantMap &results)
@@ -175,41 +174,16 @@ void PortalKeyInjector::finishStart(uint version, const QVariantMap &results)
     notify(kShiftL, false);
 }
 
-void PortalKeyInjector::request(const QString &method, QVariantList arguments, std::chrono::milliseconds answerLimit,
-                                Results onSuccess)
+void PortalKeyInjector::request(const QString &method, const QVariantList &arguments,
+                                std::chrono::milliseconds answerLimit, const Results &onSuccess)
 {
-    const QString token = QStringLiteral("parlendo_%1").arg(++m_tokens);
-    QVariantMap options = arguments.takeLast().toMap();
-    options.insert(QStringLiteral("handle_token"), token);
-    arguments << options;
-
     endRequest();
-    m_request = new PortalRequest(m_bus, kService, this);
-    if (!m_request->listen(PortalRequest::pathFor(m_bus, token))) {
-        fail(QStringLiteral("no-portal"), QStringLiteral("cannot listen for the answer to ") + method);
-        return;
-    }
+    m_request = new PortalRequest(m_bus, m_scheduler, this);
     connect(m_request, &PortalRequest::answered, this,
             [this, onSuccess](uint code, const QVariantMap &results) { answer(code, results, onSuccess); });
-    m_deadline = m_scheduler.postAfter(answerLimit, [this, method] {
-        m_deadline = 0;
-        fail(QStringLiteral("timeout"), method + QStringLiteral(" was not answered"));
-    });
-
-    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, method);
-    call.setArguments(arguments);
-    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, int(kCallLimit.count())), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [this, method, request = QPointer(m_request)](QDBusPendingCallWatcher *pending) {
-                pending->deleteLater();
-                const QDBusPendingReply<QDBusObjectPath> reply = *pending;
-                if (!request || request != m_request)
-                    return;
-                if (reply.isError())
-                    fail(QStringLiteral("no-portal"), method + QStringLiteral(": ") + reply.error().message());
-                else if (!m_request->listen(reply.value().path()))  // a portal older than 0.9 picks its own path
-                    fail(QStringLiteral("no-portal"), QStringLiteral("cannot listen for the answer to ") + method);
-            });
+    connect(m_request, &PortalRequest::failed, this,
+            [this](const QString &reason, const QString &detail) { fail(reason, detail); });
+    m_request->send(kInterface, method, arguments, QStringLiteral("parlendo_%1").arg(++m_tokens), answerLimit);
 }
 
 void PortalKeyInjector::answer(uint code, const QVariantMap &results, const Results &onSuccess)
@@ -221,7 +195,7 @@ void PortalKeyInjector::answer(uint code, const QVariantMap &results, const Resu
         fail(code == 1 ? QStringLiteral("denied") : QStringLiteral("ended"));
 }
 
-void PortalKeyInjector::onSessionClosed() { fail(QStringLiteral("closed")); }
+QVariant PortalKeyInjector::sessionPath() const { return QVariant::fromValue(QDBusObjectPath(m_session->path())); }
 
 void PortalKeyInjector::fail(const QString &reason, const QString &detail)
 {
@@ -230,10 +204,8 @@ void PortalKeyInjector::fail(const QString &reason, const QString &detail)
     if (m_request)
         m_request->close();
     endRequest();
-    if (!m_session.isEmpty())
-        m_bus.disconnect(kService, m_session, kSessionInterface, QStringLiteral("Closed"), this,
-                         SLOT(onSessionClosed()));
-    m_session.clear();
+    if (m_session)
+        std::exchange(m_session, nullptr)->deleteLater();
     m_keys.clear();
     m_reason = reason;
     printLine(QStringLiteral("portal keys: unavailable: ")
@@ -243,7 +215,6 @@ void PortalKeyInjector::fail(const QString &reason, const QString &detail)
 
 void PortalKeyInjector::endRequest()
 {
-    m_scheduler.cancel(std::exchange(m_deadline, 0));
     if (m_request)
         std::exchange(m_request, nullptr)->deleteLater();
 }
@@ -295,13 +266,13 @@ void PortalKeyInjector::notify(int keysym, bool pressed)
 
 void PortalKeyInjector::sendNextKey()
 {
-    if (m_keys.empty() || m_session.isEmpty())
+    if (m_keys.empty() || !m_session)
         return;
     const auto [keysym, pressed] = m_keys.front();
     QDBusMessage call =
         QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("NotifyKeyboardKeysym"));
-    call << QVariant::fromValue(QDBusObjectPath(m_session)) << QVariantMap() << keysym << uint(pressed ? 1 : 0);
-    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, int(kCallLimit.count())), this);
+    call << sessionPath() << QVariantMap() << keysym << uint(pressed ? 1 : 0);
+    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, kCallLimitMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, keysym](QDBusPendingCallWatcher *pending) {
         pending->deleteLater();
         if (pending->isError())

@@ -21,6 +21,7 @@ namespace parlendo {
 
 class DefaultsStore;
 class PortalRequest;
+class PortalSession;
 
 // Key events through the RemoteDesktop portal of xdg-desktop-portal, the road into native Wayland
 // windows on GNOME. One portal session serves the injector's whole life, so its dialog shows once:
@@ -44,7 +45,6 @@ public:
     Q_ENUM(State)
 
     static inline const QString kRestoreTokenKey = QStringLiteral("remoteDesktopRestoreToken");
-    static constexpr std::chrono::milliseconds kCallLimit{5000};
     static constexpr std::chrono::milliseconds kAnswerLimit{20000};
     // The user answers the dialog; one left open this long counts as refused.
     static constexpr std::chrono::minutes kDialogLimit{10};
@@ -76,9 +76,6 @@ public:
 signals:
     void stateChanged(parlendo::PortalKeyInjector::State state);
 
-private slots:
-    void onSessionClosed();
-
 private:
     using Results = std::function<void(const QVariantMap &results)>;
 
@@ -86,9 +83,10 @@ private:
     void selectDevices(uint version);
     void startSession(uint version);
     void finishStart(uint version, const QVariantMap &results);
-    void request(const QString &method, QVariantList arguments, std::chrono::milliseconds answerLimit,
-                 Results onSuccess);
+    void request(const QString &method, const QVariantList &arguments, std::chrono::milliseconds answerLimit,
+                 const Results &onSuccess);
     void answer(uint code, const QVariantMap &results, const Results &onSuccess);
+    QVariant sessionPath() const;
     void fail(const QString &reason, const QString &detail = {});
     void endRequest();
     void setState(State state);
@@ -104,9 +102,8 @@ private:
     QDBusServiceWatcher *m_portalWatcher = nullptr;
     State m_state = State::idle;
     QString m_reason;
-    QString m_session;
+    PortalSession *m_session = nullptr;
     PortalRequest *m_request = nullptr;
-    Scheduler::TaskId m_deadline = 0;
     int m_tokens = 0;
     // Key events not yet answered, the one in flight first.
     std::deque<std::pair<int, bool>> m_keys;
