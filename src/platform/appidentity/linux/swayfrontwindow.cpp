@@ -1,35 +1,16 @@
 #include "platform/appidentity/linux/swayfrontwindow.h"
 
-#include <QDeadlineTimer>
+#include "platform/swayipc/swayipc.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLocalSocket>
-
-#include <cstring>
 
 namespace parlendo {
 
 namespace {
 
-constexpr char kMagic[] = "i3-ipc";
-constexpr qsizetype kMagicSize = sizeof(kMagic) - 1;
-constexpr qsizetype kHeaderSize = kMagicSize + 2 * sizeof(quint32);
-constexpr quint32 kGetTree = 4;
-// A tree of a few hundred windows is well below this; more means we are not talking to sway.
-constexpr quint32 kMaxAnswerSize = 64 << 20;
-
-Error noAnswer(const QString &detail) { return Error::make(QStringLiteral("sway.no-answer"), detail); }
 Error badTree(const QString &detail) { return Error::make(QStringLiteral("sway.bad-tree"), detail); }
-
-QByteArray message(quint32 type, const QByteArray &payload)
-{
-    // i3's framing: magic, payload length and type in the machine's own byte order, payload.
-    QByteArray bytes(kMagic, kMagicSize);
-    const quint32 header[] = {quint32(payload.size()), type};
-    bytes.append(reinterpret_cast<const char *>(header), sizeof(header));
-    return bytes + payload;
-}
 
 // The focused node at or below `node`, depth first through tiled and floating children.
 std::optional<QJsonObject> focusedNodeIn(const QJsonObject &node)
@@ -98,7 +79,7 @@ std::optional<quint64> SwayFrontWindow::window()
 
 Result<std::optional<SwayView>> SwayFrontWindow::focusedView() const
 {
-    const Result<QByteArray> tree = ask(kGetTree, {});
+    const Result<QByteArray> tree = ask(SwayIpc::GetTree, {});
     if (!tree)
         return tree.error();
     return focusedViewInTree(*tree);
@@ -106,31 +87,7 @@ Result<std::optional<SwayView>> SwayFrontWindow::focusedView() const
 
 Result<QByteArray> SwayFrontWindow::ask(quint32 type, const QByteArray &payload) const
 {
-    if (m_socketPath.isEmpty())
-        return noAnswer(QStringLiteral("no sway socket"));
-    const QDeadlineTimer deadline(kTimeoutMs);
-    QLocalSocket socket;
-    socket.connectToServer(m_socketPath);
-    if (!socket.waitForConnected(int(deadline.remainingTime())))
-        return noAnswer(socket.errorString());
-    socket.write(message(type, payload));
-    QByteArray answer;
-    qsizetype expected = kHeaderSize;
-    while (answer.size() < expected) {
-        if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(int(deadline.remainingTime())))
-            return noAnswer(socket.errorString());
-        answer += socket.read(expected - answer.size());
-        if (expected == kHeaderSize && answer.size() == kHeaderSize) {
-            if (!answer.startsWith(kMagic))
-                return noAnswer(QStringLiteral("not an i3-ipc answer"));
-            quint32 header[2];
-            std::memcpy(header, answer.constData() + kMagicSize, sizeof(header));
-            if (header[0] > kMaxAnswerSize || header[1] != type)
-                return noAnswer(QStringLiteral("unexpected answer of type %1, %2 bytes").arg(header[1]).arg(header[0]));
-            expected += header[0];
-        }
-    }
-    return answer.mid(kHeaderSize);
+    return askSway(m_socketPath, type, payload, kTimeoutMs);
 }
 
 }  // namespace parlendo
