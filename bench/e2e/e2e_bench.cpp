@@ -1,6 +1,11 @@
 // The whole dictation road with the real parlendoai, timed per target. It starts its own X server,
 // accessibility bus and PulseAudio (the fifo microphone at 48 kHz, no null sink) under
 // <build>/bench-services-e2e and stops them at the end:  build/bench/e2e/bench_e2e
+// With --session kwin it starts that headless compositor instead of the X server and the
+// accessibility bus: the app runs under the compositor's XWayland in a Wayland session, as the
+// end-to-end rig runs it there, its main window left open; the target is the GTK entry as a native
+// Wayland window, and `parlendoai --toggle` run to its end stands in for the press and for the
+// release. The release is then the moment the app wrote that it took the second toggle.
 // The app runs as the end-to-end rig runs it (SenseVoice and punctuation on the tiny fixed-output
 // models, correction off, typewriter off), main window closed into a tray host, floating ring
 // indicator. Per target, one dictation is discarded (the punctuation model loads on first use),
@@ -12,7 +17,8 @@
 //   roads the focus road's retries before the keyboard takes over;
 // - the bare time of the same work on the same audio and models: resample 48 kHz → 16 kHz with
 //   libsoxr, recognise with sherpa-onnx SenseVoice, punctuate with sherpa-onnx, straight calls;
-// - the overhead: median release → text − waits − median bare time (target <= 50 ms);
+// - the overhead: median release → text − waits − median bare time (target <= 50 ms); the
+//   focus road's retries count as waits wherever the app reports having taken that road;
 // - the GUI thread's stalls over 16 ms from the press to the commit (target 0), watched by a
 //   heartbeat loaded into the app with LD_PRELOAD (bench/support).
 // With --trace, also the app's output lines of each target's last dictation, each stamped as the
@@ -38,6 +44,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <optional>
 
@@ -117,6 +124,8 @@ struct RoadFigures {
     std::vector<Dictation> dictations;
     std::vector<Stall> stalls;
     std::vector<double> focusRetryMs;  // what the app measured of its focus road
+    QString commitLine;                // how the last dictation ended, as the app traced it
+    const char *release = "the X server took the release";
     std::vector<StampedLine> output;   // with --trace: the app's lines, "<ns> <line>" as written
     QString error;
     qint64 failedPressAt = 0;  // the press of the dictation that failed, once pressed
@@ -159,24 +168,39 @@ std::vector<double> focusRetryTimes(const QString &output)
     return times;
 }
 
+bool isWayland(DictationRig::Session session) { return session != DictationRig::Session::x11; }
+
+QString lastCommitLine(const QString &output)
+{
+    const qsizetype end = output.lastIndexOf(kCommitted);
+    if (end < 0)
+        return {};
+    const qsizetype start = output.lastIndexOf(QLatin1Char('\n'), end) + 1;
+    return output.mid(start, end + kCommitted.size() - start);
+}
+
 class RoadTimer {
 public:
-    RoadTimer(const Road &road, const std::vector<float> &capture, bool trace)
+    RoadTimer(const Road &road, const std::vector<float> &capture, DictationRig::Session session, bool trace)
         : m_road(road),
           m_capture(capture),
-          m_trace(trace)
+          m_session(session),
+          m_trace(trace),
+          m_rig({DictationRig::WindowManager::none, false, session})
     {
         m_rig.app().writeAppSettings(
             [](ASRSettings &settings) { settings.setOverlayIndicatorStyle(OverlayIndicatorStyle::floatingRing); });
         m_rig.app().setEnvironmentValue(QStringLiteral("LD_PRELOAD"), QStringLiteral(PARLENDO_GUI_HEARTBEAT_MODULE));
         m_rig.app().setEnvironmentValue(QStringLiteral("PARLENDO_GUI_STALLS_FILE"), stallsFile());
-        if (m_trace)
+        if (m_trace || isWayland(session))
             m_rig.app().setEnvironmentValue(QStringLiteral("PARLENDO_OUTPUT_STAMPS"), outputFile());
     }
 
     RoadFigures run()
     {
         RoadFigures figures;
+        if (isWayland(m_session))
+            figures.release = "the app took the second toggle";
         figures.error = prepare();
         for (int index = 0; figures.error.isEmpty() && index <= kDictations; ++index) {
             Dictation dictation;
@@ -190,6 +214,7 @@ public:
         if (m_trace)
             figures.output = stampedLines(outputFile());
         figures.focusRetryMs = focusRetryTimes(m_rig.app().output());
+        figures.commitLine = lastCommitLine(m_rig.app().output());
         if (figures.focusRetryMs.size() > 1)
             figures.focusRetryMs.erase(figures.focusRetryMs.begin());  // the discarded dictation's
         return figures;
@@ -205,18 +230,20 @@ private:
         return std::max(speech, VoiceInputSessionController::kShortestRecording);
     }
     QString outputFile() const { return m_scratch.filePath(QStringLiteral("output")); }
+    std::optional<qint64> releaseTakenAfter(qint64 pressedAt) const
+    {
+        for (const StampedLine &line : stampedLines(outputFile())) {
+            if (line.at > pressedAt && line.text.contains(QStringLiteral("hotkey UP state=Recording")))
+                return line.at;
+        }
+        return std::nullopt;
+    }
 
     QString prepare()
     {
-        m_target = m_road.makeTarget(QStringLiteral("parlendo-bench-target"), DictationRig::kDictatedText);
-        if (!m_target->isReady())
-            return QStringLiteral("the target window did not come up");
-        if (const auto started = m_rig.start(); !started)
-            return QString::fromUtf8(started.message());
-        if (const auto closed = m_rig.closeMainWindow(); !closed)
-            return QString::fromUtf8(closed.message());
-        if (const auto focused = m_rig.focus(m_target->title()); !focused)
-            return QString::fromUtf8(focused.message());
+        if (const QString failed = isWayland(m_session) ? prepareWaylandTarget() : prepareX11Target();
+            !failed.isEmpty())
+            return failed;
         m_idleWindows = test::mappedWindowsOf(m_rig.app().pid());
         JsonFileDefaultsStore defaults(m_rig.app().defaultsPath());
         QString language;
@@ -227,18 +254,75 @@ private:
         return {};
     }
 
-    QString dictate(int index, Dictation *dictation)
+    QString prepareX11Target()
     {
-        const int commitsBefore = m_rig.count(kCommitted);
+        m_target = m_road.makeTarget(QStringLiteral("parlendo-bench-target"), DictationRig::kDictatedText);
+        if (!m_target->isReady())
+            return QStringLiteral("the target window did not come up");
+        if (const auto started = m_rig.start(); !started)
+            return QString::fromUtf8(started.message());
+        if (const auto closed = m_rig.closeMainWindow(); !closed)
+            return QString::fromUtf8(closed.message());
+        if (const auto focused = m_rig.focus(m_target->title()); !focused)
+            return QString::fromUtf8(focused.message());
+        return {};
+    }
+
+    // The compositor focuses the window that maps last: the target opens once the app's window is
+    // up, and a user speaks once the app's window has let the focus go.
+    QString prepareWaylandTarget()
+    {
+        if (const auto started = m_rig.start(); !started)
+            return QString::fromUtf8(started.message());
+        if (!m_rig.app().waitForOutput(QStringLiteral("desktop session: family="), kWaitMs))
+            return QStringLiteral("the app named no desktop session");
+        m_target = m_road.makeTarget(QStringLiteral("parlendo-bench-target"), DictationRig::kDictatedText);
+        if (!m_target->isReady())
+            return QStringLiteral("the target window did not come up focused");
+        if (!QTest::qWaitFor([&] { return !m_rig.app().isWindowActive(QStringLiteral("ParlendoAi")); }, kWaitMs))
+            return QStringLiteral("the app's window kept the focus");
+        return {};
+    }
+
+    static QString startState(int index) { return index == 0 ? QStringLiteral("Idle") : QStringLiteral("Committed"); }
+
+    QString press(int index, Dictation *dictation)
+    {
         DictationRig::Speech speech;
-        const auto spoken = m_rig.speak(DictationRig::englishWav(), &speech,
-                                        index == 0 ? QStringLiteral("Idle") : QStringLiteral("Committed"), holdFor());
+        const auto spoken = m_rig.speak(DictationRig::englishWav(), &speech, startState(index), holdFor());
         if (!spoken)
             return QString::fromUtf8(spoken.message());
         dictation->pressedAt = speech.pressedAtNs;
         dictation->releasedAt = speech.releasedAtNs;
+        return {};
+    }
+
+    // The app answers the second `parlendoai --toggle` before it acts on it, so the command ends a
+    // little after the app took the release: the moment the app wrote that it did counts.
+    QString toggle(int index, Dictation *dictation)
+    {
+        DictationRig::Dictation toggled;
+        toggled.from = startState(index);
+        toggled.holdFor = holdFor();
+        toggled.trigger = DictationRig::Dictation::Trigger::toggle;
+        dictation->pressedAt = test::monotonicNs();
+        if (const auto spoken = m_rig.speak(DictationRig::englishWav(), toggled); !spoken)
+            return QString::fromUtf8(spoken.message());
+        std::optional<qint64> released;
+        if (!QTest::qWaitFor([&] { return (released = releaseTakenAfter(dictation->pressedAt)).has_value(); }, kWaitMs))
+            return QStringLiteral("the app wrote no release (dictation %1)").arg(index + 1);
+        dictation->releasedAt = *released;
+        return {};
+    }
+
+    QString dictate(int index, Dictation *dictation)
+    {
+        const int commitsBefore = m_rig.count(kCommitted);
+        if (const QString failed = isWayland(m_session) ? toggle(index, dictation) : press(index, dictation);
+            !failed.isEmpty())
+            return failed;
         std::optional<qint64> shown;
-        if (!QTest::qWaitFor([&] { return (shown = m_target->shownAt(index + 1, speech.releasedAtNs)).has_value(); },
+        if (!QTest::qWaitFor([&] { return (shown = m_target->shownAt(index + 1, dictation->releasedAt)).has_value(); },
                              kWaitMs))
             return QStringLiteral("the target never showed the text (dictation %1)").arg(index + 1);
         dictation->shownAt = *shown;
@@ -258,9 +342,10 @@ private:
 
     const Road &m_road;
     const std::vector<float> &m_capture;
+    const DictationRig::Session m_session;
     const bool m_trace;
     QTemporaryDir m_scratch;
-    DictationRig m_rig{{DictationRig::WindowManager::none, false}};
+    DictationRig m_rig;
     std::unique_ptr<bench::TextTarget> m_target;
     std::unique_ptr<bench::BarePipeline> m_bare;
     int m_idleWindows = 0;
@@ -289,7 +374,7 @@ void printTrace(const RoadFigures &figures, qint64 holdNs)
         if (line.at >= last.pressedAt && line.at <= last.commitSeenAt + holdNs)
             lines.push_back(line);
     }
-    lines.push_back({last.releasedAt, QStringLiteral("[bench] the X server took the release")});
+    lines.push_back({last.releasedAt, QStringLiteral("[bench] ") + QLatin1String(figures.release)});
     lines.push_back({last.shownAt, QStringLiteral("[bench] the target shows the whole text")});
     for (const Stall &stall : figures.stalls) {
         if (stallsDuring(stall, last, holdNs))
@@ -344,14 +429,17 @@ void printRoad(const Road &road, const RoadFigures &figures)
         bare.push_back(dictation.bareMs);
     }
     const double tailMs = Milliseconds(VoiceInputSessionController::kTailBuffer).count();
+    // A session may send the entry down the focus road too: the app measured it then.
+    const bool pastes = road.pastes || !figures.focusRetryMs.empty();
     const double retriesMs =
-        road.pastes ? TextInserter::kFocusRetries * Milliseconds(TextInserter::kFocusRetryDelay).count() : 0;
+        pastes ? TextInserter::kFocusRetries * Milliseconds(TextInserter::kFocusRetryDelay).count() : 0;
     const double waitsMs = tailMs + retriesMs;
     const double overheadMs = bench::median(releaseToText) - waitsMs - bench::median(bare);
     std::printf("    release → text   median %7.1f ms  (min %.1f, max %.1f, %zu dictations)\n", bench::median(releaseToText),
                 *std::min_element(releaseToText.begin(), releaseToText.end()),
                 *std::max_element(releaseToText.begin(), releaseToText.end()), releaseToText.size());
-    if (road.pastes)
+    std::printf("    road taken       %s\n", qPrintable(figures.commitLine));
+    if (pastes)
         std::printf("    waits            %7.1f ms  (tail buffer %.0f + focus retries %d × %.0f; the app measured its "
                     "focus road at median %.1f ms)\n",
                     waitsMs, tailMs, TextInserter::kFocusRetries, Milliseconds(TextInserter::kFocusRetryDelay).count(),
@@ -392,9 +480,44 @@ void printRoad(const Road &road, const RoadFigures &figures)
     }
 }
 
-int runBench(bool trace)
+struct SessionKind {
+    const char *name;
+    DictationRig::Session session;
+    // The services.sh services it runs on, with their options.
+    std::vector<std::pair<std::string, std::vector<std::string>>> services;
+};
+
+const std::vector<std::string> kMicrophone{"rate=48000", "no-null-sink"};
+
+const SessionKind kSessions[] = {
+    {"x11", DictationRig::Session::x11, {{"x11", {}}, {"atspi", {}}, {"pulse", kMicrophone}}},
+    {"kwin", DictationRig::Session::kwin, {{"kwin", {}}, {"pulse", kMicrophone}}},
+};
+
+const SessionKind *sessionNamed(const QString &name)
 {
-    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+    for (const SessionKind &kind : kSessions) {
+        if (name == QLatin1String(kind.name))
+            return &kind;
+    }
+    return nullptr;
+}
+
+std::vector<Road> roadsOf(DictationRig::Session session)
+{
+    if (isWayland(session))
+        return {{"(a) GTK entry, native Wayland window, accessibility road", bench::makeWaylandGtkEntryTarget, false}};
+    return {
+        {"(a) GTK entry, accessibility road", bench::makeGtkEntryTarget, false},
+        {"(b) Qt Quick field, paste road (Ctrl+V)", bench::makeQtQuickFieldTarget, true},
+        {"(c) lxterminal running cat, paste road (Ctrl+Shift+V)", bench::makeTerminalTarget, true},
+    };
+}
+
+int runBench(const SessionKind &kind, bool trace)
+{
+    const bool wayland = isWayland(kind.session);
+    if (!wayland && QGuiApplication::platformName() != QLatin1String("xcb")) {
         std::fprintf(stderr, "bench: needs the X display the services give (platform is %s)\n",
                      qPrintable(QGuiApplication::platformName()));
         return 1;
@@ -404,27 +527,25 @@ int runBench(bool trace)
         std::fprintf(stderr, "bench: sox could not convert the spoken WAV\n");
         return 1;
     }
-    TrayHost tray;
-    if (!tray.isUp()) {
+    std::optional<TrayHost> tray;
+    if (!wayland && !tray.emplace().isUp()) {
         std::fprintf(stderr, "bench: the tray host did not come up\n");
         return 1;
     }
+    const QString setting = wayland ? QStringLiteral("headless %1 with XWayland, main window open, started and "
+                                                     "stopped by parlendoai --toggle")
+                                          .arg(QLatin1String(kind.name))
+                                    : QStringLiteral("no window manager, main window closed");
     std::printf("dictation end to end: parlendoai, SenseVoice + punctuation (tiny fixed-output models), typewriter "
-                "off, no window manager, main window closed, floating ring; %.2f s of speech at %d Hz, the key "
-                "held as long; "
+                "off, %s, floating ring; %.2f s of speech at %d Hz, the key held as long; "
                 "1 dictation discarded, then %d per target\nload average before: %s\n",
-                double(capture.size()) / DictationRig::micRate(), DictationRig::micRate(), kDictations,
-                qPrintable(bench::loadAverage()));
+                qPrintable(setting), double(capture.size()) / DictationRig::micRate(), DictationRig::micRate(),
+                kDictations, qPrintable(bench::loadAverage()));
     std::fflush(stdout);
 
-    const Road roads[] = {
-        {"(a) GTK entry, accessibility road", bench::makeGtkEntryTarget, false},
-        {"(b) Qt Quick field, paste road (Ctrl+V)", bench::makeQtQuickFieldTarget, true},
-        {"(c) lxterminal running cat, paste road (Ctrl+Shift+V)", bench::makeTerminalTarget, true},
-    };
     bool failed = false;
-    for (const Road &road : roads) {
-        const RoadFigures figures = RoadTimer(road, capture, trace).run();
+    for (const Road &road : roadsOf(kind.session)) {
+        const RoadFigures figures = RoadTimer(road, capture, kind.session, trace).run();
         printRoad(road, figures);
         std::fflush(stdout);
         failed = failed || !figures.error.isEmpty();
@@ -433,17 +554,39 @@ int runBench(bool trace)
     return failed ? 1 : 0;
 }
 
+// The value after `--session`, else x11.
+QString sessionArgument(int argc, char **argv)
+{
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "--session") == 0)
+            return QString::fromLocal8Bit(argv[i + 1]);
+    }
+    return QStringLiteral("x11");
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
 {
-    bench::BenchServices services(PARLENDO_BENCH_SERVICES_DIR);
-    if (!services.start("x11") || !services.start("atspi")
-        || !services.start("pulse", {"rate=48000", "no-null-sink"})) {
-        std::fprintf(stderr, "bench: the services did not start\n");
-        return 1;
+    const SessionKind *kind = sessionNamed(sessionArgument(argc, argv));
+    if (!kind) {
+        QStringList names;
+        for (const SessionKind &known : kSessions)
+            names << QLatin1String(known.name);
+        std::fprintf(stderr, "usage: bench_e2e [--session %s] [--trace]\n", qPrintable(names.join(QLatin1Char('|'))));
+        return 2;
     }
+    bench::BenchServices services(PARLENDO_BENCH_SERVICES_DIR);
+    for (const auto &[service, options] : kind->services) {
+        if (!services.start(service, options)) {
+            std::fprintf(stderr, "bench: the %s service did not start\n", service.c_str());
+            return 1;
+        }
+    }
+    // This process only drives the helpers and reads the X server: it needs no window of its own.
+    if (isWayland(kind->session))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     const QStringList arguments = QCoreApplication::arguments();
-    return runBench(arguments.contains(QStringLiteral("--trace")));
+    return runBench(*kind, arguments.contains(QStringLiteral("--trace")));
 }

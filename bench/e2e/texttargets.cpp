@@ -68,17 +68,49 @@ private:
     QString m_text;
 };
 
+// The GDK back end a helper started meanwhile picks; empty: GDK's own choice.
+class GdkBackend {
+public:
+    explicit GdkBackend(const QByteArray &backend) : m_before(qgetenv("GDK_BACKEND"))
+    {
+        if (!backend.isEmpty())
+            qputenv("GDK_BACKEND", backend);
+    }
+    ~GdkBackend()
+    {
+        if (m_before.isEmpty())
+            qunsetenv("GDK_BACKEND");
+        else
+            qputenv("GDK_BACKEND", m_before);
+    }
+
+private:
+    QByteArray m_before;
+};
+
 class GtkEntryTarget : public StampedTarget {
 public:
-    GtkEntryTarget(const QString &title, const QString &text) : StampedTarget(title, text)
+    GtkEntryTarget(const QString &title, const QString &text, const QByteArray &gdkBackend = {})
+        : StampedTarget(title, text)
     {
         const StampedEnvironment stamped(stampFile());
+        const GdkBackend backend(gdkBackend);
         m_window = std::make_unique<test::GtkTextWindow>(title, test::GtkTextWindow::Field::text);
     }
     bool isReady() override { return true; }  // focusing waits for the window to show
 
+protected:
+    test::GtkTextWindow &window() { return *m_window; }
+
 private:
     std::unique_ptr<test::GtkTextWindow> m_window;
+};
+
+// The compositor gives the focus to the window that maps last: ready once its field has it.
+class WaylandGtkEntryTarget : public GtkEntryTarget {
+public:
+    WaylandGtkEntryTarget(const QString &title, const QString &text) : GtkEntryTarget(title, text, "wayland") {}
+    bool isReady() override { return window().awaitFocus().has_value(); }
 };
 
 class QtQuickFieldTarget : public StampedTarget {
@@ -193,6 +225,11 @@ private:
 std::unique_ptr<TextTarget> makeGtkEntryTarget(const QString &title, const QString &text)
 {
     return std::make_unique<GtkEntryTarget>(title, text);
+}
+
+std::unique_ptr<TextTarget> makeWaylandGtkEntryTarget(const QString &title, const QString &text)
+{
+    return std::make_unique<WaylandGtkEntryTarget>(title, text);
 }
 
 std::unique_ptr<TextTarget> makeQtQuickFieldTarget(const QString &title, const QString &text)

@@ -26,5 +26,8 @@ std::unique_ptr<TextTarget> makeGtkEntryTarget(const QString &title, const QStri
 std::unique_ptr<TextTarget> makeQtQuickFieldTarget(const QString &title, const QString &text);
 // (c) lxterminal running cat into a file, stamped through inotify on that file.
 std::unique_ptr<TextTarget> makeTerminalTarget(const QString &title, const QString &text);
+// The GTK entry of (a) as a native Wayland window (needs the compositor's WAYLAND_DISPLAY), ready
+// once the compositor has focused it.
+std::unique_ptr<TextTarget> makeWaylandGtkEntryTarget(const QString &title, const QString &text);
 
 }  // namespace parlendo::bench
