@@ -199,6 +199,8 @@ Result<void> FakeInputKeyInjector::sendChord(const std::vector<std::uint32_t> &e
         return ready;
     if (onTarget && !onTarget())
         return targetLeft();
+    if (m_sendingObserver)
+        m_sendingObserver(true);
     if (m_device->fresh) {
         sendKey(KEY_LEFTSHIFT, true);
         sendKey(KEY_LEFTSHIFT, false);
@@ -208,7 +210,19 @@ Result<void> FakeInputKeyInjector::sendChord(const std::vector<std::uint32_t> &e
         sendKey(code, true);
     for (auto code = evdevCodes.rbegin(); code != evdevCodes.rend(); ++code)
         sendKey(*code, false);
-    return m_device->connection->flush();
+    const Result<void> sent = handOver();
+    if (m_sendingObserver)
+        m_sendingObserver(false);
+    return sent;
+}
+
+Result<void> FakeInputKeyInjector::handOver()
+{
+    if (!m_sendingObserver)
+        return m_device->connection->flush();
+    // A slow compositor still gets the keys: only a lost connection means they did not go out.
+    const Result<void> handled = m_device->connection->roundtrip();
+    return handled || !m_device->connection->isLost() ? Result<void>() : handled;
 }
 
 void FakeInputKeyInjector::sendKey(std::uint32_t evdevCode, bool press)

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -56,6 +57,12 @@ public:
     // Not known here: the compositor tells no client which window has the focus.
     std::optional<QString> focusedWindowClass() override { return std::nullopt; }
 
+    // Told true right before keys go out and false once the compositor has handled them, for a
+    // key source that cannot tell our keys from the user's. With an observer every chord waits
+    // for the compositor.
+    using SendingObserver = std::function<void(bool sending)>;
+    void setSendingObserver(SendingObserver observer) { m_sendingObserver = std::move(observer); }
+
 private:
     struct Device;
     struct Press {
@@ -67,10 +74,12 @@ private:
     Result<std::vector<Press>> pressesFor(const QString &character) const;
     Result<void> sendChord(const std::vector<std::uint32_t> &evdevCodes, const TargetCheck &onTarget);
     void sendKey(std::uint32_t evdevCode, bool press);
+    Result<void> handOver();
 
     QString m_socket;
     // Opened by const canType() too: the connection is a cache of the compositor's state.
     mutable std::unique_ptr<Device> m_device;
+    SendingObserver m_sendingObserver;
 };
 
 }  // namespace parlendo

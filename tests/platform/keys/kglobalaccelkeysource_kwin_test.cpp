@@ -1,0 +1,391 @@
+#include "fake-input-client-protocol.h"
+#include "platform/keyinjection/kwin/fakeinputkeyinjector.h"
+#include "platform/keys/kwin/kglobalaccelkeysource.h"
+#include "platform/wayland/waylandconnection.h"
+
+#include <QCoreApplication>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <linux/input-event-codes.h>
+#include <wayland-client.h>
+
+#include <memory>
+#include <ostream>
+#include <utility>
+#include <vector>
+
+namespace parlendo {
+namespace {
+
+constexpr int kWaitMs = 10000;
+constexpr int kQtKeyControl = 0x01000021;
+
+using Change = std::pair<quint16, quint64>;
+const Change kRightControlDown{ModifierKey::RightControl, ModifierFlag::Control};
+const Change kRightControlUp{ModifierKey::RightControl, 0};
+
+struct FakeInputDestroy {
+    void operator()(org_kde_kwin_fake_input *input) const { org_kde_kwin_fake_input_destroy(input); }
+};
+
+// The user's keyboard: evdev keys into KWin through a fake-input device of its own, which KWin
+// merges with every other keyboard, ours included.
+class UserKeyboard {
+public:
+    UserKeyboard()
+    {
+        Result<std::unique_ptr<WaylandConnection>> opened = WaylandConnection::open();
+        if (!opened) {
+            m_failure = opened.error().logText();
+            return;
+        }
+        m_connection = std::move(opened).value();
+        m_input.reset(
+            static_cast<org_kde_kwin_fake_input *>(m_connection->bind(&org_kde_kwin_fake_input_interface, 4)));
+        if (!m_input) {
+            m_failure = QStringLiteral("KWin offers no fake input");
+            return;
+        }
+        org_kde_kwin_fake_input_authenticate(m_input.get(), "keys test", "the user's keyboard");
+        // A new device's first key may be lost: spend it on a key no case watches.
+        tap(KEY_F24);
+    }
+    ~UserKeyboard() { m_input.reset(); }
+
+    const QString &failure() const { return m_failure; }
+    bool isReady() const { return m_failure.isEmpty(); }
+
+    // Each returns once KWin has handled the key.
+    void press(std::uint32_t key) { send(key, true); }
+    void release(std::uint32_t key) { send(key, false); }
+    void tap(std::uint32_t key)
+    {
+        press(key);
+        release(key);
+    }
+    void roundtrip() { (void)m_connection->roundtrip(); }
+
+private:
+    void send(std::uint32_t key, bool pressed)
+    {
+        org_kde_kwin_fake_input_keyboard_key(m_input.get(), key,
+                                             pressed ? WL_KEYBOARD_KEY_STATE_PRESSED : WL_KEYBOARD_KEY_STATE_RELEASED);
+        roundtrip();
+    }
+
+    std::unique_ptr<WaylandConnection> m_connection;
+    std::unique_ptr<org_kde_kwin_fake_input, FakeInputDestroy> m_input;
+    QString m_failure;
+};
+
+QDBusMessage kglobalaccelCall(const QString &method, const QVariantList &arguments = {})
+{
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(QStringLiteral("org.kde.kglobalaccel"), QStringLiteral("/kglobalaccel"),
+                                       QStringLiteral("org.kde.KGlobalAccel"), method);
+    call.setArguments(arguments);
+    return QDBusConnection::sessionBus().call(call, QDBus::Block, kWaitMs);
+}
+
+// Every shortcut signal the keys sent so far caused has been delivered: kglobalaccel answers a
+// call only after the signals of every key KWin took before it.
+void settle(UserKeyboard &keyboard)
+{
+    keyboard.roundtrip();
+    (void)kglobalaccelCall(QStringLiteral("allComponents"));
+    QCoreApplication::processEvents();
+}
+
+bool componentExists(const QString &component)
+{
+    return kglobalaccelCall(QStringLiteral("getComponent"), {component}).type() == QDBusMessage::ReplyMessage;
+}
+
+// Binds `qtKey` for a component of another program, and removes it again.
+class OtherProgramShortcut {
+public:
+    OtherProgramShortcut(QString component, QString action, int qtKey)
+        : m_id{std::move(component), std::move(action), QStringLiteral("Other"), QStringLiteral("Other action")}
+    {
+        kglobalaccelCall(QStringLiteral("doRegister"), {m_id});
+        const QDBusMessage set =
+            kglobalaccelCall(QStringLiteral("setShortcut"), {m_id, QVariant::fromValue(QList<int>{qtKey}), 6u});
+        m_bound = set.type() == QDBusMessage::ReplyMessage
+                  && qdbus_cast<QList<int>>(set.arguments().value(0)) == QList<int>{qtKey};
+    }
+    ~OtherProgramShortcut() { kglobalaccelCall(QStringLiteral("unregister"), {m_id[0], m_id[1]}); }
+    bool isBound() const { return m_bound; }
+
+private:
+    QStringList m_id;
+    bool m_bound = false;
+};
+
+// The source under test, what it reported, and waits for its answers.
+class Recorder {
+public:
+    explicit Recorder(KGlobalAccelKeySource &source)
+    {
+        QObject::connect(&source, &ModifierKeySource::modifiersChanged, &m_context,
+                         [this](quint16 code, quint64 flags) { changes.emplace_back(code, flags); });
+        QObject::connect(&source, &ModifierKeySource::bindingChanged, &m_context,
+                         [this](const KeyBindingState &state) { bindings.push_back(state); });
+    }
+    // The next answer of the desktop, after those seen so far.
+    std::optional<KeyBindingState> awaitBinding()
+    {
+        const std::size_t seen = m_bindingsTaken;
+        if (!QTest::qWaitFor([&] { return bindings.size() > seen; }, kWaitMs))
+            return std::nullopt;
+        m_bindingsTaken = seen + 1;
+        return bindings[seen];
+    }
+
+    std::vector<Change> changes;
+    std::vector<KeyBindingState> bindings;
+
+private:
+    QObject m_context;
+    std::size_t m_bindingsTaken = 0;
+};
+
+KeyBindingState bound(QStringList triggers) { return {KGlobalAccelKeySource::kCarrier, {}, std::move(triggers)}; }
+
+// The user's keyboard and the source under test, with what it reported.
+struct KeysUnderKWin {
+    // Starts the source watching `watched`; the desktop's answer comes through recorded.
+    testing::AssertionResult start(const QList<quint16> &watched)
+    {
+        if (!keyboard.isReady())
+            return testing::AssertionFailure() << keyboard.failure().toStdString();
+        source->watchKeys(watched);
+        const Result<void> started = source->start();
+        if (!started)
+            return testing::AssertionFailure() << started.error().logText().toStdString();
+        return testing::AssertionSuccess();
+    }
+
+    UserKeyboard keyboard;
+    std::unique_ptr<KGlobalAccelKeySource> source = std::make_unique<KGlobalAccelKeySource>();
+    Recorder recorded{*source};
+};
+
+struct KeysCase {
+    const char *name;
+    QList<quint16> watched;
+    QStringList triggers;
+    std::vector<std::pair<std::uint32_t, bool>> keys;  // evdev key, pressed
+    std::vector<Change> expected;
+};
+
+const KeysCase kKeysCases[] = {
+    {"HeldRightControl",
+     {ModifierKey::RightControl},
+     {"Ctrl"},
+     {{KEY_RIGHTCTRL, true}, {KEY_RIGHTCTRL, false}},
+     {kRightControlDown, kRightControlUp}},
+    {"DoubleTap",
+     {ModifierKey::RightControl},
+     {"Ctrl"},
+     {{KEY_RIGHTCTRL, true}, {KEY_RIGHTCTRL, false}, {KEY_RIGHTCTRL, true}, {KEY_RIGHTCTRL, false}},
+     {kRightControlDown, kRightControlUp, kRightControlDown, kRightControlUp}},
+    {"LeftControlCannotBeToldFromRight",
+     {ModifierKey::RightControl},
+     {"Ctrl"},
+     {{KEY_LEFTCTRL, true}, {KEY_LEFTCTRL, false}},
+     {kRightControlDown, kRightControlUp}},
+    {"BothSidesWatchedBothReported",
+     {ModifierKey::RightControl, ModifierKey::LeftControl},
+     {"Ctrl"},
+     {{KEY_RIGHTCTRL, true}, {KEY_RIGHTCTRL, false}},
+     {kRightControlDown,
+      {ModifierKey::LeftControl, ModifierFlag::Control},
+      kRightControlUp,
+      {ModifierKey::LeftControl, 0}}},
+    {"BothControlsHeldGiveOnePress",
+     {ModifierKey::RightControl},
+     {"Ctrl"},
+     {{KEY_LEFTCTRL, true}, {KEY_RIGHTCTRL, true}, {KEY_RIGHTCTRL, false}, {KEY_LEFTCTRL, false}},
+     {kRightControlDown, kRightControlUp}},
+    {"ChordEndsTheHold",
+     {ModifierKey::RightControl},
+     {"Ctrl"},
+     {{KEY_RIGHTCTRL, true}, {KEY_C, true}, {KEY_C, false}, {KEY_RIGHTCTRL, false}},
+     {kRightControlDown, kRightControlUp}},
+    {"UnwatchedModifierSaysNothing",
+     {ModifierKey::RightControl},
+     {"Ctrl"},
+     {{KEY_RIGHTSHIFT, true}, {KEY_RIGHTSHIFT, false}},
+     {}},
+    {"FunctionBoundAsControl",
+     {ModifierKey::Function},
+     {"Ctrl"},
+     {{KEY_RIGHTCTRL, true}, {KEY_RIGHTCTRL, false}},
+     {{ModifierKey::Function, ModifierFlag::Function}, {ModifierKey::Function, 0}}},
+    {"ShiftEitherSide",
+     {ModifierKey::LeftShift},
+     {"Shift"},
+     {{KEY_RIGHTSHIFT, true}, {KEY_RIGHTSHIFT, false}},
+     {{ModifierKey::LeftShift, ModifierFlag::Shift}, {ModifierKey::LeftShift, 0}}},
+};
+
+void PrintTo(const KeysCase &c, std::ostream *out) { *out << c.name; }
+
+class KGlobalAccelKeys : public testing::TestWithParam<KeysCase> {};
+
+TEST_P(KGlobalAccelKeys, ReportsTheBoundKeysPressesAndReleases)
+{
+    const KeysCase &c = GetParam();
+    KeysUnderKWin kwin;
+    ASSERT_TRUE(kwin.start(c.watched));
+    EXPECT_EQ(kwin.recorded.awaitBinding(), bound(c.triggers));
+
+    for (const auto &[key, pressed] : c.keys)
+        pressed ? kwin.keyboard.press(key) : kwin.keyboard.release(key);
+    settle(kwin.keyboard);
+    EXPECT_EQ(kwin.recorded.changes, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(UnderKWin, KGlobalAccelKeys, testing::ValuesIn(kKeysCases),
+                         [](const testing::TestParamInfo<KeysCase> &info) { return std::string(info.param.name); });
+
+struct OwnKeysCase {
+    const char *name;
+    bool told;             // the injector tells the source when our keys go out
+    bool userHoldsBefore;  // the user pressed the hotkey before our paste
+    std::vector<Change> expected;
+};
+
+const OwnKeysCase kOwnKeysCases[] = {
+    {"PasteChordToldIsIgnored", true, false, {}},
+    // Without the hook the paste chord's Control is the user's: what the hook keeps out.
+    {"PasteChordUntoldLooksLikeTheUsers", false, false, {kRightControlDown, kRightControlUp}},
+    // kglobalaccel ends the user's press at our V's release: the press gets its release, no second
+    // press follows.
+    {"PasteChordEndsAPressSeenBefore", true, true, {kRightControlDown, kRightControlUp}},
+};
+
+void PrintTo(const OwnKeysCase &c, std::ostream *out) { *out << c.name; }
+
+class KGlobalAccelOwnKeys : public testing::TestWithParam<OwnKeysCase> {};
+
+TEST_P(KGlobalAccelOwnKeys, OurPasteChordIsNoPressOfTheUsers)
+{
+    const OwnKeysCase &c = GetParam();
+    KeysUnderKWin kwin;
+    ASSERT_TRUE(kwin.start({ModifierKey::RightControl}));
+    ASSERT_EQ(kwin.recorded.awaitBinding(), bound({"Ctrl"}));
+    FakeInputKeyInjector injector;
+    ASSERT_TRUE(injector.open().ok());
+    if (c.told)
+        injector.setSendingObserver([&source = *kwin.source](bool sending) { source.setOwnKeysSending(sending); });
+
+    if (c.userHoldsBefore) {
+        kwin.keyboard.press(KEY_RIGHTCTRL);
+        settle(kwin.keyboard);
+    }
+    ASSERT_TRUE(injector.postPaste(PasteChord::control, {}).ok());
+    settle(kwin.keyboard);
+    if (c.userHoldsBefore) {
+        kwin.keyboard.release(KEY_RIGHTCTRL);
+        settle(kwin.keyboard);
+    }
+    EXPECT_EQ(kwin.recorded.changes, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(UnderKWin, KGlobalAccelOwnKeys, testing::ValuesIn(kOwnKeysCases),
+                         [](const testing::TestParamInfo<OwnKeysCase> &info) { return std::string(info.param.name); });
+
+TEST(KGlobalAccelKeySource, RebindsWhenOtherKeysAreWatched)
+{
+    KeysUnderKWin kwin;
+    ASSERT_TRUE(kwin.start({ModifierKey::RightControl}));
+    ASSERT_EQ(kwin.recorded.awaitBinding(), bound({"Ctrl"}));
+
+    kwin.source->watchKeys({ModifierKey::RightShift});
+    EXPECT_EQ(kwin.recorded.awaitBinding(), bound({"Shift"}));
+    kwin.keyboard.tap(KEY_RIGHTCTRL);
+    kwin.keyboard.tap(KEY_RIGHTSHIFT);
+    settle(kwin.keyboard);
+    EXPECT_EQ(kwin.recorded.changes,
+              (std::vector<Change>{{ModifierKey::RightShift, ModifierFlag::Shift}, {ModifierKey::RightShift, 0}}));
+}
+
+TEST(KGlobalAccelKeySource, AKeyAnotherProgramHoldsIsRefused)
+{
+    OtherProgramShortcut other(QStringLiteral("otherprogram"), QStringLiteral("grab"), kQtKeyControl);
+    ASSERT_TRUE(other.isBound());
+    KeysUnderKWin kwin;
+    ASSERT_TRUE(kwin.start({ModifierKey::RightControl}));
+
+    const std::optional<KeyBindingState> answer = kwin.recorded.awaitBinding();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->reason, QStringLiteral("refused"));
+    EXPECT_TRUE(answer->triggers.isEmpty());
+    kwin.keyboard.tap(KEY_RIGHTCTRL);
+    settle(kwin.keyboard);
+    EXPECT_TRUE(kwin.recorded.changes.empty());
+    // Nothing of ours stays behind in the user's shortcut settings.
+    EXPECT_TRUE(QTest::qWaitFor([] { return !componentExists(KGlobalAccelKeySource::kComponent); }, kWaitMs));
+}
+
+struct EndCase {
+    const char *name;
+    bool destroy;  // the source is destroyed instead of stopped
+};
+
+void PrintTo(const EndCase &c, std::ostream *out) { *out << c.name; }
+
+class KGlobalAccelEnd : public testing::TestWithParam<EndCase> {};
+
+TEST_P(KGlobalAccelEnd, LeavesNothingRegistered)
+{
+    // What an earlier run that ended without removing its shortcuts left behind.
+    const QStringList leftover{KGlobalAccelKeySource::kComponent, QStringLiteral("shift"), QStringLiteral("ParlendoAi"),
+                               QStringLiteral("Shift key")};
+    kglobalaccelCall(QStringLiteral("doRegister"), {leftover});
+    kglobalaccelCall(QStringLiteral("setShortcut"), {leftover, QVariant::fromValue(QList<int>{0x01000020}), 6u});
+
+    KeysUnderKWin kwin;
+    ASSERT_TRUE(kwin.start({ModifierKey::RightControl}));
+    ASSERT_EQ(kwin.recorded.awaitBinding(), bound({"Ctrl"}));
+    ASSERT_TRUE(componentExists(KGlobalAccelKeySource::kComponent));
+
+    if (GetParam().destroy) {
+        kwin.source.reset();
+    } else {
+        kwin.source->stop();
+        kwin.keyboard.tap(KEY_RIGHTCTRL);
+        settle(kwin.keyboard);
+        EXPECT_TRUE(kwin.recorded.changes.empty());
+    }
+    // kglobalaccel drops an empty component when it next saves its settings.
+    EXPECT_TRUE(QTest::qWaitFor([] { return !componentExists(KGlobalAccelKeySource::kComponent); }, kWaitMs));
+    const QDBusMessage all = kglobalaccelCall(QStringLiteral("allComponents"));
+    ASSERT_EQ(all.type(), QDBusMessage::ReplyMessage);
+    for (const QDBusObjectPath &path : qdbus_cast<QList<QDBusObjectPath>>(all.arguments().value(0)))
+        EXPECT_FALSE(path.path().endsWith(QLatin1String("/parlendoai")));
+}
+
+INSTANTIATE_TEST_SUITE_P(UnderKWin, KGlobalAccelEnd,
+                         testing::Values(EndCase{"Stopped", false}, EndCase{"Destroyed", true}),
+                         [](const testing::TestParamInfo<EndCase> &info) { return std::string(info.param.name); });
+
+TEST(KGlobalAccelKeySource, WithoutABusStartFailsClearly)
+{
+    KGlobalAccelKeySource source(
+        QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"), QStringLiteral("no-bus")));
+    const Result<void> started = source.start();
+    ASSERT_FALSE(started.ok());
+    EXPECT_EQ(started.error().code, QStringLiteral("keys.no-kglobalaccel"));
+    EXPECT_FALSE(source.isRunning());
+}
+
+}  // namespace
+}  // namespace parlendo
