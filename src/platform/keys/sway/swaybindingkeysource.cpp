@@ -1,0 +1,335 @@
+#include "platform/keys/sway/swaybindingkeysource.h"
+
+#include "core/log.h"
+
+#include <QDeadlineTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocalSocket>
+#include <QRegularExpression>
+
+#include <iterator>
+#include <optional>
+#include <utility>
+
+namespace parlendo {
+
+namespace {
+
+struct BindableKey {
+    quint16 code;
+    const char *keysym;
+    quint64 flag;
+};
+
+// Each side's keysym, so the other side keeps its own meaning.
+constexpr BindableKey kBindableKeys[] = {
+    {ModifierKey::RightCommand, "Super_R", ModifierFlag::Command},
+    {ModifierKey::LeftCommand, "Super_L", ModifierFlag::Command},
+    {ModifierKey::LeftShift, "Shift_L", ModifierFlag::Shift},
+    {ModifierKey::CapsLock, "Caps_Lock", ModifierFlag::CapsLock},
+    {ModifierKey::LeftOption, "Alt_L", ModifierFlag::Option},
+    {ModifierKey::LeftControl, "Control_L", ModifierFlag::Control},
+    {ModifierKey::RightShift, "Shift_R", ModifierFlag::Shift},
+    {ModifierKey::RightOption, "Alt_R", ModifierFlag::Option},
+    {ModifierKey::RightControl, "Control_R", ModifierFlag::Control},
+    {ModifierKey::Function, "XF86Fn", ModifierFlag::Function},
+};
+
+std::optional<BindableKey> bindableKey(quint16 code)
+{
+    for (const BindableKey &key : kBindableKeys) {
+        if (key.code == code)
+            return key;
+    }
+    return std::nullopt;
+}
+
+// sway runs a binding only when the modifiers held match its own exactly: Shift held with the key
+// (the translating road) needs a binding of its own.
+struct ModifierVariant {
+    const char *prefix;
+    const char *pressName;
+};
+constexpr ModifierVariant kVariants[] = {{"", "press"}, {"Shift+", "shift-press"}};
+constexpr qsizetype kCommandsPerKey = 2 * std::size(kVariants);
+
+QString trigger(const BindableKey &key, const ModifierVariant &variant)
+{
+    return QLatin1String(variant.prefix) + QLatin1String(key.keysym);
+}
+
+QString bindCommands(const BindableKey &key)
+{
+    // --no-warn: replacing a binding of the user's config must not pop up swaynag. --no-repeat: a
+    // held key would run its press binding again and again.
+    QStringList commands;
+    for (const ModifierVariant &variant : kVariants) {
+        commands.append(QStringLiteral("bindsym --no-warn --no-repeat %1 nop parlendo-%2-%3")
+                            .arg(trigger(key, variant))
+                            .arg(key.code)
+                            .arg(QLatin1String(variant.pressName)));
+        commands.append(QStringLiteral("bindsym --no-warn --release %1 nop parlendo-%2-release")
+                            .arg(trigger(key, variant))
+                            .arg(key.code));
+    }
+    return commands.join(QLatin1String("; "));
+}
+
+QString unbindCommands(const BindableKey &key)
+{
+    QStringList commands;
+    for (const ModifierVariant &variant : kVariants) {
+        commands.append(QStringLiteral("unbindsym %1; unbindsym --release %1").arg(trigger(key, variant)));
+    }
+    return commands.join(QLatin1String("; "));
+}
+
+// The answer to a run_command: one object per command, in order.
+QJsonArray commandAnswers(const Result<QByteArray> &answer)
+{
+    return answer ? QJsonDocument::fromJson(*answer).array() : QJsonArray();
+}
+
+bool succeeded(const QJsonArray &answers, qsizetype index)
+{
+    return answers.at(index).toObject().value(QLatin1String("success")).toBool();
+}
+
+void log(const QString &line) { printLine(QStringLiteral("[SwayBindings] ") + line); }
+
+Error noSway(const QString &detail) { return Error::make(QStringLiteral("keys.no-sway"), detail); }
+
+}  // namespace
+
+SwayBindingKeySource::SwayBindingKeySource(QString socketPath, QObject *parent)
+    : ModifierKeySource(parent),
+      m_socketPath(std::move(socketPath))
+{}
+
+SwayBindingKeySource::~SwayBindingKeySource() { stop(); }
+
+Result<void> SwayBindingKeySource::start()
+{
+    if (isRunning())
+        return {};
+    if (Result<void> subscribed = subscribe(); !subscribed) {
+        closeEvents();
+        return subscribed;
+    }
+    bind();
+    return {};
+}
+
+void SwayBindingKeySource::stop()
+{
+    if (!isRunning())
+        return;
+    unbind();
+    closeEvents();
+    m_held.clear();
+}
+
+void SwayBindingKeySource::watchKeys(const QList<quint16> &keyCodes)
+{
+    if (keyCodes == m_watched)
+        return;
+    m_watched = keyCodes;
+    if (!isRunning())
+        return;
+    unbind();
+    releaseHeldKeys();
+    bind();
+}
+
+void SwayBindingKeySource::setOwnKeysSending(bool sending)
+{
+    m_ownKeysSending = sending;
+    if (sending || !m_events)
+        return;
+    // sway has handled our keys, but their events may still be on the way to us. sway answers a
+    // request on this connection after the events it queued before it, so presses stay ignored
+    // until the answer.
+    m_events->write(SwayIpc::message(SwayIpc::GetVersion, {}));
+    // Now, not when the event loop next turns: a key the user presses meanwhile would come first.
+    m_events->flush();
+    ++m_ownKeysBarriers;
+}
+
+// The subscription's answer comes first on its connection, so binding events are not missed:
+// the bindings are made only once it holds.
+Result<void> SwayBindingKeySource::subscribe()
+{
+    if (m_socketPath.isEmpty())
+        return noSway(QStringLiteral("no sway socket"));
+    const QDeadlineTimer deadline(kTimeoutMs);
+    m_events = std::make_unique<QLocalSocket>();
+    m_events->connectToServer(m_socketPath);
+    if (!m_events->waitForConnected(int(deadline.remainingTime())))
+        return noSway(m_socketPath + QStringLiteral(": ") + m_events->errorString());
+    m_events->write(SwayIpc::message(SwayIpc::Subscribe, QByteArrayLiteral(R"(["binding"])")));
+    m_reader = SwayIpcReader();
+    for (;;) {
+        const Result<std::optional<SwayIpcFrame>> frame = m_reader.next();
+        if (!frame)
+            return noSway(frame.error().detail);
+        if (*frame) {
+            const QJsonObject answer = QJsonDocument::fromJson((*frame)->payload).object();
+            if ((*frame)->type != SwayIpc::Subscribe || !answer.value(QLatin1String("success")).toBool())
+                return noSway(QStringLiteral("sway refused the subscription: ") + QString::fromUtf8((*frame)->payload));
+            break;
+        }
+        if (!m_events->waitForReadyRead(int(deadline.remainingTime())))
+            return noSway(QStringLiteral("no answer to the subscription: ") + m_events->errorString());
+        m_reader.append(m_events->readAll());
+    }
+    connect(m_events.get(), &QLocalSocket::readyRead, this, &SwayBindingKeySource::readEvents);
+    connect(m_events.get(), &QLocalSocket::disconnected, this, &SwayBindingKeySource::loseConnection);
+    // Events may have come with the answer.
+    readEvents();
+    return {};
+}
+
+void SwayBindingKeySource::bind()
+{
+    QStringList triggers;
+    QStringList commands;
+    QList<BindableKey> asked;
+    for (quint16 code : std::as_const(m_watched)) {
+        const std::optional<BindableKey> key = bindableKey(code);
+        if (!key || m_bound.contains(code))
+            continue;
+        asked.append(*key);
+        commands.append(bindCommands(*key));
+    }
+    const Result<QByteArray> answer =
+        commands.isEmpty()
+            ? Result<QByteArray>(QByteArray("[]"))
+            : askSway(m_socketPath, SwayIpc::RunCommand, commands.join(QLatin1String("; ")).toUtf8(), kTimeoutMs);
+    const QJsonArray answers = commandAnswers(answer);
+    QStringList halfBound;
+    for (qsizetype i = 0; i < asked.size(); ++i) {
+        qsizetype bound = 0;
+        for (qsizetype c = 0; c < kCommandsPerKey; ++c)
+            bound += succeeded(answers, kCommandsPerKey * i + c) ? 1 : 0;
+        if (bound == kCommandsPerKey) {
+            m_bound.append(asked[i].code);
+            for (const ModifierVariant &variant : kVariants)
+                triggers.append(trigger(asked[i], variant));
+        } else if (bound > 0) {
+            halfBound.append(unbindCommands(asked[i]));
+        }
+    }
+    if (!halfBound.isEmpty())
+        (void)askSway(m_socketPath, SwayIpc::RunCommand, halfBound.join(QLatin1String("; ")).toUtf8(), kTimeoutMs);
+    if (m_bound.size() < asked.size()) {
+        log(QStringLiteral("sway bound %1 of %2 keys: %3")
+                .arg(m_bound.size())
+                .arg(asked.size())
+                .arg(answer ? QString::fromUtf8(*answer) : answer.error().logText()));
+    }
+    if (!asked.isEmpty() && m_bound.isEmpty())
+        emit bindingChanged({kCarrier, answer ? QStringLiteral("refused") : QStringLiteral("no-answer"), {}});
+    else
+        emit bindingChanged({kCarrier, {}, triggers});
+}
+
+void SwayBindingKeySource::unbind()
+{
+    QStringList commands;
+    for (quint16 code : std::as_const(m_bound))
+        commands.append(unbindCommands(*bindableKey(code)));
+    m_bound.clear();
+    if (commands.isEmpty())
+        return;
+    // Waiting for the answer also keeps the connection open until sway has read the request: sway
+    // drops what a client that already hung up had sent.
+    const Result<QByteArray> answer =
+        askSway(m_socketPath, SwayIpc::RunCommand, commands.join(QLatin1String("; ")).toUtf8(), kTimeoutMs);
+    if (!answer)
+        log(QStringLiteral("could not remove the bindings: ") + answer.error().logText());
+}
+
+void SwayBindingKeySource::readEvents()
+{
+    if (!m_events)
+        return;
+    m_reader.append(m_events->readAll());
+    for (;;) {
+        const Result<std::optional<SwayIpcFrame>> frame = m_reader.next();
+        if (!frame) {
+            log(frame.error().logText());
+            loseConnection();
+            return;
+        }
+        if (!*frame)
+            return;
+        if ((*frame)->type == SwayIpc::BindingEvent)
+            handleBinding((*frame)->payload);
+        else if ((*frame)->type == SwayIpc::GetVersion && m_ownKeysBarriers > 0)
+            --m_ownKeysBarriers;
+    }
+}
+
+void SwayBindingKeySource::handleBinding(const QByteArray &payload)
+{
+    static const QRegularExpression ours(QStringLiteral("^nop parlendo-(\\d+)-(press|shift-press|release)$"));
+    const QString command = QJsonDocument::fromJson(payload)
+                                .object()
+                                .value(QLatin1String("binding"))
+                                .toObject()
+                                .value(QLatin1String("command"))
+                                .toString();
+    const QRegularExpressionMatch match = ours.match(command);
+    if (!match.hasMatch())
+        return;
+    const quint16 code = quint16(match.captured(1).toUInt());
+    if (!m_bound.contains(code))
+        return;
+    const QString kind = match.captured(2);
+    if (kind == QLatin1String("release")) {
+        if (m_held.remove(code))
+            emit modifiersChanged(code, 0);
+    } else if (m_held.remove(code)) {
+        // sway runs no release binding for a key another key was pressed with: a press of a key
+        // still held here is the first sign it was let go. It ends the hold; the next press starts one.
+        emit modifiersChanged(code, 0);
+    } else if (!m_ownKeysSending && m_ownKeysBarriers == 0) {
+        m_held.insert(code);
+        const quint64 shift = kind == QLatin1String("shift-press") ? ModifierFlag::Shift : 0;
+        emit modifiersChanged(code, bindableKey(code)->flag | shift);
+    }
+}
+
+void SwayBindingKeySource::loseConnection()
+{
+    if (!m_events)
+        return;
+    log(QStringLiteral("lost the connection to sway"));
+    m_events->disconnect(this);
+    m_ownKeysBarriers = 0;
+    // Called from one of the socket's own signals, which must not see it deleted.
+    m_events.release()->deleteLater();
+    m_bound.clear();
+    releaseHeldKeys();
+    emit bindingChanged({kCarrier, QStringLiteral("connection-lost"), {}});
+}
+
+void SwayBindingKeySource::releaseHeldKeys()
+{
+    const QSet<quint16> held = std::exchange(m_held, {});
+    for (quint16 code : held)
+        emit modifiersChanged(code, 0);
+}
+
+void SwayBindingKeySource::closeEvents()
+{
+    if (!m_events)
+        return;
+    m_events->disconnect(this);
+    m_events.reset();
+    m_ownKeysBarriers = 0;
+}
+
+}  // namespace parlendo

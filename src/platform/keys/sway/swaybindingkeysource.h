@@ -1,0 +1,73 @@
+#pragma once
+
+#include "platform/keys/modifierkeysource.h"
+#include "platform/swayipc/swayipc.h"
+
+#include <QList>
+#include <QSet>
+#include <QString>
+
+#include <memory>
+
+class QLocalSocket;
+
+namespace parlendo {
+
+// The watched modifier keys as sway bindings, over sway's IPC socket: each key is bound on its
+// press and on its release to a `nop` whose argument names the key, and the binding events of a
+// subscription of our own report them. sway passes a bound key to no window, so the key does
+// nothing else while we hold its bindings; they are removed on stop(), on a new watchKeys() and
+// when the source is destroyed. A binding the user had for the same key is replaced, and gone after.
+//
+// A press reports modifiersChanged(key, the key's flag), with Shift's flag when Shift is held
+// too; a release reports modifiersChanged(key, 0). sway runs no release binding for a key that
+// was held while another key went down: such a hold ends at the key's next press instead. While
+// our own keys are sent (setOwnKeysSending) presses are ignored: sway tells no device, and the
+// injector's chord may press a watched key. The triggers told are the bindings' keys as sway
+// names them ("Control_R", "Shift+Control_R").
+//
+// A lost connection releases the held keys and tells bindingChanged "connection-lost"; the
+// source is stopped then. GUI thread only. Requests and their answers are short blocking round trips (at most
+// kTimeoutMs each); events arrive through the event loop.
+class SwayBindingKeySource final : public ModifierKeySource {
+    Q_OBJECT
+public:
+    static constexpr int kTimeoutMs = 2000;
+    static inline const QString kCarrier = QStringLiteral("sway-bindings");
+
+    // `socketPath`: sway's IPC socket ($SWAYSOCK, or what the session probe found).
+    explicit SwayBindingKeySource(QString socketPath, QObject *parent = nullptr);
+    ~SwayBindingKeySource() override;
+
+    // Subscribes to binding events and binds the watched keys, telling the outcome through
+    // bindingChanged before it returns. Fails with keys.no-sway when sway cannot be reached or
+    // does not take the subscription.
+    Result<void> start() override;
+    void stop() override;
+    bool isRunning() const override { return m_events != nullptr; }
+    void watchKeys(const QList<quint16> &keyCodes) override;
+    // Presses stay ignored after `false` until the events of the keys sway handled before it
+    // have arrived: call it once the compositor has taken our keys.
+    void setOwnKeysSending(bool sending) override;
+
+private:
+    Result<void> subscribe();
+    void bind();
+    void unbind();
+    void readEvents();
+    void handleBinding(const QByteArray &payload);
+    void loseConnection();
+    void releaseHeldKeys();
+    void closeEvents();
+
+    QString m_socketPath;
+    std::unique_ptr<QLocalSocket> m_events;
+    SwayIpcReader m_reader;
+    QList<quint16> m_watched;
+    QList<quint16> m_bound;
+    QSet<quint16> m_held;
+    bool m_ownKeysSending = false;
+    int m_ownKeysBarriers = 0;  // requests whose answers follow the events of our own keys
+};
+
+}  // namespace parlendo

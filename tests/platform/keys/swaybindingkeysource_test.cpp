@@ -1,0 +1,485 @@
+#include "platform/keys/sway/swaybindingkeysource.h"
+#include "platform/swayipc/swayipc.h"
+#include "platform/wayland/waylandconnection.h"
+#include "virtual-keyboard-unstable-v1-client-protocol.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <sys/mman.h>
+#include <unistd.h>
+#include <wayland-client.h>
+#include <xkbcommon/xkbcommon.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <utility>
+
+namespace parlendo {
+namespace {
+
+constexpr int kWaitMs = 10000;
+const QString kSentinel = QStringLiteral("nop parlendo-test-sentinel");
+
+QString swaySocket() { return qEnvironmentVariable("SWAYSOCK"); }
+
+bool runSway(const QString &commands)
+{
+    const Result<QByteArray> answer = askSway(swaySocket(), SwayIpc::RunCommand, commands.toUtf8(), kWaitMs);
+    return answer && !answer->contains("\"success\": false");
+}
+
+// A keyboard of the seat with the US layout, its modifier keys acting as a real keyboard's: the
+// compositor sees the key and the modifiers it leaves held.
+class UsKeyboard {
+public:
+    // evdev codes
+    static constexpr std::uint32_t kLeftControl = 29;
+    static constexpr std::uint32_t kA = 30;
+    static constexpr std::uint32_t kLeftShift = 42;
+    static constexpr std::uint32_t kF12 = 88;
+    static constexpr std::uint32_t kRightControl = 97;
+
+    // `socket`: the compositor's, as WaylandConnection::open takes it; empty for the session's.
+    explicit UsKeyboard(const QString &socket = {})
+    {
+        auto opened = WaylandConnection::open(socket);
+        if (!opened)
+            return;
+        m_connection = std::move(opened).value();
+        m_seat = static_cast<wl_seat *>(m_connection->bind(&wl_seat_interface, 1));
+        m_manager = static_cast<zwp_virtual_keyboard_manager_v1 *>(
+            m_connection->bind(&zwp_virtual_keyboard_manager_v1_interface, 1));
+        if (m_seat && m_manager) {
+            m_keyboard = zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(m_manager, m_seat);
+            uploadKeymap();
+        }
+    }
+    ~UsKeyboard()
+    {
+        if (m_keyboard)
+            zwp_virtual_keyboard_v1_destroy(m_keyboard);
+        if (m_manager)
+            zwp_virtual_keyboard_manager_v1_destroy(m_manager);
+        if (m_seat)
+            wl_seat_destroy(m_seat);
+        if (m_connection)
+            (void)m_connection->roundtrip();
+    }
+
+    bool isReady() const { return m_keyboard != nullptr; }
+
+    bool press(std::uint32_t key) { return send(key, WL_KEYBOARD_KEY_STATE_PRESSED); }
+    bool release(std::uint32_t key) { return send(key, WL_KEYBOARD_KEY_STATE_RELEASED); }
+    bool tap(std::uint32_t key) { return press(key) && release(key); }
+
+private:
+    bool send(std::uint32_t key, std::uint32_t state)
+    {
+        if (!m_keyboard)
+            return false;
+        zwp_virtual_keyboard_v1_key(m_keyboard, 0, key, state);
+        if (const std::uint32_t mask = modifierOf(key)) {
+            if (state == WL_KEYBOARD_KEY_STATE_PRESSED)
+                m_held[key] = mask;
+            else
+                m_held.erase(key);
+            std::uint32_t depressed = 0;
+            for (const auto &[heldKey, heldMask] : m_held)
+                depressed |= heldMask;
+            zwp_virtual_keyboard_v1_modifiers(m_keyboard, depressed, 0, 0, 0);
+        }
+        return m_connection->roundtrip().ok();
+    }
+
+    std::uint32_t modifierOf(std::uint32_t key) const
+    {
+        if (key == kLeftControl || key == kRightControl)
+            return m_controlMask;
+        return key == kLeftShift ? m_shiftMask : 0;
+    }
+
+    void uploadKeymap()
+    {
+        xkb_context *context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+        const xkb_rule_names names{"evdev", "pc105", "us", "", ""};
+        xkb_keymap *keymap = xkb_keymap_new_from_names(context, &names, XKB_KEYMAP_COMPILE_NO_FLAGS);
+        m_controlMask = 1u << xkb_keymap_mod_get_index(keymap, XKB_MOD_NAME_CTRL);
+        m_shiftMask = 1u << xkb_keymap_mod_get_index(keymap, XKB_MOD_NAME_SHIFT);
+        char *text = xkb_keymap_get_as_string(keymap, XKB_KEYMAP_FORMAT_TEXT_V1);
+        const std::size_t size = std::strlen(text) + 1;
+        const int fd = memfd_create("us-keymap", MFD_CLOEXEC);
+        if (::write(fd, text, size) == ssize_t(size))
+            zwp_virtual_keyboard_v1_keymap(m_keyboard, WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1, fd, std::uint32_t(size));
+        ::close(fd);
+        std::free(text);
+        xkb_keymap_unref(keymap);
+        xkb_context_unref(context);
+    }
+
+    std::unique_ptr<WaylandConnection> m_connection;
+    wl_seat *m_seat = nullptr;
+    zwp_virtual_keyboard_manager_v1 *m_manager = nullptr;
+    zwp_virtual_keyboard_v1 *m_keyboard = nullptr;
+    std::uint32_t m_controlMask = 0;
+    std::uint32_t m_shiftMask = 0;
+    std::map<std::uint32_t, std::uint32_t> m_held;  // modifier keys down, with their masks
+};
+
+// Every binding sway runs, whoever bound it, as a subscriber of our own sees it.
+class BindingLog {
+public:
+    BindingLog()
+    {
+        m_socket.connectToServer(swaySocket());
+        if (!m_socket.waitForConnected(kWaitMs))
+            return;
+        m_socket.write(SwayIpc::message(SwayIpc::Subscribe, R"(["binding"])"));
+        m_subscribed = QTest::qWaitFor(
+            [&] {
+                readFrames();
+                return m_answered;
+            },
+            kWaitMs);
+    }
+
+    bool isSubscribed() const { return m_subscribed; }
+
+    // The commands of the bindings run until sway ran the test's own sentinel binding: sway runs
+    // bindings in the order of the keys, so nothing typed before it is still to come.
+    QStringList commandsUntilSentinel()
+    {
+        QStringList commands;
+        const bool seen = QTest::qWaitFor(
+            [&] {
+                readFrames();
+                while (!m_commands.isEmpty()) {
+                    const QString command = m_commands.takeFirst();
+                    if (command == kSentinel)
+                        return true;
+                    commands.append(command);
+                }
+                return false;
+            },
+            kWaitMs);
+        if (!seen)
+            commands.append(QStringLiteral("(no sentinel)"));
+        return commands;
+    }
+
+private:
+    void readFrames()
+    {
+        m_socket.waitForReadyRead(10);
+        m_reader.append(m_socket.readAll());
+        for (;;) {
+            const Result<std::optional<SwayIpcFrame>> frame = m_reader.next();
+            if (!frame || !*frame)
+                return;
+            if ((*frame)->type == SwayIpc::Subscribe)
+                m_answered = true;
+            else if ((*frame)->type == SwayIpc::BindingEvent)
+                m_commands.append(QJsonDocument::fromJson((*frame)->payload)
+                                      .object()
+                                      .value(QLatin1String("binding"))
+                                      .toObject()
+                                      .value(QLatin1String("command"))
+                                      .toString());
+        }
+    }
+
+    QLocalSocket m_socket;
+    SwayIpcReader m_reader;
+    QStringList m_commands;
+    bool m_answered = false;
+    bool m_subscribed = false;
+};
+
+// A sway of its own, for a test that ends it: started by the test services' script, stopped when
+// dropped.
+class PrivateSway {
+public:
+    PrivateSway()
+    {
+        m_started = run(QStringLiteral("start"));
+        QFile env(m_dir.filePath(QStringLiteral("sway.env")));
+        if (!m_started || !env.open(QIODevice::ReadOnly))
+            return;
+        for (const QByteArray &line : env.readAll().split('\n')) {
+            if (line.startsWith("SWAYSOCK="))
+                m_ipcSocket = QString::fromUtf8(line.mid(9));
+            else if (line.startsWith("WAYLAND_DISPLAY="))
+                m_waylandSocket = QString::fromUtf8(line.mid(16));
+        }
+    }
+    ~PrivateSway() { quit(); }
+
+    bool isRunning() const { return m_started && !m_ipcSocket.isEmpty() && !m_waylandSocket.isEmpty(); }
+    const QString &ipcSocket() const { return m_ipcSocket; }
+    const QString &waylandSocket() const { return m_waylandSocket; }
+    bool quit() { return std::exchange(m_started, false) && run(QStringLiteral("stop")); }
+
+private:
+    bool run(const QString &action)
+    {
+        return QProcess::execute(QStringLiteral("bash"),
+                                 {QStringLiteral(PARLENDO_SOURCE_DIR "/tests/support/services.sh"), action,
+                                  QStringLiteral("sway"), m_dir.path()})
+               == 0;
+    }
+
+    QTemporaryDir m_dir;
+    bool m_started = false;
+    QString m_ipcSocket;
+    QString m_waylandSocket;
+};
+
+struct Change {
+    quint16 key;
+    quint64 flags;
+    bool operator==(const Change &) const = default;
+};
+
+void PrintTo(const Change &change, std::ostream *out) { *out << change.key << "/" << std::hex << change.flags; }
+
+class SwayBindingKeySourceTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_keyboard.isReady());
+        ASSERT_TRUE(m_log.isSubscribed());
+        ASSERT_TRUE(runSway(QStringLiteral("bindsym F12 ") + kSentinel));
+    }
+    void TearDown() override { runSway(QStringLiteral("unbindsym F12")); }
+
+    std::unique_ptr<SwayBindingKeySource> startedSource(const QList<quint16> &keys, const QStringList &triggers)
+    {
+        auto source = std::make_unique<SwayBindingKeySource>(swaySocket());
+        m_changes.clear();
+        QObject::connect(source.get(), &ModifierKeySource::modifiersChanged, source.get(),
+                         [this](quint16 key, quint64 flags) {
+                             m_changes.append({key, flags});
+                         });
+        QSignalSpy bindings(source.get(), &ModifierKeySource::bindingChanged);
+        source->watchKeys(keys);
+        const Result<void> started = source->start();
+        EXPECT_TRUE(started.ok()) << started.error().logText().toStdString();
+        EXPECT_EQ(bindings.size(), 1);
+        if (!bindings.isEmpty()) {
+            EXPECT_EQ(bindings.last().at(0).value<KeyBindingState>(),
+                      (KeyBindingState{QStringLiteral("sway-bindings"), {}, triggers}));
+        }
+        return source;
+    }
+
+    bool awaitChanges(qsizetype count)
+    {
+        return QTest::qWaitFor([&] { return m_changes.size() >= count; }, kWaitMs);
+    }
+
+    // What sway ran when the key was tapped, up to the sentinel tapped after it.
+    QStringList bindingsRunByTapOf(std::uint32_t key)
+    {
+        EXPECT_TRUE(m_keyboard.tap(key));
+        EXPECT_TRUE(m_keyboard.tap(UsKeyboard::kF12));
+        return m_log.commandsUntilSentinel();
+    }
+
+    UsKeyboard m_keyboard;
+    BindingLog m_log;
+    QList<Change> m_changes;
+};
+
+const QStringList kRightControlTriggers = {QStringLiteral("Control_R"), QStringLiteral("Shift+Control_R")};
+const Change kRightControlDown{ModifierKey::RightControl, ModifierFlag::Control};
+const Change kRightControlUp{ModifierKey::RightControl, 0};
+
+TEST_F(SwayBindingKeySourceTest, AHeldRightControlIsAPressThenARelease)
+{
+    auto source = startedSource({ModifierKey::RightControl}, kRightControlTriggers);
+
+    ASSERT_TRUE(m_keyboard.press(UsKeyboard::kRightControl));
+    ASSERT_TRUE(awaitChanges(1));
+    EXPECT_EQ(m_changes, QList<Change>{kRightControlDown});
+    ASSERT_TRUE(m_keyboard.release(UsKeyboard::kRightControl));
+    ASSERT_TRUE(awaitChanges(2));
+    EXPECT_EQ(m_changes, (QList<Change>{kRightControlDown, kRightControlUp}));
+}
+
+TEST_F(SwayBindingKeySourceTest, ADoubleTapIsTwoPairs)
+{
+    auto source = startedSource({ModifierKey::RightControl}, kRightControlTriggers);
+
+    ASSERT_TRUE(m_keyboard.tap(UsKeyboard::kRightControl));
+    ASSERT_TRUE(m_keyboard.tap(UsKeyboard::kRightControl));
+    ASSERT_TRUE(awaitChanges(4));
+    EXPECT_EQ(m_changes, (QList<Change>{kRightControlDown, kRightControlUp, kRightControlDown, kRightControlUp}));
+}
+
+// The translating road: Shift held, then the hotkey.
+TEST_F(SwayBindingKeySourceTest, WithShiftHeldThePressCarriesShift)
+{
+    auto source = startedSource({ModifierKey::RightControl}, kRightControlTriggers);
+
+    ASSERT_TRUE(m_keyboard.press(UsKeyboard::kLeftShift));
+    ASSERT_TRUE(m_keyboard.tap(UsKeyboard::kRightControl));
+    ASSERT_TRUE(m_keyboard.release(UsKeyboard::kLeftShift));
+    ASSERT_TRUE(awaitChanges(2));
+    EXPECT_EQ(m_changes, (QList<Change>{{ModifierKey::RightControl, ModifierFlag::Control | ModifierFlag::Shift},
+                                        kRightControlUp}));
+}
+
+// sway drops the release binding of a key held while another went down (Right Control + C): the
+// hold must not outlast the key's next press.
+TEST_F(SwayBindingKeySourceTest, AHoldWhoseReleaseSwayDroppedEndsAtTheNextPress)
+{
+    auto source = startedSource({ModifierKey::RightControl}, kRightControlTriggers);
+
+    ASSERT_TRUE(m_keyboard.press(UsKeyboard::kRightControl));
+    ASSERT_TRUE(m_keyboard.tap(UsKeyboard::kA));
+    ASSERT_TRUE(m_keyboard.release(UsKeyboard::kRightControl));
+    EXPECT_EQ(bindingsRunByTapOf(UsKeyboard::kRightControl),
+              (QStringList{QStringLiteral("nop parlendo-62-press"), QStringLiteral("nop parlendo-62-press"),
+                           QStringLiteral("nop parlendo-62-release")}));
+    ASSERT_TRUE(awaitChanges(2));
+    EXPECT_EQ(m_changes, (QList<Change>{kRightControlDown, kRightControlUp}));
+
+    ASSERT_TRUE(m_keyboard.tap(UsKeyboard::kRightControl));
+    ASSERT_TRUE(awaitChanges(4));
+    EXPECT_EQ(m_changes, (QList<Change>{kRightControlDown, kRightControlUp, kRightControlDown, kRightControlUp}));
+}
+
+// Once the source has let go, the key is the user's again: sway runs nothing of ours for it.
+TEST_F(SwayBindingKeySourceTest, TheBindingsAreGoneAfterStopAndAfterTheSourceIsDestroyed)
+{
+    const QStringList whileBound = {QStringLiteral("nop parlendo-62-press"), QStringLiteral("nop parlendo-62-release")};
+    for (const bool destroy : {false, true}) {
+        SCOPED_TRACE(destroy ? "destroyed" : "stopped");
+        auto source = startedSource({ModifierKey::RightControl}, kRightControlTriggers);
+        EXPECT_EQ(bindingsRunByTapOf(UsKeyboard::kRightControl), whileBound);
+        if (destroy) {
+            source.reset();
+        } else {
+            source->stop();
+            EXPECT_FALSE(source->isRunning());
+        }
+        ASSERT_TRUE(m_keyboard.press(UsKeyboard::kLeftShift));
+        ASSERT_TRUE(m_keyboard.tap(UsKeyboard::kRightControl));
+        ASSERT_TRUE(m_keyboard.release(UsKeyboard::kLeftShift));
+        EXPECT_EQ(bindingsRunByTapOf(UsKeyboard::kRightControl), QStringList());
+    }
+}
+
+TEST_F(SwayBindingKeySourceTest, ANewKeyWhileRunningReplacesTheOldBinding)
+{
+    auto source = startedSource({ModifierKey::RightControl}, kRightControlTriggers);
+    QSignalSpy bindings(source.get(), &ModifierKeySource::bindingChanged);
+
+    source->watchKeys({ModifierKey::LeftControl});
+    ASSERT_EQ(bindings.size(), 1);
+    EXPECT_EQ(bindings.last().at(0).value<KeyBindingState>(),
+              (KeyBindingState{QStringLiteral("sway-bindings"),
+                               {},
+                               {QStringLiteral("Control_L"), QStringLiteral("Shift+Control_L")}}));
+    EXPECT_EQ(bindingsRunByTapOf(UsKeyboard::kRightControl), QStringList());
+    EXPECT_EQ(bindingsRunByTapOf(UsKeyboard::kLeftControl),
+              (QStringList{QStringLiteral("nop parlendo-59-press"), QStringLiteral("nop parlendo-59-release")}));
+    ASSERT_TRUE(awaitChanges(2));
+    EXPECT_EQ(m_changes,
+              (QList<Change>{{ModifierKey::LeftControl, ModifierFlag::Control}, {ModifierKey::LeftControl, 0}}));
+}
+
+TEST_F(SwayBindingKeySourceTest, EveryModifierKeyBindsAndIsRemovedWhole)
+{
+    using namespace ModifierKey;
+    QStringList triggers;
+    for (const char *keysym : {"Super_R", "Super_L", "Shift_L", "Caps_Lock", "Alt_L", "Control_L", "Shift_R", "Alt_R",
+                               "Control_R", "XF86Fn"})
+        triggers << QLatin1String(keysym) << QStringLiteral("Shift+") + QLatin1String(keysym);
+    auto source = startedSource({RightCommand, LeftCommand, LeftShift, CapsLock, LeftOption, LeftControl, RightShift,
+                                 RightOption, RightControl, Function},
+                                triggers);
+    source->stop();
+
+    // sway refuses to remove a binding it does not have.
+    for (const QString &trigger : std::as_const(triggers)) {
+        SCOPED_TRACE(trigger.toStdString());
+        EXPECT_FALSE(runSway(QStringLiteral("unbindsym ") + trigger));
+        EXPECT_FALSE(runSway(QStringLiteral("unbindsym --release ") + trigger));
+    }
+}
+
+// The key injector's chord may press the watched key; sway cannot tell its device from the user's.
+TEST_F(SwayBindingKeySourceTest, OurOwnKeysPressNothing)
+{
+    auto source =
+        startedSource({ModifierKey::LeftControl}, {QStringLiteral("Control_L"), QStringLiteral("Shift+Control_L")});
+    const Change shiftedDown{ModifierKey::LeftControl, ModifierFlag::Control | ModifierFlag::Shift};
+    const Change up{ModifierKey::LeftControl, 0};
+
+    source->setOwnKeysSending(true);
+    ASSERT_TRUE(m_keyboard.tap(UsKeyboard::kLeftControl));
+    source->setOwnKeysSending(false);
+    // sway sends its events in order: once the user's shifted tap arrived, the one before it has too.
+    ASSERT_TRUE(m_keyboard.press(UsKeyboard::kLeftShift));
+    ASSERT_TRUE(m_keyboard.tap(UsKeyboard::kLeftControl));
+    ASSERT_TRUE(m_keyboard.release(UsKeyboard::kLeftShift));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !m_changes.isEmpty() && m_changes.last() == up && m_changes.contains(shiftedDown); }, kWaitMs));
+    EXPECT_EQ(m_changes, (QList<Change>{shiftedDown, up}));
+}
+
+// Nothing may stay pressed when sway goes: the hotkey would be held for ever.
+TEST(SwayBindingKeySource, WhenSwayQuitsAHeldKeyIsLetGoAndTheLossTold)
+{
+    PrivateSway sway;
+    ASSERT_TRUE(sway.isRunning());
+    SwayBindingKeySource source(sway.ipcSocket());
+    QList<Change> changes;
+    QObject::connect(&source, &ModifierKeySource::modifiersChanged, &source, [&](quint16 key, quint64 flags) {
+        changes.append({key, flags});
+    });
+    QSignalSpy bindings(&source, &ModifierKeySource::bindingChanged);
+    source.watchKeys({ModifierKey::RightControl});
+    ASSERT_TRUE(source.start().ok());
+    // The keyboard stays: a keyboard that goes lets its keys go.
+    UsKeyboard keyboard(sway.waylandSocket());
+    ASSERT_TRUE(keyboard.press(UsKeyboard::kRightControl));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !changes.isEmpty(); }, kWaitMs));
+    ASSERT_EQ(changes, QList<Change>{kRightControlDown});
+
+    ASSERT_TRUE(sway.quit());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bindings.size() == 2; }, kWaitMs));
+    EXPECT_EQ(bindings.last().at(0).value<KeyBindingState>(),
+              (KeyBindingState{QStringLiteral("sway-bindings"), QStringLiteral("connection-lost"), {}}));
+    EXPECT_EQ(changes, (QList<Change>{kRightControlDown, kRightControlUp}));
+    EXPECT_FALSE(source.isRunning());
+}
+
+TEST(SwayBindingKeySource, WithoutSwayStartFailsClearly)
+{
+    for (const QString &socket : {QString(), swaySocket() + QStringLiteral(".gone")}) {
+        SCOPED_TRACE(socket.toStdString());
+        SwayBindingKeySource source(socket);
+        QSignalSpy bindings(&source, &ModifierKeySource::bindingChanged);
+        source.watchKeys({ModifierKey::RightControl});
+        const Result<void> started = source.start();
+        ASSERT_FALSE(started.ok());
+        EXPECT_EQ(started.error().code, QStringLiteral("keys.no-sway"));
+        EXPECT_FALSE(source.isRunning());
+        EXPECT_TRUE(bindings.isEmpty());
+    }
+}
+
+}  // namespace
+}  // namespace parlendo
