@@ -1,4 +1,5 @@
 #include "fake-input-client-protocol.h"
+#include "gtktextwindow.h"
 #include "platform/keyinjection/kwin/fakeinputkeyinjector.h"
 #include "platform/keys/kwin/kglobalaccelkeysource.h"
 #include "platform/wayland/waylandconnection.h"
@@ -315,6 +316,31 @@ TEST(KGlobalAccelKeySource, RebindsWhenOtherKeysAreWatched)
     settle(kwin.keyboard);
     EXPECT_EQ(kwin.recorded.changes,
               (std::vector<Change>{{ModifierKey::RightShift, ModifierFlag::Shift}, {ModifierKey::RightShift, 0}}));
+}
+
+TEST(KGlobalAccelKeySource, ControlChordsStillReachTheWindowInFront)
+{
+    qputenv("GDK_BACKEND", "wayland");
+    test::GtkTextWindow window(QStringLiteral("kglobalaccel chord target"), test::GtkTextWindow::Field::text);
+    ASSERT_TRUE(window.awaitFocus()) << window.failure().toStdString();
+    KeysUnderKWin kwin;
+    ASSERT_TRUE(kwin.start({ModifierKey::RightControl}));
+    ASSERT_EQ(kwin.recorded.awaitBinding(), bound({"Ctrl"}));
+
+    // KWin keeps the bound Control's own press from the window, yet the window must still read
+    // Ctrl+A as select-all: the typed z then replaces the whole text.
+    kwin.keyboard.press(KEY_RIGHTCTRL);
+    kwin.keyboard.tap(KEY_A);
+    kwin.keyboard.release(KEY_RIGHTCTRL);
+    kwin.keyboard.tap(KEY_Z);
+    QString text;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            text = window.currentText().value_or(QString());
+            return text == QStringLiteral("z");
+        },
+        kWaitMs))
+        << text.toStdString();
 }
 
 TEST(KGlobalAccelKeySource, AKeyAnotherProgramHoldsIsRefused)
