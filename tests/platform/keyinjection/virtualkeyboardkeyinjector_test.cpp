@@ -1,7 +1,6 @@
 #include "gtktextwindow.h"
 #include "platform/keyinjection/wayland/virtualkeyboardkeyinjector.h"
-#include "platform/wayland/waylandconnection.h"
-#include "virtual-keyboard-unstable-v1-client-protocol.h"
+#include "uskeyboard.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -9,13 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/mman.h>
-#include <unistd.h>
-#include <wayland-client.h>
-#include <xkbcommon/xkbcommon.h>
-
-#include <cstdlib>
-#include <cstring>
 #include <memory>
 
 namespace parlendo {
@@ -24,69 +16,6 @@ namespace {
 using test::GtkTextWindow;
 
 constexpr int kWaitMs = 10000;
-
-// A second keyboard on the seat, the user's, holding Control as a held hotkey would.
-class UserKeyboard {
-public:
-    static constexpr std::uint32_t kLeftControl = 29;  // evdev
-
-    UserKeyboard()
-    {
-        auto opened = WaylandConnection::open();
-        if (!opened)
-            return;
-        m_connection = std::move(opened).value();
-        m_seat = static_cast<wl_seat *>(m_connection->bind(&wl_seat_interface, 1));
-        m_manager = static_cast<zwp_virtual_keyboard_manager_v1 *>(
-            m_connection->bind(&zwp_virtual_keyboard_manager_v1_interface, 1));
-        m_keyboard = zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(m_manager, m_seat);
-        uploadUsLayout();
-    }
-    ~UserKeyboard()
-    {
-        if (m_keyboard)
-            zwp_virtual_keyboard_v1_destroy(m_keyboard);
-        if (m_manager)
-            zwp_virtual_keyboard_manager_v1_destroy(m_manager);
-        if (m_seat)
-            wl_seat_destroy(m_seat);
-        if (m_connection)
-            (void)m_connection->roundtrip();
-    }
-
-    bool holdControl()
-    {
-        if (!m_keyboard)
-            return false;
-        zwp_virtual_keyboard_v1_key(m_keyboard, 0, kLeftControl, WL_KEYBOARD_KEY_STATE_PRESSED);
-        zwp_virtual_keyboard_v1_modifiers(m_keyboard, m_controlMask, 0, 0, 0);
-        return m_connection->roundtrip().ok();
-    }
-
-private:
-    void uploadUsLayout()
-    {
-        xkb_context *context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
-        const xkb_rule_names names{"evdev", "pc105", "us", "", ""};
-        xkb_keymap *keymap = xkb_keymap_new_from_names(context, &names, XKB_KEYMAP_COMPILE_NO_FLAGS);
-        m_controlMask = 1u << xkb_keymap_mod_get_index(keymap, XKB_MOD_NAME_CTRL);
-        char *text = xkb_keymap_get_as_string(keymap, XKB_KEYMAP_FORMAT_TEXT_V1);
-        const std::size_t size = std::strlen(text) + 1;
-        const int fd = memfd_create("user-keymap", MFD_CLOEXEC);
-        if (::write(fd, text, size) == ssize_t(size))
-            zwp_virtual_keyboard_v1_keymap(m_keyboard, WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1, fd, std::uint32_t(size));
-        ::close(fd);
-        std::free(text);
-        xkb_keymap_unref(keymap);
-        xkb_context_unref(context);
-    }
-
-    std::unique_ptr<WaylandConnection> m_connection;
-    wl_seat *m_seat = nullptr;
-    zwp_virtual_keyboard_manager_v1 *m_manager = nullptr;
-    zwp_virtual_keyboard_v1 *m_keyboard = nullptr;
-    std::uint32_t m_controlMask = 0;
-};
 
 // Distinct ideographs 一…, none of them a key of any layout.
 QString ideographs(int count)
@@ -235,8 +164,9 @@ TEST_F(VirtualKeyboardKeyInjectorTest, ATargetCheckAnsweringNoHoldsTheKeyBack)
 TEST_F(VirtualKeyboardKeyInjectorTest, AModifierTheUserHoldsDoesNotCombineWithOurKeys)
 {
     const auto window = focusedField();
-    UserKeyboard user;
-    ASSERT_TRUE(user.holdControl());
+    // A second keyboard on the seat, the user's, holding Control as a held hotkey would.
+    test::UsKeyboard user;
+    ASSERT_TRUE(user.press(test::UsKeyboard::kLeftControl));
     ASSERT_TRUE(type(QStringLiteral("ab")).ok());
     EXPECT_TRUE(showsText(*window, QStringLiteral("ab"))) << window->currentText().value_or("?").toStdString();
 }
