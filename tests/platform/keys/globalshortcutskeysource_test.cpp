@@ -4,6 +4,7 @@
 #include "privatebus.h"
 
 #include <QDBusConnection>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -93,6 +94,17 @@ TEST_F(GlobalShortcutsKeySourceTest, TheAppRegistersItsIdBeforeItsSessionAndBind
         EXPECT_EQ(portal->linesUntil(QStringLiteral("bind")), expected);
         EXPECT_TRUE(awaitState(*source, bound({"Control_R", "SHIFT + Control_R", "Shift_L"})))
             << source->bindingState().reason.toStdString();
+    }
+}
+
+TEST(GlobalShortcutsKeySourceAppId, IsTheNameOfTheDesktopEntryTheAppInstalls)
+{
+    const QByteArray entry = (GlobalShortcutsKeySource::kAppId + QStringLiteral(".desktop")).toUtf8();
+    for (const char *writer : {"scripts/run", "cmake/ParlendoInstallDesktopEntry.cmake"}) {
+        SCOPED_TRACE(writer);
+        QFile file(QStringLiteral(PARLENDO_SOURCE_DIR "/") + QLatin1String(writer));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(file.readAll().contains(entry));
     }
 }
 
