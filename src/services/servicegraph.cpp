@@ -182,8 +182,10 @@ void ServiceGraph::start()
     if (std::exchange(m_started, true))
         return;
     DesktopSessionProbe &desktop = desktopSession();
-    connect(&desktop, &DesktopSessionProbe::known, this,
-            [](const DesktopSession &session) { printLine(session.logLine()); });
+    const auto printSession = [](const DesktopSession &session) { printLine(session.logLine()); };
+    connect(&desktop, &DesktopSessionProbe::known, this, printSession);
+    // A road answers later than the session is found (a permission dialog): the line says so anew.
+    connect(&desktop, &DesktopSessionProbe::roadsChanged, this, printSession);
     desktop.detect();
     ASRSettings &stored = settings();
     setHubAccessTokenSetting(stored.hubAccessToken());

@@ -189,6 +189,17 @@ TEST_F(GraphTest, StartNamesTheDesktopSessionInOneLine)
     EXPECT_TRUE(graph->desktopSession().session().has_value());
 }
 
+TEST_F(GraphTest, ARoadThatAnswersLaterNamesTheSessionAgain)
+{
+    build();
+    graph->start();
+    const QString line = QStringLiteral("desktop session: family=x11 (environment) hotkey=xinput2 keys=%1 "
+                                        "clipboard=x11 front-app=x11 accessibility=atspi");
+    ASSERT_TRUE(waitForPrinted(line.arg(QStringLiteral("xtest"))));
+    graph->desktopSession().updateRoad(DesktopRoad::keys, {{}, QStringLiteral("portal-refused")});
+    EXPECT_TRUE(waitForPrinted(line.arg(QStringLiteral("unavailable(portal-refused)"))));
+}
+
 // ---- Warm-ups, one per provider ----
 
 TEST_F(GraphTest, WhisperWarmsUpTheStoredModel)
