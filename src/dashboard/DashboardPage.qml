@@ -111,6 +111,8 @@ Item {
                             objectName: "errorText"
                             Layout.fillWidth: true
                             text: page.dashboard.errorText
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
                             textFormat: Text.PlainText
                             wrapMode: Text.Wrap
                             font.pixelSize: Theme.subheadline

@@ -5,6 +5,7 @@
 #include "settings/desktopsessiontexts.h"
 #include "settings/localization.h"
 
+#include <QAccessible>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QTest>
@@ -120,6 +121,21 @@ TEST(DashboardPageQml, TheErrorBoxComesLastAndGoesOnceEmptied)
     page.page.setErrorText(QString());
     EXPECT_FALSE(box->property("item").value<QObject *>());
     EXPECT_FALSE(box->isVisible());
+}
+
+// A notice such as "the text is on the clipboard, paste it yourself" reaches screen readers too.
+TEST(DashboardPageQml, TheErrorReachesAccessibility)
+{
+    DashboardPageWindow page;
+    page.page.appear();
+    ASSERT_EQ(page.load().toStdString(), "");
+    page.page.setErrorText(QStringLiteral("The text is on the clipboard."));
+    QAccessible::setActive(true);
+    QAccessibleInterface *error = QAccessible::queryAccessibleInterface(page.item("errorText"));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->role(), QAccessible::StaticText);
+    EXPECT_EQ(error->text(QAccessible::Name), QStringLiteral("The text is on the clipboard."));
+    QAccessible::setActive(false);
 }
 
 TEST(DashboardPageQml, MissingPermissionsShowTheirGrantButtons)
