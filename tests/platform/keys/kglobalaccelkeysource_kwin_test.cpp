@@ -234,6 +234,25 @@ const KeysCase kKeysCases[] = {
      {"Shift"},
      {{KEY_RIGHTSHIFT, true}, {KEY_RIGHTSHIFT, false}},
      {{ModifierKey::LeftShift, ModifierFlag::Shift}, {ModifierKey::LeftShift, 0}}},
+    {"OptionEitherSide",
+     {ModifierKey::RightOption},
+     {"Alt"},
+     {{KEY_LEFTALT, true}, {KEY_LEFTALT, false}},
+     {{ModifierKey::RightOption, ModifierFlag::Option}, {ModifierKey::RightOption, 0}}},
+    {"CommandSidesApart",
+     {ModifierKey::RightCommand},
+     {"Right Meta"},
+     {{KEY_LEFTMETA, true}, {KEY_LEFTMETA, false}, {KEY_RIGHTMETA, true}, {KEY_RIGHTMETA, false}},
+     {{ModifierKey::RightCommand, ModifierFlag::Command}, {ModifierKey::RightCommand, 0}}},
+    // Two taps, so the lock ends as it was for the tests after this one.
+    {"CapsLockTappedTwice",
+     {ModifierKey::CapsLock},
+     {"CapsLock"},
+     {{KEY_CAPSLOCK, true}, {KEY_CAPSLOCK, false}, {KEY_CAPSLOCK, true}, {KEY_CAPSLOCK, false}},
+     {{ModifierKey::CapsLock, ModifierFlag::CapsLock},
+      {ModifierKey::CapsLock, 0},
+      {ModifierKey::CapsLock, ModifierFlag::CapsLock},
+      {ModifierKey::CapsLock, 0}}},
 };
 
 void PrintTo(const KeysCase &c, std::ostream *out) { *out << c.name; }

@@ -28,10 +28,15 @@ constexpr int kAnswerTimeoutMs = 2000;
 struct KeyShortcut {
     quint16 code;
     quint64 flag;
-    Qt::Key qtKey;
+    int qtKey;  // as KWin reports the key alone: modifier bits and Qt key code
     const char *action;
-    const char *trigger;  // KDE's name of the key
+    const char *trigger;
 };
+
+// KWin reports Control, Shift and Alt of either side as one Qt key; a Super key goes with the
+// Meta modifier and its side.
+constexpr int kLeftMeta = (Qt::MetaModifier | Qt::Key_Super_L).toCombined();
+constexpr int kRightMeta = (Qt::MetaModifier | Qt::Key_Super_R).toCombined();
 
 constexpr KeyShortcut kKeyShortcuts[] = {
     {ModifierKey::RightControl, ModifierFlag::Control, Qt::Key_Control, "control", "Ctrl"},
@@ -41,8 +46,8 @@ constexpr KeyShortcut kKeyShortcuts[] = {
     {ModifierKey::RightShift, ModifierFlag::Shift, Qt::Key_Shift, "shift", "Shift"},
     {ModifierKey::LeftOption, ModifierFlag::Option, Qt::Key_Alt, "alt", "Alt"},
     {ModifierKey::RightOption, ModifierFlag::Option, Qt::Key_Alt, "alt", "Alt"},
-    {ModifierKey::LeftCommand, ModifierFlag::Command, Qt::Key_Meta, "meta", "Meta"},
-    {ModifierKey::RightCommand, ModifierFlag::Command, Qt::Key_Meta, "meta", "Meta"},
+    {ModifierKey::LeftCommand, ModifierFlag::Command, kLeftMeta, "meta-left", "Left Meta"},
+    {ModifierKey::RightCommand, ModifierFlag::Command, kRightMeta, "meta-right", "Right Meta"},
     {ModifierKey::CapsLock, ModifierFlag::CapsLock, Qt::Key_CapsLock, "capslock", "CapsLock"},
 };
 
