@@ -1,6 +1,6 @@
 #include "gtktextwindow.h"
 #include "platform/keyinjection/wayland/virtualkeyboardkeyinjector.h"
-#include "uskeyboard.h"
+#include "seatkeyboard.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -165,8 +165,8 @@ TEST_F(VirtualKeyboardKeyInjectorTest, AModifierTheUserHoldsDoesNotCombineWithOu
 {
     const auto window = focusedField();
     // A second keyboard on the seat, the user's, holding Control as a held hotkey would.
-    test::UsKeyboard user;
-    ASSERT_TRUE(user.press(test::UsKeyboard::kLeftControl));
+    test::SeatKeyboard user;
+    ASSERT_TRUE(user.press(test::SeatKeyboard::kLeftControl));
     ASSERT_TRUE(type(QStringLiteral("ab")).ok());
     EXPECT_TRUE(showsText(*window, QStringLiteral("ab"))) << window->currentText().value_or("?").toStdString();
 }

@@ -1,6 +1,6 @@
 #include "platform/keys/sway/swaybindingkeysource.h"
 #include "platform/swayipc/swayipc.h"
-#include "uskeyboard.h"
+#include "seatkeyboard.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -19,7 +19,7 @@
 namespace parlendo {
 namespace {
 
-using test::UsKeyboard;
+using test::SeatKeyboard;
 
 constexpr int kWaitMs = 10000;
 const QString kSentinel = QStringLiteral("nop parlendo-test-sentinel");
@@ -187,11 +187,11 @@ protected:
     QStringList bindingsRunByTapOf(std::uint32_t key)
     {
         EXPECT_TRUE(m_keyboard.tap(key));
-        EXPECT_TRUE(m_keyboard.tap(UsKeyboard::kF12));
+        EXPECT_TRUE(m_keyboard.tap(SeatKeyboard::kF12));
         return m_log.commandsUntilSentinel();
     }
 
-    UsKeyboard m_keyboard;
+    SeatKeyboard m_keyboard;
     BindingLog m_log;
     QList<Change> m_changes;
 };
@@ -204,10 +204,10 @@ TEST_F(SwayBindingKeySourceTest, AHeldRightControlIsAPressThenARelease)
 {
     auto source = startedSource({ModifierKey::RightControl}, kRightControlTriggers);
 
-    ASSERT_TRUE(m_keyboard.press(UsKeyboard::kRightControl));
+    ASSERT_TRUE(m_keyboard.press(SeatKeyboard::kRightControl));
     ASSERT_TRUE(awaitChanges(1));
     EXPECT_EQ(m_changes, QList<Change>{kRightControlDown});
-    ASSERT_TRUE(m_keyboard.release(UsKeyboard::kRightControl));
+    ASSERT_TRUE(m_keyboard.release(SeatKeyboard::kRightControl));
     ASSERT_TRUE(awaitChanges(2));
     EXPECT_EQ(m_changes, (QList<Change>{kRightControlDown, kRightControlUp}));
 }
@@ -216,8 +216,8 @@ TEST_F(SwayBindingKeySourceTest, ADoubleTapIsTwoPairs)
 {
     auto source = startedSource({ModifierKey::RightControl}, kRightControlTriggers);
 
-    ASSERT_TRUE(m_keyboard.tap(UsKeyboard::kRightControl));
-    ASSERT_TRUE(m_keyboard.tap(UsKeyboard::kRightControl));
+    ASSERT_TRUE(m_keyboard.tap(SeatKeyboard::kRightControl));
+    ASSERT_TRUE(m_keyboard.tap(SeatKeyboard::kRightControl));
     ASSERT_TRUE(awaitChanges(4));
     EXPECT_EQ(m_changes, (QList<Change>{kRightControlDown, kRightControlUp, kRightControlDown, kRightControlUp}));
 }
@@ -227,9 +227,9 @@ TEST_F(SwayBindingKeySourceTest, WithShiftHeldThePressCarriesShift)
 {
     auto source = startedSource({ModifierKey::RightControl}, kRightControlTriggers);
 
-    ASSERT_TRUE(m_keyboard.press(UsKeyboard::kLeftShift));
-    ASSERT_TRUE(m_keyboard.tap(UsKeyboard::kRightControl));
-    ASSERT_TRUE(m_keyboard.release(UsKeyboard::kLeftShift));
+    ASSERT_TRUE(m_keyboard.press(SeatKeyboard::kLeftShift));
+    ASSERT_TRUE(m_keyboard.tap(SeatKeyboard::kRightControl));
+    ASSERT_TRUE(m_keyboard.release(SeatKeyboard::kLeftShift));
     ASSERT_TRUE(awaitChanges(2));
     EXPECT_EQ(m_changes, (QList<Change>{{ModifierKey::RightControl, ModifierFlag::Control | ModifierFlag::Shift},
                                         kRightControlUp}));
@@ -241,16 +241,16 @@ TEST_F(SwayBindingKeySourceTest, AHoldWhoseReleaseSwayDroppedEndsAtTheNextPress)
 {
     auto source = startedSource({ModifierKey::RightControl}, kRightControlTriggers);
 
-    ASSERT_TRUE(m_keyboard.press(UsKeyboard::kRightControl));
-    ASSERT_TRUE(m_keyboard.tap(UsKeyboard::kA));
-    ASSERT_TRUE(m_keyboard.release(UsKeyboard::kRightControl));
-    EXPECT_EQ(bindingsRunByTapOf(UsKeyboard::kRightControl),
+    ASSERT_TRUE(m_keyboard.press(SeatKeyboard::kRightControl));
+    ASSERT_TRUE(m_keyboard.tap(SeatKeyboard::kA));
+    ASSERT_TRUE(m_keyboard.release(SeatKeyboard::kRightControl));
+    EXPECT_EQ(bindingsRunByTapOf(SeatKeyboard::kRightControl),
               (QStringList{QStringLiteral("nop parlendo-62-press"), QStringLiteral("nop parlendo-62-press"),
                            QStringLiteral("nop parlendo-62-release")}));
     ASSERT_TRUE(awaitChanges(2));
     EXPECT_EQ(m_changes, (QList<Change>{kRightControlDown, kRightControlUp}));
 
-    ASSERT_TRUE(m_keyboard.tap(UsKeyboard::kRightControl));
+    ASSERT_TRUE(m_keyboard.tap(SeatKeyboard::kRightControl));
     ASSERT_TRUE(awaitChanges(4));
     EXPECT_EQ(m_changes, (QList<Change>{kRightControlDown, kRightControlUp, kRightControlDown, kRightControlUp}));
 }
@@ -262,17 +262,17 @@ TEST_F(SwayBindingKeySourceTest, TheBindingsAreGoneAfterStopAndAfterTheSourceIsD
     for (const bool destroy : {false, true}) {
         SCOPED_TRACE(destroy ? "destroyed" : "stopped");
         auto source = startedSource({ModifierKey::RightControl}, kRightControlTriggers);
-        EXPECT_EQ(bindingsRunByTapOf(UsKeyboard::kRightControl), whileBound);
+        EXPECT_EQ(bindingsRunByTapOf(SeatKeyboard::kRightControl), whileBound);
         if (destroy) {
             source.reset();
         } else {
             source->stop();
             EXPECT_FALSE(source->isRunning());
         }
-        ASSERT_TRUE(m_keyboard.press(UsKeyboard::kLeftShift));
-        ASSERT_TRUE(m_keyboard.tap(UsKeyboard::kRightControl));
-        ASSERT_TRUE(m_keyboard.release(UsKeyboard::kLeftShift));
-        EXPECT_EQ(bindingsRunByTapOf(UsKeyboard::kRightControl), QStringList());
+        ASSERT_TRUE(m_keyboard.press(SeatKeyboard::kLeftShift));
+        ASSERT_TRUE(m_keyboard.tap(SeatKeyboard::kRightControl));
+        ASSERT_TRUE(m_keyboard.release(SeatKeyboard::kLeftShift));
+        EXPECT_EQ(bindingsRunByTapOf(SeatKeyboard::kRightControl), QStringList());
     }
 }
 
@@ -287,8 +287,8 @@ TEST_F(SwayBindingKeySourceTest, ANewKeyWhileRunningReplacesTheOldBinding)
               (KeyBindingState{QStringLiteral("sway-bindings"),
                                {},
                                {QStringLiteral("Control_L"), QStringLiteral("Shift+Control_L")}}));
-    EXPECT_EQ(bindingsRunByTapOf(UsKeyboard::kRightControl), QStringList());
-    EXPECT_EQ(bindingsRunByTapOf(UsKeyboard::kLeftControl),
+    EXPECT_EQ(bindingsRunByTapOf(SeatKeyboard::kRightControl), QStringList());
+    EXPECT_EQ(bindingsRunByTapOf(SeatKeyboard::kLeftControl),
               (QStringList{QStringLiteral("nop parlendo-59-press"), QStringLiteral("nop parlendo-59-release")}));
     ASSERT_TRUE(awaitChanges(2));
     EXPECT_EQ(m_changes,
@@ -300,8 +300,14 @@ TEST_F(SwayBindingKeySourceTest, EveryModifierKeyBindsAndIsRemovedWhole)
     using namespace ModifierKey;
     QStringList triggers;
     for (const char *keysym : {"Super_R", "Super_L", "Shift_L", "Caps_Lock", "Alt_L", "Control_L", "Shift_R", "Alt_R",
-                               "Control_R", "XF86Fn"})
-        triggers << QLatin1String(keysym) << QStringLiteral("Shift+") + QLatin1String(keysym);
+                               "Control_R", "XF86Fn"}) {
+        const QString name = QLatin1String(keysym);
+        if (name == QLatin1String("Alt_R"))
+            triggers << name << QStringLiteral("ISO_Level3_Shift") << QStringLiteral("Shift+") + name
+                     << QStringLiteral("Shift+ISO_Level3_Shift");
+        else
+            triggers << name << QStringLiteral("Shift+") + name;
+    }
     auto source = startedSource({RightCommand, LeftCommand, LeftShift, CapsLock, LeftOption, LeftControl, RightShift,
                                  RightOption, RightControl, Function},
                                 triggers);
@@ -315,6 +321,23 @@ TEST_F(SwayBindingKeySourceTest, EveryModifierKeyBindsAndIsRemovedWhole)
     }
 }
 
+// Right Alt is AltGr in most layouts: the hotkey on it must hold there too.
+TEST_F(SwayBindingKeySourceTest, RightAltHoldsWhateverItTypes)
+{
+    auto source = startedSource({ModifierKey::RightOption},
+                                {QStringLiteral("Alt_R"), QStringLiteral("ISO_Level3_Shift"),
+                                 QStringLiteral("Shift+Alt_R"), QStringLiteral("Shift+ISO_Level3_Shift")});
+    for (const char *layout : {"us", "de"}) {
+        SCOPED_TRACE(layout);
+        m_changes.clear();
+        SeatKeyboard keyboard({}, layout);
+        ASSERT_TRUE(keyboard.tap(SeatKeyboard::kRightAlt));
+        ASSERT_TRUE(awaitChanges(2));
+        EXPECT_EQ(m_changes,
+                  (QList<Change>{{ModifierKey::RightOption, ModifierFlag::Option}, {ModifierKey::RightOption, 0}}));
+    }
+}
+
 // The key injector's chord may press the watched key; sway cannot tell its device from the user's.
 TEST_F(SwayBindingKeySourceTest, OurOwnKeysPressNothing)
 {
@@ -324,12 +347,12 @@ TEST_F(SwayBindingKeySourceTest, OurOwnKeysPressNothing)
     const Change up{ModifierKey::LeftControl, 0};
 
     source->setOwnKeysSending(true);
-    ASSERT_TRUE(m_keyboard.tap(UsKeyboard::kLeftControl));
+    ASSERT_TRUE(m_keyboard.tap(SeatKeyboard::kLeftControl));
     source->setOwnKeysSending(false);
     // sway sends its events in order: once the user's shifted tap arrived, the one before it has too.
-    ASSERT_TRUE(m_keyboard.press(UsKeyboard::kLeftShift));
-    ASSERT_TRUE(m_keyboard.tap(UsKeyboard::kLeftControl));
-    ASSERT_TRUE(m_keyboard.release(UsKeyboard::kLeftShift));
+    ASSERT_TRUE(m_keyboard.press(SeatKeyboard::kLeftShift));
+    ASSERT_TRUE(m_keyboard.tap(SeatKeyboard::kLeftControl));
+    ASSERT_TRUE(m_keyboard.release(SeatKeyboard::kLeftShift));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return !m_changes.isEmpty() && m_changes.last() == up && m_changes.contains(shiftedDown); }, kWaitMs));
     EXPECT_EQ(m_changes, (QList<Change>{shiftedDown, up}));
@@ -349,8 +372,8 @@ TEST(SwayBindingKeySource, WhenSwayQuitsAHeldKeyIsLetGoAndTheLossTold)
     source.watchKeys({ModifierKey::RightControl});
     ASSERT_TRUE(source.start().ok());
     // The keyboard stays: a keyboard that goes lets its keys go.
-    UsKeyboard keyboard(sway.waylandSocket());
-    ASSERT_TRUE(keyboard.press(UsKeyboard::kRightControl));
+    SeatKeyboard keyboard(sway.waylandSocket());
+    ASSERT_TRUE(keyboard.press(SeatKeyboard::kRightControl));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !changes.isEmpty(); }, kWaitMs));
     ASSERT_EQ(changes, QList<Change>{kRightControlDown});
 

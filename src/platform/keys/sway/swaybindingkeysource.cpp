@@ -9,7 +9,7 @@
 #include <QLocalSocket>
 #include <QRegularExpression>
 
-#include <iterator>
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -46,43 +46,49 @@ std::optional<BindableKey> bindableKey(quint16 code)
     return std::nullopt;
 }
 
+// One binding's key as sway names it, and the argument of its press binding's nop.
+struct Trigger {
+    QString keys;
+    QLatin1String pressName;
+};
+
 // sway runs a binding only when the modifiers held match its own exactly: Shift held with the key
 // (the translating road) needs a binding of its own.
-struct ModifierVariant {
-    const char *prefix;
-    const char *pressName;
-};
-constexpr ModifierVariant kVariants[] = {{"", "press"}, {"Shift+", "shift-press"}};
-constexpr qsizetype kCommandsPerKey = 2 * std::size(kVariants);
-
-QString trigger(const BindableKey &key, const ModifierVariant &variant)
+QList<Trigger> triggersOf(const BindableKey &key)
 {
-    return QLatin1String(variant.prefix) + QLatin1String(key.keysym);
+    QStringList keysyms = {QLatin1String(key.keysym)};
+    // Right Alt types AltGr (ISO_Level3_Shift) in most layouts but the US one.
+    if (key.code == ModifierKey::RightOption)
+        keysyms.append(QStringLiteral("ISO_Level3_Shift"));
+    QList<Trigger> triggers;
+    for (const QString &keysym : std::as_const(keysyms))
+        triggers.append({keysym, QLatin1String("press")});
+    for (const QString &keysym : std::as_const(keysyms))
+        triggers.append({QStringLiteral("Shift+") + keysym, QLatin1String("shift-press")});
+    return triggers;
 }
 
-QString bindCommands(const BindableKey &key)
+QString bindCommands(quint16 code, const QList<Trigger> &triggers)
 {
     // --no-warn: replacing a binding of the user's config must not pop up swaynag. --no-repeat: a
     // held key would run its press binding again and again.
     QStringList commands;
-    for (const ModifierVariant &variant : kVariants) {
+    for (const Trigger &trigger : triggers) {
         commands.append(QStringLiteral("bindsym --no-warn --no-repeat %1 nop parlendo-%2-%3")
-                            .arg(trigger(key, variant))
-                            .arg(key.code)
-                            .arg(QLatin1String(variant.pressName)));
-        commands.append(QStringLiteral("bindsym --no-warn --release %1 nop parlendo-%2-release")
-                            .arg(trigger(key, variant))
-                            .arg(key.code));
+                            .arg(trigger.keys)
+                            .arg(code)
+                            .arg(trigger.pressName));
+        commands.append(
+            QStringLiteral("bindsym --no-warn --release %1 nop parlendo-%2-release").arg(trigger.keys).arg(code));
     }
     return commands.join(QLatin1String("; "));
 }
 
-QString unbindCommands(const BindableKey &key)
+QString unbindCommands(const QList<Trigger> &triggers)
 {
     QStringList commands;
-    for (const ModifierVariant &variant : kVariants) {
-        commands.append(QStringLiteral("unbindsym %1; unbindsym --release %1").arg(trigger(key, variant)));
-    }
+    for (const Trigger &trigger : triggers)
+        commands.append(QStringLiteral("unbindsym %1; unbindsym --release %1").arg(trigger.keys));
     return commands.join(QLatin1String("; "));
 }
 
@@ -193,36 +199,33 @@ Result<void> SwayBindingKeySource::subscribe()
 
 void SwayBindingKeySource::bind()
 {
-    QStringList triggers;
     QStringList commands;
-    QList<BindableKey> asked;
+    QList<std::pair<quint16, QList<Trigger>>> asked;
     for (quint16 code : std::as_const(m_watched)) {
         const std::optional<BindableKey> key = bindableKey(code);
-        if (!key || m_bound.contains(code))
+        if (!key || std::any_of(asked.cbegin(), asked.cend(), [code](const auto &a) { return a.first == code; }))
             continue;
-        asked.append(*key);
-        commands.append(bindCommands(*key));
+        asked.append({code, triggersOf(*key)});
+        commands.append(bindCommands(code, asked.last().second));
     }
-    const Result<QByteArray> answer =
-        commands.isEmpty()
-            ? Result<QByteArray>(QByteArray("[]"))
-            : askSway(m_socketPath, SwayIpc::RunCommand, commands.join(QLatin1String("; ")).toUtf8(), kTimeoutMs);
+    const Result<QByteArray> answer = run(commands);
     const QJsonArray answers = commandAnswers(answer);
+    QStringList triggers;
     QStringList halfBound;
-    for (qsizetype i = 0; i < asked.size(); ++i) {
+    qsizetype at = 0;
+    for (const auto &[code, keyTriggers] : std::as_const(asked)) {
         qsizetype bound = 0;
-        for (qsizetype c = 0; c < kCommandsPerKey; ++c)
-            bound += succeeded(answers, kCommandsPerKey * i + c) ? 1 : 0;
-        if (bound == kCommandsPerKey) {
-            m_bound.append(asked[i].code);
-            for (const ModifierVariant &variant : kVariants)
-                triggers.append(trigger(asked[i], variant));
+        for (qsizetype c = 0; c < 2 * keyTriggers.size(); ++c)
+            bound += succeeded(answers, at++) ? 1 : 0;
+        if (bound == 2 * keyTriggers.size()) {
+            m_bound.append(code);
+            for (const Trigger &trigger : keyTriggers)
+                triggers.append(trigger.keys);
         } else if (bound > 0) {
-            halfBound.append(unbindCommands(asked[i]));
+            halfBound.append(unbindCommands(keyTriggers));
         }
     }
-    if (!halfBound.isEmpty())
-        (void)askSway(m_socketPath, SwayIpc::RunCommand, halfBound.join(QLatin1String("; ")).toUtf8(), kTimeoutMs);
+    (void)run(halfBound);
     if (m_bound.size() < asked.size()) {
         log(QStringLiteral("sway bound %1 of %2 keys: %3")
                 .arg(m_bound.size())
@@ -239,16 +242,19 @@ void SwayBindingKeySource::unbind()
 {
     QStringList commands;
     for (quint16 code : std::as_const(m_bound))
-        commands.append(unbindCommands(*bindableKey(code)));
+        commands.append(unbindCommands(triggersOf(*bindableKey(code))));
     m_bound.clear();
-    if (commands.isEmpty())
-        return;
     // Waiting for the answer also keeps the connection open until sway has read the request: sway
     // drops what a client that already hung up had sent.
-    const Result<QByteArray> answer =
-        askSway(m_socketPath, SwayIpc::RunCommand, commands.join(QLatin1String("; ")).toUtf8(), kTimeoutMs);
-    if (!answer)
+    if (const Result<QByteArray> answer = run(commands); !answer)
         log(QStringLiteral("could not remove the bindings: ") + answer.error().logText());
+}
+
+Result<QByteArray> SwayBindingKeySource::run(const QStringList &commands) const
+{
+    if (commands.isEmpty())
+        return QByteArray("[]");
+    return askSway(m_socketPath, SwayIpc::RunCommand, commands.join(QLatin1String("; ")).toUtf8(), kTimeoutMs);
 }
 
 void SwayBindingKeySource::readEvents()

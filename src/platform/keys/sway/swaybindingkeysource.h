@@ -24,7 +24,8 @@ namespace parlendo {
 // was held while another key went down: such a hold ends at the key's next press instead. While
 // our own keys are sent (setOwnKeysSending) presses are ignored: sway tells no device, and the
 // injector's chord may press a watched key. The triggers told are the bindings' keys as sway
-// names them ("Control_R", "Shift+Control_R").
+// names them ("Control_R", "Shift+Control_R"); Right Alt binds AltGr's ISO_Level3_Shift too, which
+// it types in most layouts.
 //
 // A lost connection releases the held keys and tells bindingChanged "connection-lost"; the
 // source is stopped then. GUI thread only. Requests and their answers are short blocking round trips (at most
@@ -54,6 +55,8 @@ private:
     Result<void> subscribe();
     void bind();
     void unbind();
+    // Runs the commands in one request; an empty list succeeds at once.
+    Result<QByteArray> run(const QStringList &commands) const;
     void readEvents();
     void handleBinding(const QByteArray &payload);
     void loseConnection();

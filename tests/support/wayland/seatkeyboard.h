@@ -16,9 +16,10 @@ class WaylandConnection;
 
 namespace parlendo::test {
 
-// A keyboard of the seat with the US layout, as a user's keyboard: its modifier keys leave their
-// modifiers held (Control, Shift) while down. Each key waits until the compositor has handled it.
-class UsKeyboard {
+// A keyboard of the seat with an xkb layout (US unless told), as a user's keyboard: its Control and
+// Shift keys leave their modifiers held while down. Each key waits until the compositor has
+// handled it.
+class SeatKeyboard {
 public:
     // evdev codes
     static constexpr std::uint32_t kLeftControl = 29;
@@ -26,12 +27,13 @@ public:
     static constexpr std::uint32_t kLeftShift = 42;
     static constexpr std::uint32_t kF12 = 88;
     static constexpr std::uint32_t kRightControl = 97;
+    static constexpr std::uint32_t kRightAlt = 100;
 
     // `socket`: the compositor's, as WaylandConnection::open takes it; empty for the session's.
-    explicit UsKeyboard(const QString &socket = {});
-    ~UsKeyboard();
-    UsKeyboard(const UsKeyboard &) = delete;
-    UsKeyboard &operator=(const UsKeyboard &) = delete;
+    explicit SeatKeyboard(const QString &socket = {}, const char *layout = "us");
+    ~SeatKeyboard();
+    SeatKeyboard(const SeatKeyboard &) = delete;
+    SeatKeyboard &operator=(const SeatKeyboard &) = delete;
 
     bool isReady() const { return m_keyboard != nullptr; }
     bool press(std::uint32_t key);
@@ -41,7 +43,7 @@ public:
 private:
     bool send(std::uint32_t key, std::uint32_t state);
     std::uint32_t modifierOf(std::uint32_t key) const;
-    void uploadKeymap();
+    void uploadKeymap(const char *layout);
 
     std::unique_ptr<WaylandConnection> m_connection;
     wl_seat *m_seat = nullptr;

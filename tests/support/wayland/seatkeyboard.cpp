@@ -1,4 +1,4 @@
-#include "uskeyboard.h"
+#include "seatkeyboard.h"
 
 #include "platform/wayland/waylandconnection.h"
 #include "virtual-keyboard-unstable-v1-client-protocol.h"
@@ -13,7 +13,7 @@
 
 namespace parlendo::test {
 
-UsKeyboard::UsKeyboard(const QString &socket)
+SeatKeyboard::SeatKeyboard(const QString &socket, const char *layout)
 {
     auto opened = WaylandConnection::open(socket);
     if (!opened)
@@ -24,11 +24,11 @@ UsKeyboard::UsKeyboard(const QString &socket)
         m_connection->bind(&zwp_virtual_keyboard_manager_v1_interface, 1));
     if (m_seat && m_manager) {
         m_keyboard = zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(m_manager, m_seat);
-        uploadKeymap();
+        uploadKeymap(layout);
     }
 }
 
-UsKeyboard::~UsKeyboard()
+SeatKeyboard::~SeatKeyboard()
 {
     if (m_keyboard)
         zwp_virtual_keyboard_v1_destroy(m_keyboard);
@@ -40,11 +40,11 @@ UsKeyboard::~UsKeyboard()
         (void)m_connection->roundtrip();
 }
 
-bool UsKeyboard::press(std::uint32_t key) { return send(key, WL_KEYBOARD_KEY_STATE_PRESSED); }
+bool SeatKeyboard::press(std::uint32_t key) { return send(key, WL_KEYBOARD_KEY_STATE_PRESSED); }
 
-bool UsKeyboard::release(std::uint32_t key) { return send(key, WL_KEYBOARD_KEY_STATE_RELEASED); }
+bool SeatKeyboard::release(std::uint32_t key) { return send(key, WL_KEYBOARD_KEY_STATE_RELEASED); }
 
-bool UsKeyboard::send(std::uint32_t key, std::uint32_t state)
+bool SeatKeyboard::send(std::uint32_t key, std::uint32_t state)
 {
     if (!m_keyboard)
         return false;
@@ -63,23 +63,23 @@ bool UsKeyboard::send(std::uint32_t key, std::uint32_t state)
     return m_connection->roundtrip().ok();
 }
 
-std::uint32_t UsKeyboard::modifierOf(std::uint32_t key) const
+std::uint32_t SeatKeyboard::modifierOf(std::uint32_t key) const
 {
     if (key == kLeftControl || key == kRightControl)
         return m_controlMask;
     return key == kLeftShift ? m_shiftMask : 0;
 }
 
-void UsKeyboard::uploadKeymap()
+void SeatKeyboard::uploadKeymap(const char *layout)
 {
     xkb_context *context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
-    const xkb_rule_names names{"evdev", "pc105", "us", "", ""};
+    const xkb_rule_names names{"evdev", "pc105", layout, "", ""};
     xkb_keymap *keymap = xkb_keymap_new_from_names(context, &names, XKB_KEYMAP_COMPILE_NO_FLAGS);
     m_controlMask = 1u << xkb_keymap_mod_get_index(keymap, XKB_MOD_NAME_CTRL);
     m_shiftMask = 1u << xkb_keymap_mod_get_index(keymap, XKB_MOD_NAME_SHIFT);
     char *text = xkb_keymap_get_as_string(keymap, XKB_KEYMAP_FORMAT_TEXT_V1);
     const std::size_t size = std::strlen(text) + 1;
-    const int fd = memfd_create("us-keymap", MFD_CLOEXEC);
+    const int fd = memfd_create("seat-keymap", MFD_CLOEXEC);
     if (::write(fd, text, size) == ssize_t(size))
         zwp_virtual_keyboard_v1_keymap(m_keyboard, WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1, fd, std::uint32_t(size));
     ::close(fd);
