@@ -26,14 +26,15 @@ class PortalSession;
 // preferred trigger) and with Shift held, which the hotkey logic reads as its translating road;
 // the desktop, or the user in its dialog, picks the triggers that finally hold. An activation is
 // a press (the key's ModifierFlag, plus Shift for the second shortcut), a deactivation the release
-// (flags 0).
+// (flags 0); neither counts while our own keys are being sent.
 //
 // start() registers kAppId with the portal's application registry (portals before 1.19 lack it:
 // the portal then goes by the caller's process, and we carry on), opens a session and binds; it
 // fails only without a bus (keys.no-bus), the rest answers through bindingChanged: the triggers
 // the desktop named while bound, or a reason: refused (the bind was cancelled or refused),
 // none-bound (the desktop bound none of the shortcuts), session-closed, connection-lost (the
-// portal left the bus), no-portal, timeout. The portal binds a session's shortcuts once, so
+// portal left the bus), no-portal (none on the bus, or one without the interface, as GNOME 43's),
+// timeout. The portal binds a session's shortcuts once, so
 // watchKeys() while running opens a new session. Keys held when a binding is lost are released.
 //
 // The registry takes a connection's first portal call only: give the source a connection that
