@@ -1,6 +1,7 @@
 #include "platform/keys/sway/swaybindingkeysource.h"
 
 #include "core/log.h"
+#include "platform/keys/modifierkeynames.h"
 
 #include <QDeadlineTimer>
 #include <QJsonArray>
@@ -17,35 +18,6 @@ namespace parlendo {
 
 namespace {
 
-struct BindableKey {
-    quint16 code;
-    const char *keysym;
-    quint64 flag;
-};
-
-// Each side's keysym, so the other side keeps its own meaning.
-constexpr BindableKey kBindableKeys[] = {
-    {ModifierKey::RightCommand, "Super_R", ModifierFlag::Command},
-    {ModifierKey::LeftCommand, "Super_L", ModifierFlag::Command},
-    {ModifierKey::LeftShift, "Shift_L", ModifierFlag::Shift},
-    {ModifierKey::CapsLock, "Caps_Lock", ModifierFlag::CapsLock},
-    {ModifierKey::LeftOption, "Alt_L", ModifierFlag::Option},
-    {ModifierKey::LeftControl, "Control_L", ModifierFlag::Control},
-    {ModifierKey::RightShift, "Shift_R", ModifierFlag::Shift},
-    {ModifierKey::RightOption, "Alt_R", ModifierFlag::Option},
-    {ModifierKey::RightControl, "Control_R", ModifierFlag::Control},
-    {ModifierKey::Function, "XF86Fn", ModifierFlag::Function},
-};
-
-std::optional<BindableKey> bindableKey(quint16 code)
-{
-    for (const BindableKey &key : kBindableKeys) {
-        if (key.code == code)
-            return key;
-    }
-    return std::nullopt;
-}
-
 // One binding's key as sway names it, and the argument of its press binding's nop.
 struct Trigger {
     QString keys;
@@ -54,7 +26,7 @@ struct Trigger {
 
 // sway runs a binding only when the modifiers held match its own exactly: Shift held with the key
 // (the translating road) needs a binding of its own.
-QList<Trigger> triggersOf(const BindableKey &key)
+QList<Trigger> triggersOf(const ModifierKeyName &key)
 {
     QStringList keysyms = {QLatin1String(key.keysym)};
     // Right Alt types AltGr (ISO_Level3_Shift) in most layouts but the US one.
@@ -202,7 +174,7 @@ void SwayBindingKeySource::bind()
     QStringList commands;
     QList<std::pair<quint16, QList<Trigger>>> asked;
     for (quint16 code : std::as_const(m_watched)) {
-        const std::optional<BindableKey> key = bindableKey(code);
+        const std::optional<ModifierKeyName> key = modifierKeyName(code);
         if (!key || std::any_of(asked.cbegin(), asked.cend(), [code](const auto &a) { return a.first == code; }))
             continue;
         asked.append({code, triggersOf(*key)});
@@ -242,7 +214,7 @@ void SwayBindingKeySource::unbind()
 {
     QStringList commands;
     for (quint16 code : std::as_const(m_bound))
-        commands.append(unbindCommands(triggersOf(*bindableKey(code))));
+        commands.append(unbindCommands(triggersOf(*modifierKeyName(code))));
     m_bound.clear();
     // Waiting for the answer also keeps the connection open until sway has read the request: sway
     // drops what a client that already hung up had sent.
@@ -304,7 +276,7 @@ void SwayBindingKeySource::handleBinding(const QByteArray &payload)
     } else if (!m_ownKeysSending && m_ownKeysBarriers == 0) {
         m_held.insert(code);
         const quint64 shift = kind == QLatin1String("shift-press") ? ModifierFlag::Shift : 0;
-        emit modifiersChanged(code, bindableKey(code)->flag | shift);
+        emit modifiersChanged(code, modifierKeyName(code)->flag | shift);
     }
 }
 
