@@ -32,11 +32,12 @@ TEST(GlobalShortcutsKeySourceMutter, APortalWithoutTheInterfaceLosesTheBindingWi
     QDBusConnection::disconnectFromBus(connectionName);
     setPrintSink(nullptr);
     // The portal itself answered: it lacks the registry (the source went on) and the interface.
-    const QString lines = printed.join(QLatin1Char('\n'));
-    EXPECT_TRUE(lines.contains(QStringLiteral("No such interface “org.freedesktop.host.portal.Registry”")))
-        << lines.toStdString();
-    EXPECT_TRUE(lines.contains(QStringLiteral("No such interface “org.freedesktop.portal.GlobalShortcuts”")))
-        << lines.toStdString();
+    const QStringList unregistered = printed.filter(QStringLiteral("not registered as com.dev.ParlendoAi"));
+    ASSERT_EQ(unregistered.size(), 1) << printed.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(unregistered.first().contains(QStringLiteral("org.freedesktop.host.portal.Registry")));
+    const QStringList lost = printed.filter(QStringLiteral("no-portal: CreateSession"));
+    ASSERT_EQ(lost.size(), 1) << printed.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(lost.first().contains(QStringLiteral("org.freedesktop.portal.GlobalShortcuts")));
 }
 
 }  // namespace
