@@ -68,6 +68,7 @@ Item {
                 Repeater {
                     model: sheet.model
                     delegate: CategoryRow {
+                        required property int index
                         Layout.fillWidth: true
                         Layout.leftMargin: 20
                         Layout.rightMargin: 20

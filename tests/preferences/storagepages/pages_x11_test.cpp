@@ -7,6 +7,7 @@
 #include "preferences/appearancepagemodel.h"
 #include "preferences/hotkeypagemodel.h"
 #include "settings/localization.h"
+#include "quickitems.h"
 #include "settingssession.h"
 
 #include <QDir>
@@ -58,6 +59,16 @@ void fillModelFolders()
     writeFile(folders.correction + QStringLiteral("/qwen2.5-0.5b-q4.gguf"), 398'000'000);
 }
 
+// A click in the middle of the row of that category, as the user gives it.
+void clickRow(PageWindow &window, CacheCategory category)
+{
+    const QByteArray name = "categoryRow_" + rawValue(category).toLatin1();
+    QQuickItem *row = findQuickItem(window.window().contentItem(), QLatin1String(name));
+    ASSERT_TRUE(row) << name.constData();
+    const QPointF centre = row->mapToScene(QPointF(row->width() / 2, row->height() / 2));
+    QTest::mouseClick(&window.window(), Qt::LeftButton, {}, centre.toPoint());
+}
+
 StorageSheetModel *loadSheet(PageWindow &window)
 {
     EXPECT_EQ(window.load(QStringLiteral("CacheManagementView.qml")).toStdString(), "");
@@ -82,8 +93,10 @@ TEST(StorageSheetOnX11, SizesSelectionAndDrillDown)
     save(window, QStringLiteral("storage-select-all"));
     sheet->toggleSelectAll();
 
+    clickRow(window, kAllCacheCategories[0]);
+    EXPECT_EQ(sheet->selection().size(), 1u);
     QSignalSpy modelSizes(sheet->models(), &CorrectionModelStorageList::sizesChanged);
-    sheet->activate(1);
+    clickRow(window, kAllCacheCategories[1]);
     ASSERT_TRUE(heard(modelSizes));
     EXPECT_EQ(sheet->models()->rowCount(), 2);
     save(window, QStringLiteral("storage-drilldown"));
@@ -104,8 +117,10 @@ TEST(StorageSheetOnX11, EmptyDrillDownAndFailureNotice)
     ASSERT_TRUE(sheet);
     show(window);
 
+    clickRow(window, kAllCacheCategories[0]);
+    EXPECT_EQ(sheet->selection().size(), 1u);
     QSignalSpy modelSizes(sheet->models(), &CorrectionModelStorageList::sizesChanged);
-    sheet->activate(1);
+    clickRow(window, kAllCacheCategories[1]);
     ASSERT_TRUE(heard(modelSizes));
     save(window, QStringLiteral("storage-empty"));
     sheet->closeDrillDown();
