@@ -9,11 +9,15 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <linux/input-event-codes.h>
+#include <signal.h>
 #include <wayland-client.h>
 
 #include <memory>
@@ -39,9 +43,10 @@ struct FakeInputDestroy {
 // merges with every other keyboard, ours included.
 class UserKeyboard {
 public:
-    UserKeyboard()
+    // `socket`: as WaylandConnection::open takes it; empty for the session's.
+    explicit UserKeyboard(const QString &socket = {})
     {
-        Result<std::unique_ptr<WaylandConnection>> opened = WaylandConnection::open();
+        Result<std::unique_ptr<WaylandConnection>> opened = WaylandConnection::open(socket);
         if (!opened) {
             m_failure = opened.error().logText();
             return;
@@ -107,6 +112,65 @@ bool componentExists(const QString &component)
 {
     return kglobalaccelCall(QStringLiteral("getComponent"), {component}).type() == QDBusMessage::ReplyMessage;
 }
+
+// A KWin of its own with its own session bus, for a test that ends it: started by the test
+// services' script, stopped when dropped.
+class PrivateKWin {
+public:
+    PrivateKWin()
+    {
+        m_started = m_dir.isValid() && run(QStringLiteral("start"));
+        QFile env(m_dir.filePath(QStringLiteral("kwin.env")));
+        if (!m_started || !env.open(QIODevice::ReadOnly))
+            return;
+        QString runtimeDir;
+        QString display;
+        for (const QByteArray &line : env.readAll().split('\n')) {
+            const QString text = QString::fromUtf8(line);
+            if (text.startsWith(QLatin1String("DBUS_SESSION_BUS_ADDRESS=")))
+                m_busAddress = text.section(QLatin1Char('='), 1);
+            else if (text.startsWith(QLatin1String("XDG_RUNTIME_DIR=")))
+                runtimeDir = text.section(QLatin1Char('='), 1);
+            else if (text.startsWith(QLatin1String("WAYLAND_DISPLAY=")))
+                display = text.section(QLatin1Char('='), 1);
+        }
+        m_waylandSocket = runtimeDir + QLatin1Char('/') + display;
+    }
+    ~PrivateKWin() { run(QStringLiteral("stop")); }
+
+    bool isRunning() const { return m_started && !m_busAddress.isEmpty(); }
+    const QString &busAddress() const { return m_busAddress; }
+    const QString &waylandSocket() const { return m_waylandSocket; }
+
+    // Ends the compositor, and kglobalaccel with it; its session bus stays.
+    bool endCompositor()
+    {
+        QFile pids(m_dir.filePath(QStringLiteral("kwin.pids")));
+        if (!pids.open(QIODevice::ReadOnly))
+            return false;
+        for (const QByteArray &line : pids.readAll().split('\n')) {
+            const pid_t pid = line.split(' ').value(0).toInt();
+            QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+            if (pid > 0 && comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "kwin_wayland")
+                return ::kill(pid, SIGTERM) == 0;
+        }
+        return false;
+    }
+
+private:
+    bool run(const QString &action)
+    {
+        return QProcess::execute(QStringLiteral("bash"),
+                                 {QStringLiteral(PARLENDO_SOURCE_DIR "/tests/support/services.sh"), action,
+                                  QStringLiteral("kwin"), m_dir.path()})
+               == 0;
+    }
+
+    QTemporaryDir m_dir;
+    bool m_started = false;
+    QString m_busAddress;
+    QString m_waylandSocket;
+};
 
 // Binds `qtKey` for a component of another program, and removes it again.
 class OtherProgramShortcut {
@@ -421,6 +485,30 @@ TEST_P(KGlobalAccelEnd, LeavesNothingRegistered)
 INSTANTIATE_TEST_SUITE_P(UnderKWin, KGlobalAccelEnd,
                          testing::Values(EndCase{"Stopped", false}, EndCase{"Destroyed", true}),
                          [](const testing::TestParamInfo<EndCase> &info) { return std::string(info.param.name); });
+
+TEST(KGlobalAccelKeySource, ALostKGlobalAccelLetsTheHeldKeyGo)
+{
+    PrivateKWin kwin;
+    ASSERT_TRUE(kwin.isRunning());
+    UserKeyboard keyboard(kwin.waylandSocket());
+    ASSERT_TRUE(keyboard.isReady()) << keyboard.failure().toStdString();
+    const QString busName = QStringLiteral("private-kwin");
+    {
+        KGlobalAccelKeySource source(QDBusConnection::connectToBus(kwin.busAddress(), busName));
+        Recorder recorded(source);
+        source.watchKeys({ModifierKey::RightControl});
+        ASSERT_TRUE(source.start().ok());
+        ASSERT_EQ(recorded.awaitBinding(), bound({"Ctrl"}));
+        keyboard.press(KEY_RIGHTCTRL);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !recorded.changes.empty(); }, kWaitMs));
+
+        ASSERT_TRUE(kwin.endCompositor());
+        EXPECT_EQ(recorded.awaitBinding(),
+                  (KeyBindingState{KGlobalAccelKeySource::kCarrier, QStringLiteral("connection-lost"), {}}));
+        EXPECT_EQ(recorded.changes, (std::vector<Change>{kRightControlDown, kRightControlUp}));
+    }
+    QDBusConnection::disconnectFromBus(busName);
+}
 
 TEST(KGlobalAccelKeySource, WithoutABusStartFailsClearly)
 {
