@@ -29,7 +29,6 @@ namespace parlendo {
 namespace {
 
 constexpr int kWaitMs = 10000;
-constexpr int kQtKeyControl = 0x01000021;
 
 using Change = std::pair<quint16, quint64>;
 const Change kRightControlDown{ModifierKey::RightControl, ModifierFlag::Control};
@@ -428,7 +427,7 @@ TEST(KGlobalAccelKeySource, ControlChordsStillReachTheWindowInFront)
 
 TEST(KGlobalAccelKeySource, AKeyAnotherProgramHoldsIsRefused)
 {
-    OtherProgramShortcut other(QStringLiteral("otherprogram"), QStringLiteral("grab"), kQtKeyControl);
+    OtherProgramShortcut other(QStringLiteral("otherprogram"), QStringLiteral("grab"), Qt::Key_Control);
     ASSERT_TRUE(other.isBound());
     KeysUnderKWin kwin;
     ASSERT_TRUE(kwin.start({ModifierKey::RightControl}));
@@ -459,7 +458,7 @@ TEST_P(KGlobalAccelEnd, LeavesNothingRegistered)
     const QStringList leftover{KGlobalAccelKeySource::kComponent, QStringLiteral("shift"), QStringLiteral("ParlendoAi"),
                                QStringLiteral("Shift key")};
     kglobalaccelCall(QStringLiteral("doRegister"), {leftover});
-    kglobalaccelCall(QStringLiteral("setShortcut"), {leftover, QVariant::fromValue(QList<int>{0x01000020}), 6u});
+    kglobalaccelCall(QStringLiteral("setShortcut"), {leftover, QVariant::fromValue(QList<int>{Qt::Key_Shift}), 6u});
 
     KeysUnderKWin kwin;
     ASSERT_TRUE(kwin.start({ModifierKey::RightControl}));
