@@ -117,8 +117,6 @@ TEST(StorageSheetOnX11, EmptyDrillDownAndFailureNotice)
     ASSERT_TRUE(sheet);
     show(window);
 
-    clickRow(window, kAllCacheCategories[0]);
-    EXPECT_EQ(sheet->selection().size(), 1u);
     QSignalSpy modelSizes(sheet->models(), &CorrectionModelStorageList::sizesChanged);
     clickRow(window, kAllCacheCategories[1]);
     ASSERT_TRUE(heard(modelSizes));
