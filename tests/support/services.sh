@@ -157,17 +157,31 @@ write_env() {
 
 # --- x11: Xvfb on the first free display ---------------------------------------------------------
 
+# Whether Xvfb, started on display $2, came up (true) or left because another server holds it.
+xvfb_came_up() {
+    local pid=$1 display=$2 deadline=$((SECONDS + start_timeout))
+    until env -u XAUTHORITY xdpyinfo -display "$display" >/dev/null 2>&1; do
+        is_alive "$pid" || return 1
+        [ $SECONDS -lt $deadline ] || fail "Xvfb on $display: not ready after ${start_timeout}s"
+        sleep 0.05
+    done
+}
+
+# An explicit display and no -displayfd, so that Xvfb takes the display's lock file: without one,
+# a compositor's XWayland, which finds a free display by the lock files, takes the same number and
+# unlinks our socket.
 start_x11() {
-    local fdfile="$dir/x11.display"
-    rm -f "$fdfile"
-    exec 3>"$fdfile"
-    spawn Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp
-    exec 3>&-
-    local xvfb=$spawned
-    # Xvfb writes the display number and a newline once it accepts clients.
-    wait_until "$xvfb" "Xvfb" grep -qE '^[0-9]+$' "$fdfile"
-    local display=":$(head -n1 "$fdfile")"
-    wait_until "$xvfb" "Xvfb on $display" env -u XAUTHORITY xdpyinfo -display "$display"
+    local n display=
+    for n in $(seq 10 99); do
+        [ -e "/tmp/.X$n-lock" ] && continue
+        spawn Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp
+        if xvfb_came_up "$spawned" ":$n"; then
+            display=":$n"
+            break
+        fi
+    done
+    [ -n "$display" ] || fail "Xvfb: no free display"
+    echo "${display#:}" >"$dir/x11.display"
     # No -auth: the server is reachable only through its socket, so clients need no cookie.
     write_env "DISPLAY=$display" "XAUTHORITY=" "QT_QPA_PLATFORM=xcb" "WAYLAND_DISPLAY="
 }
