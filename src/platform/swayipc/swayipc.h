@@ -17,6 +17,7 @@ inline constexpr quint32 Subscribe = 2;
 inline constexpr quint32 GetTree = 4;
 inline constexpr quint32 GetVersion = 7;
 // Events carry the high bit on their type.
+inline constexpr quint32 WorkspaceEvent = 0x80000000;
 inline constexpr quint32 BindingEvent = 0x80000005;
 
 QByteArray message(quint32 type, const QByteArray &payload);

@@ -321,6 +321,23 @@ TEST_F(SwayBindingKeySourceTest, EveryModifierKeyBindsAndIsRemovedWhole)
     }
 }
 
+// A reload of sway's config drops the bindings made since, ours too.
+TEST_F(SwayBindingKeySourceTest, AfterSwayReloadsItsConfigTheKeyIsBoundAgain)
+{
+    auto source = startedSource({ModifierKey::RightControl}, kRightControlTriggers);
+    QSignalSpy bindings(source.get(), &ModifierKeySource::bindingChanged);
+
+    ASSERT_TRUE(runSway(QStringLiteral("reload")));
+    ASSERT_TRUE(bindings.wait(kWaitMs));
+    EXPECT_EQ(bindings.last().at(0).value<KeyBindingState>(),
+              (KeyBindingState{QStringLiteral("sway-bindings"), {}, kRightControlTriggers}));
+    ASSERT_TRUE(runSway(QStringLiteral("bindsym F12 ") + kSentinel));
+    EXPECT_EQ(bindingsRunByTapOf(SeatKeyboard::kRightControl),
+              (QStringList{QStringLiteral("nop parlendo-62-press"), QStringLiteral("nop parlendo-62-release")}));
+    ASSERT_TRUE(awaitChanges(2));
+    EXPECT_EQ(m_changes, (QList<Change>{kRightControlDown, kRightControlUp}));
+}
+
 // Right Alt is AltGr in most layouts: the hotkey on it must hold there too.
 TEST_F(SwayBindingKeySourceTest, RightAltHoldsWhateverItTypes)
 {

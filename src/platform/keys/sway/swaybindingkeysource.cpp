@@ -75,6 +75,12 @@ bool succeeded(const QJsonArray &answers, qsizetype index)
     return answers.at(index).toObject().value(QLatin1String("success")).toBool();
 }
 
+bool isReload(const QByteArray &workspaceEvent)
+{
+    return QJsonDocument::fromJson(workspaceEvent).object().value(QLatin1String("change")).toString()
+           == QLatin1String("reload");
+}
+
 void log(const QString &line) { printLine(QStringLiteral("[SwayBindings] ") + line); }
 
 Error noSway(const QString &detail) { return Error::make(QStringLiteral("keys.no-sway"), detail); }
@@ -146,7 +152,7 @@ Result<void> SwayBindingKeySource::subscribe()
     m_events->connectToServer(m_socketPath);
     if (!m_events->waitForConnected(int(deadline.remainingTime())))
         return noSway(m_socketPath + QStringLiteral(": ") + m_events->errorString());
-    m_events->write(SwayIpc::message(SwayIpc::Subscribe, QByteArrayLiteral(R"(["binding"])")));
+    m_events->write(SwayIpc::message(SwayIpc::Subscribe, QByteArrayLiteral(R"(["binding", "workspace"])")));
     m_reader = SwayIpcReader();
     for (;;) {
         const Result<std::optional<SwayIpcFrame>> frame = m_reader.next();
@@ -245,6 +251,8 @@ void SwayBindingKeySource::readEvents()
             return;
         if ((*frame)->type == SwayIpc::BindingEvent)
             handleBinding((*frame)->payload);
+        else if ((*frame)->type == SwayIpc::WorkspaceEvent && isReload((*frame)->payload))
+            bindAgain();
         else if ((*frame)->type == SwayIpc::GetVersion && m_ownKeysBarriers > 0)
             --m_ownKeysBarriers;
     }
@@ -278,6 +286,14 @@ void SwayBindingKeySource::handleBinding(const QByteArray &payload)
         const quint64 shift = kind == QLatin1String("shift-press") ? ModifierFlag::Shift : 0;
         emit modifiersChanged(code, modifierKeyName(code)->flag | shift);
     }
+}
+
+// A reload of sway's config drops every binding made since.
+void SwayBindingKeySource::bindAgain()
+{
+    log(QStringLiteral("sway reloaded its config; binding the keys again"));
+    m_bound.clear();
+    bind();
 }
 
 void SwayBindingKeySource::loseConnection()

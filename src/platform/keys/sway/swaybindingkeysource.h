@@ -17,7 +17,8 @@ namespace parlendo {
 // press and on its release to a `nop` whose argument names the key, and the binding events of a
 // subscription of our own report them. sway passes a bound key to no window, so the key does
 // nothing else while we hold its bindings; they are removed on stop(), on a new watchKeys() and
-// when the source is destroyed. A binding the user had for the same key is replaced, and gone after.
+// when the source is destroyed, and made again when sway reloads its config (which drops them). A
+// binding the user had for the same key is replaced, and gone after.
 //
 // A press reports modifiersChanged(key, the key's flag), with Shift's flag when Shift is held
 // too; a release reports modifiersChanged(key, 0). sway runs no release binding for a key that
@@ -59,6 +60,7 @@ private:
     Result<QByteArray> run(const QStringList &commands) const;
     void readEvents();
     void handleBinding(const QByteArray &payload);
+    void bindAgain();
     void loseConnection();
     void releaseHeldKeys();
     void closeEvents();
