@@ -28,9 +28,12 @@ namespace parlendo {
 // names them ("Control_R", "Shift+Control_R"); Right Alt binds AltGr's ISO_Level3_Shift too, which
 // it types in most layouts.
 //
-// A lost connection releases the held keys and tells bindingChanged "connection-lost"; the
-// source is stopped then. GUI thread only. Requests and their answers are short blocking round trips (at most
-// kTimeoutMs each); events arrive through the event loop.
+// The bindings belong to the binding mode sway is in when they are made (its default one, unless
+// the user is in another at that moment).
+//
+// A lost connection releases the held keys and tells bindingChanged "connection-lost"; the source
+// is stopped then. GUI thread only. Requests and their answers are short blocking round trips (at
+// most kTimeoutMs each); events arrive through the event loop.
 class SwayBindingKeySource final : public ModifierKeySource {
     Q_OBJECT
 public:
