@@ -54,6 +54,22 @@ xcb_atom_t internAtom(xcb_connection_t *connection, const QByteArray &name)
     return atom;
 }
 
+// wlroots compositors give the keyboard focus to an XWayland override-redirect window as it maps
+// unless its type says it takes none, as a notification's does: without it an indicator would take
+// the keys meant for the window in front.
+void declareNotification(xcb_window_t window)
+{
+    xcb_connection_t *connection = xcbConnection();
+    if (!connection)
+        return;
+    const xcb_atom_t type = internAtom(connection, "_NET_WM_WINDOW_TYPE");
+    const xcb_atom_t notification = internAtom(connection, "_NET_WM_WINDOW_TYPE_NOTIFICATION");
+    if (type == XCB_ATOM_NONE || notification == XCB_ATOM_NONE)
+        return;
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, type, XCB_ATOM_ATOM, 32, 1, &notification);
+    xcb_flush(connection);
+}
+
 }  // namespace
 
 bool isCompositorRunning()
@@ -77,6 +93,7 @@ QuickOverlayWindow::QuickOverlayWindow(QQmlEngine &engine, OverlayInput input)
     m_window->setFormat(format);
     m_window->setColor(Qt::transparent);
     m_window->create();
+    declareNotification(xcb_window_t(m_window->winId()));
 }
 
 QuickOverlayWindow::~QuickOverlayWindow() = default;

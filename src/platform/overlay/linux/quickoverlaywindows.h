@@ -15,9 +15,9 @@ namespace parlendo {
 bool isCompositorRunning();
 
 // An override-redirect QQuickWindow: the window manager never sees it, so it is on every desktop,
-// in no task bar, above a focused full-screen window once raised, and never focused. Its colour is
-// transparent and its format has alpha before the native window exists, so X gives it an ARGB
-// visual.
+// in no task bar, above a focused full-screen window once raised, and never focused (its type is a
+// notification's, which wlroots compositors leave unfocused too). Its colour is transparent and
+// its format has alpha before the native window exists, so X gives it an ARGB visual.
 class QuickOverlayWindow final : public OverlayWindow {
 public:
     QuickOverlayWindow(QQmlEngine &engine, OverlayInput input);
