@@ -5,6 +5,7 @@
 #include "platform/accessibility/linux/x11activewindow.h"
 #include "platform/appidentity/linux/x11runningapplications.h"
 #include "platform/audio/linux/pulseaudiosystem.h"
+#include "platform/clipboard/bridgedclipboard.h"
 #include "platform/clipboard/linux/qtclipboard.h"
 #include "platform/clipboard/sessionclipboard.h"
 #include "platform/clipboard/wayland/datacontrolclipboard.h"
@@ -17,6 +18,7 @@
 #include "platform/keyinjection/wayland/virtualkeyboardkeyinjector.h"
 #include "services/sessionroads.h"
 #include "platform/keys/linux/xinput2modifierkeysource.h"
+#include "platform/keys/portal/globalshortcutskeysource.h"
 #include "platform/keys/sessionmodifierkeysource.h"
 #include "platform/loginitem/linux/xdgautostartloginitem.h"
 #include "platform/overlay/linux/quickoverlaywindows.h"
@@ -29,6 +31,7 @@
 #include "ui/qtspeechmodelalert.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
 
 namespace parlendo {
 namespace {
@@ -90,13 +93,25 @@ std::unique_ptr<KeyInjector> waylandKeyRoad(DesktopFamily family, DesktopSession
     return nullptr;
 }
 
+// The portal's application registry takes only a connection's first portal call, and the
+// remote desktop portal may already have spoken on the shared one.
+std::unique_ptr<ModifierKeySource> globalShortcuts(Scheduler &scheduler)
+{
+    return std::make_unique<GlobalShortcutsKeySource>(
+        scheduler, QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("parlendo-shortcuts")));
+}
+
 // The desktop's own shortcut roads for the hotkey, in the order they are tried.
-SessionModifierKeySource::Roads waylandHotkeyRoads(DesktopFamily family)
+SessionModifierKeySource::Roads waylandHotkeyRoads(DesktopFamily family, Scheduler &scheduler)
 {
     SessionModifierKeySource::Roads roads;
     switch (family) {
     case DesktopFamily::gnome:
+        roads.push_back(globalShortcuts(scheduler));
+        break;
     case DesktopFamily::kde:
+        roads.push_back(globalShortcuts(scheduler));
+        break;
     case DesktopFamily::wlroots:
     case DesktopFamily::otherWayland:
     case DesktopFamily::x11:
@@ -105,13 +120,20 @@ SessionModifierKeySource::Roads waylandHotkeyRoads(DesktopFamily family)
     return roads;
 }
 
+// A desktop without the shortcuts portal has no hotkey road: the user is told what to bind instead.
+QString hotkeyReason(const KeyBindingState &state)
+{
+    return state.reason == QLatin1String("no-portal") ? SessionModifierKeySource::kNoHotkeyRoad : state.reason;
+}
+
 // In a Wayland session the hotkey road is whatever the desktop's shortcut road last answered.
-void enterWaylandHotkeys(SessionModifierKeySource &keys, DesktopFamily family, DesktopSessionProbe &probe)
+void enterWaylandHotkeys(SessionModifierKeySource &keys, DesktopFamily family, DesktopSessionProbe &probe,
+                         Scheduler &scheduler)
 {
     QObject::connect(&keys, &ModifierKeySource::bindingChanged, &probe, [&probe](const KeyBindingState &state) {
-        probe.updateRoad(DesktopRoad::hotkey, {state.carrier, state.reason});
+        probe.updateRoad(DesktopRoad::hotkey, {state.carrier, hotkeyReason(state)});
     });
-    keys.enterWaylandSession(waylandHotkeyRoads(family));
+    keys.enterWaylandSession(waylandHotkeyRoads(family, scheduler));
 }
 
 }  // namespace
@@ -159,9 +181,12 @@ PlatformBackends linuxDesktopBackends()
                          if (session.family == DesktopFamily::x11)
                              return;
                          sessionKeys.enterWaylandSession(waylandKeyRoad(session.family, probe, defaults, scheduler));
-                         enterWaylandHotkeys(sessionHotkeys, session.family, probe);
+                         enterWaylandHotkeys(sessionHotkeys, session.family, probe, scheduler);
                          if (session.family == DesktopFamily::kde || session.family == DesktopFamily::wlroots)
                              useDataControlClipboard(sessionClipboard, probe);
+                         // mutter hands each new X11 content to Wayland windows once it has read it.
+                         if (session.family == DesktopFamily::gnome)
+                             sessionClipboard.use(std::make_unique<BridgedClipboard>(std::make_unique<QtClipboard>()));
                          // X11 sees no native Wayland window: the window in front comes from AT-SPI, or sway.
                          atspi.followWaylandSession(session.family == DesktopFamily::wlroots ? swaySocket : QString());
                          x11Applications.setFrontWindow(&atspi.frontWindow());
