@@ -1,5 +1,7 @@
 #include "platform/keys/kwin/kglobalaccelkeysource.h"
 
+#include "platform/keys/modifierkeynames.h"
+
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -27,10 +29,9 @@ constexpr int kAnswerTimeoutMs = 2000;
 
 struct KeyShortcut {
     quint16 code;
-    quint64 flag;
     int qtKey;  // as KWin reports the key alone: modifier bits and Qt key code
     const char *action;
-    const char *trigger;
+    const char *trigger;  // KDE's name of a key of both sides; none for a key of one side
 };
 
 // KWin reports Control, Shift and Alt of either side as one Qt key; a Super key goes with the
@@ -39,16 +40,16 @@ constexpr int kLeftMeta = (Qt::MetaModifier | Qt::Key_Super_L).toCombined();
 constexpr int kRightMeta = (Qt::MetaModifier | Qt::Key_Super_R).toCombined();
 
 constexpr KeyShortcut kKeyShortcuts[] = {
-    {ModifierKey::RightControl, ModifierFlag::Control, Qt::Key_Control, "control", "Ctrl"},
-    {ModifierKey::LeftControl, ModifierFlag::Control, Qt::Key_Control, "control", "Ctrl"},
-    {ModifierKey::Function, ModifierFlag::Function, Qt::Key_Control, "control", "Ctrl"},
-    {ModifierKey::LeftShift, ModifierFlag::Shift, Qt::Key_Shift, "shift", "Shift"},
-    {ModifierKey::RightShift, ModifierFlag::Shift, Qt::Key_Shift, "shift", "Shift"},
-    {ModifierKey::LeftOption, ModifierFlag::Option, Qt::Key_Alt, "alt", "Alt"},
-    {ModifierKey::RightOption, ModifierFlag::Option, Qt::Key_Alt, "alt", "Alt"},
-    {ModifierKey::LeftCommand, ModifierFlag::Command, kLeftMeta, "meta-left", "Left Meta"},
-    {ModifierKey::RightCommand, ModifierFlag::Command, kRightMeta, "meta-right", "Right Meta"},
-    {ModifierKey::CapsLock, ModifierFlag::CapsLock, Qt::Key_CapsLock, "capslock", "CapsLock"},
+    {ModifierKey::RightControl, Qt::Key_Control, "control", "Ctrl"},
+    {ModifierKey::LeftControl, Qt::Key_Control, "control", "Ctrl"},
+    {ModifierKey::Function, Qt::Key_Control, "control", "Ctrl"},
+    {ModifierKey::LeftShift, Qt::Key_Shift, "shift", "Shift"},
+    {ModifierKey::RightShift, Qt::Key_Shift, "shift", "Shift"},
+    {ModifierKey::LeftOption, Qt::Key_Alt, "alt", "Alt"},
+    {ModifierKey::RightOption, Qt::Key_Alt, "alt", "Alt"},
+    {ModifierKey::LeftCommand, kLeftMeta, "meta-left", nullptr},
+    {ModifierKey::RightCommand, kRightMeta, "meta-right", nullptr},
+    {ModifierKey::CapsLock, Qt::Key_CapsLock, "capslock", nullptr},
 };
 
 const KeyShortcut *keyShortcutFor(quint16 code)
@@ -57,6 +58,13 @@ const KeyShortcut *keyShortcutFor(quint16 code)
                                     [code](const KeyShortcut &key) { return key.code == code; });
     return found == std::end(kKeyShortcuts) ? nullptr : found;
 }
+
+QString triggerOf(const KeyShortcut &key)
+{
+    return QLatin1String(key.trigger ? key.trigger : modifierKeyName(key.code)->label);
+}
+
+quint64 flagOf(quint16 code) { return modifierKeyName(code)->flag; }
 
 // Every action this app ever binds, so a stop removes also what an earlier run left behind.
 QStringList allActions()
@@ -170,7 +178,7 @@ std::vector<KGlobalAccelKeySource::Shortcut> KGlobalAccelKeySource::shortcutsFor
         auto shortcut =
             std::find_if(shortcuts.begin(), shortcuts.end(), [&](const Shortcut &s) { return s.action == action; });
         if (shortcut == shortcuts.end())
-            shortcut = shortcuts.insert(shortcuts.end(), Shortcut{action, key->qtKey, QLatin1String(key->trigger), {}});
+            shortcut = shortcuts.insert(shortcuts.end(), Shortcut{action, key->qtKey, triggerOf(*key), {}});
         if (!shortcut->codes.contains(code))
             shortcut->codes << code;
     }
@@ -309,7 +317,7 @@ void KGlobalAccelKeySource::onShortcutPressed(const QString &component, const QS
         return;
     shortcut->pressed = true;
     for (quint16 code : std::as_const(shortcut->codes))
-        emit modifiersChanged(code, keyShortcutFor(code)->flag);
+        emit modifiersChanged(code, flagOf(code));
 }
 
 void KGlobalAccelKeySource::onShortcutReleased(const QString &component, const QString &action, qlonglong)

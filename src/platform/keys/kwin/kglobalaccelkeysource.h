@@ -20,12 +20,13 @@ namespace parlendo {
 //
 // kglobalaccel knows a modifier by the Qt key KWin makes of it, one for both sides of Control,
 // Shift and Alt: Right and Left Control are the same shortcut ("Ctrl"), and a press of either side
-// is reported for every watched code it stands for. The Meta keys keep their sides. Fn, which the
+// is reported for every watched code it stands for. The Super (Meta) keys keep their sides. Fn, which the
 // desktop cannot bind, is bound as Ctrl (its fallback key on Linux). kglobalaccel ends a press at
 // the release of any key, so a chord that starts with the bound modifier ends the hold early.
 //
 // The desktop answers asynchronously: start() and watchKeys() send the requests, and
-// bindingChanged says what was bound (triggers as KDE names the keys) or why nothing holds:
+// bindingChanged says what was bound (triggers: KDE's name of a key bound for both sides, such
+// as "Ctrl", else the key's own name) or why nothing holds:
 // "refused" (another program owns every key asked for) or "connection-lost" (kglobalaccel went
 // away). Presses are reported only while bound. Binding removes the app's other shortcuts, also
 // those a previous run left behind; stop() and the destructor remove them all, waiting up to 2 s
