@@ -24,6 +24,7 @@ VoiceInputPageModel::VoiceInputPageModel(QObject *parent) : QObject(parent)
     connect(this, &VoiceInputPageModel::interimTextChanged, this, &VoiceInputPageModel::activityLineChanged);
     connect(this, &VoiceInputPageModel::composedTextChanged, this, &VoiceInputPageModel::charCountTextChanged);
     connect(this, &VoiceInputPageModel::servicesChanged, this, &VoiceInputPageModel::lookChanged);
+    connect(this, &VoiceInputPageModel::servicesChanged, this, &VoiceInputPageModel::charCountTextChanged);
 }
 
 void VoiceInputPageModel::setServices(PageServices *services)

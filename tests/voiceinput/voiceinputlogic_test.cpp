@@ -302,6 +302,20 @@ TEST_F(PageModelTest, TextsFollowTheLocaleAndTheHotkey)
     EXPECT_EQ(model->stateColor(), colors.accentSoft());
 }
 
+// QML makes the page and hands it the services afterwards: the count then speaks their language.
+TEST_F(PageModelTest, TheCharacterCountSpeaksTheLanguageOfServicesGivenLater)
+{
+    localizer.setLocale(AppSupportedLocale::de);
+    VoiceInputPageModel page;
+    QSignalSpy count(&page, &VoiceInputPageModel::charCountTextChanged);
+
+    page.setServices(&pages);
+
+    EXPECT_EQ(count.count(), 1);
+    EXPECT_EQ(page.charCountText(),
+              localizedText(QStringLiteral("voice_input.chars_fmt"), AppSupportedLocale::de).arg(0));
+}
+
 // ---- The debug log ----
 
 TEST(DebugLogCount, EveryPlaceholderTakesTheCount)
