@@ -18,6 +18,7 @@
 #include "platform/keyinjection/wayland/virtualkeyboardkeyinjector.h"
 #include "services/sessionroads.h"
 #include "platform/keys/linux/xinput2modifierkeysource.h"
+#include "platform/keys/kwin/kglobalaccelkeysource.h"
 #include "platform/keys/portal/globalshortcutskeysource.h"
 #include "platform/keys/sessionmodifierkeysource.h"
 #include "platform/loginitem/linux/xdgautostartloginitem.h"
@@ -76,14 +77,23 @@ void useDataControlClipboard(SessionClipboard &clipboard, DesktopSessionProbe &p
     probe.updateRoad(DesktopRoad::clipboard, {QStringLiteral("data-control"), {}});
 }
 
+// kglobalaccel tells no device and takes either Control for the hotkey's: our paste chord must not
+// count as the user's keys.
+std::unique_ptr<FakeInputKeyInjector> fakeInputKeys(ModifierKeySource &hotkeys)
+{
+    auto fakeInput = std::make_unique<FakeInputKeyInjector>();
+    fakeInput->setSendingObserver([&hotkeys](bool sending) { hotkeys.setOwnKeysSending(sending); });
+    return fakeInput;
+}
+
 std::unique_ptr<KeyInjector> waylandKeyRoad(DesktopFamily family, DesktopSessionProbe &probe, DefaultsStore &defaults,
-                                            Scheduler &scheduler)
+                                            Scheduler &scheduler, ModifierKeySource &hotkeys)
 {
     switch (family) {
     case DesktopFamily::gnome:
         return portalKeys(probe, defaults, scheduler);
     case DesktopFamily::kde:
-        return openedKeys(std::make_unique<FakeInputKeyInjector>(), QStringLiteral("fake-input"), probe);
+        return openedKeys(fakeInputKeys(hotkeys), QStringLiteral("fake-input"), probe);
     case DesktopFamily::wlroots:
         return openedKeys(std::make_unique<VirtualKeyboardKeyInjector>(), QStringLiteral("virtual-keyboard"), probe);
     case DesktopFamily::x11:
@@ -110,7 +120,9 @@ SessionModifierKeySource::Roads waylandHotkeyRoads(DesktopFamily family, Schedul
         roads.push_back(globalShortcuts(scheduler));
         break;
     case DesktopFamily::kde:
+        // kglobalaccel where the portal is missing (Plasma 5) or refuses.
         roads.push_back(globalShortcuts(scheduler));
+        roads.push_back(std::make_unique<KGlobalAccelKeySource>());
         break;
     case DesktopFamily::wlroots:
     case DesktopFamily::otherWayland:
@@ -180,7 +192,7 @@ PlatformBackends linuxDesktopBackends()
                       &defaults = *b.defaults, &scheduler = *b.scheduler](const DesktopSession &session) {
                          if (session.family == DesktopFamily::x11)
                              return;
-                         sessionKeys.enterWaylandSession(waylandKeyRoad(session.family, probe, defaults, scheduler));
+                         sessionKeys.enterWaylandSession(waylandKeyRoad(session.family, probe, defaults, scheduler, sessionHotkeys));
                          enterWaylandHotkeys(sessionHotkeys, session.family, probe, scheduler);
                          if (session.family == DesktopFamily::kde || session.family == DesktopFamily::wlroots)
                              useDataControlClipboard(sessionClipboard, probe);
