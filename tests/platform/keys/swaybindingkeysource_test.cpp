@@ -412,6 +412,7 @@ TEST(SwayBindingKeySource, WithoutSwayStartFailsClearly)
         const Result<void> started = source.start();
         ASSERT_FALSE(started.ok());
         EXPECT_EQ(started.error().code, QStringLiteral("keys.no-sway"));
+        EXPECT_FALSE(started.error().message.isEmpty());
         EXPECT_FALSE(source.isRunning());
         EXPECT_TRUE(bindings.isEmpty());
     }

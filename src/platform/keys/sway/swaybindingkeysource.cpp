@@ -83,7 +83,11 @@ bool isReload(const QByteArray &workspaceEvent)
 
 void log(const QString &line) { printLine(QStringLiteral("[SwayBindings] ") + line); }
 
-Error noSway(const QString &detail) { return Error::make(QStringLiteral("keys.no-sway"), detail); }
+Error noSway(const QString &detail)
+{
+    return Error::make(QStringLiteral("keys.no-sway"), detail,
+                       QStringLiteral("sway does not answer on its control socket, so the hotkey cannot be bound."));
+}
 
 }  // namespace
 
