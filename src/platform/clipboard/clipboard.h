@@ -37,12 +37,18 @@ public:
     virtual bool ownsContent() const = 0;
     // Raised by one at every change, ours or another application's.
     virtual quint64 changeCount() const = 0;
+    // Whether a paste in another window gets the content we last put there. Where a compositor
+    // bridges this clipboard to its own windows, only once it took that content over; elsewhere
+    // at once.
+    virtual bool isPasteable() const { return true; }
 
 signals:
     void changed();
     // Another application fetched the content we last put there (on X11 a paste asks for it only
     // when it handles the paste key). Our own reads do not count.
     void contentServed();
+    // What we last put there became pasteable (see isPasteable()).
+    void pasteable();
 };
 
 }  // namespace parlendo

@@ -20,6 +20,7 @@ void SessionClipboard::follow()
 {
     connect(m_clipboard.get(), &Clipboard::changed, this, &Clipboard::changed);
     connect(m_clipboard.get(), &Clipboard::contentServed, this, &Clipboard::contentServed);
+    connect(m_clipboard.get(), &Clipboard::pasteable, this, &Clipboard::pasteable);
 }
 
 }  // namespace parlendo

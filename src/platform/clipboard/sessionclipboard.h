@@ -24,6 +24,7 @@ public:
     bool ownsContent() const override { return m_clipboard->ownsContent(); }
     // Counts on across a change of clipboard, so a count taken before it never matches one after.
     quint64 changeCount() const override { return m_countBefore + m_clipboard->changeCount(); }
+    bool isPasteable() const override { return m_clipboard->isPasteable(); }
 
 private:
     void follow();

@@ -686,6 +686,41 @@ void TextInserter::pasteRoad(const QString &finalText, Done done)
     });
     m_services.clipboard.setText(finalText);
     pending->changeCount = m_services.clipboard.changeCount();
+    whenPasteable([this, chord, finalText, t1, pending, done = std::move(done)]() mutable {
+        sendPasteChord(chord, finalText, t1, std::move(pending), std::move(done));
+    });
+}
+
+// Runs `ready` once a paste gets our text, or once the bridge limit has passed without word.
+void TextInserter::whenPasteable(std::function<void()> ready)
+{
+    Clipboard &clipboard = m_services.clipboard;
+    if (clipboard.isPasteable()) {
+        ready();
+        return;
+    }
+    auto waiting = std::make_shared<std::function<void()>>(std::move(ready));
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    auto fire = m_lifetime.guarded([waiting, connection] {
+        QObject::disconnect(*connection);
+        if (std::function<void()> run = std::exchange(*waiting, {}))
+            run();
+    });
+    // On the next turn: the compositor is still being served right now, from the content the
+    // paste road may replace.
+    *connection =
+        QObject::connect(&clipboard, &Clipboard::pasteable, m_lifetime.guarded([this, fire] { later(0ms, fire); }));
+    later(kClipboardBridgeLimit, [this, waiting, fire]() mutable {
+        if (*waiting)
+            m_controller->log(QStringLiteral("commit: clipboard not taken over within %1 ms, pasting anyway")
+                                  .arg(kClipboardBridgeLimit.count()));
+        fire();
+    });
+}
+
+void TextInserter::sendPasteChord(PasteChord chord, const QString &finalText, std::chrono::steady_clock::time_point t1,
+                                  std::shared_ptr<PendingWriteBack> pending, Done done)
+{
     const Result<void> posted = m_services.keys.postPaste(chord, onCapturedTarget());
     m_services.keys.finishText();
     if (!posted) {

@@ -53,6 +53,9 @@ public:
     // A paste counts only once the target fetched our text; one that has not by then got no paste
     // key it understood, and the text stays on the clipboard for the user to paste.
     static constexpr std::chrono::milliseconds kPasteFetchLimit{2000};
+    // Where a compositor bridges the clipboard, the paste key waits until it took our text over
+    // (a paste before then gets what was there before), but no longer than this.
+    static constexpr std::chrono::milliseconds kClipboardBridgeLimit{500};
     // Interim texts closer together than this (seconds) are dropped.
     static constexpr double kInjectThrottleInterval = 0.1;
 
@@ -118,6 +121,9 @@ private:
     void completeCommit(FloatingIndicatorPhase phase, Done done, Done beforeCommit = {});
     void markCommitted(const Done &done);
     struct PendingWriteBack;
+    void whenPasteable(std::function<void()> ready);
+    void sendPasteChord(PasteChord chord, const QString &finalText, std::chrono::steady_clock::time_point t1,
+                        std::shared_ptr<PendingWriteBack> pending, Done done);
     void scheduleClipboardWriteBack(std::shared_ptr<PendingWriteBack> pending);
     void finishClipboardWriteBack(const std::shared_ptr<PendingWriteBack> &pending);
 

@@ -312,6 +312,45 @@ TEST_F(TextInsertionTest, PasteNeverFetchedKeepsTheTextForAManualPaste)
     EXPECT_TRUE(indicators.calls.contains(QStringLiteral("setPhase copied")));
 }
 
+// Where the compositor bridges the clipboard, a paste key sent before it took our text over got
+// the other application's copy, and the compositor's own read counted as the target's paste.
+TEST_F(TextInsertionTest, ThePasteKeyWaitsUntilTheCompositorTookTheTextOver)
+{
+    clipboard.setBridged(true);
+    finalizingOnRefusingField();
+    accessibility.setFocused(nullptr);
+    clipboard.takeOver(richOld);
+    std::optional<QString> pasted;
+    keyInjector.onPaste = [&] { pasted = clipboard.serve(); };
+    inserter.commitFinal(QStringLiteral("dictated"), [this] { committed = true; });
+    scheduler.advance(100ms);
+    EXPECT_TRUE(keyInjector.events.isEmpty());
+
+    clipboard.bridge();
+    EXPECT_TRUE(keyInjector.events.isEmpty()) << "the compositor is still being served";
+    scheduler.advance(1s);
+    EXPECT_EQ(keyInjector.events, QStringList{QStringLiteral("paste ctrl+v")});
+    EXPECT_EQ(pasted, QStringLiteral("dictated"));
+    EXPECT_TRUE(committed);
+    EXPECT_EQ(clipboard.snapshot(), richOld);
+}
+
+TEST_F(TextInsertionTest, AClipboardNeverTakenOverIsPastedAfterTheBridgeLimit)
+{
+    clipboard.setBridged(true);
+    finalizingOnRefusingField();
+    accessibility.setFocused(nullptr);
+    keyInjector.onPaste = [this] { clipboard.serve(); };
+    inserter.commitFinal(QStringLiteral("dictated"), [this] { committed = true; });
+    scheduler.advance(TextInserter::kClipboardBridgeLimit - 1ms);
+    EXPECT_TRUE(keyInjector.events.isEmpty());
+    scheduler.advance(1ms);
+    EXPECT_EQ(keyInjector.events, QStringList{QStringLiteral("paste ctrl+v")});
+    scheduler.advance(1s);
+    EXPECT_TRUE(committed);
+    EXPECT_TRUE(logs().contains(QStringLiteral("commit: clipboard not taken over within 500 ms, pasting anyway")));
+}
+
 // A failed paste key or typed character was ignored and the session reported success.
 TEST_F(TextInsertionTest, FailedKeyEventsLeaveTheTextForAManualPaste)
 {
