@@ -1,5 +1,5 @@
-#include "fake-input-client-protocol.h"
 #include "gtktextwindow.h"
+#include "kwinuserkeyboard.h"
 #include "platform/keyinjection/kwin/fakeinputkeyinjector.h"
 #include "platform/keys/kwin/kglobalaccelkeysource.h"
 #include "platform/wayland/waylandconnection.h"
@@ -34,60 +34,9 @@ using Change = std::pair<quint16, quint64>;
 const Change kRightControlDown{ModifierKey::RightControl, ModifierFlag::Control};
 const Change kRightControlUp{ModifierKey::RightControl, 0};
 
-struct FakeInputDestroy {
-    void operator()(org_kde_kwin_fake_input *input) const { org_kde_kwin_fake_input_destroy(input); }
-};
-
-// The user's keyboard: evdev keys into KWin through a fake-input device of its own, which KWin
-// merges with every other keyboard, ours included.
-class UserKeyboard {
-public:
-    // `socket`: as WaylandConnection::open takes it; empty for the session's.
-    explicit UserKeyboard(const QString &socket = {})
-    {
-        Result<std::unique_ptr<WaylandConnection>> opened = WaylandConnection::open(socket);
-        if (!opened) {
-            m_failure = opened.error().logText();
-            return;
-        }
-        m_connection = std::move(opened).value();
-        m_input.reset(
-            static_cast<org_kde_kwin_fake_input *>(m_connection->bind(&org_kde_kwin_fake_input_interface, 4)));
-        if (!m_input) {
-            m_failure = QStringLiteral("KWin offers no fake input");
-            return;
-        }
-        org_kde_kwin_fake_input_authenticate(m_input.get(), "keys test", "the user's keyboard");
-        // A new device's first key may be lost: spend it on a key no case watches.
-        tap(KEY_F24);
-    }
-    ~UserKeyboard() { m_input.reset(); }
-
-    const QString &failure() const { return m_failure; }
-    bool isReady() const { return m_failure.isEmpty(); }
-
-    // Each returns once KWin has handled the key.
-    void press(std::uint32_t key) { send(key, true); }
-    void release(std::uint32_t key) { send(key, false); }
-    void tap(std::uint32_t key)
-    {
-        press(key);
-        release(key);
-    }
-    void roundtrip() { (void)m_connection->roundtrip(); }
-
-private:
-    void send(std::uint32_t key, bool pressed)
-    {
-        org_kde_kwin_fake_input_keyboard_key(m_input.get(), key,
-                                             pressed ? WL_KEYBOARD_KEY_STATE_PRESSED : WL_KEYBOARD_KEY_STATE_RELEASED);
-        roundtrip();
-    }
-
-    std::unique_ptr<WaylandConnection> m_connection;
-    std::unique_ptr<org_kde_kwin_fake_input, FakeInputDestroy> m_input;
-    QString m_failure;
-};
+// The user's keyboard: a fake-input device of its own, which KWin merges with every other keyboard,
+// ours included.
+using UserKeyboard = test::KWinUserKeyboard;
 
 QDBusMessage kglobalaccelCall(const QString &method, const QVariantList &arguments = {})
 {
