@@ -1,28 +1,37 @@
 // The real parlendoai in a Plasma Wayland session: an X11 client under headless KWin's XWayland,
 // started and stopped by `parlendoai --toggle`, dictating into native Wayland windows: a GTK entry
-// (its text set through accessibility) and a terminal (pasted through KWin's fake input and the
-// data-control clipboard).
+// (its text set through accessibility), a Qt Quick field and a terminal (both pasted through KWin's
+// fake input and the data-control clipboard), while another application owns the clipboard.
 #include "dictationrig.h"
+#include "qttextwindow.h"
 #include "terminalwindow.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
+#include <memory>
+#include <ostream>
 
 namespace parlendo {
 namespace {
 
 using test::DictationRig;
 
-// What the data-control clipboard offers now, through wl-paste; empty when nothing is offered.
-QString waylandClipboard()
+const QString kSessionLine = QStringLiteral("desktop session: family=kde");
+const QString kPasteCommitted = QStringLiteral("键盘路径完成(typewriter=false) → committed");
+// What the recogniser says once its words are Mandarin ones, after the punctuation model.
+const QString kDictatedMandarin = QStringLiteral("你好，世界。");
+
+// What the data-control clipboard offers now as `type`, through wl-paste; empty when nothing is.
+QByteArray waylandClipboard(const QString &type = QStringLiteral("text/plain"))
 {
     QProcess paste;
-    paste.start(QStringLiteral("wl-paste"), {QStringLiteral("--no-newline")});
-    return paste.waitForFinished(DictationRig::kWaitMs) ? QString::fromUtf8(paste.readAllStandardOutput()) : QString();
+    paste.start(QStringLiteral("wl-paste"), {QStringLiteral("--no-newline"), QStringLiteral("--type"), type});
+    return paste.waitForFinished(DictationRig::kWaitMs) && paste.exitCode() == 0 ? paste.readAllStandardOutput()
+                                                                                 : QByteArray();
 }
 
 // Another application's copy, served by wl-copy until dropped.
@@ -41,12 +50,64 @@ public:
     // Whether the clipboard offers the copy (again) within the rig's wait.
     bool awaitOnClipboard() const
     {
-        return QTest::qWaitFor([&] { return waylandClipboard() == m_text; }, DictationRig::kWaitMs);
+        return QTest::qWaitFor([&] { return QString::fromUtf8(waylandClipboard()) == m_text; },
+                               DictationRig::kWaitMs);
     }
 
 private:
     QString m_text;
     QProcess m_copy;
+};
+
+// Another application's copy in several formats (plain text, HTML, a PNG image), owned through
+// the data-control protocol as a clipboard manager's would be.
+class RichCopy {
+public:
+    static inline const QStringList kFormats{QStringLiteral("text/plain"), QStringLiteral("text/plain;charset=utf-8"),
+                                             QStringLiteral("text/html"), QStringLiteral("image/png")};
+
+    ::testing::AssertionResult awaitOwned()
+    {
+        if (m_owner.firstLine() != "owned")
+            return ::testing::AssertionFailure() << "the data-control owner never took the clipboard";
+        for (const QString &format : kFormats)
+            m_offered.append(waylandClipboard(format));
+        if (!m_offered.constLast().startsWith("\x89PNG") || m_offered.contains(QByteArray()))
+            return ::testing::AssertionFailure() << "the clipboard does not offer every format: " << described();
+        return ::testing::AssertionSuccess();
+    }
+
+    // Every format is on the clipboard again, byte for byte.
+    ::testing::AssertionResult awaitWhole() const
+    {
+        if (QTest::qWaitFor([&] { return offeredNow() == m_offered; }, DictationRig::kWaitMs))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "the clipboard offers " << described();
+    }
+
+private:
+    static QByteArrayList offeredNow()
+    {
+        QByteArrayList now;
+        for (const QString &format : kFormats)
+            now.append(waylandClipboard(format));
+        return now;
+    }
+    static std::string described()
+    {
+        const QByteArrayList now = offeredNow();
+        QStringList formats;
+        for (qsizetype i = 0; i < kFormats.size(); ++i) {
+            formats << kFormats.at(i) + QStringLiteral(": ")
+                           + (kFormats.at(i).startsWith(QLatin1String("image/"))
+                                  ? QStringLiteral("%1 bytes").arg(now.at(i).size())
+                                  : QStringLiteral("'%1'").arg(QString::fromUtf8(now.at(i))));
+        }
+        return formats.join(QStringLiteral(", ")).toStdString();
+    }
+
+    test::HelperProcess m_owner{QStringLiteral(PARLENDO_DATA_CONTROL_OWNER)};
+    QByteArrayList m_offered;
 };
 
 // A user speaks once the app's own window has let the focus go.
@@ -56,70 +117,181 @@ bool appWindowLetsTheFocusGo(DictationRig &rig)
                            DictationRig::kWaitMs);
 }
 
-DictationRig::Dictation byToggle()
+DictationRig::Dictation byToggle(const QString &committedLine = QStringLiteral("→ committed"))
 {
     DictationRig::Dictation dictation;
     dictation.trigger = DictationRig::Dictation::Trigger::toggle;
+    dictation.committedLine = committedLine;
     return dictation;
 }
 
-// The session line names the Wayland roads; the other application's copy stays on the clipboard.
-TEST(DictationUnderKWin, TwoTogglesDictateIntoANativeWaylandEntryOnce)
+// The tiny recogniser's words become Mandarin ones: its token table names "你好" and "世界" where
+// it named "hello" and "world", so the app hears Mandarin whatever the audio holds.
+void makeTheRecogniserSpeakMandarin(const DictationRig &rig)
 {
-    DictationRig rig({DictationRig::WindowManager::none, false, DictationRig::Session::kwin});
-    ASSERT_TRUE(rig.start());
-    const QString session = QStringLiteral("desktop session: family=kde");
-    ASSERT_TRUE(rig.app().waitForOutput(session, DictationRig::kWaitMs));
-    // KWin gives the focus to the window that maps last: the target opens after the app's window.
+    QFile tokens(rig.dataDir() + QStringLiteral("/sensevoice/tokens.txt"));
+    ASSERT_TRUE(tokens.open(QIODevice::ReadOnly));
+    QByteArray table = tokens.readAll();
+    tokens.close();
+    table.replace("▁hello ", "你好 ").replace("▁HELLO ", "你好 ").replace("▁world ", "世界 ");
+    ASSERT_TRUE(tokens.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(tokens.write(table), table.size());
+}
+
+// The app's latest session line (it says it again as each road becomes known) names the roads
+// KWin gives it.
+::testing::AssertionResult sessionLineNamesKWinsRoads(DictationRig &rig)
+{
+    const QString output = rig.app().output();
+    const QString line = output.mid(output.lastIndexOf(kSessionLine)).section(QLatin1Char('\n'), 0, 0);
+    if (line.contains(QStringLiteral(" keys=fake-input")) && line.contains(QStringLiteral(" clipboard=data-control")))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << qPrintable(line);
+}
+
+// A native Wayland window with a text field.
+class NativeField {
+public:
+    virtual ~NativeField() = default;
+    // Waits until the compositor gave the field the keyboard focus.
+    virtual ::testing::AssertionResult awaitFocus() = 0;
+    virtual std::optional<QString> currentText() = 0;
+    virtual QString initialText() const = 0;
+    // The trace line that ends this field's insertion road.
+    virtual QString committedLine() const = 0;
+};
+
+// GTK 3's entry takes the text through accessibility.
+class GtkField final : public NativeField {
+public:
+    GtkField() : m_window(QStringLiteral("parlendo-kwin-gtk"), test::GtkTextWindow::Field::text) {}
+    ::testing::AssertionResult awaitFocus() override
+    {
+        if (m_window.awaitFocus())
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << qPrintable(m_window.failure());
+    }
+    std::optional<QString> currentText() override { return m_window.currentText(); }
+    QString initialText() const override { return QStringLiteral("hello field"); }
+    QString committedLine() const override { return QStringLiteral("→ committed"); }
+
+private:
+    test::GtkTextWindow m_window;
+};
+
+// Qt Quick's field takes no accessibility write: the text is pasted.
+class QtQuickField final : public NativeField {
+public:
+    QtQuickField() : m_window(QStringLiteral("parlendo-kwin-quick"), test::QtTextWindow::Platform::wayland) {}
+    ::testing::AssertionResult awaitFocus() override
+    {
+        if (m_window.awaitFocus())
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << qPrintable(m_window.failure());
+    }
+    std::optional<QString> currentText() override { return m_window.currentText(); }
+    QString initialText() const override { return test::QtTextWindow::kInitialText; }
+    QString committedLine() const override { return kPasteCommitted; }
+
+private:
+    test::QtTextWindow m_window;
+};
+
+enum class Toolkit { gtk, qtQuick };
+enum class Language { english, mandarin };
+
+struct FieldCase {
+    const char *name;
+    Toolkit toolkit;
+    Language language;
+    bool typewriter = false;
+};
+
+std::string caseName(const testing::TestParamInfo<FieldCase> &info) { return info.param.name; }
+void PrintTo(const FieldCase &field, std::ostream *out) { *out << field.name; }
+
+// KWin gives the focus to the window that maps last: the field opens after the app's window.
+std::unique_ptr<NativeField> openField(Toolkit toolkit)
+{
+    if (toolkit == Toolkit::qtQuick)
+        return std::make_unique<QtQuickField>();
     qputenv("GDK_BACKEND", "wayland");
-    test::GtkTextWindow target(QStringLiteral("parlendo-kwin-target"), test::GtkTextWindow::Field::text);
-    ASSERT_TRUE(target.awaitFocus()) << qPrintable(target.failure());
+    auto field = std::make_unique<GtkField>();
+    qunsetenv("GDK_BACKEND");
+    return field;
+}
+
+class DictationUnderKWin : public testing::TestWithParam<FieldCase> {};
+
+// The text lands once, still once after the clipboard went back (a second paste would have come by
+// then), in one history row; the session line names the roads; the other application's copy is
+// whole again. Mandarin lies outside the session's keyboard layout: with the typewriter on, the
+// Qt field gets it by paste, not as keys.
+TEST_P(DictationUnderKWin, TwoTogglesDictateIntoANativeWaylandFieldOnceAndTheClipboardComesBackWhole)
+{
+    const FieldCase road = GetParam();
+    const bool mandarin = road.language == Language::mandarin;
+    DictationRig rig({DictationRig::WindowManager::none, road.typewriter, DictationRig::Session::kwin});
+    if (mandarin)
+        ASSERT_NO_FATAL_FAILURE(makeTheRecogniserSpeakMandarin(rig));
+    ASSERT_TRUE(rig.start());
+    ASSERT_TRUE(rig.app().waitForOutput(kSessionLine, DictationRig::kWaitMs));
+    const std::unique_ptr<NativeField> field = openField(road.toolkit);
+    ASSERT_TRUE(field->awaitFocus());
     ASSERT_TRUE(appWindowLetsTheFocusGo(rig));
-    WaylandCopy copy(QStringLiteral("copied elsewhere"));
-    ASSERT_TRUE(copy.awaitOnClipboard());
+    RichCopy copy;
+    ASSERT_TRUE(copy.awaitOwned());
 
-    ASSERT_TRUE(rig.dictate(DictationRig::englishWav(), byToggle()))
-        << "target pid " << target.pid() << ", app pid " << rig.app().pid() << ", test pid " << getpid();
+    ASSERT_TRUE(rig.dictate(mandarin ? DictationRig::mandarinWav() : DictationRig::englishWav(),
+                            byToggle(field->committedLine())))
+        << qPrintable(rig.app().output());
 
+    const QString dictated = mandarin ? kDictatedMandarin : DictationRig::kDictatedText;
+    const QString expected = field->initialText() + dictated;
     QString text;
-    ASSERT_TRUE(QTest::qWaitFor(
+    EXPECT_TRUE(QTest::qWaitFor(
         [&] {
-            text = target.currentText().value_or(QString());
-            return text.contains(DictationRig::kDictatedText);
+            text = field->currentText().value_or(QString());
+            return text == expected;
         },
         DictationRig::kWaitMs))
         << "field: " << qPrintable(text);
-    EXPECT_EQ(text.count(DictationRig::kDictatedText), 1) << qPrintable(text);
-    EXPECT_EQ(rig.historyTexts(), QStringList{DictationRig::kDictatedText});
-    const QString output = rig.app().output();
-    const QString line = output.mid(output.indexOf(session)).section(QLatin1Char('\n'), 0, 0);
-    EXPECT_TRUE(line.contains(QStringLiteral(" keys=fake-input")) && line.contains(QStringLiteral(" clipboard=data-control")))
-        << qPrintable(line);
-    EXPECT_TRUE(copy.awaitOnClipboard()) << "clipboard: " << qPrintable(waylandClipboard());
+    EXPECT_TRUE(copy.awaitWhole());
+    EXPECT_EQ(field->currentText(), expected);
+    EXPECT_EQ(rig.historyTexts(), QStringList{dictated});
+    EXPECT_TRUE(sessionLineNamesKWinsRoads(rig));
 }
+
+INSTANTIATE_TEST_SUITE_P(Fields, DictationUnderKWin,
+                         testing::Values(FieldCase{"GtkEnglish", Toolkit::gtk, Language::english},
+                                         FieldCase{"GtkMandarin", Toolkit::gtk, Language::mandarin},
+                                         FieldCase{"QtQuickEnglish", Toolkit::qtQuick, Language::english},
+                                         FieldCase{"QtQuickMandarin", Toolkit::qtQuick, Language::mandarin},
+                                         FieldCase{"QtQuickMandarinTypewriter", Toolkit::qtQuick, Language::mandarin,
+                                                   true}),
+                         caseName);
 
 // A VTE terminal has no editable text: the text goes by paste (Ctrl+Shift+V through fake input,
 // the text on the data-control clipboard), reaches the program inside once, and the other
 // application's copy comes back.
-TEST(DictationUnderKWin, ANativeTerminalGetsThePasteOnceAndTheClipboardComesBack)
+TEST(DictationUnderKWinTerminal, ANativeTerminalGetsThePasteOnceAndTheClipboardComesBack)
 {
     DictationRig rig({DictationRig::WindowManager::none, false, DictationRig::Session::kwin});
     ASSERT_TRUE(rig.start());
     qputenv("GDK_BACKEND", "wayland");
     test::TerminalWindow terminal(test::TerminalWindow::Kind::lxterminal, QStringLiteral("parlendo-kwin-terminal"));
+    qunsetenv("GDK_BACKEND");
     ASSERT_TRUE(terminal.isReady());
     ASSERT_TRUE(appWindowLetsTheFocusGo(rig));
     WaylandCopy copy(QStringLiteral("copied elsewhere"));
     ASSERT_TRUE(copy.awaitOnClipboard());
-    DictationRig::Dictation paste = byToggle();
-    paste.committedLine = QStringLiteral("键盘路径完成(typewriter=false) → committed");
 
-    ASSERT_TRUE(rig.dictate(DictationRig::englishWav(), paste));
+    ASSERT_TRUE(rig.dictate(DictationRig::englishWav(), byToggle(kPasteCommitted)));
 
     EXPECT_TRUE(terminal.awaitOutput(DictationRig::kDictatedText.toUtf8(), DictationRig::kWaitMs))
         << terminal.output().toHex().toStdString();
     EXPECT_EQ(rig.historyTexts(), QStringList{DictationRig::kDictatedText});
-    EXPECT_TRUE(copy.awaitOnClipboard()) << "clipboard: " << qPrintable(waylandClipboard());
+    EXPECT_TRUE(copy.awaitOnClipboard()) << "clipboard: " << qPrintable(QString::fromUtf8(waylandClipboard()));
 }
 
 }  // namespace
