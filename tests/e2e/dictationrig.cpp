@@ -213,7 +213,7 @@ DictationRig::DictationRig(Options options) : m_options(options)
 {
     installModels();
     writeSettings();
-    if (m_options.session == Session::kwin)
+    if (m_options.session != Session::x11)
         enterWaylandSession();
     if (m_options.windowManager == WindowManager::openbox) {
         m_windowManager = std::make_unique<Openbox>(m_app);

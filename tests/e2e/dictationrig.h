@@ -29,9 +29,9 @@ public:
     static constexpr int kWaitMs = 30000;
 
     enum class WindowManager { none, openbox };
-    // kwin: the app runs under the XWayland of the kwin service in a Wayland session, its target
-    // a native Wayland window.
-    enum class Session { x11, kwin };
+    // kwin, mutter: the app runs under the XWayland of that compositor's service in a Wayland
+    // session, its target a native Wayland window.
+    enum class Session { x11, kwin, mutter };
     struct Options {
         WindowManager windowManager = WindowManager::none;
         bool typewriter = false;
