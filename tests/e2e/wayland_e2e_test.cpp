@@ -232,8 +232,9 @@ TEST_P(DictationUnderKWin, TwoTogglesDictateIntoANativeWaylandFieldOnceAndTheCli
     const FieldCase road = GetParam();
     const bool mandarin = road.language == Language::mandarin;
     DictationRig rig({DictationRig::WindowManager::none, road.typewriter, DictationRig::Session::kwin});
-    if (mandarin)
+    if (mandarin) {
         ASSERT_NO_FATAL_FAILURE(makeTheRecogniserSpeakMandarin(rig));
+    }
     ASSERT_TRUE(rig.start());
     ASSERT_TRUE(rig.app().waitForOutput(kSessionLine, DictationRig::kWaitMs));
     const std::unique_ptr<NativeField> field = openField(road.toolkit);
