@@ -1,11 +1,12 @@
 // The whole dictation road with the real parlendoai, timed per target. It starts its own X server,
 // accessibility bus and PulseAudio (the fifo microphone at 48 kHz, no null sink) under
 // <build>/bench-services-e2e and stops them at the end:  build/bench/e2e/bench_e2e
-// With --session kwin it starts that headless compositor instead of the X server and the
-// accessibility bus: the app runs under the compositor's XWayland in a Wayland session, as the
-// end-to-end rig runs it there, its main window left open; the target is the GTK entry as a native
-// Wayland window, and `parlendoai --toggle` run to its end stands in for the press and for the
-// release. The release is then the moment the app wrote that it took the second toggle.
+// With --session kwin|mutter it starts that headless compositor instead of the X server and the
+// accessibility bus: the app runs under the compositor's XWayland in a Wayland session, as the end-to-end rig runs it there, its main window
+// left open; the target is the GTK entry as a native Wayland window, and `parlendoai --toggle` run
+// to its end stands in for the press and for the release (on mutter the remote-desktop dialog is
+// accepted once, at start, as a user would). The release is then the moment the app wrote that it
+// took the second toggle.
 // The app runs as the end-to-end rig runs it (SenseVoice and punctuation on the tiny fixed-output
 // models, correction off, typewriter off), main window closed into a tray host, floating ring
 // indicator. Per target, one dictation is discarded (the punctuation model loads on first use),
@@ -276,12 +277,34 @@ private:
             return QString::fromUtf8(started.message());
         if (!m_rig.app().waitForOutput(QStringLiteral("desktop session: family="), kWaitMs))
             return QStringLiteral("the app named no desktop session");
+        if (m_session == DictationRig::Session::mutter) {
+            if (const QString refused = acceptPortalDialog(); !refused.isEmpty())
+                return refused;
+        }
         m_target = m_road.makeTarget(QStringLiteral("parlendo-bench-target"), DictationRig::kDictatedText);
         if (!m_target->isReady())
             return QStringLiteral("the target window did not come up focused");
         if (!QTest::qWaitFor([&] { return !m_rig.app().isWindowActive(QStringLiteral("ParlendoAi")); }, kWaitMs))
             return QStringLiteral("the app's window kept the focus");
         return {};
+    }
+
+    // GNOME asks once, at the app's start, whether it may send keys: a user accepts.
+    QString acceptPortalDialog()
+    {
+        if (!test::runToEnd(QStringLiteral("/usr/bin/python3"),
+                            {QStringLiteral(PARLENDO_FIXTURES_DIR "/remote_desktop_dialog.py"), QStringLiteral("accept")},
+                            kWaitMs))
+            return QStringLiteral("the remote-desktop dialog could not be accepted");
+        const QString started = QStringLiteral(" keys=portal ");
+        const bool keys = QTest::qWaitFor(
+            [&] {
+                const QString output = m_rig.app().output();
+                const qsizetype at = output.lastIndexOf(QStringLiteral("desktop session: family="));
+                return output.mid(at).section(QLatin1Char('\n'), 0, 0).contains(started);
+            },
+            kWaitMs);
+        return keys ? QString() : QStringLiteral("the portal's keys never started");
     }
 
     static QString startState(int index) { return index == 0 ? QStringLiteral("Idle") : QStringLiteral("Committed"); }
@@ -492,6 +515,7 @@ const std::vector<std::string> kMicrophone{"rate=48000", "no-null-sink"};
 const SessionKind kSessions[] = {
     {"x11", DictationRig::Session::x11, {{"x11", {}}, {"atspi", {}}, {"pulse", kMicrophone}}},
     {"kwin", DictationRig::Session::kwin, {{"kwin", {}}, {"pulse", kMicrophone}}},
+    {"mutter", DictationRig::Session::mutter, {{"mutter", {}}, {"pulse", kMicrophone}}},
 };
 
 const SessionKind *sessionNamed(const QString &name)
