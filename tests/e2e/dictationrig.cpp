@@ -16,6 +16,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <optional>
 
@@ -396,7 +397,11 @@ bool DictationRig::setHotkey(const Dictation &dictation, bool down)
         return true;
     }
     const std::unique_ptr<QProcess> toggle = m_app.startAnother({}, {QStringLiteral("--toggle")});
-    return toggle->waitForFinished(kWaitMs) && toggle->exitStatus() == QProcess::NormalExit && toggle->exitCode() == 0;
+    const bool asked =
+        toggle->waitForFinished(kWaitMs) && toggle->exitStatus() == QProcess::NormalExit && toggle->exitCode() == 0;
+    if (!asked)
+        std::fprintf(stderr, "parlendoai --toggle: %s\n", toggle->readAll().constData());
+    return asked;
 }
 
 int DictationRig::micRate() { return qEnvironmentVariableIntValue("PARLENDO_TEST_MIC_RATE"); }
