@@ -2,11 +2,11 @@
 // accessibility bus and PulseAudio (the fifo microphone at 48 kHz, no null sink) under
 // <build>/bench-services-e2e and stops them at the end:  build/bench/e2e/bench_e2e
 // With --session kwin|mutter it starts that headless compositor instead of the X server and the
-// accessibility bus: the app runs under the compositor's XWayland in a Wayland session, as the end-to-end rig runs it there, its main window
-// left open; the target is the GTK entry as a native Wayland window, and `parlendoai --toggle` run
-// to its end stands in for the press and for the release (on mutter the remote-desktop dialog is
-// accepted once, at start, as a user would). The release is then the moment the app wrote that it
-// took the second toggle.
+// accessibility bus: the app runs under the compositor's XWayland in a Wayland session, as the
+// end-to-end rig runs it there, its main window left open; the target is the GTK entry as a native
+// Wayland window, and `parlendoai --toggle` run to its end stands in for the press and for the
+// release (on mutter the remote-desktop dialog is accepted once, at start, as a user would). The
+// release is then the moment the app wrote that it took the second toggle.
 // The app runs as the end-to-end rig runs it (SenseVoice and punctuation on the tiny fixed-output
 // models, correction off, typewriter off), main window closed into a tray host, floating ring
 // indicator. Per target, one dictation is discarded (the punctuation model loads on first use),
@@ -124,10 +124,10 @@ struct StampedLine {
 struct RoadFigures {
     std::vector<Dictation> dictations;
     std::vector<Stall> stalls;
-    std::vector<double> focusRetryMs;  // what the app measured of its focus road
-    QString commitLine;                // how the last dictation ended, as the app traced it
-    const char *release = "the X server took the release";
-    std::vector<StampedLine> output;   // with --trace: the app's lines, "<ns> <line>" as written
+    std::vector<double> focusRetryMs;                       // what the app measured of its focus road
+    QString commitLine;                                     // how the last dictation ended, as the app traced it
+    const char *release = "the X server took the release";  // the moment the release counts from
+    std::vector<StampedLine> output;                        // with --trace: the app's lines, "<ns> <line>" as written
     QString error;
     qint64 failedPressAt = 0;  // the press of the dictation that failed, once pressed
 };
@@ -292,9 +292,9 @@ private:
     // GNOME asks once, at the app's start, whether it may send keys: a user accepts.
     QString acceptPortalDialog()
     {
-        if (!test::runToEnd(QStringLiteral("/usr/bin/python3"),
-                            {QStringLiteral(PARLENDO_FIXTURES_DIR "/remote_desktop_dialog.py"), QStringLiteral("accept")},
-                            kWaitMs))
+        if (!test::runToEnd(
+                QStringLiteral("/usr/bin/python3"),
+                {QStringLiteral(PARLENDO_FIXTURES_DIR "/remote_desktop_dialog.py"), QStringLiteral("accept")}, kWaitMs))
             return QStringLiteral("the remote-desktop dialog could not be accepted");
         const QString started = QStringLiteral(" keys=portal ");
         const bool keys = QTest::qWaitFor(
@@ -458,8 +458,8 @@ void printRoad(const Road &road, const RoadFigures &figures)
         pastes ? TextInserter::kFocusRetries * Milliseconds(TextInserter::kFocusRetryDelay).count() : 0;
     const double waitsMs = tailMs + retriesMs;
     const double overheadMs = bench::median(releaseToText) - waitsMs - bench::median(bare);
-    std::printf("    release → text   median %7.1f ms  (min %.1f, max %.1f, %zu dictations)\n", bench::median(releaseToText),
-                *std::min_element(releaseToText.begin(), releaseToText.end()),
+    std::printf("    release → text   median %7.1f ms  (min %.1f, max %.1f, %zu dictations)\n",
+                bench::median(releaseToText), *std::min_element(releaseToText.begin(), releaseToText.end()),
                 *std::max_element(releaseToText.begin(), releaseToText.end()), releaseToText.size());
     std::printf("    road taken       %s\n", qPrintable(figures.commitLine));
     if (pastes)
@@ -469,7 +469,8 @@ void printRoad(const Road &road, const RoadFigures &figures)
                     bench::median(figures.focusRetryMs));
     else
         std::printf("    waits            %7.1f ms  (tail buffer)\n", waitsMs);
-    std::printf("    bare             median %7.1f ms  (libsoxr 48k → 16k + SenseVoice + punctuation)\n", bench::median(bare));
+    std::printf("    bare             median %7.1f ms  (libsoxr 48k → 16k + SenseVoice + punctuation)\n",
+                bench::median(bare));
     std::printf("    overhead         %7.1f ms  (target <= 50 ms)\n", overheadMs);
 
     const qint64 holdNs = std::chrono::nanoseconds(TextInserter::kCompletionHold).count();
