@@ -1,3 +1,5 @@
+#include "gtktextwindow.h"
+#include "platform/keyinjection/wayland/virtualkeyboardkeyinjector.h"
 #include "platform/keys/sway/swaybindingkeysource.h"
 #include "platform/swayipc/swayipc.h"
 #include "seatkeyboard.h"
@@ -400,6 +402,45 @@ TEST(SwayBindingKeySource, WhenSwayQuitsAHeldKeyIsLetGoAndTheLossTold)
               (KeyBindingState{QStringLiteral("sway-bindings"), QStringLiteral("connection-lost"), {}}));
     EXPECT_EQ(changes, (QList<Change>{kRightControlDown, kRightControlUp}));
     EXPECT_FALSE(source.isRunning());
+}
+
+// sway swallows a bound key: with the hotkey on Left Control, our paste chord must still paste,
+// and count as no press of the user's.
+TEST_F(SwayBindingKeySourceTest, OurPasteChordStillPastesWhileItsControlIsTheHotkey)
+{
+    qputenv("GDK_BACKEND", "wayland");
+    qputenv("NO_AT_BRIDGE", "1");
+    auto source =
+        startedSource({ModifierKey::LeftControl}, {QStringLiteral("Control_L"), QStringLiteral("Shift+Control_L")});
+    test::GtkTextWindow window(QStringLiteral("sway bindings paste target"), test::GtkTextWindow::Field::text);
+    VirtualKeyboardKeyInjector keys;
+    ASSERT_TRUE(keys.open().ok());
+    ASSERT_TRUE(window.awaitFocus()) << window.failure().toStdString();
+    QProcess copy;
+    copy.start(QStringLiteral("wl-copy"),
+               {QStringLiteral("--foreground"), QStringLiteral("--"), QStringLiteral("pasted")});
+    ASSERT_TRUE(QTest::qWaitFor(
+        [] {
+            QProcess paste;
+            paste.start(QStringLiteral("wl-paste"), {QStringLiteral("--no-newline")});
+            return paste.waitForFinished(kWaitMs) && paste.readAllStandardOutput() == "pasted";
+        },
+        kWaitMs));
+
+    source->setOwnKeysSending(true);
+    const Result<void> pasted = keys.postPaste(PasteChord::control, {});
+    source->setOwnKeysSending(false);
+    ASSERT_TRUE(pasted.ok()) << pasted.error().logText().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.currentText() == QStringLiteral("pasted"); }, kWaitMs))
+        << window.currentText().value_or("?").toStdString();
+    copy.kill();
+    copy.waitForFinished(kWaitMs);
+
+    // The user's own tap after it is the first change told.
+    ASSERT_TRUE(m_keyboard.tap(SeatKeyboard::kLeftControl));
+    ASSERT_TRUE(awaitChanges(2));
+    EXPECT_EQ(m_changes,
+              (QList<Change>{{ModifierKey::LeftControl, ModifierFlag::Control}, {ModifierKey::LeftControl, 0}}));
 }
 
 TEST(SwayBindingKeySource, WithoutSwayStartFailsClearly)
