@@ -396,6 +396,10 @@ bool DictationRig::setHotkey(const Dictation &dictation, bool down)
         pressKeycode(kRightControl, down);
         return true;
     }
+    if (dictation.trigger == Dictation::Trigger::keyboard) {
+        dictation.holdKey(down);
+        return true;
+    }
     const std::unique_ptr<QProcess> toggle = m_app.startAnother({}, {QStringLiteral("--toggle")});
     const bool asked =
         toggle->waitForFinished(kWaitMs) && toggle->exitStatus() == QProcess::NormalExit && toggle->exitCode() == 0;

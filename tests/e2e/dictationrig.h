@@ -82,7 +82,10 @@ public:
         // Runs once the WAV is in, right before the release (the recording still runs).
         std::function<void()> beforeRelease;
         // toggle: `parlendoai --toggle` run to its end stands in for the press and for the release.
-        enum class Trigger { hotkey, toggle } trigger = Trigger::hotkey;
+        // keyboard: `holdKey` presses (true) and releases (false) the hotkey, as a keyboard the
+        // test brings (a compositor's own) does.
+        enum class Trigger { hotkey, toggle, keyboard } trigger = Trigger::hotkey;
+        std::function<void(bool down)> holdKey;
     };
     ::testing::AssertionResult dictate(const QString &wav, const Dictation &dictation);
     // Milliseconds since the last dictate() saw its commit line.
