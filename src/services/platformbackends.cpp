@@ -21,6 +21,7 @@
 #include "platform/keys/kwin/kglobalaccelkeysource.h"
 #include "platform/keys/portal/globalshortcutskeysource.h"
 #include "platform/keys/sessionmodifierkeysource.h"
+#include "platform/keys/sway/swaybindingkeysource.h"
 #include "platform/loginitem/linux/xdgautostartloginitem.h"
 #include "platform/overlay/linux/quickoverlaywindows.h"
 #include "platform/screens/linux/qtscreens.h"
@@ -86,6 +87,14 @@ std::unique_ptr<FakeInputKeyInjector> fakeInputKeys(ModifierKeySource &hotkeys)
     return fakeInput;
 }
 
+// sway's bindings see the virtual keyboard's keys as the user's.
+std::unique_ptr<VirtualKeyboardKeyInjector> virtualKeyboardKeys(ModifierKeySource &hotkeys)
+{
+    auto keyboard = std::make_unique<VirtualKeyboardKeyInjector>();
+    keyboard->setSendingObserver([&hotkeys](bool sending) { hotkeys.setOwnKeysSending(sending); });
+    return keyboard;
+}
+
 std::unique_ptr<KeyInjector> waylandKeyRoad(DesktopFamily family, DesktopSessionProbe &probe, DefaultsStore &defaults,
                                             Scheduler &scheduler, ModifierKeySource &hotkeys)
 {
@@ -95,7 +104,7 @@ std::unique_ptr<KeyInjector> waylandKeyRoad(DesktopFamily family, DesktopSession
     case DesktopFamily::kde:
         return openedKeys(fakeInputKeys(hotkeys), QStringLiteral("fake-input"), probe);
     case DesktopFamily::wlroots:
-        return openedKeys(std::make_unique<VirtualKeyboardKeyInjector>(), QStringLiteral("virtual-keyboard"), probe);
+        return openedKeys(virtualKeyboardKeys(hotkeys), QStringLiteral("virtual-keyboard"), probe);
     case DesktopFamily::x11:
     case DesktopFamily::otherWayland:
         break;
@@ -112,7 +121,8 @@ std::unique_ptr<ModifierKeySource> globalShortcuts(Scheduler &scheduler)
 }
 
 // The desktop's own shortcut roads for the hotkey, in the order they are tried.
-SessionModifierKeySource::Roads waylandHotkeyRoads(DesktopFamily family, Scheduler &scheduler)
+SessionModifierKeySource::Roads waylandHotkeyRoads(DesktopFamily family, Scheduler &scheduler,
+                                                   const QString &swaySocket)
 {
     SessionModifierKeySource::Roads roads;
     switch (family) {
@@ -125,6 +135,10 @@ SessionModifierKeySource::Roads waylandHotkeyRoads(DesktopFamily family, Schedul
         roads.push_back(std::make_unique<KGlobalAccelKeySource>());
         break;
     case DesktopFamily::wlroots:
+        // Other wlroots compositors offer no way to bind keys from outside.
+        if (!swaySocket.isEmpty())
+            roads.push_back(std::make_unique<SwayBindingKeySource>(swaySocket));
+        break;
     case DesktopFamily::otherWayland:
     case DesktopFamily::x11:
         break;
@@ -140,12 +154,12 @@ QString hotkeyReason(const KeyBindingState &state)
 
 // In a Wayland session the hotkey road is whatever the desktop's shortcut road last answered.
 void enterWaylandHotkeys(SessionModifierKeySource &keys, DesktopFamily family, DesktopSessionProbe &probe,
-                         Scheduler &scheduler)
+                         Scheduler &scheduler, const QString &swaySocket)
 {
     QObject::connect(&keys, &ModifierKeySource::bindingChanged, &probe, [&probe](const KeyBindingState &state) {
         probe.updateRoad(DesktopRoad::hotkey, {state.carrier, hotkeyReason(state)});
     });
-    keys.enterWaylandSession(waylandHotkeyRoads(family, scheduler));
+    keys.enterWaylandSession(waylandHotkeyRoads(family, scheduler, swaySocket));
 }
 
 }  // namespace
@@ -193,7 +207,7 @@ PlatformBackends linuxDesktopBackends()
                          if (session.family == DesktopFamily::x11)
                              return;
                          sessionKeys.enterWaylandSession(waylandKeyRoad(session.family, probe, defaults, scheduler, sessionHotkeys));
-                         enterWaylandHotkeys(sessionHotkeys, session.family, probe, scheduler);
+                         enterWaylandHotkeys(sessionHotkeys, session.family, probe, scheduler, swaySocket);
                          if (session.family == DesktopFamily::kde || session.family == DesktopFamily::wlroots)
                              useDataControlClipboard(sessionClipboard, probe);
                          // mutter hands each new X11 content to Wayland windows once it has read it.

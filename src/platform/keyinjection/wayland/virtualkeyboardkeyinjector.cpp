@@ -273,6 +273,16 @@ Result<void> VirtualKeyboardKeyInjector::sendChord(const std::vector<std::uint32
     }
     if (onTarget && !onTarget())
         return targetLeft();
+    if (m_sendingObserver)
+        m_sendingObserver(true);
+    const Result<void> sent = sendKeys(keys);
+    if (m_sendingObserver)
+        m_sendingObserver(false);
+    return sent;
+}
+
+Result<void> VirtualKeyboardKeyInjector::sendKeys(const std::vector<Key> &keys)
+{
     if (m_device->fresh) {
         sendKey(kShiftKeycode, true);
         sendKey(kShiftKeycode, false);

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -55,6 +56,10 @@ public:
     void finishText() override;
     // Not known here: the compositor tells no client which window has the focus.
     std::optional<QString> focusedWindowClass() override { return std::nullopt; }
+    // Told true before a chord's keys go out and false once they are sent, for a key source
+    // that sees our keys as the user's (a compositor's own key bindings do).
+    using SendingObserver = std::function<void(bool sending)>;
+    void setSendingObserver(SendingObserver observer) { m_sendingObserver = std::move(observer); }
 
 private:
     struct Device;
@@ -64,6 +69,7 @@ private:
     };
 
     Result<void> sendChord(const std::vector<std::uint32_t> &keysyms, const TargetCheck &onTarget);
+    Result<void> sendKeys(const std::vector<Key> &keys);
     std::optional<Key> keyFor(std::uint32_t keysym, bool *remapped);
     Result<void> uploadKeymap();
     void sendKey(std::uint32_t keycode, bool press);
@@ -71,6 +77,7 @@ private:
     void close();
 
     QString m_socket;
+    SendingObserver m_sendingObserver;
     std::unique_ptr<Device> m_device;
     SpareKeycodes m_spares;
 };
