@@ -1,7 +1,5 @@
 #include "qttextwindow.h"
 
-#include "gtktextwindow.h"
-
 #include <QProcessEnvironment>
 #include <QTest>
 
@@ -13,7 +11,7 @@ constexpr int kWaitMs = 10000;
 
 }  // namespace
 
-QtTextWindow::QtTextWindow(const QString &title, Platform platform) : m_title(title)
+QtTextWindow::QtTextWindow(const QString &title, Platform platform)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     // The test main's offscreen stand-in is no place for a window another program types into.
@@ -28,16 +26,6 @@ QtTextWindow::~QtTextWindow()
 {
     m_process.kill();
     m_process.waitForFinished(kWaitMs);
-}
-
-bool QtTextWindow::focus()
-{
-    m_failure.clear();
-    if (!awaitLine("shown"))
-        return fail(QStringLiteral("the window never said it was shown"));
-    if (!focusWindowNamed(m_title))
-        return fail(QStringLiteral("no window named %1 took the focus").arg(m_title));
-    return awaitLine("focused") || fail(QStringLiteral("the field never reported taking the focus"));
 }
 
 bool QtTextWindow::awaitFocus()
@@ -61,8 +49,9 @@ std::optional<QString> QtTextWindow::currentText()
 
 QByteArray QtTextWindow::readLine()
 {
-    QTest::qWaitFor([&] { return m_process.canReadLine() || m_process.state() == QProcess::NotRunning; }, kWaitMs);
-    if (!m_process.canReadLine())
+    const bool answered = QTest::qWaitFor(
+        [&] { return m_process.canReadLine() || m_process.state() == QProcess::NotRunning; }, kWaitMs);
+    if (!answered || !m_process.canReadLine())
         return {};
     QByteArray line = m_process.readLine();
     return line.endsWith('\n') ? line.chopped(1) : line;

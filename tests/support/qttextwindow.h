@@ -23,11 +23,9 @@ public:
 
     qint64 pid() const { return m_process.processId(); }
 
-    // Gives the window the X input focus and waits until its field holds the keyboard focus; false
-    // when a step did not happen within 10 s (failure() tells which).
-    bool focus();
-    // The same where a compositor focuses a new window itself (a native Wayland window): waits for
-    // the field to report the focus, asking the X server nothing.
+    // Waits until the window is shown and its field holds the keyboard focus, as a compositor (or a
+    // window manager) gives it to a new window; false when a step did not happen within 10 s
+    // (failure() tells which).
     bool awaitFocus();
     QString failure() const { return m_failure; }
     // The field's text as the window itself reads it (whatever accessibility can tell); nothing
@@ -41,7 +39,6 @@ private:
     bool awaitLine(const QByteArray &expected);
     bool fail(const QString &what);
 
-    QString m_title;
     QProcess m_process;
     QString m_failure;
 };
