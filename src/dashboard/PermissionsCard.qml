@@ -5,7 +5,8 @@ import ParlendoAi.App
 
 // The two permissions, each with its state and, while missing, a button to the settings that grant
 // it; under them the desktop's roads that do not work in this session, each with why and what the
-// user can do (none in an X11 session, where all of them work).
+// user can do, such as the desktop shortcut to bind where there is no hotkey (none in an X11
+// session, where all of them work).
 ColumnLayout {
     id: root
     required property QtObject dashboard
@@ -65,6 +66,9 @@ ColumnLayout {
         required property string title
         required property string status
         required property string symbol
+        required property string advice
+        required property string command
+        required property bool commandCopied
         objectName: road + "Road"
         Layout.fillWidth: true
         spacing: 12
@@ -90,6 +94,15 @@ ColumnLayout {
                 wrapMode: Text.Wrap
                 font.pixelSize: Theme.caption1; font.family: Theme.roundedFamily
                 color: Theme.secondaryText
+            }
+            ToggleCommandAdvice {
+                Layout.fillWidth: true
+                Layout.topMargin: 4
+                uiLocale: root.uiLocale
+                text: roadRow.advice
+                command: roadRow.command
+                copied: roadRow.commandCopied
+                onCopyRequested: root.dashboard.unavailableRoads.copyCommand(roadRow.road)
             }
         }
     }

@@ -3,7 +3,8 @@ import QtQuick.Layouts
 import ParlendoAi.Services
 import ParlendoAi.App
 
-// Step 3: the dictation hotkey, applied the moment it is picked, over a still picture of its use.
+// Step 3: the dictation hotkey, applied the moment it is picked, over a still picture of its use;
+// where the desktop session gives the hotkey no road, why, and the desktop shortcut to bind instead.
 ColumnLayout {
     id: step
     required property QtObject model
@@ -15,7 +16,10 @@ ColumnLayout {
         title: Localizer.text("onboarding.hotkey.title", Localizer.locale)
         subtitle: Localizer.text("onboarding.hotkey.subtitle", Localizer.locale)
     }
+    // The hold-to-speak picture gives way to the notice where holding the key does nothing.
     ColumnLayout {
+        objectName: "hotkeyIllustration"
+        visible: roadNotices.count === 0
         Layout.alignment: Qt.AlignHCenter
         spacing: 16
         Item {
@@ -108,6 +112,61 @@ ColumnLayout {
         font.family: Theme.roundedFamily
         font.pixelSize: Theme.caption1
         color: Theme.tertiaryText
+    }
+    Repeater {
+        id: roadNotices
+        model: step.model.hotkeyRoad
+        Rectangle {
+            id: roadNotice
+            required property string road
+            required property string status
+            required property string advice
+            required property string command
+            required property bool commandCopied
+            objectName: "hotkeyRoadNotice"
+            Layout.fillWidth: true
+            Layout.leftMargin: 40
+            Layout.rightMargin: 40
+            implicitHeight: noticeRow.implicitHeight + 24
+            radius: 10
+            color: Qt.rgba(Theme.colors.warning.r, Theme.colors.warning.g, Theme.colors.warning.b, 0.08)
+            border.width: 0.5
+            border.color: Qt.rgba(Theme.colors.warning.r, Theme.colors.warning.g, Theme.colors.warning.b, 0.25)
+            RowLayout {
+                id: noticeRow
+                x: 12
+                y: 12
+                width: parent.width - 24
+                spacing: 10
+                SymbolIcon {
+                    Layout.alignment: Qt.AlignTop
+                    Layout.topMargin: 1
+                    symbol: "exclamationmark.triangle.fill"
+                    color: Theme.colors.warning
+                    pointSize: Theme.callout
+                }
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    spacing: 6
+                    Text {
+                        Layout.fillWidth: true
+                        text: roadNotice.status
+                        wrapMode: Text.Wrap
+                        font.family: Theme.roundedFamily
+                        font.pixelSize: Theme.caption1
+                        color: Theme.secondaryText
+                    }
+                    ToggleCommandAdvice {
+                        Layout.fillWidth: true
+                        uiLocale: Localizer.locale
+                        text: roadNotice.advice
+                        command: roadNotice.command
+                        copied: roadNotice.commandCopied
+                        onCopyRequested: step.model.hotkeyRoad.copyCommand(roadNotice.road)
+                    }
+                }
+            }
+        }
     }
     Item { Layout.fillHeight: true }
 

@@ -81,7 +81,8 @@ OnboardingModel::OnboardingModel(Services services, QObject *parent)
       m_senseVoice(
           new ModelDownloadCard(senseVoiceBackend(services.senseVoiceEngine, services.senseVoiceDownloader), this)),
       m_correction(new ModelDownloadCard(
-          correctionBackend(services.correctionDownloader, [this] { correctionDownloadSucceeded(); }), this))
+          correctionBackend(services.correctionDownloader, [this] { correctionDownloadSucceeded(); }), this)),
+      m_hotkeyRoad(services.desktopRoads, {.withNotes = false, .only = DesktopRoad::hotkey})
 {
     readSettings();
     m_micGranted = m_services.grants.microphoneStatus() == PermissionGrants::MicrophoneStatus::authorized;

@@ -2,6 +2,7 @@
 
 #include "core/lifetimeguard.h"
 #include "core/scheduler.h"
+#include "settings/desktoproadnotices.h"
 #include "settings/interfacelanguage.h"
 #include "settings/sharedmodels.h"
 
@@ -15,6 +16,7 @@ namespace parlendo {
 
 class ASRSettings;
 class Accessibility;
+class DesktopRoadsModel;
 class GGUFModelDownloader;
 class LocalSpeechEngine;
 class ModelDownloadCard;
@@ -70,6 +72,9 @@ class OnboardingModel : public QObject {
     Q_PROPERTY(QString keyCapText READ keyCapText NOTIFY textsChanged)
     Q_PROPERTY(QString indicatorDescription READ indicatorDescription NOTIFY textsChanged)
     Q_PROPERTY(QString completeSubtitle READ completeSubtitle NOTIFY textsChanged)
+    // The hotkey road with the roads model's roles while the hotkey does not work in this session
+    // (the hotkey step then shows why, and the desktop shortcut to bind instead), else no row.
+    Q_PROPERTY(QAbstractItemModel *hotkeyRoad READ hotkeyRoad CONSTANT)
 public:
     static constexpr int kTotalSteps = 6;
     enum Step { welcome = 0, permissions = 1, speechModel = 2, hotkey = 3, personalize = 4, complete = 5 };
@@ -87,6 +92,7 @@ public:
         const LocalSpeechEngine &senseVoiceEngine;  // the presence of its model files
         SpeechModelDownloader &senseVoiceDownloader;
         GGUFModelDownloader &correctionDownloader;
+        DesktopRoadsModel &desktopRoads;
     };
 
     explicit OnboardingModel(Services services, QObject *parent = nullptr);
@@ -104,6 +110,7 @@ public:
     bool axGranted() const { return m_axGranted; }
     ModelDownloadCard &senseVoice() { return *m_senseVoice; }
     ModelDownloadCard &correction() { return *m_correction; }
+    QAbstractItemModel *hotkeyRoad() { return &m_hotkeyRoad; }
     QObject *senseVoiceCard() const;
     QObject *correctionCard() const;
     bool showCheckmark() const { return m_showCheckmark; }
@@ -178,6 +185,7 @@ private:
     Services m_services;
     ModelDownloadCard *m_senseVoice;
     ModelDownloadCard *m_correction;
+    DesktopRoadNotices m_hotkeyRoad;
     int m_currentStep = welcome;
     bool m_viewShown = false;
     bool m_micGranted = false;

@@ -1,6 +1,7 @@
 // The hotkey page: the chosen key as a key cap with the hold, speak and release steps, the key
-// picker (with a hint when Fn is chosen, and a notice while the desktop session gives the hotkey no
-// road), how to use it, and the translate mode. Lays out and binds
+// picker (with a hint when Fn is chosen, what the desktop bound where the desktop binds the key, and
+// a notice while the desktop session gives the hotkey no road, with the desktop shortcut to bind
+// instead, or a note about the road it has), how to use it, and the translate mode. Lays out and binds
 // only; the key and its labels are HotkeyPageModel's.
 //
 // Needs from its creator: `model` (HotkeyPageModel), and the app's services and theme in its engine
@@ -141,19 +142,71 @@ Item {
                     }
                 }
             }
+            Rectangle {
+                objectName: "boundTriggerNotice"
+                visible: page.model.boundTrigger.length > 0
+                Layout.fillWidth: true
+                implicitHeight: boundColumn.implicitHeight + 24
+                radius: 10
+                color: page.withAlpha(ThemeColors.accent, 0.06)
+                border.width: 0.5
+                border.color: page.withAlpha(ThemeColors.accent, 0.2)
+                ColumnLayout {
+                    id: boundColumn
+                    x: 12
+                    y: 12
+                    width: parent.width - 24
+                    spacing: 8
+                    RowLayout {
+                        Layout.fillWidth: true
+                        spacing: 10
+                        SymbolIcon {
+                            symbol: "keyboard"
+                            color: ThemeColors.accent
+                            pointSize: Theme.callout
+                        }
+                        Text {
+                            Layout.fillWidth: true
+                            text: page.tr("hotkey.bound_by_desktop")
+                            font.family: Theme.roundedFamily
+                            font.pixelSize: Theme.caption1
+                            font.weight: Font.DemiBold
+                            color: Theme.primaryText
+                        }
+                        KeyChip { objectName: "boundTrigger"; text: page.model.boundTrigger }
+                    }
+                    Text {
+                        objectName: "bindingNote"
+                        visible: text.length > 0
+                        Layout.fillWidth: true
+                        text: page.model.bindingNote
+                        wrapMode: Text.Wrap
+                        font.family: Theme.roundedFamily
+                        font.pixelSize: Theme.caption1
+                        color: Theme.secondaryText
+                    }
+                }
+            }
             Repeater {
                 model: page.model.hotkeyRoad
                 Rectangle {
                     id: roadNotice
+                    required property string road
                     required property string title
                     required property string status
+                    required property bool available
+                    required property string advice
+                    required property string command
+                    required property bool commandCopied
+                    // A road that works with a note informs; one that does not work warns.
+                    readonly property color tint: available ? ThemeColors.notice : ThemeColors.warning
                     objectName: "hotkeyRoadNotice"
                     Layout.fillWidth: true
                     implicitHeight: roadRow.implicitHeight + 24
                     radius: 10
-                    color: page.withAlpha(ThemeColors.warning, 0.08)
+                    color: page.withAlpha(tint, 0.08)
                     border.width: 0.5
-                    border.color: page.withAlpha(ThemeColors.warning, 0.25)
+                    border.color: page.withAlpha(tint, 0.25)
                     RowLayout {
                         id: roadRow
                         x: 12
@@ -163,8 +216,8 @@ Item {
                         SymbolIcon {
                             Layout.alignment: Qt.AlignTop
                             Layout.topMargin: 1
-                            symbol: "exclamationmark.triangle.fill"
-                            color: ThemeColors.warning
+                            symbol: roadNotice.available ? "info.circle.fill" : "exclamationmark.triangle.fill"
+                            color: roadNotice.tint
                             pointSize: Theme.callout
                         }
                         ColumnLayout {
@@ -186,6 +239,15 @@ Item {
                                 font.family: Theme.roundedFamily
                                 font.pixelSize: Theme.caption1
                                 color: Theme.secondaryText
+                            }
+                            ToggleCommandAdvice {
+                                Layout.fillWidth: true
+                                Layout.topMargin: 6
+                                uiLocale: page.uiLocale
+                                text: roadNotice.advice
+                                command: roadNotice.command
+                                copied: roadNotice.commandCopied
+                                onCopyRequested: page.model.hotkeyRoad.copyCommand(roadNotice.road)
                             }
                         }
                     }

@@ -1,5 +1,6 @@
 #include "preferences/hotkeypagemodel.h"
 
+#include "preferences/desktopkeybinding.h"
 #include "session/voiceinputsessioncontroller.h"
 #include "settings/asrsettings.h"
 #include "settings/localization.h"
@@ -7,14 +8,18 @@
 namespace parlendo {
 
 HotkeyPageModel::HotkeyPageModel(ASRSettings &settings, VoiceInputSessionController &session, DesktopRoadsModel &roads,
-                                 QObject *parent)
+                                 const DesktopKeyBinding &binding, QObject *parent)
     : QObject(parent),
       m_settings(settings),
       m_session(session),
-      m_hotkeyRoad(roads, {.withNotes = false, .only = DesktopRoad::hotkey})
+      m_binding(binding),
+      m_hotkeyRoad(roads, {.withNotes = true, .only = DesktopRoad::hotkey})
 {
     connect(&m_settings, &ASRSettings::hotkeyTypeChanged, this, &HotkeyPageModel::hotkeyChanged);
     connect(&m_settings, &ASRSettings::interfaceLanguageChanged, this, &HotkeyPageModel::hotkeyChanged);
+    // The note names the chosen key in the interface language.
+    connect(this, &HotkeyPageModel::hotkeyChanged, this, &HotkeyPageModel::bindingChanged);
+    connect(&m_binding, &DesktopKeyBinding::changed, this, &HotkeyPageModel::bindingChanged);
 }
 
 AppSupportedLocale HotkeyPageModel::locale() const { return resolvedLocale(m_settings.interfaceLanguage()); }
@@ -24,6 +29,26 @@ QString HotkeyPageModel::hotkeyType() const { return rawValue(m_settings.hotkeyT
 QString HotkeyPageModel::shortLabel() const { return localizedLabel(m_settings.hotkeyType(), locale()); }
 
 bool HotkeyPageModel::showsFnHint() const { return m_settings.hotkeyType() == HotkeyType::fn; }
+
+QString HotkeyPageModel::boundTrigger() const
+{
+    const KeyBindingState &state = m_binding.state();
+    return state.isBound() ? state.triggers.join(QStringLiteral(", ")) : QString();
+}
+
+QString HotkeyPageModel::bindingNote() const
+{
+    const KeyBindingState &state = m_binding.state();
+    if (!state.isBound() || state.triggers.isEmpty())
+        return {};
+    const HotkeyType chosen = m_settings.hotkeyType();
+    for (const QString &trigger : state.triggers) {
+        if (triggerNamesKey(trigger, chosen))
+            return {};
+    }
+    return localizedText(QStringLiteral("hotkey.bound_instead"), locale())
+        .arg(hotkeyOptionLabel(chosen, locale()), boundTrigger());
+}
 
 QVariantList HotkeyPageModel::keyOptions() const
 {

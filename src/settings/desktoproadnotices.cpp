@@ -6,6 +6,7 @@ namespace parlendo {
 
 DesktopRoadNotices::DesktopRoadNotices(DesktopRoadsModel &roads, Selection selection, QObject *parent)
     : QSortFilterProxyModel(parent),
+      m_roads(roads),
       m_selection(selection)
 {
     setSourceModel(&roads);
@@ -20,5 +21,7 @@ bool DesktopRoadNotices::filterAcceptsRow(int sourceRow, const QModelIndex &sour
         return true;
     return m_selection.withNotes && row.data(DesktopRoadsModel::NotedRole).toBool();
 }
+
+void DesktopRoadNotices::copyCommand(const QString &road) { m_roads.copyCommand(road); }
 
 }  // namespace parlendo

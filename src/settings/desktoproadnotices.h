@@ -24,10 +24,14 @@ public:
 
     DesktopRoadNotices(DesktopRoadsModel &roads, Selection selection, QObject *parent = nullptr);
 
+    // The roads model's copyCommand(), for the views that see only the notices.
+    Q_INVOKABLE void copyCommand(const QString &road);
+
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
 
 private:
+    DesktopRoadsModel &m_roads;
     Selection m_selection;
 };
 

@@ -1,16 +1,23 @@
 #include "desktoproadsmodel.h"
 
 #include "desktopsessiontexts.h"
+#include "platform/clipboard/clipboard.h"
 
 namespace parlendo {
 
-DesktopRoadsModel::DesktopRoadsModel(const DesktopSessionProbe &probe, QObject *parent) : QAbstractListModel(parent)
+DesktopRoadsModel::DesktopRoadsModel(const DesktopSessionProbe &probe, Clipboard &clipboard, QObject *parent)
+    : QAbstractListModel(parent),
+      m_clipboard(clipboard)
 {
     if (probe.session())
         take(*probe.session());
     else
         connect(&probe, &DesktopSessionProbe::known, this, &DesktopRoadsModel::take);
     connect(&probe, &DesktopSessionProbe::roadsChanged, this, &DesktopRoadsModel::update);
+    connect(&m_clipboard, &Clipboard::changed, this, [this] {
+        if (rowCount() > 0)
+            emit dataChanged(index(0), index(rowCount() - 1), {CommandCopiedRole});
+    });
 }
 
 void DesktopRoadsModel::update(const DesktopSession &session)
@@ -39,7 +46,7 @@ void DesktopRoadsModel::setLocale(const QString &locale)
     m_locale = *parsed;
     emit localeChanged();
     if (rowCount() > 0)
-        emit dataChanged(index(0), index(rowCount() - 1), {TitleRole, StatusRole});
+        emit dataChanged(index(0), index(rowCount() - 1), {TitleRole, StatusRole, AdviceRole});
 }
 
 int DesktopRoadsModel::rowCount(const QModelIndex &parent) const
@@ -67,6 +74,12 @@ QVariant DesktopRoadsModel::data(const QModelIndex &index, int role) const
         return desktopRoadHasNote(*m_session, road);
     case SymbolRole:
         return desktopRoadSymbol(road);
+    case AdviceRole:
+        return desktopRoadAdvice(*m_session, road, m_locale);
+    case CommandRole:
+        return desktopRoadCommand(*m_session, road);
+    case CommandCopiedRole:
+        return holdsCommand(road);
     default:
         return {};
     }
@@ -74,8 +87,29 @@ QVariant DesktopRoadsModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> DesktopRoadsModel::roleNames() const
 {
-    return {{RoadRole, "road"},     {TitleRole, "title"}, {AvailableRole, "available"}, {ReasonRole, "reason"},
-            {StatusRole, "status"}, {NotedRole, "noted"}, {SymbolRole, "symbol"}};
+    return {{RoadRole, "road"},          {TitleRole, "title"},    {AvailableRole, "available"},
+            {ReasonRole, "reason"},      {StatusRole, "status"},  {NotedRole, "noted"},
+            {SymbolRole, "symbol"},      {AdviceRole, "advice"},  {CommandRole, "command"},
+            {CommandCopiedRole, "commandCopied"}};
+}
+
+void DesktopRoadsModel::copyCommand(const QString &road)
+{
+    if (!m_session)
+        return;
+    for (DesktopRoad candidate : kAllDesktopRoads) {
+        const QString command = desktopRoadCommand(*m_session, candidate);
+        if (rawValue(candidate) == road && !command.isEmpty())
+            m_clipboard.setText(command);
+    }
+}
+
+// Only while the text is still ours: another application's copy of the same words is not ours
+// to call copied.
+bool DesktopRoadsModel::holdsCommand(DesktopRoad road) const
+{
+    const QString command = desktopRoadCommand(*m_session, road);
+    return !command.isEmpty() && m_clipboard.ownsContent() && m_clipboard.text() == command;
 }
 
 }  // namespace parlendo

@@ -2,6 +2,8 @@
 
 #include "localization.h"
 
+#include <optional>
+
 namespace parlendo {
 namespace {
 
@@ -13,6 +15,9 @@ struct ReasonText {
 
 constexpr ReasonText kReasonTexts[] = {
     {DesktopRoad::hotkey, "xwayland", textKey("desktop_session.hotkey.xwayland")},
+    {DesktopRoad::hotkey, "no-hotkey-road", textKey("desktop_session.hotkey.no-hotkey-road")},
+    {DesktopRoad::hotkey, "refused", textKey("desktop_session.hotkey.refused")},
+    {DesktopRoad::hotkey, "session-closed", textKey("desktop_session.hotkey.session-closed")},
     {DesktopRoad::keys, "no-key-road", textKey("desktop_session.keys.no-key-road")},
     {DesktopRoad::keys, "portal-waiting", textKey("desktop_session.keys.portal-waiting")},
     {DesktopRoad::keys, "portal-refused", textKey("desktop_session.keys.portal-refused")},
@@ -23,10 +28,11 @@ constexpr ReasonText kReasonTexts[] = {
     {DesktopRoad::clipboard, "untested-compositor", textKey("desktop_session.clipboard.untested-compositor")},
 };
 
-// A road that works but that the user should know something about.
+// A road that works but that the user should know something about; a note without a family holds
+// wherever its carrier does.
 struct NoteText {
     DesktopRoad road;
-    DesktopFamily family;
+    std::optional<DesktopFamily> family;
     const char *carrier;
     const char *key;
 };
@@ -34,6 +40,10 @@ struct NoteText {
 constexpr NoteText kNoteTexts[] = {
     // GNOME shows its sharing indicator for as long as the app's remote desktop session exists.
     {DesktopRoad::keys, DesktopFamily::gnome, "portal", textKey("desktop_session.keys.portal.gnome")},
+    // kglobalaccel binds a key by its name, which is the same on both sides of the keyboard.
+    {DesktopRoad::hotkey, std::nullopt, "kglobalaccel", textKey("desktop_session.hotkey.kglobalaccel")},
+    // A sway binding consumes its key: the focused window never receives it.
+    {DesktopRoad::hotkey, std::nullopt, "sway-bindings", textKey("desktop_session.hotkey.sway-bindings")},
 };
 
 const NoteText *noteFor(const DesktopSession &session, DesktopRoad road)
@@ -42,7 +52,8 @@ const NoteText *noteFor(const DesktopSession &session, DesktopRoad road)
     if (!availability.isAvailable())
         return nullptr;
     for (const NoteText &note : kNoteTexts) {
-        if (note.road == road && note.family == session.family && availability.carrier == QLatin1String(note.carrier))
+        if (note.road == road && (!note.family || note.family == session.family) &&
+            availability.carrier == QLatin1String(note.carrier))
             return &note;
     }
     return nullptr;
@@ -82,6 +93,20 @@ QString desktopRoadStatusText(const DesktopSession &session, DesktopRoad road, A
 }
 
 bool desktopRoadHasNote(const DesktopSession &session, DesktopRoad road) { return noteFor(session, road) != nullptr; }
+
+QString desktopRoadCommand(const DesktopSession &session, DesktopRoad road)
+{
+    if (road == DesktopRoad::hotkey && !session.road(road).isAvailable())
+        return QStringLiteral("parlendoai --toggle");
+    return {};
+}
+
+QString desktopRoadAdvice(const DesktopSession &session, DesktopRoad road, AppSupportedLocale locale)
+{
+    if (desktopRoadCommand(session, road).isEmpty())
+        return {};
+    return localizedText(QStringLiteral("desktop_session.hotkey.toggle_advice"), locale);
+}
 
 QString desktopRoadSymbol(DesktopRoad road)
 {

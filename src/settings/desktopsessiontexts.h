@@ -14,6 +14,11 @@ QString desktopRoadTitle(DesktopRoad road, AppSupportedLocale locale);
 QString desktopRoadStatusText(const DesktopSession &session, DesktopRoad road, AppSupportedLocale locale);
 // Whether the road works but its status text tells more than that.
 bool desktopRoadHasNote(const DesktopSession &session, DesktopRoad road);
+// What the user can do instead while the road does not work, in the interface language, and the
+// command that advice is about: for the hotkey, a desktop shortcut that runs `parlendoai --toggle`.
+// Empty for a road that works or offers no such way round.
+QString desktopRoadAdvice(const DesktopSession &session, DesktopRoad road, AppSupportedLocale locale);
+QString desktopRoadCommand(const DesktopSession &session, DesktopRoad road);
 // The road's icon in the app's symbol set.
 QString desktopRoadSymbol(DesktopRoad road);
 

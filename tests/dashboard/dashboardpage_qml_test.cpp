@@ -192,9 +192,29 @@ TEST(DashboardPageQml, TheRoadsThatDoNotWorkShowUnderThePermissions)
             if (row) {
                 EXPECT_EQ(test::findQuickItem(row, QLatin1String("status"))->property("text").toString(),
                           desktopRoadStatusText(session, road, c.locale));
+                QQuickItem *command = test::findQuickItem(row, QLatin1String("toggleCommand"));
+                EXPECT_EQ(command && command->isVisible(), road == DesktopRoad::hotkey);
             }
         }
     }
+}
+
+// Where no key source answers, the hotkey's row offers the toggle command and copies it through
+// the app's clipboard.
+TEST(DashboardPageQml, TheHotkeyRowCopiesTheToggleCommand)
+{
+    DashboardPageWindow page;
+    page.desktopSession.setSession(
+        describeSessionWith(DesktopFamily::otherWayland, DesktopRoad::hotkey, {{}, QStringLiteral("no-hotkey-road")}));
+    page.page.appear();
+    ASSERT_EQ(page.load().toStdString(), "");
+    page.desktopSession.detect();
+    QQuickItem *row = page.item("hotkeyRoad");
+    ASSERT_TRUE(row);
+    EXPECT_EQ(test::findQuickItem(row, QLatin1String("toggleCommand"))->property("text").toString(),
+              QStringLiteral("parlendoai --toggle"));
+    QMetaObject::invokeMethod(test::findQuickItem(row, QLatin1String("copyCommandButton")), "clicked");
+    EXPECT_EQ(page.clipboard.text(), QStringLiteral("parlendoai --toggle"));
 }
 
 TEST(DashboardPageQml, NoHeaderItemWithoutAnUpdate)

@@ -183,13 +183,15 @@ TEST(DashboardOnX11, TheWaveMovesWhileRecordingAndNothingAnimatesInIdle)
     expectStill(page, frames);
 }
 
-TEST(DashboardOnX11, PermissionsWithTheRoadsAKdeSessionLacks)
+// The permissions card with a Wayland session's roads, in English and Chinese: `name` gets the
+// locale for its %1.
+void shootPermissions(const DesktopSession &session, const QString &name)
 {
     for (AppSupportedLocale locale : {AppSupportedLocale::en, AppSupportedLocale::zhHans}) {
         SCOPED_TRACE(rawValue(locale).toStdString());
         DashboardPageWindow page(locale, {860, 1400});
         fill(page);
-        page.desktopSession.setSession(describeSession({DesktopFamily::kde, FamilyEvidence::sessionBus}));
+        page.desktopSession.setSession(session);
         page.desktopRoads.setLocale(rawValue(locale));
         page.page.appear();
         page.answerTrust(true);
@@ -201,8 +203,22 @@ TEST(DashboardOnX11, PermissionsWithTheRoadsAKdeSessionLacks)
         ASSERT_TRUE(frames.awaitQuiet());
         const QImage shot = page.window().grabWindow();
         ASSERT_FALSE(shot.isNull());
-        EXPECT_TRUE(shot.save(shotPath(QStringLiteral("dashboard-kde-session-%1.png").arg(rawValue(locale)))));
+        EXPECT_TRUE(shot.save(shotPath(name.arg(rawValue(locale)))));
     }
+}
+
+TEST(DashboardOnX11, PermissionsWithTheRoadsAKdeSessionLacks)
+{
+    shootPermissions(describeSession({DesktopFamily::kde, FamilyEvidence::sessionBus}),
+                     QStringLiteral("dashboard-kde-session-%1.png"));
+}
+
+// Where no key source answers: the hotkey's row says why and offers the toggle command.
+TEST(DashboardOnX11, PermissionsWithTheToggleCommandWhereNoKeySourceAnswers)
+{
+    shootPermissions(describeSessionWith(DesktopFamily::otherWayland, DesktopRoad::hotkey,
+                                         {{}, QStringLiteral("no-hotkey-road")}),
+                     QStringLiteral("dashboard-no-hotkey-road-%1.png"));
 }
 
 }  // namespace

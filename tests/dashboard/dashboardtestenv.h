@@ -86,7 +86,7 @@ public:
     FakePrivacySettings privacy;
     FakeUpdateOffer updates;
     FakeDesktopSessionProbe desktopSession;  // undetected until the test detects it
-    DesktopRoadsModel desktopRoads{desktopSession};
+    DesktopRoadsModel desktopRoads{desktopSession, clipboard};
     std::function<void(float)> levelCallback = [](float) {};
     int levelCallbackSets = 0;
     DashboardPage page{DashboardPage::Services{[this](DashboardPage::AudioLevelCallback callback) {

@@ -132,7 +132,7 @@ TEST_F(OnboardingModelTest, DesktopMicrophoneGrantHidesTheSkipButton)
     rig.settings.setOnboardingLastStep(OnboardingModel::permissions);
     OnboardingModel model(OnboardingModel::Services{rig.settings, rig.scheduler, desktop, rig.accessibility, rig.host,
                                                     rig.senseVoiceEngine, rig.senseVoiceDownloader,
-                                                    rig.correctionDownloader});
+                                                    rig.correctionDownloader, rig.desktopRoads});
     model.viewAppeared();
     rig.answerTrust(false);
     EXPECT_TRUE(model.micGranted());

@@ -60,6 +60,23 @@ TEST(OnboardingScreenshots, EveryStepInBothLanguages)
     }
 }
 
+// The hotkey step where no key source answers: why, and the toggle command to bind instead.
+TEST(OnboardingScreenshots, TheHotkeyStepWhereTheHotkeyHasNoRoad)
+{
+    for (const Language &language : kLanguages) {
+        SCOPED_TRACE(language.tag);
+        OnboardingViewRig views(language.language);
+        views.rig.desktopRoads.setLocale(QLatin1String(language.tag));
+        views.rig.desktopSession.setSession(describeSessionWith(DesktopFamily::otherWayland, DesktopRoad::hotkey,
+                                                                {{}, QStringLiteral("no-hotkey-road")}));
+        views.rig.desktopSession.detect();
+        views.rig.settings.setOnboardingLastStep(OnboardingModel::hotkey);
+        ASSERT_EQ(views.loadOnboarding({640, 560}), QString());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return settled(views); }, 5000));
+        save(views.window(), QStringLiteral("step3-no-hotkey-road-%1").arg(QLatin1String(language.tag)));
+    }
+}
+
 TEST(OnboardingScreenshots, PrivacyPageAndNoticesSheet)
 {
     for (const Language &language : kLanguages) {

@@ -9,12 +9,15 @@
 #include "onboarding/modeldownloadcard.h"
 #include "onboarding/onboardingmodel.h"
 #include "platform/accessibility/fake/fakeaccessibility.h"
+#include "platform/clipboard/fake/fakeclipboard.h"
+#include "platform/desktopsession/fake/fakedesktopsessionprobe.h"
 #include "platform/defaults/fake/fakedefaultsstore.h"
 #include "platform/loginitem/fake/fakeloginitem.h"
 #include "recognition/localspeechengine.h"
 #include "recognition/speechmodeldownloader.h"
 #include "session/fake/fakesessionports.h"
 #include "settings/asrsettings.h"
+#include "settings/desktoproadsmodel.h"
 #include "settings/recordingindicators.h"
 #include "settings/usagecountssync.h"
 
@@ -50,7 +53,7 @@ public:
     {
         model = std::make_unique<OnboardingModel>(
             OnboardingModel::Services{settings, scheduler, grants, accessibility, host, senseVoiceEngine,
-                                      senseVoiceDownloader, correctionDownloader});
+                                      senseVoiceDownloader, correctionDownloader, desktopRoads});
         return *model;
     }
 
@@ -67,6 +70,9 @@ public:
     SenseVoiceFiles senseVoiceEngine;
     SenseVoiceDownloader senseVoiceDownloader{SenseVoiceDownloader::profile()};
     GGUFModelDownloader correctionDownloader;
+    FakeDesktopSessionProbe desktopSession;  // the test detects it, in the session it sets
+    FakeClipboard clipboard;
+    DesktopRoadsModel desktopRoads{desktopSession, clipboard};
     std::unique_ptr<OnboardingModel> model;
 
     // Answers the trust reads held so far with the given trust.

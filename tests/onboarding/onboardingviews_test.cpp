@@ -55,6 +55,32 @@ TEST(OnboardingViews, HotkeyOptionsAndKeyCapInEnglishAndChinese)
     }
 }
 
+// Where the desktop session gives the hotkey no road, the hotkey step says why and offers the
+// toggle command, which its button copies through the app's clipboard; in X11 it shows neither.
+TEST(OnboardingViews, TheHotkeyStepOffersTheToggleCommandWhereTheHotkeyHasNoRoad)
+{
+    for (bool hasRoad : {true, false}) {
+        SCOPED_TRACE(hasRoad);
+        OnboardingViewRig views;
+        views.rig.desktopSession.setSession(hasRoad ? describeSession({})
+                                                    : describeSessionWith(DesktopFamily::otherWayland, DesktopRoad::hotkey,
+                                                                          {{}, QStringLiteral("no-hotkey-road")}));
+        views.rig.desktopSession.detect();
+        views.rig.settings.setOnboardingLastStep(OnboardingModel::hotkey);
+        ASSERT_EQ(views.loadOnboarding(), QString());
+        EXPECT_EQ(views.visibleTexts().contains(
+                      localizedText(QStringLiteral("desktop_session.hotkey.no-hotkey-road"), AppSupportedLocale::en)),
+                  !hasRoad);
+        QQuickItem *command = views.item(QStringLiteral("toggleCommand"));
+        ASSERT_EQ(command != nullptr, !hasRoad);
+        if (!command)
+            continue;
+        EXPECT_EQ(command->property("text").toString(), QStringLiteral("parlendoai --toggle"));
+        QMetaObject::invokeMethod(views.item(QStringLiteral("copyCommandButton")), "clicked");
+        EXPECT_EQ(views.rig.clipboard.text(), QStringLiteral("parlendoai --toggle"));
+    }
+}
+
 TEST(OnboardingViews, LanguageSwitchRelabelsEveryText)
 {
     OnboardingViewRig views;

@@ -7,6 +7,7 @@
 #include "platform/accessibility/accessibility.h"
 #include "platform/audio/fake/fakeaudiosystem.h"
 #include "platform/defaults/fake/fakedefaultsstore.h"
+#include "platform/clipboard/fake/fakeclipboard.h"
 #include "platform/desktopsession/fake/fakedesktopsessionprobe.h"
 #include "platform/loginitem/fake/fakeloginitem.h"
 #include "platform/privacy/fake/fakeprivacysettings.h"
@@ -109,7 +110,8 @@ public:
     CountingGrants grants;
     DelayedAccessibility accessibility{scheduler};
     FakeDesktopSessionProbe desktopSession;  // undetected until the test detects it
-    DesktopRoadsModel desktopRoads{desktopSession};
+    FakeClipboard clipboard;
+    DesktopRoadsModel desktopRoads{desktopSession, clipboard};
     FakePrivacySettings privacy;
     bool systemRecognizer = false;
     int reloads = 0;

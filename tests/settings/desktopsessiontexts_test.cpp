@@ -1,3 +1,4 @@
+#include "platform/clipboard/fake/fakeclipboard.h"
 #include "platform/desktopsession/fake/fakedesktopsessionprobe.h"
 #include "settings/desktoproadnotices.h"
 #include "settings/desktoproadsmodel.h"
@@ -5,6 +6,7 @@
 #include "settings/localization.h"
 
 #include <QAbstractItemModelTester>
+#include <QSet>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -87,6 +89,60 @@ TEST(DesktopSessionTexts, PortalKeysOnGnomeMentionTheSharingIndicator)
     EXPECT_FALSE(desktopRoadHasNote(describeSession({}), DesktopRoad::keys));
 }
 
+DesktopSession withHotkeyRoad(DesktopFamily family, RoadAvailability hotkey)
+{
+    return describeSessionWith(family, DesktopRoad::hotkey, std::move(hotkey));
+}
+
+// Where the hotkey has no road, every language says why, each reason in words of its own, and
+// advises binding the toggle command to a desktop shortcut; where it has one there is no such
+// advice, and KDE's global shortcuts and sway's bindings say what to know about them.
+TEST(DesktopSessionTexts, TheHotkeyRoadSaysWhyAndWhatToBindInstead)
+{
+    const struct {
+        const char *name;
+        DesktopSession session;
+        bool advised;
+        bool noted;
+    } cases[] = {
+        {"x11", describeSession({}), false, false},
+        {"portal", withHotkeyRoad(DesktopFamily::gnome, {QStringLiteral("global-shortcuts"), {}}), false, false},
+        {"kglobalaccel", withHotkeyRoad(DesktopFamily::kde, {QStringLiteral("kglobalaccel"), {}}), false, true},
+        {"sway", withHotkeyRoad(DesktopFamily::wlroots, {QStringLiteral("sway-bindings"), {}}), false, true},
+        {"xwayland", describeSession({DesktopFamily::kde, FamilyEvidence::sessionBus}), true, false},
+        {"no key source", withHotkeyRoad(DesktopFamily::otherWayland, {{}, QStringLiteral("no-hotkey-road")}), true,
+         false},
+        {"refused", withHotkeyRoad(DesktopFamily::gnome, {{}, QStringLiteral("refused")}), true, false},
+        {"session closed", withHotkeyRoad(DesktopFamily::kde, {{}, QStringLiteral("session-closed")}), true, false},
+    };
+    for (AppSupportedLocale locale : kAllAppSupportedLocales) {
+        const QString works = localizedText(QStringLiteral("desktop_session.available"), locale);
+        QSet<QString> explanations;
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ' ' + rawValue(locale).toStdString());
+            const QString status = desktopRoadStatusText(c.session, DesktopRoad::hotkey, locale);
+            const QString advice = desktopRoadAdvice(c.session, DesktopRoad::hotkey, locale);
+            EXPECT_FALSE(status.startsWith(QLatin1String("desktop_session.")) ||
+                         status == c.session.road(DesktopRoad::hotkey).reason)
+                << status.toStdString();
+            EXPECT_EQ(desktopRoadHasNote(c.session, DesktopRoad::hotkey), c.noted);
+            EXPECT_EQ(status == works, !c.advised && !c.noted);
+            if (status != works)
+                explanations << status;
+            EXPECT_EQ(!advice.isEmpty(), c.advised);
+            EXPECT_FALSE(advice.startsWith(QLatin1String("desktop_session."))) << advice.toStdString();
+            EXPECT_EQ(desktopRoadCommand(c.session, DesktopRoad::hotkey),
+                      c.advised ? QStringLiteral("parlendoai --toggle") : QString());
+            EXPECT_EQ(desktopRoadCommand(c.session, DesktopRoad::keys), QString());
+        }
+        EXPECT_EQ(explanations.size(), 6) << rawValue(locale).toStdString();
+    }
+    const QString kde = desktopRoadStatusText(cases[2].session, DesktopRoad::hotkey, AppSupportedLocale::en);
+    EXPECT_TRUE(kde.contains(u"either side")) << kde.toStdString();
+    const QString sway = desktopRoadStatusText(cases[3].session, DesktopRoad::hotkey, AppSupportedLocale::en);
+    EXPECT_TRUE(sway.contains(u"other apps no longer receive it")) << sway.toStdString();
+}
+
 // Which roads each status view lists: an X11 session none; a Wayland session the roads that do
 // not work, the settings rows also a road that works with a note, the hotkey page its own road.
 TEST(DesktopRoadNotices, EachViewListsTheRoadsItShouldMention)
@@ -114,7 +170,8 @@ TEST(DesktopRoadNotices, EachViewListsTheRoadsItShouldMention)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         FakeDesktopSessionProbe probe(c.session);
-        DesktopRoadsModel roads(probe);
+        FakeClipboard clipboard;
+        DesktopRoadsModel roads(probe, clipboard);
         DesktopRoadNotices notices(roads, c.selection);
         QAbstractItemModelTester tester(&notices, QAbstractItemModelTester::FailureReportingMode::Fatal);
         EXPECT_EQ(notices.rowCount(), 0);  // nothing before the session is known
@@ -130,7 +187,8 @@ TEST(DesktopRoadNotices, EachViewListsTheRoadsItShouldMention)
 TEST(DesktopRoadsModel, RowsComeWhenTheSessionIsKnownAndFollowTheLocale)
 {
     FakeDesktopSessionProbe probe(describeSession({DesktopFamily::kde, FamilyEvidence::sessionBus}));
-    DesktopRoadsModel model(probe);
+    FakeClipboard clipboard;
+    DesktopRoadsModel model(probe, clipboard);
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     QSignalSpy known(&model, &DesktopRoadsModel::knownChanged);
     EXPECT_EQ(model.rowCount(), 0);
@@ -158,7 +216,8 @@ TEST(DesktopRoadsModel, RowsComeWhenTheSessionIsKnownAndFollowTheLocale)
 TEST(DesktopRoadsModel, ARoadAnsweredAfterStartChangesItsRowAndTheNotices)
 {
     FakeDesktopSessionProbe probe(describeSession({DesktopFamily::gnome, FamilyEvidence::sessionBus}));
-    DesktopRoadsModel model(probe);
+    FakeClipboard clipboard;
+    DesktopRoadsModel model(probe, clipboard);
     DesktopRoadNotices unavailable(model, {});
     probe.detect();
     probe.updateRoad(DesktopRoad::keys, {{}, QStringLiteral("portal-waiting")});
@@ -171,12 +230,46 @@ TEST(DesktopRoadsModel, ARoadAnsweredAfterStartChangesItsRowAndTheNotices)
     EXPECT_EQ(unavailable.rowCount(), waiting - 1);
 }
 
+// The command goes through the clipboard, and its row says so while the clipboard still holds our
+// copy: not after another application's copy, even of the same words. A road without a command
+// copies nothing, and the hotkey's command goes once the hotkey road answers.
+TEST(DesktopRoadsModel, TheHotkeyCommandIsCopiedAndSaysSoWhileTheClipboardHoldsIt)
+{
+    FakeDesktopSessionProbe probe(withHotkeyRoad(DesktopFamily::otherWayland, {{}, QStringLiteral("no-hotkey-road")}));
+    FakeClipboard clipboard;
+    DesktopRoadsModel model(probe, clipboard);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    probe.detect();
+    const QModelIndex hotkey = model.index(int(DesktopRoad::hotkey));
+    EXPECT_EQ(hotkey.data(DesktopRoadsModel::CommandRole).toString(), QStringLiteral("parlendoai --toggle"));
+    EXPECT_FALSE(hotkey.data(DesktopRoadsModel::CommandCopiedRole).toBool());
+
+    model.copyCommand(QStringLiteral("keys"));
+    model.copyCommand(QStringLiteral("no-such-road"));
+    EXPECT_EQ(clipboard.writeCount(), 0);
+
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    model.copyCommand(QStringLiteral("hotkey"));
+    EXPECT_EQ(clipboard.text(), QStringLiteral("parlendoai --toggle"));
+    EXPECT_TRUE(hotkey.data(DesktopRoadsModel::CommandCopiedRole).toBool());
+    EXPECT_FALSE(changed.isEmpty());
+
+    clipboard.takeOverText(QStringLiteral("parlendoai --toggle"));
+    EXPECT_FALSE(hotkey.data(DesktopRoadsModel::CommandCopiedRole).toBool());
+
+    probe.updateRoad(DesktopRoad::hotkey, {QStringLiteral("global-shortcuts"), {}});
+    EXPECT_EQ(hotkey.data(DesktopRoadsModel::CommandRole).toString(), QString());
+    model.copyCommand(QStringLiteral("hotkey"));
+    EXPECT_EQ(clipboard.writeCount(), 1);
+}
+
 // A model made after the detection ended shows the session at once.
 TEST(DesktopRoadsModel, MadeAfterTheSessionIsKnown)
 {
     FakeDesktopSessionProbe probe;
     probe.detect();
-    DesktopRoadsModel model(probe);
+    FakeClipboard clipboard;
+    DesktopRoadsModel model(probe, clipboard);
     EXPECT_TRUE(model.isKnown());
     EXPECT_EQ(model.rowCount(), int(kAllDesktopRoads.size()));
 }

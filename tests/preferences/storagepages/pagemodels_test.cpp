@@ -4,6 +4,7 @@
 #include "settingssession.h"
 #include "storagetestenv.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -106,7 +107,7 @@ struct HotkeyEnv {
     SettingsSession session{*stored.settings};
     VoiceInputSessionController &controller = session.controller;
     FakeModifierKeySource &keys = session.keys;
-    HotkeyPageModel page{*stored.settings, controller, session.desktopRoads};
+    HotkeyPageModel page{*stored.settings, controller, session.desktopRoads, session.keyBinding};
     QStringList logs;
 };
 
@@ -151,7 +152,7 @@ TEST(HotkeyPage, MenuLabelsUseTheDesktopsKeyNames)
          {"Fn", "Right ⌘ Super", "Left ⌃ Ctrl", "Right ⌃ Ctrl", "Right ⌥ Alt", "Left ⌥ Alt"}},
         {AppInterfaceLanguage::simplifiedChinese, {"Fn", "右⌘ Super", "左⌃ Ctrl", "右⌃ Ctrl", "右⌥ Alt", "左⌥ Alt"}},
     };
-    HotkeyPageModel page(*env.settings, session.controller, session.desktopRoads);
+    HotkeyPageModel page(*env.settings, session.controller, session.desktopRoads, session.keyBinding);
     for (const auto &c : cases) {
         env.settings->setInterfaceLanguage(c.language);
         QStringList labels;
@@ -174,9 +175,100 @@ TEST(HotkeyPage, AnUnreadableStoredKeyShowsRightControl)
     env.settings = env.load();
     env.settings->setInterfaceLanguage(AppInterfaceLanguage::english);
     SettingsSession session(*env.settings);
-    HotkeyPageModel page(*env.settings, session.controller, session.desktopRoads);
+    HotkeyPageModel page(*env.settings, session.controller, session.desktopRoads, session.keyBinding);
     EXPECT_EQ(page.hotkeyType(), QStringLiteral("右 ⌃ Control"));
     EXPECT_EQ(page.shortLabel(), QStringLiteral("Right ⌃"));
+}
+
+// The names desktops give a bound key: keysyms, words, bracketed accelerators. A name without a
+// side is the key on both sides; the other side, a chord or another key is not the chosen key.
+TEST(HotkeyPage, TheDesktopsNameOfABoundTriggerIsTheChosenKeyOrNot)
+{
+    const struct {
+        const char *trigger;
+        HotkeyType key;
+        bool names;
+    } cases[] = {
+        {"Control_R", HotkeyType::rightControl, true},
+        {"Right Ctrl", HotkeyType::rightControl, true},
+        {"<Control_R>", HotkeyType::rightControl, true},
+        {"RCtrl", HotkeyType::rightControl, true},
+        {"Ctrl", HotkeyType::rightControl, true},
+        {"Control_L", HotkeyType::rightControl, false},
+        {"Ctrl+Alt+D", HotkeyType::rightControl, false},
+        {"Control_L", HotkeyType::leftControl, true},
+        {"Super_R", HotkeyType::rightCommand, true},
+        {"Meta", HotkeyType::rightCommand, true},
+        {"Super_L", HotkeyType::rightCommand, false},
+        {"Alt_R", HotkeyType::rightOption, true},
+        {"Alt_R", HotkeyType::leftOption, false},
+        {"Left Alt", HotkeyType::leftOption, true},
+        {"XF86Fn", HotkeyType::fn, true},
+        {"F13", HotkeyType::fn, false},
+        {"", HotkeyType::rightControl, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.trigger) + " as " + rawValue(c.key).toStdString());
+        EXPECT_EQ(triggerNamesKey(QString::fromUtf8(c.trigger), c.key), c.names);
+    }
+}
+
+// What the page says the desktop bound: nothing where nothing is bound (X11, a refusal), the
+// desktop's own names while bound, and which key to press instead when that is not the chosen key,
+// also after the choice changes.
+TEST(HotkeyPage, ThePageShowsWhatTheDesktopBoundAndWhenItIsNotTheChosenKey)
+{
+    const QString instead = QStringLiteral("Your desktop cannot bind Right ⌃ Ctrl on its own, so it bound %1 instead: "
+                                           "use that to dictate.");
+    const struct {
+        const char *name;
+        KeyBindingState state;
+        QString trigger;
+        QString note;
+    } cases[] = {
+        {"nothing bound", {}, {}, {}},
+        {"refused", {QStringLiteral("global-shortcuts"), QStringLiteral("refused"), {}}, {}, {}},
+        {"the key", {QStringLiteral("sway-bindings"), {}, {QStringLiteral("Control_R")}}, QStringLiteral("Control_R"), {}},
+        {"either side", {QStringLiteral("kglobalaccel"), {}, {QStringLiteral("Ctrl")}}, QStringLiteral("Ctrl"), {}},
+        {"a chord",
+         {QStringLiteral("global-shortcuts"), {}, {QStringLiteral("Ctrl+Alt+D")}},
+         QStringLiteral("Ctrl+Alt+D"),
+         instead.arg(QStringLiteral("Ctrl+Alt+D"))},
+        {"the other side",
+         {QStringLiteral("sway-bindings"), {}, {QStringLiteral("Control_L"), QStringLiteral("Shift_L")}},
+         QStringLiteral("Control_L, Shift_L"),
+         instead.arg(QStringLiteral("Control_L, Shift_L"))},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        SettingsEnv env;
+        env.settings->setInterfaceLanguage(AppInterfaceLanguage::english);
+        env.settings->setHotkeyType(HotkeyType::rightControl);
+        SettingsSession session(*env.settings);
+        HotkeyPageModel page(*env.settings, session.controller, session.desktopRoads, session.keyBinding);
+        QSignalSpy changed(&page, &HotkeyPageModel::bindingChanged);
+        emit session.keys.bindingChanged(c.state);
+        EXPECT_EQ(page.boundTrigger(), c.trigger);
+        EXPECT_EQ(page.bindingNote(), c.note);
+        EXPECT_EQ(changed.isEmpty(), c.state == KeyBindingState{});
+    }
+}
+
+TEST(HotkeyPage, APageMadeAfterTheDesktopAnsweredShowsTheAnswerAndFollowsTheChoice)
+{
+    SettingsEnv env;
+    env.settings->setInterfaceLanguage(AppInterfaceLanguage::english);
+    env.settings->setHotkeyType(HotkeyType::leftControl);
+    SettingsSession session(*env.settings);
+    emit session.keys.bindingChanged({QStringLiteral("sway-bindings"), {}, {QStringLiteral("Control_L")}});
+
+    HotkeyPageModel page(*env.settings, session.controller, session.desktopRoads, session.keyBinding);
+    EXPECT_EQ(page.boundTrigger(), QStringLiteral("Control_L"));
+    EXPECT_EQ(page.bindingNote(), QString());
+    QSignalSpy changed(&page, &HotkeyPageModel::bindingChanged);
+    env.settings->setHotkeyType(HotkeyType::rightOption);  // until the desktop binds the new key
+    EXPECT_FALSE(changed.isEmpty());
+    EXPECT_TRUE(page.bindingNote().contains(QStringLiteral("Right ⌥ Alt"))) << page.bindingNote().toStdString();
 }
 
 }  // namespace

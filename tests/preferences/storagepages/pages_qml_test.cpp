@@ -19,7 +19,7 @@ TEST(PreferencesQml, EveryPageLoads)
     StorageEnv env;
     SettingsSession session(env.settings);
     AppearancePageModel appearance(env.settings);
-    HotkeyPageModel hotkey(env.settings, session.controller, session.desktopRoads);
+    HotkeyPageModel hotkey(env.settings, session.controller, session.desktopRoads, session.keyBinding);
     const struct {
         const char *file;
         QObject *model;
@@ -91,7 +91,7 @@ TEST(PreferencesQml, TheFnHintShowsOnlyForFn)
 {
     StorageEnv env;
     SettingsSession session(env.settings);
-    HotkeyPageModel hotkey(env.settings, session.controller, session.desktopRoads);
+    HotkeyPageModel hotkey(env.settings, session.controller, session.desktopRoads, session.keyBinding);
     PageWindow window(env, AppSupportedLocale::en, {640, 900});
     ASSERT_EQ(window
                   .load(QStringLiteral("HotkeyPage.qml"),
@@ -108,16 +108,31 @@ TEST(PreferencesQml, TheFnHintShowsOnlyForFn)
     EXPECT_FALSE(hint->isVisible());
 }
 
-// The hotkey road's notice shows, with why, only while the hotkey does not work in this session.
-TEST(PreferencesQml, TheHotkeyRoadNoticeShowsOnlyWhereTheHotkeyDoesNotWork)
+// The hotkey road's notice shows, with why, while the hotkey does not work in this session or
+// works with something to know about; only where it does not work does it offer the toggle command.
+TEST(PreferencesQml, TheHotkeyRoadNoticeShowsWhereTheHotkeyDoesNotWorkOrHasANote)
 {
-    for (DesktopFamily family : {DesktopFamily::x11, DesktopFamily::wlroots}) {
-        SCOPED_TRACE(rawValue(family).toStdString());
+    const struct {
+        const char *name;
+        DesktopSession session;
+        bool shown;
+        bool advised;
+    } cases[] = {
+        {"x11", describeSession({}), false, false},
+        {"xwayland", describeSession({DesktopFamily::wlroots, FamilyEvidence::environment}), true, true},
+        {"kglobalaccel",
+         describeSessionWith(DesktopFamily::kde, DesktopRoad::hotkey, {QStringLiteral("kglobalaccel"), {}}), true,
+         false},
+        {"portal",
+         describeSessionWith(DesktopFamily::gnome, DesktopRoad::hotkey, {QStringLiteral("global-shortcuts"), {}}),
+         false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
         StorageEnv env;
         SettingsSession session(env.settings);
-        const DesktopSession desktop = describeSession({family, FamilyEvidence::environment});
-        session.desktopSession.setSession(desktop);
-        HotkeyPageModel hotkey(env.settings, session.controller, session.desktopRoads);
+        session.desktopSession.setSession(c.session);
+        HotkeyPageModel hotkey(env.settings, session.controller, session.desktopRoads, session.keyBinding);
         PageWindow window(env, AppSupportedLocale::en, {640, 900});
         ASSERT_EQ(window
                       .load(QStringLiteral("HotkeyPage.qml"),
@@ -126,14 +141,78 @@ TEST(PreferencesQml, TheHotkeyRoadNoticeShowsOnlyWhereTheHotkeyDoesNotWork)
                   "");
         session.desktopSession.detect();
 
-        const bool works = family == DesktopFamily::x11;
         QQuickItem *status = findQuickItem(window.page(), QLatin1String("hotkeyRoadStatus"));
-        ASSERT_EQ(status == nullptr, works);
+        ASSERT_EQ(status != nullptr, c.shown);
         if (status) {
             EXPECT_EQ(status->property("text").toString(),
-                      desktopRoadStatusText(desktop, DesktopRoad::hotkey, AppSupportedLocale::en));
+                      desktopRoadStatusText(c.session, DesktopRoad::hotkey, AppSupportedLocale::en));
         }
+        QQuickItem *command = findQuickItem(window.page(), QLatin1String("toggleCommand"));
+        EXPECT_EQ(command && command->isVisible(), c.advised);
     }
+}
+
+// Where no key source answers, the page shows the toggle command; its button copies it through
+// the app's clipboard and then says it did.
+TEST(PreferencesQml, WithoutAHotkeyRoadTheToggleCommandIsCopiedFromThePage)
+{
+    StorageEnv env;
+    SettingsSession session(env.settings);
+    session.desktopSession.setSession(
+        describeSessionWith(DesktopFamily::otherWayland, DesktopRoad::hotkey, {{}, QStringLiteral("no-hotkey-road")}));
+    HotkeyPageModel hotkey(env.settings, session.controller, session.desktopRoads, session.keyBinding);
+    PageWindow window(env, AppSupportedLocale::en, {640, 900});
+    ASSERT_EQ(window
+                  .load(QStringLiteral("HotkeyPage.qml"),
+                        {{QStringLiteral("model"), QVariant::fromValue<QObject *>(&hotkey)}})
+                  .toStdString(),
+              "");
+    session.desktopSession.detect();
+
+    QQuickItem *command = findQuickItem(window.page(), QLatin1String("toggleCommand"));
+    ASSERT_TRUE(command);
+    EXPECT_EQ(command->property("text").toString(), QStringLiteral("parlendoai --toggle"));
+    QQuickItem *copy = findQuickItem(window.page(), QLatin1String("copyCommandButton"));
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->property("text").toString(), QStringLiteral("Copy"));
+    QMetaObject::invokeMethod(copy, "clicked");
+    EXPECT_EQ(session.clipboard.text(), QStringLiteral("parlendoai --toggle"));
+    EXPECT_EQ(copy->property("text").toString(), QStringLiteral("Copied"));
+    session.clipboard.takeOverText(QStringLiteral("something else"));
+    EXPECT_EQ(copy->property("text").toString(), QStringLiteral("Copy"));
+}
+
+// What the desktop bound shows while it is bound, with which key to press where it is not the
+// chosen one, and goes when the desktop withdraws it.
+TEST(PreferencesQml, WhatTheDesktopBoundShowsWhileItIsBound)
+{
+    StorageEnv env;
+    env.settings.setInterfaceLanguage(AppInterfaceLanguage::english);
+    SettingsSession session(env.settings);
+    HotkeyPageModel hotkey(env.settings, session.controller, session.desktopRoads, session.keyBinding);
+    PageWindow window(env, AppSupportedLocale::en, {640, 900});
+    ASSERT_EQ(window
+                  .load(QStringLiteral("HotkeyPage.qml"),
+                        {{QStringLiteral("model"), QVariant::fromValue<QObject *>(&hotkey)}})
+                  .toStdString(),
+              "");
+    QQuickItem *notice = window.item("boundTriggerNotice");
+    QQuickItem *note = window.item("bindingNote");
+    ASSERT_TRUE(notice && note);
+    EXPECT_FALSE(notice->isVisible());
+
+    emit session.keys.bindingChanged({QStringLiteral("global-shortcuts"), {}, {QStringLiteral("Ctrl+Alt+D")}});
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_EQ(window.item("boundTrigger")->property("text").toString(), QStringLiteral("Ctrl+Alt+D"));
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_EQ(note->property("text").toString(), hotkey.bindingNote());
+
+    emit session.keys.bindingChanged({QStringLiteral("global-shortcuts"), {}, {QStringLiteral("Control_R")}});
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_FALSE(note->isVisible());
+
+    emit session.keys.bindingChanged({QStringLiteral("global-shortcuts"), QStringLiteral("session-closed"), {}});
+    EXPECT_FALSE(notice->isVisible());
 }
 
 }  // namespace

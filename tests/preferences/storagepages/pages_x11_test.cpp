@@ -1,8 +1,10 @@
 // The storage sheet, the appearance page and the hotkey page (also with a Wayland session's
-// hotkey notice) on a real X server (Xvfb): screenshots for a person to look at
-// (PARLENDO_SCREENSHOT_DIR), and a key chosen on the page reaching the real key monitors.
+// hotkey notice, the toggle command where no key source answers, and what a desktop bound) on a
+// real X server (Xvfb): screenshots for a person to look at (PARLENDO_SCREENSHOT_DIR), a key chosen
+// on the page reaching the real key monitors, and the copied command reaching other X clients.
 #include "core/log.h"
 #include "pagewindow.h"
+#include "platform/clipboard/linux/qtclipboard.h"
 #include "platform/keys/linux/xinput2modifierkeysource.h"
 #include "preferences/appearancepagemodel.h"
 #include "preferences/hotkeypagemodel.h"
@@ -11,6 +13,7 @@
 #include "settingssession.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -177,7 +180,7 @@ TEST(HotkeyPageOnX11, FnWithItsHintAndRightOption)
         StorageEnv env;
         env.settings.setInterfaceLanguage(AppInterfaceLanguage::english);
         SettingsSession session(env.settings);
-        HotkeyPageModel model(env.settings, session.controller, session.desktopRoads);
+        HotkeyPageModel model(env.settings, session.controller, session.desktopRoads, session.keyBinding);
         model.setHotkeyType(key);
         PageWindow window(env, AppSupportedLocale::en, {640, 900});
         ASSERT_EQ(window
@@ -190,17 +193,20 @@ TEST(HotkeyPageOnX11, FnWithItsHintAndRightOption)
     }
 }
 
-TEST(HotkeyPageOnX11, TheHotkeyRoadNoticeOfAWaylandSession)
+// The hotkey page in English and Chinese, once the session is known and the key source answered.
+void shootHotkeyPage(const DesktopSession &desktop, const KeyBindingState &binding, const QString &name)
 {
     for (AppSupportedLocale locale : {AppSupportedLocale::en, AppSupportedLocale::zhHans}) {
+        SCOPED_TRACE(rawValue(locale).toStdString());
         StorageEnv env;
         env.settings.setInterfaceLanguage(locale == AppSupportedLocale::en ? AppInterfaceLanguage::english
                                                                            : AppInterfaceLanguage::simplifiedChinese);
         SettingsSession session(env.settings);
-        session.desktopSession.setSession(describeSession({DesktopFamily::kde, FamilyEvidence::sessionBus}));
+        session.desktopSession.setSession(desktop);
         session.desktopRoads.setLocale(rawValue(locale));
         session.desktopSession.detect();
-        HotkeyPageModel model(env.settings, session.controller, session.desktopRoads);
+        emit session.keys.bindingChanged(binding);
+        HotkeyPageModel model(env.settings, session.controller, session.desktopRoads, session.keyBinding);
         PageWindow window(env, locale, {640, 900});
         ASSERT_EQ(window
                       .load(QStringLiteral("HotkeyPage.qml"),
@@ -208,8 +214,92 @@ TEST(HotkeyPageOnX11, TheHotkeyRoadNoticeOfAWaylandSession)
                       .toStdString(),
                   "");
         show(window);
-        save(window, QStringLiteral("hotkey-kde-session-") + rawValue(locale));
+        save(window, name + rawValue(locale));
     }
+}
+
+TEST(HotkeyPageOnX11, TheHotkeyRoadNoticeOfAWaylandSession)
+{
+    shootHotkeyPage(describeSession({DesktopFamily::kde, FamilyEvidence::sessionBus}), {},
+                    QStringLiteral("hotkey-kde-session-"));
+}
+
+TEST(HotkeyPageOnX11, TheToggleCommandWhereNoKeySourceAnswers)
+{
+    shootHotkeyPage(
+        describeSessionWith(DesktopFamily::otherWayland, DesktopRoad::hotkey, {{}, QStringLiteral("no-hotkey-road")}),
+        {{}, QStringLiteral("no-hotkey-road"), {}}, QStringLiteral("hotkey-no-hotkey-road-"));
+}
+
+// What a desktop bound: KDE's side-blind key with its note, sway's key with its note, and a chord
+// a portal bound in place of the chosen key.
+TEST(HotkeyPageOnX11, WhatTheDesktopBound)
+{
+    const struct {
+        const char *carrier;
+        DesktopFamily family;
+        const char *trigger;
+    } cases[] = {
+        {"kglobalaccel", DesktopFamily::kde, "Ctrl"},
+        {"sway-bindings", DesktopFamily::wlroots, "Control_R"},
+        {"global-shortcuts", DesktopFamily::gnome, "Ctrl+Alt+D"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.carrier);
+        const QString carrier = QLatin1String(c.carrier);
+        shootHotkeyPage(describeSessionWith(c.family, DesktopRoad::hotkey, {carrier, {}}),
+                        {carrier, {}, {QLatin1String(c.trigger)}},
+                        QStringLiteral("hotkey-bound-%1-").arg(carrier));
+    }
+}
+
+// What another X client reads from the clipboard; the event loop turns meanwhile, since we own
+// the selection and answer it.
+QString clipboardOfOtherClient()
+{
+    QProcess xclip;
+    QSignalSpy finished(&xclip, &QProcess::finished);
+    xclip.start(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"),
+                                          QStringLiteral("clipboard")});
+    return finished.wait(kWaitMs) && xclip.exitCode() == 0 ? QString::fromUtf8(xclip.readAllStandardOutput())
+                                                           : QString();
+}
+
+// The copy button puts the command on the desktop's clipboard, where another application pastes
+// it from, and says so until another application copies something.
+TEST(HotkeyPageOnX11, TheCopiedCommandReachesOtherApplications)
+{
+    StorageEnv env;
+    env.settings.setInterfaceLanguage(AppInterfaceLanguage::english);
+    SettingsSession session(env.settings);
+    session.desktopSession.setSession(
+        describeSessionWith(DesktopFamily::otherWayland, DesktopRoad::hotkey, {{}, QStringLiteral("no-hotkey-road")}));
+    session.desktopSession.detect();
+    QtClipboard clipboard;
+    DesktopRoadsModel roads(session.desktopSession, clipboard);
+    HotkeyPageModel model(env.settings, session.controller, roads, session.keyBinding);
+    PageWindow window(env, AppSupportedLocale::en, {640, 900});
+    ASSERT_EQ(
+        window
+            .load(QStringLiteral("HotkeyPage.qml"), {{QStringLiteral("model"), QVariant::fromValue<QObject *>(&model)}})
+            .toStdString(),
+        "");
+    show(window);
+    QQuickItem *copy = findQuickItem(window.page(), QLatin1String("copyCommandButton"));
+    ASSERT_TRUE(copy);
+
+    QMetaObject::invokeMethod(copy, "clicked");
+    EXPECT_EQ(clipboardOfOtherClient(), QStringLiteral("parlendoai --toggle"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return copy->property("text").toString() == QLatin1String("Copied"); }, kWaitMs));
+
+    QProcess other;
+    other.start(QStringLiteral("xclip"), {QStringLiteral("-quiet"), QStringLiteral("-i"), QStringLiteral("-selection"),
+                                          QStringLiteral("clipboard")});
+    other.write("something else");
+    other.closeWriteChannel();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return copy->property("text").toString() == QLatin1String("Copy"); }, kWaitMs));
+    other.kill();
+    other.waitForFinished(kWaitMs);
 }
 
 void pressKey(unsigned keycode, bool down)
@@ -231,7 +321,7 @@ TEST(HotkeyPageOnX11, TheKeyChosenOnThePageIsTheOneThatRecords)
     XInput2ModifierKeySource keys;
     SettingsSession session(env.settings, &keys);
     session.controller.installHotkeyMonitors();
-    HotkeyPageModel model(env.settings, session.controller, session.desktopRoads);
+    HotkeyPageModel model(env.settings, session.controller, session.desktopRoads, session.keyBinding);
     PageWindow window(env, AppSupportedLocale::en, {640, 900});
     ASSERT_EQ(
         window

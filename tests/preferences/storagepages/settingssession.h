@@ -3,7 +3,9 @@
 // A session controller over doubles that reads its hotkey from the real settings, as in the app;
 // a test on a display passes the real key source. The desktop session is the test's to detect.
 #include "../../session/sessiondoubles.h"
+#include "platform/clipboard/fake/fakeclipboard.h"
 #include "platform/desktopsession/fake/fakedesktopsessionprobe.h"
+#include "preferences/desktopkeybinding.h"
 #include "session/storedsessionsettings.h"
 #include "settings/desktoproadsmodel.h"
 
@@ -21,7 +23,9 @@ struct SettingsSession : SessionDoubles {
                                                            systemSpeech, dispatch, finalText, indicators, scenes,
                                                            grants, guide, notifier}};
     FakeDesktopSessionProbe desktopSession;
-    DesktopRoadsModel desktopRoads{desktopSession};
+    FakeClipboard clipboard;
+    DesktopRoadsModel desktopRoads{desktopSession, clipboard};
+    DesktopKeyBinding keyBinding{keySource};
 };
 
 }  // namespace parlendo::test

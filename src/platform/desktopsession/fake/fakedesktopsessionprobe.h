@@ -4,6 +4,15 @@
 
 namespace parlendo {
 
+// The session of a family found through its bus names, with one road answered otherwise, as a key
+// source or a permission answering after start would set it.
+inline DesktopSession describeSessionWith(DesktopFamily family, DesktopRoad road, RoadAvailability availability)
+{
+    DesktopSession session = describeSession({family, FamilyEvidence::sessionBus});
+    session.roads[size_t(road)] = std::move(availability);
+    return session;
+}
+
 // A session told by the test: detect() makes it known at once (an X11 session unless set).
 class FakeDesktopSessionProbe final : public DesktopSessionProbe {
 public:
