@@ -28,7 +28,7 @@ KeyName keyName(HotkeyType key)
     const QStringList control{QStringLiteral("control"), QStringLiteral("ctrl")};
     const QStringList alt{QStringLiteral("alt"), QStringLiteral("option"), QStringLiteral("opt")};
     const QStringList super{QStringLiteral("super"), QStringLiteral("meta"), QStringLiteral("command"),
-                            QStringLiteral("cmd"), QStringLiteral("logo"), QStringLiteral("win")};
+                            QStringLiteral("cmd"),   QStringLiteral("logo"), QStringLiteral("win")};
     switch (key) {
     case HotkeyType::fn:
         return {{QStringLiteral("fn"), QStringLiteral("xf86fn")}, Side::none};

@@ -33,7 +33,18 @@ bool HotkeyPageModel::showsFnHint() const { return m_settings.hotkeyType() == Ho
 QString HotkeyPageModel::boundTrigger() const
 {
     const KeyBindingState &state = m_binding.state();
-    return state.isBound() ? state.triggers.join(QStringLiteral(", ")) : QString();
+    if (!state.isBound())
+        return {};
+    // A desktop that binds each key again with Shift for translate mode, as sway does, or the same
+    // name for both sides, as KDE does, shows each key once.
+    QStringList shown;
+    for (const QString &trigger : state.triggers) {
+        const bool translateVariant =
+            trigger.startsWith(QLatin1String("Shift+")) && state.triggers.contains(trigger.mid(6));
+        if (!translateVariant && !shown.contains(trigger))
+            shown << trigger;
+    }
+    return shown.join(QStringLiteral(", "));
 }
 
 QString HotkeyPageModel::bindingNote() const

@@ -87,10 +87,11 @@ QVariant DesktopRoadsModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> DesktopRoadsModel::roleNames() const
 {
-    return {{RoadRole, "road"},          {TitleRole, "title"},    {AvailableRole, "available"},
-            {ReasonRole, "reason"},      {StatusRole, "status"},  {NotedRole, "noted"},
-            {SymbolRole, "symbol"},      {AdviceRole, "advice"},  {CommandRole, "command"},
-            {CommandCopiedRole, "commandCopied"}};
+    return {{RoadRole, "road"},           {TitleRole, "title"},
+            {AvailableRole, "available"}, {ReasonRole, "reason"},
+            {StatusRole, "status"},       {NotedRole, "noted"},
+            {SymbolRole, "symbol"},       {AdviceRole, "advice"},
+            {CommandRole, "command"},     {CommandCopiedRole, "commandCopied"}};
 }
 
 void DesktopRoadsModel::copyCommand(const QString &road)

@@ -18,6 +18,8 @@ constexpr ReasonText kReasonTexts[] = {
     {DesktopRoad::hotkey, "no-hotkey-road", textKey("desktop_session.hotkey.no-hotkey-road")},
     {DesktopRoad::hotkey, "refused", textKey("desktop_session.hotkey.refused")},
     {DesktopRoad::hotkey, "session-closed", textKey("desktop_session.hotkey.session-closed")},
+    {DesktopRoad::hotkey, "connection-lost", textKey("desktop_session.hotkey.connection-lost")},
+    {DesktopRoad::hotkey, "no-answer", textKey("desktop_session.hotkey.no-answer")},
     {DesktopRoad::keys, "no-key-road", textKey("desktop_session.keys.no-key-road")},
     {DesktopRoad::keys, "portal-waiting", textKey("desktop_session.keys.portal-waiting")},
     {DesktopRoad::keys, "portal-refused", textKey("desktop_session.keys.portal-refused")},
@@ -52,8 +54,8 @@ const NoteText *noteFor(const DesktopSession &session, DesktopRoad road)
     if (!availability.isAvailable())
         return nullptr;
     for (const NoteText &note : kNoteTexts) {
-        if (note.road == road && (!note.family || note.family == session.family) &&
-            availability.carrier == QLatin1String(note.carrier))
+        if (note.road == road && (!note.family || note.family == session.family)
+            && availability.carrier == QLatin1String(note.carrier))
             return &note;
     }
     return nullptr;

@@ -216,9 +216,9 @@ TEST(DashboardOnX11, PermissionsWithTheRoadsAKdeSessionLacks)
 // Where no key source answers: the hotkey's row says why and offers the toggle command.
 TEST(DashboardOnX11, PermissionsWithTheToggleCommandWhereNoKeySourceAnswers)
 {
-    shootPermissions(describeSessionWith(DesktopFamily::otherWayland, DesktopRoad::hotkey,
-                                         {{}, QStringLiteral("no-hotkey-road")}),
-                     QStringLiteral("dashboard-no-hotkey-road-%1.png"));
+    shootPermissions(
+        describeSessionWith(DesktopFamily::otherWayland, DesktopRoad::hotkey, {{}, QStringLiteral("no-hotkey-road")}),
+        QStringLiteral("dashboard-no-hotkey-road-%1.png"));
 }
 
 }  // namespace

@@ -62,9 +62,10 @@ TEST(OnboardingViews, TheHotkeyStepOffersTheToggleCommandWhereTheHotkeyHasNoRoad
     for (bool hasRoad : {true, false}) {
         SCOPED_TRACE(hasRoad);
         OnboardingViewRig views;
-        views.rig.desktopSession.setSession(hasRoad ? describeSession({})
-                                                    : describeSessionWith(DesktopFamily::otherWayland, DesktopRoad::hotkey,
-                                                                          {{}, QStringLiteral("no-hotkey-road")}));
+        views.rig.desktopSession.setSession(hasRoad
+                                                ? describeSession({})
+                                                : describeSessionWith(DesktopFamily::otherWayland, DesktopRoad::hotkey,
+                                                                      {{}, QStringLiteral("no-hotkey-road")}));
         views.rig.desktopSession.detect();
         views.rig.settings.setOnboardingLastStep(OnboardingModel::hotkey);
         ASSERT_EQ(views.loadOnboarding(), QString());

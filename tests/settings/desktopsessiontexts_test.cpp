@@ -114,6 +114,9 @@ TEST(DesktopSessionTexts, TheHotkeyRoadSaysWhyAndWhatToBindInstead)
          false},
         {"refused", withHotkeyRoad(DesktopFamily::gnome, {{}, QStringLiteral("refused")}), true, false},
         {"session closed", withHotkeyRoad(DesktopFamily::kde, {{}, QStringLiteral("session-closed")}), true, false},
+        {"connection lost", withHotkeyRoad(DesktopFamily::wlroots, {{}, QStringLiteral("connection-lost")}), true,
+         false},
+        {"no answer", withHotkeyRoad(DesktopFamily::wlroots, {{}, QStringLiteral("no-answer")}), true, false},
     };
     for (AppSupportedLocale locale : kAllAppSupportedLocales) {
         const QString works = localizedText(QStringLiteral("desktop_session.available"), locale);
@@ -122,8 +125,8 @@ TEST(DesktopSessionTexts, TheHotkeyRoadSaysWhyAndWhatToBindInstead)
             SCOPED_TRACE(std::string(c.name) + ' ' + rawValue(locale).toStdString());
             const QString status = desktopRoadStatusText(c.session, DesktopRoad::hotkey, locale);
             const QString advice = desktopRoadAdvice(c.session, DesktopRoad::hotkey, locale);
-            EXPECT_FALSE(status.startsWith(QLatin1String("desktop_session.")) ||
-                         status == c.session.road(DesktopRoad::hotkey).reason)
+            EXPECT_FALSE(status.startsWith(QLatin1String("desktop_session."))
+                         || status == c.session.road(DesktopRoad::hotkey).reason)
                 << status.toStdString();
             EXPECT_EQ(desktopRoadHasNote(c.session, DesktopRoad::hotkey), c.noted);
             EXPECT_EQ(status == works, !c.advised && !c.noted);
@@ -135,7 +138,7 @@ TEST(DesktopSessionTexts, TheHotkeyRoadSaysWhyAndWhatToBindInstead)
                       c.advised ? QStringLiteral("parlendoai --toggle") : QString());
             EXPECT_EQ(desktopRoadCommand(c.session, DesktopRoad::keys), QString());
         }
-        EXPECT_EQ(explanations.size(), 6) << rawValue(locale).toStdString();
+        EXPECT_EQ(explanations.size(), 8) << rawValue(locale).toStdString();
     }
     const QString kde = desktopRoadStatusText(cases[2].session, DesktopRoad::hotkey, AppSupportedLocale::en);
     EXPECT_TRUE(kde.contains(u"either side")) << kde.toStdString();

@@ -8,8 +8,8 @@
 #include "platform/keys/linux/xinput2modifierkeysource.h"
 #include "preferences/appearancepagemodel.h"
 #include "preferences/hotkeypagemodel.h"
-#include "settings/localization.h"
 #include "quickitems.h"
+#include "settings/localization.h"
 #include "settingssession.h"
 
 #include <QDir>
@@ -248,8 +248,7 @@ TEST(HotkeyPageOnX11, WhatTheDesktopBound)
         SCOPED_TRACE(c.carrier);
         const QString carrier = QLatin1String(c.carrier);
         shootHotkeyPage(describeSessionWith(c.family, DesktopRoad::hotkey, {carrier, {}}),
-                        {carrier, {}, {QLatin1String(c.trigger)}},
-                        QStringLiteral("hotkey-bound-%1-").arg(carrier));
+                        {carrier, {}, {QLatin1String(c.trigger)}}, QStringLiteral("hotkey-bound-%1-").arg(carrier));
     }
 }
 
@@ -259,8 +258,8 @@ QString clipboardOfOtherClient()
 {
     QProcess xclip;
     QSignalSpy finished(&xclip, &QProcess::finished);
-    xclip.start(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"),
-                                          QStringLiteral("clipboard")});
+    xclip.start(QStringLiteral("xclip"),
+                {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")});
     return finished.wait(kWaitMs) && xclip.exitCode() == 0 ? QString::fromUtf8(xclip.readAllStandardOutput())
                                                            : QString();
 }
