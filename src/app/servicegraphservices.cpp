@@ -44,6 +44,7 @@
 #include "session/voiceinputsessioncontroller.h"
 #include "settings/asrsettings.h"
 #include "settings/desktoproadsmodel.h"
+#include "settings/desktopsessiontexts.h"
 #include "settings/historystore.h"
 #include "settings/localizer.h"
 #include "settings/themecolors.h"
@@ -100,7 +101,8 @@ public:
           m_session(m_graph.controller()),
           m_voiceInputSession(m_graph.controller()),
           m_localizer(resolvedLocale(m_graph.settings().interfaceLanguage())),
-          m_desktopRoads(m_graph.desktopSession(), *m_graph.backends().clipboard),
+          m_desktopRoads(m_graph.desktopSession(), *m_graph.backends().clipboard,
+                         shortcutProgram(QCoreApplication::applicationFilePath())),
           m_keyBinding(*m_graph.backends().keys),
           m_colors(m_graph.settings()),
           m_translatorService(m_graph.settings(), m_graph.correction()),

@@ -5,9 +5,11 @@
 
 namespace parlendo {
 
-DesktopRoadsModel::DesktopRoadsModel(const DesktopSessionProbe &probe, Clipboard &clipboard, QObject *parent)
+DesktopRoadsModel::DesktopRoadsModel(const DesktopSessionProbe &probe, Clipboard &clipboard, QString program,
+                                     QObject *parent)
     : QAbstractListModel(parent),
-      m_clipboard(clipboard)
+      m_clipboard(clipboard),
+      m_program(std::move(program))
 {
     if (probe.session())
         take(*probe.session());
@@ -77,7 +79,7 @@ QVariant DesktopRoadsModel::data(const QModelIndex &index, int role) const
     case AdviceRole:
         return desktopRoadAdvice(*m_session, road, m_locale);
     case CommandRole:
-        return desktopRoadCommand(*m_session, road);
+        return desktopRoadCommand(*m_session, road, m_program);
     case CommandCopiedRole:
         return holdsCommand(road);
     default:
@@ -99,7 +101,7 @@ void DesktopRoadsModel::copyCommand(const QString &road)
     if (!m_session)
         return;
     for (DesktopRoad candidate : kAllDesktopRoads) {
-        const QString command = desktopRoadCommand(*m_session, candidate);
+        const QString command = desktopRoadCommand(*m_session, candidate, m_program);
         if (rawValue(candidate) == road && !command.isEmpty())
             m_clipboard.setText(command);
     }
@@ -109,7 +111,7 @@ void DesktopRoadsModel::copyCommand(const QString &road)
 // to call copied.
 bool DesktopRoadsModel::holdsCommand(DesktopRoad road) const
 {
-    const QString command = desktopRoadCommand(*m_session, road);
+    const QString command = desktopRoadCommand(*m_session, road, m_program);
     return !command.isEmpty() && m_clipboard.ownsContent() && m_clipboard.text() == command;
 }
 

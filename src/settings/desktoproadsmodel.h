@@ -33,7 +33,9 @@ public:
         CommandCopiedRole
     };
 
-    DesktopRoadsModel(const DesktopSessionProbe &probe, Clipboard &clipboard, QObject *parent = nullptr);
+    // `program` is how the command names the app (see shortcutProgram()).
+    DesktopRoadsModel(const DesktopSessionProbe &probe, Clipboard &clipboard,
+                      QString program = QStringLiteral("parlendoai"), QObject *parent = nullptr);
 
     bool isKnown() const { return m_session.has_value(); }
     // The locale's raw value ("en", "zh-Hans", …); anything else is ignored.
@@ -57,6 +59,7 @@ private:
     bool holdsCommand(DesktopRoad road) const;
 
     Clipboard &m_clipboard;
+    QString m_program;
     std::optional<DesktopSession> m_session;
     AppSupportedLocale m_locale = AppSupportedLocale::en;
 };

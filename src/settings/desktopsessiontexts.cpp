@@ -2,6 +2,10 @@
 
 #include "localization.h"
 
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStandardPaths>
+
 #include <optional>
 
 namespace parlendo {
@@ -96,18 +100,39 @@ QString desktopRoadStatusText(const DesktopSession &session, DesktopRoad road, A
 
 bool desktopRoadHasNote(const DesktopSession &session, DesktopRoad road) { return noteFor(session, road) != nullptr; }
 
-QString desktopRoadCommand(const DesktopSession &session, DesktopRoad road)
+namespace {
+
+bool hasToggleAdvice(const DesktopSession &session, DesktopRoad road)
 {
-    if (road == DesktopRoad::hotkey && !session.road(road).isAvailable())
-        return QStringLiteral("parlendoai --toggle");
-    return {};
+    return road == DesktopRoad::hotkey && !session.road(road).isAvailable();
+}
+
+}  // namespace
+
+QString desktopRoadCommand(const DesktopSession &session, DesktopRoad road, const QString &program)
+{
+    return hasToggleAdvice(session, road) ? program + QStringLiteral(" --toggle") : QString();
 }
 
 QString desktopRoadAdvice(const DesktopSession &session, DesktopRoad road, AppSupportedLocale locale)
 {
-    if (desktopRoadCommand(session, road).isEmpty())
+    if (!hasToggleAdvice(session, road))
         return {};
     return localizedText(QStringLiteral("desktop_session.hotkey.toggle_advice"), locale);
+}
+
+QString shortcutProgram(const QString &executable)
+{
+    const QString name = QStringLiteral("parlendoai");
+    const QString found = QStandardPaths::findExecutable(name);
+    if (executable.isEmpty()
+        || (!found.isEmpty() && QFileInfo(found).canonicalFilePath() == QFileInfo(executable).canonicalFilePath()))
+        return name;
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_./+-]+$"));
+    if (plain.match(executable).hasMatch())
+        return executable;
+    QString quoted = executable;
+    return QLatin1Char('\'') + quoted.replace(QLatin1Char('\''), QLatin1String("'\\''")) + QLatin1Char('\'');
 }
 
 QString desktopRoadSymbol(DesktopRoad road)

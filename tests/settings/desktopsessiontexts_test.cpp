@@ -6,8 +6,12 @@
 #include "settings/localization.h"
 
 #include <QAbstractItemModelTester>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSet>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -144,6 +148,51 @@ TEST(DesktopSessionTexts, TheHotkeyRoadSaysWhyAndWhatToBindInstead)
     EXPECT_TRUE(kde.contains(u"either side")) << kde.toStdString();
     const QString sway = desktopRoadStatusText(cases[3].session, DesktopRoad::hotkey, AppSupportedLocale::en);
     EXPECT_TRUE(sway.contains(u"other apps no longer receive it")) << sway.toStdString();
+}
+
+// A desktop shortcut runs its command with the desktop's search path: the app goes by its name only
+// where that path finds this very file (also through a link), else by its full path, quoted where
+// the shell would split it.
+TEST(DesktopSessionTexts, TheShortcutNamesTheAppAsTheSearchPathFindsIt)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto executable = [&](const QString &path) {
+        EXPECT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\n");
+        file.close();
+        file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
+        return path;
+    };
+    const QString installed = executable(dir.filePath(QStringLiteral("bin/parlendoai")));
+    const QString built = executable(dir.filePath(QStringLiteral("my build's/bin/parlendoai")));
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("links"))));
+    ASSERT_TRUE(QFile::link(installed, dir.filePath(QStringLiteral("links/parlendoai"))));
+
+    const QByteArray path = qgetenv("PATH");
+    const struct {
+        const char *name;
+        QString searchPath;
+        QString executable;
+        QString program;
+    } cases[] = {
+        {"on the path", dir.filePath(QStringLiteral("bin")), installed, QStringLiteral("parlendoai")},
+        {"linked from the path", dir.filePath(QStringLiteral("links")), installed, QStringLiteral("parlendoai")},
+        {"another one on the path", dir.filePath(QStringLiteral("bin")), built,
+         QStringLiteral("'%1/my build'\\''s/bin/parlendoai'").arg(dir.path())},
+        {"none on the path", dir.filePath(QStringLiteral("nothing")), installed, installed},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        qputenv("PATH", c.searchPath.toLocal8Bit());
+        EXPECT_EQ(shortcutProgram(c.executable), c.program);
+    }
+    qputenv("PATH", path);
+    EXPECT_EQ(desktopRoadCommand(withHotkeyRoad(DesktopFamily::gnome, {{}, QStringLiteral("refused")}),
+                                 DesktopRoad::hotkey, cases[2].program),
+              cases[2].program + QStringLiteral(" --toggle"));
 }
 
 // Which roads each status view lists: an X11 session none; a Wayland session the roads that do
