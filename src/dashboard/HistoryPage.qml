@@ -150,33 +150,35 @@ Page {
         }
 
         // Entries, but none matches the search.
-        ColumnLayout {
+        Item {
             objectName: "noResults"
             visible: page.entries.count === 0
-            spacing: 10
             Layout.fillWidth: true
             Layout.fillHeight: true
-            Item { Layout.fillHeight: true }
-            SymbolIcon {
-                symbol: "magnifyingglass"
-                pointSize: 32
-                color: Theme.tertiaryText
-                Layout.alignment: Qt.AlignHCenter
+            Column {
+                anchors.centerIn: parent
+                spacing: 10
+                SymbolIcon {
+                    symbol: "magnifyingglass"
+                    pointSize: 32
+                    color: Theme.tertiaryText
+                    anchors.horizontalCenter: parent.horizontalCenter
+                }
+                Label {
+                    objectName: "noResultsTitle"
+                    text: Localizer.text("history.no_results", page.uiLocale)
+                    font.pixelSize: Theme.body
+                    font.weight: Font.Medium
+                    opacity: 0.7
+                    anchors.horizontalCenter: parent.horizontalCenter
+                }
+                Label {
+                    text: Localizer.text("history.try_other_keywords", page.uiLocale)
+                    font.pixelSize: Theme.callout
+                    opacity: 0.5
+                    anchors.horizontalCenter: parent.horizontalCenter
+                }
             }
-            Label {
-                text: Localizer.text("history.no_results", page.uiLocale)
-                font.pixelSize: Theme.body
-                font.weight: Font.Medium
-                opacity: 0.7
-                Layout.alignment: Qt.AlignHCenter
-            }
-            Label {
-                text: Localizer.text("history.try_other_keywords", page.uiLocale)
-                font.pixelSize: Theme.callout
-                opacity: 0.5
-                Layout.alignment: Qt.AlignHCenter
-            }
-            Item { Layout.fillHeight: true }
         }
 
         ListView {

@@ -40,6 +40,11 @@ TEST(HistoryPageQml, EmptyStateNamesTheConfiguredKeyAndHeaderItemsNeedEntries)
         page.view.entries()->setSearchText(QStringLiteral("zzz"));
         EXPECT_TRUE(page.item("noResults")->isVisible());
         EXPECT_FALSE(page.item("historyList")->isVisible());
+        // Centred on the page once laid out.
+        QQuickItem *title = page.item("noResultsTitle");
+        const auto titleCentre = [&] { return title->mapToScene(QPointF(title->width() / 2, 0)).x(); };
+        QTest::qWaitFor([&] { return qAbs(titleCentre() - page.page()->width() / 2) < 2; }, 1000);
+        EXPECT_NEAR(titleCentre(), page.page()->width() / 2, 2);
         EXPECT_TRUE(page.item("exportButton")->isVisible());
 
         page.view.requestClearAll();
