@@ -77,6 +77,7 @@ bool AppShell::start()
         m_services.updateChecker(), m_services.whatsNew(), m_services.notifier(), m_services.scheduler(), *m_status});
     connectDashboard();
     m_sidebar = std::make_unique<SidebarModel>(settings, m_services.localizer(), m_services.themeColors());
+    m_sidebar->follow(*m_status);
     m_pageServices = std::make_unique<PageServices>(PageServices::Services{
         m_services.voiceInputSession(), m_services.clipboard(), m_services.scheduler(), settings,
         m_services.localizer(), m_services.themeColors(),

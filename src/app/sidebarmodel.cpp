@@ -1,5 +1,6 @@
 #include "app/sidebarmodel.h"
 
+#include "app/recordingstatus.h"
 #include "settings/asrsettings.h"
 #include "settings/localization.h"
 #include "settings/localizer.h"
@@ -120,6 +121,12 @@ SidebarModel::SidebarModel(const ASRSettings &settings, const Localizer &localiz
     connect(&settings, &ASRSettings::languageChanged, this, &SidebarModel::footerChanged);
     connect(&localizer, &Localizer::localeChanged, this, &SidebarModel::footerChanged);
     connect(&colors, &ThemeColors::colorsChanged, this, &SidebarModel::rowsChanged);
+}
+
+void SidebarModel::follow(const RecordingStatus &status)
+{
+    setStateText(status.stateText());
+    connect(&status, &RecordingStatus::stateTextChanged, this, [this, &status] { setStateText(status.stateText()); });
 }
 
 void SidebarModel::setStateText(const QString &text)

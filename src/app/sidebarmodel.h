@@ -13,6 +13,7 @@
 namespace parlendo {
 
 class ASRSettings;
+class RecordingStatus;
 class Localizer;
 class ThemeColors;
 
@@ -60,6 +61,8 @@ public:
 
     QString stateText() const { return m_stateText; }
     void setStateText(const QString &text);
+    // From now on the voice-input row shows the session's state as `status` reports it.
+    void follow(const RecordingStatus &status);
 
     // [{ headerKey, items: [id, …] }, …]
     QVariantList sections() const;

@@ -1,6 +1,7 @@
 // The sidebar as QML draws it (offscreen): sections, the voice-input row's look and pulse, the
 // footer, and what choosing a row does.
 #include "app/qmlservices.h"
+#include "app/recordingstatus.h"
 #include "app/sidebarmodel.h"
 #include "appshelltestenv.h"
 #include "platform/loginitem/fake/fakeloginitem.h"
@@ -117,10 +118,12 @@ TEST_F(SidebarTest, VoiceInputRowLooksByState)
         {"Finalizing", "mic.fill", colors.accent(), true, 0.8, 1.0}, {"Idle", "mic.fill", indigo, false, 0.8, 1.0},
         {"Committed", "mic.fill", indigo, false, 0.8, 1.0},          {"recording", "mic.fill", indigo, false, 0.8, 1.0},
     };
+    RecordingStatus status;
+    sidebarModel.follow(status);
     showSidebar();  // in "Idle": the pulse is on but nothing swings
     for (const Case &c : cases) {
         SCOPED_TRACE(c.state);
-        sidebarModel.setStateText(QLatin1String(c.state));
+        status.setStateText(QLatin1String(c.state));
         QQuickItem *voice = row(QStringLiteral("voiceInput"));
         ASSERT_NE(voice, nullptr);
         QQuickItem *icon = childNamed(voice, QStringLiteral("icon"));
