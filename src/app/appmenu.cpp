@@ -35,7 +35,9 @@ AppMenu::AppMenu(ASRSettings &settings, const RecordingStatus &status, Translato
       m_status(status),
       m_translator(translator),
       m_actions(std::move(actions))
-{}
+{
+    connect(&m_status, &RecordingStatus::stateTextChanged, this, &AppMenu::rowsChanged);
+}
 
 QList<AppMenuRow> AppMenu::rows() const { return rows(resolvedLocale(m_settings.interfaceLanguage())); }
 

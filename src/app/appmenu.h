@@ -47,6 +47,10 @@ public:
     QList<AppMenuRow> rows() const;
     void trigger(AppMenuRow::Action action);
 
+signals:
+    // A row's text changed (the session's state line): an open menu shows it at once.
+    void rowsChanged();
+
 private:
     ASRSettings &m_settings;
     const RecordingStatus &m_status;

@@ -28,6 +28,7 @@ TrayMenu::TrayMenu(AppMenu &menu, QObject *parent) : QObject(parent), m_appMenu(
     m_icon.setToolTip(QStringLiteral("ParlendoAi"));
     m_icon.setContextMenu(m_menu.get());
     connect(m_menu.get(), &QMenu::aboutToShow, this, &TrayMenu::rebuild);
+    connect(&m_appMenu, &AppMenu::rowsChanged, this, &TrayMenu::refreshOpenMenu);
     connect(&m_icon, &QSystemTrayIcon::activated, this, &TrayMenu::onActivated);
 }
 
@@ -44,6 +45,24 @@ void TrayMenu::onActivated(QSystemTrayIcon::ActivationReason reason)
     // The context menu opens by itself; every other click opens it too.
     if (reason != QSystemTrayIcon::Context)
         m_menu->popup(QCursor::pos());
+}
+
+// In place, so the open menu neither closes nor loses the row under the pointer; separators are
+// actions too, so the rows and the actions pair one to one.
+void TrayMenu::refreshOpenMenu()
+{
+    if (!m_menu->isVisible())
+        return;
+    const QList<AppMenuRow> rows = m_appMenu.rows();
+    const QList<QAction *> actions = m_menu->actions();
+    if (rows.size() != actions.size()) {
+        rebuild();
+        return;
+    }
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (rows[i].kind != AppMenuRow::Kind::divider)
+            actions[i]->setText(rows[i].text);
+    }
 }
 
 void TrayMenu::rebuild()

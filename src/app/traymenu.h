@@ -14,7 +14,7 @@ class AppMenu;
 
 // The app menu as a tray icon ("mic.fill") with a pop-up menu: any click on the icon opens it, and
 // the window's header button opens the same menu where there is no tray host. The rows are built
-// afresh each time the menu opens. Needs a QApplication. GUI thread only; `menu` must outlive it.
+// afresh each time the menu opens, and an open menu's texts follow their rows. Needs a QApplication. GUI thread only; `menu` must outlive it.
 class TrayMenu : public QObject {
     Q_OBJECT
 public:
@@ -27,6 +27,7 @@ public:
 
 private:
     void rebuild();
+    void refreshOpenMenu();
     void onActivated(QSystemTrayIcon::ActivationReason reason);
 
     AppMenu &m_appMenu;
