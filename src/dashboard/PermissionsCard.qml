@@ -46,7 +46,9 @@ ColumnLayout {
         Layout.fillWidth: true
         visible: roadRows.count > 0
         implicitHeight: roadsColumn.implicitHeight + 32
-        ColumnLayout {
+        // A positioner, not a layout: Qt 6.4's layouts crash when a row leaves while they arrange,
+        // and a road becomes available (its row leaves) as its desktop answers.
+        Column {
             id: roadsColumn
             x: 16
             y: 16
@@ -70,7 +72,7 @@ ColumnLayout {
         required property string command
         required property bool commandCopied
         objectName: road + "Road"
-        Layout.fillWidth: true
+        width: parent ? parent.width : 0
         spacing: 12
         Rectangle {
             Layout.alignment: Qt.AlignTop

@@ -199,6 +199,31 @@ TEST(DashboardPageQml, TheRoadsThatDoNotWorkShowUnderThePermissions)
     }
 }
 
+// A road that starts working as its desktop answers (sway's bindings made after start-up) leaves
+// the list while the page shows, and the rows left stay laid out.
+TEST(DashboardPageQml, ARoadThatStartsWorkingLeavesTheShownList)
+{
+    DashboardPageWindow page;
+    page.desktopSession.setSession(describeSession({DesktopFamily::wlroots, FamilyEvidence::swaySocket}));
+    page.page.appear();
+    ASSERT_EQ(page.load().toStdString(), "");
+    page.window().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page.window()));
+    page.desktopSession.detect();
+    ASSERT_TRUE(page.item("hotkeyRoad"));
+    QQuickItem *left = page.item("clipboardRoad");
+    ASSERT_TRUE(left);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return left->y() > 0; })) << "the rows were never laid out";
+    const qreal before = left->y();
+
+    page.desktopSession.updateRoad(DesktopRoad::hotkey, {QStringLiteral("sway-bindings"), {}});
+
+    // The rows left move up into the place of the one that went.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !page.item("hotkeyRoad") && left->y() < before; }))
+        << "row left at " << left->y() << ", was at " << before;
+    EXPECT_GT(left->width(), 0);
+}
+
 // Where no key source answers, the hotkey's row offers the toggle command and copies it through
 // the app's clipboard.
 TEST(DashboardPageQml, TheHotkeyRowCopiesTheToggleCommand)
