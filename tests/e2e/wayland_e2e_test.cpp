@@ -1,7 +1,8 @@
 // The real parlendoai in a Plasma Wayland session: an X11 client under headless KWin's XWayland,
-// started and stopped by `parlendoai --toggle`, dictating into native Wayland windows: a GTK entry
-// (its text set through accessibility), a Qt Quick field and a terminal (both pasted through KWin's
-// fake input and the data-control clipboard), while another application owns the clipboard.
+// started and stopped by `parlendoai --toggle`, dictating English and Mandarin into native Wayland
+// windows: a GTK entry (its text set through accessibility), a Qt Quick field and a terminal (both
+// pasted through KWin's fake input and the data-control clipboard), while another application owns
+// the clipboard.
 #include "dictationrig.h"
 #include "qttextwindow.h"
 #include "terminalwindow.h"
@@ -157,11 +158,11 @@ public:
     virtual ::testing::AssertionResult awaitFocus() = 0;
     virtual std::optional<QString> currentText() = 0;
     virtual QString initialText() const = 0;
-    // The trace line that ends this field's insertion road.
-    virtual QString committedLine() const = 0;
+    // The trace line that ends this field's insertion road, with the typewriter on or off.
+    virtual QString committedLine(bool typewriter) const = 0;
 };
 
-// GTK 3's entry takes the text through accessibility.
+// GTK 3's entry takes the text through accessibility, a character at a time with the typewriter on.
 class GtkField final : public NativeField {
 public:
     GtkField() : m_window(QStringLiteral("parlendo-kwin-gtk"), test::GtkTextWindow::Field::text) {}
@@ -173,7 +174,10 @@ public:
     }
     std::optional<QString> currentText() override { return m_window.currentText(); }
     QString initialText() const override { return QStringLiteral("hello field"); }
-    QString committedLine() const override { return QStringLiteral("→ committed"); }
+    QString committedLine(bool typewriter) const override
+    {
+        return typewriter ? QStringLiteral("打字机 AX 完成（已验证） → committed") : QStringLiteral("→ committed");
+    }
 
 private:
     test::GtkTextWindow m_window;
@@ -191,7 +195,8 @@ public:
     }
     std::optional<QString> currentText() override { return m_window.currentText(); }
     QString initialText() const override { return test::QtTextWindow::kInitialText; }
-    QString committedLine() const override { return kPasteCommitted; }
+    // Even with the typewriter on: the dictated texts hold characters outside the layout.
+    QString committedLine(bool) const override { return kPasteCommitted; }
 
 private:
     test::QtTextWindow m_window;
@@ -244,7 +249,7 @@ TEST_P(DictationUnderKWin, TwoTogglesDictateIntoANativeWaylandFieldOnceAndTheCli
     ASSERT_TRUE(copy.awaitOwned());
 
     ASSERT_TRUE(rig.dictate(mandarin ? DictationRig::mandarinWav() : DictationRig::englishWav(),
-                            byToggle(field->committedLine())))
+                            byToggle(field->committedLine(road.typewriter))))
         << qPrintable(rig.app().output());
 
     const QString dictated = mandarin ? kDictatedMandarin : DictationRig::kDictatedText;
@@ -266,6 +271,7 @@ TEST_P(DictationUnderKWin, TwoTogglesDictateIntoANativeWaylandFieldOnceAndTheCli
 INSTANTIATE_TEST_SUITE_P(Fields, DictationUnderKWin,
                          testing::Values(FieldCase{"GtkEnglish", Toolkit::gtk, Language::english},
                                          FieldCase{"GtkMandarin", Toolkit::gtk, Language::mandarin},
+                                         FieldCase{"GtkMandarinTypewriter", Toolkit::gtk, Language::mandarin, true},
                                          FieldCase{"QtQuickEnglish", Toolkit::qtQuick, Language::english},
                                          FieldCase{"QtQuickMandarin", Toolkit::qtQuick, Language::mandarin},
                                          FieldCase{"QtQuickMandarinTypewriter", Toolkit::qtQuick, Language::mandarin,
