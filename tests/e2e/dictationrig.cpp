@@ -51,6 +51,19 @@ const SherpaModels &models()
     return generated;
 }
 
+// The tiny recogniser's words become Mandarin ones: its token table names "你好" and "世界" where
+// it named "hello" and "world", so the app hears Mandarin whatever the audio holds.
+void speakMandarin(const QString &tokensFile)
+{
+    QFile tokens(tokensFile);
+    ASSERT_TRUE(tokens.open(QIODevice::ReadOnly));
+    QByteArray table = tokens.readAll();
+    tokens.close();
+    table.replace("▁hello ", "你好 ").replace("▁HELLO ", "你好 ").replace("▁world ", "世界 ");
+    ASSERT_TRUE(tokens.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(tokens.write(table), table.size());
+}
+
 QString spoken(const QString &voice, const QString &text)
 {
     static QTemporaryDir dir;
@@ -229,6 +242,8 @@ void DictationRig::installModels()
     const SherpaModels &made = models();
     copyInto(made.senseVoiceModel, dataDir() + QStringLiteral("/sensevoice/model.int8.onnx"));
     copyInto(made.senseVoiceTokens, dataDir() + QStringLiteral("/sensevoice/tokens.txt"));
+    if (m_options.mandarin)
+        speakMandarin(dataDir() + QStringLiteral("/sensevoice/tokens.txt"));
     copyInto(made.punctuationModel, dataDir() + QStringLiteral("/punctuation/model.onnx"));
 }
 

@@ -26,16 +26,20 @@ class DictationRig {
 public:
     // What SenseVoice's fixed model says with its normalisation on, after the punctuation model.
     static inline const QString kDictatedText = QStringLiteral("HELLO，world。");
+    // What it says with Options::mandarin.
+    static inline const QString kDictatedMandarin = QStringLiteral("你好，世界。");
     static constexpr int kWaitMs = 30000;
 
     enum class WindowManager { none, openbox };
-    // kwin, mutter: the app runs under the XWayland of that compositor's service in a Wayland
-    // session, its target a native Wayland window.
-    enum class Session { x11, kwin, mutter };
+    // kwin, mutter, sway: the app runs under the XWayland of that compositor's service in a
+    // Wayland session, its target a native Wayland window.
+    enum class Session { x11, kwin, mutter, sway };
     struct Options {
         WindowManager windowManager = WindowManager::none;
         bool typewriter = false;
         Session session = Session::x11;
+        // SenseVoice's fixed model says Mandarin, whatever the audio holds.
+        bool mandarin = false;
     };
 
     explicit DictationRig(Options options);

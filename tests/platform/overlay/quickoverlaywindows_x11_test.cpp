@@ -33,7 +33,8 @@ TEST_P(QuickOverlayWindowOnX11, ShownItIsANotificationNoCompositorFocuses)
     overlay.showAndRaise();
 
     ASSERT_TRUE(QTest::qWaitForWindowExposed(overlay.window()));
-    EXPECT_EQ(windowType(*overlay.window()), QStringLiteral("_NET_WM_WINDOW_TYPE(ATOM) = _NET_WM_WINDOW_TYPE_NOTIFICATION"));
+    EXPECT_EQ(windowType(*overlay.window()),
+              QStringLiteral("_NET_WM_WINDOW_TYPE(ATOM) = _NET_WM_WINDOW_TYPE_NOTIFICATION"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, QuickOverlayWindowOnX11,
