@@ -1,12 +1,12 @@
 // The whole dictation road with the real parlendoai, timed per target. It starts its own X server,
 // accessibility bus and PulseAudio (the fifo microphone at 48 kHz, no null sink) under
 // <build>/bench-services-e2e and stops them at the end:  build/bench/e2e/bench_e2e
-// With --session kwin|mutter it starts that headless compositor instead of the X server and the
-// accessibility bus: the app runs under the compositor's XWayland in a Wayland session, as the
-// end-to-end rig runs it there, its main window left open; the target is the GTK entry as a native
-// Wayland window, and `parlendoai --toggle` run to its end stands in for the press and for the
-// release (on mutter the remote-desktop dialog is accepted once, at start, as a user would). The
-// release is then the moment the app wrote that it took the second toggle.
+// With --session kwin|mutter|sway it starts that headless compositor instead of the X server (and,
+// for sway, keeps the accessibility bus): the app runs under the compositor's XWayland in a
+// Wayland session, as the end-to-end rig runs it there, its main window left open; the target is
+// the GTK entry as a native Wayland window, and `parlendoai --toggle` run to its end stands in for
+// the press and for the release (on mutter the remote-desktop dialog is accepted once, at start,
+// as a user would). The release is then the moment the app wrote that it took the second toggle.
 // The app runs as the end-to-end rig runs it (SenseVoice and punctuation on the tiny fixed-output
 // models, correction off, typewriter off), main window closed into a tray host, floating ring
 // indicator. Per target, one dictation is discarded (the punctuation model loads on first use),
@@ -517,6 +517,8 @@ const SessionKind kSessions[] = {
     {"x11", DictationRig::Session::x11, {{"x11", {}}, {"atspi", {}}, {"pulse", kMicrophone}}},
     {"kwin", DictationRig::Session::kwin, {{"kwin", {}}, {"pulse", kMicrophone}}},
     {"mutter", DictationRig::Session::mutter, {{"mutter", {}}, {"pulse", kMicrophone}}},
+    // sway brings no session bus: the accessibility service gives one.
+    {"sway", DictationRig::Session::sway, {{"atspi", {}}, {"sway", {}}, {"pulse", kMicrophone}}},
 };
 
 const SessionKind *sessionNamed(const QString &name)
