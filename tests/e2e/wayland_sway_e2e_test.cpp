@@ -2,6 +2,7 @@
 // and stopped by `parlendoai --toggle`, dictating into native Wayland windows of other
 // applications through the virtual keyboard and the data-control clipboard.
 #include "dictationrig.h"
+#include "seatkeyboard.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -311,6 +313,79 @@ TEST(DictationUnderSway, TheTypewriterTypesMandarinIntoANativeQtFieldWithoutTheC
     EXPECT_EQ(rig.historyTexts(), QStringList{spoken});
     EXPECT_TRUE(copy.untouched());
     EXPECT_TRUE(copy.awaitWhole());
+}
+
+// What sway ran for the keys tapped meanwhile, up to F12 (bound here to a nop of the test's own),
+// which shows that every earlier key was handled: sway handles keys in order.
+class SwayBindingEvents {
+public:
+    SwayBindingEvents()
+    {
+        QProcess::execute(QStringLiteral("swaymsg"), {QStringLiteral("bindsym --no-warn F12 nop test-probe")});
+        m_events.start(QStringLiteral("swaymsg"),
+                       {QStringLiteral("-m"), QStringLiteral("-t"), QStringLiteral("subscribe"), QStringLiteral("[\"binding\"]")});
+        m_events.waitForStarted(kWaitMs);
+    }
+    ~SwayBindingEvents()
+    {
+        m_events.kill();
+        m_events.waitForFinished(kWaitMs);
+        QProcess::execute(QStringLiteral("swaymsg"), {QStringLiteral("unbindsym F12")});
+    }
+
+    // Everything sway reported up to the probe's event.
+    QString untilProbe(test::SeatKeyboard &keyboard)
+    {
+        QString seen;
+        QTest::qWaitFor(
+            [&] {
+                keyboard.tap(test::SeatKeyboard::kF12);
+                seen += QString::fromUtf8(m_events.readAll());
+                return seen.contains(QStringLiteral("test-probe"));
+            },
+            kWaitMs);
+        return seen;
+    }
+
+private:
+    QProcess m_events;
+};
+
+// The hotkey held on the seat's keyboard, which sway keeps for its binding: a dictation lands once
+// in the native field; once the app has quit, sway runs nothing of it for the key any more.
+TEST(HotkeyUnderSway, AHeldRightControlDictatesOnceAndItsBindingsGoWithTheApp)
+{
+    test::SeatKeyboard keyboard;
+    ASSERT_TRUE(keyboard.isReady());
+    {
+        DictationRig rig({DictationRig::WindowManager::none, false, DictationRig::Session::sway});
+        ASSERT_TRUE(rig.start());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sessionLine(rig).contains(QStringLiteral(" hotkey=sway-bindings")); },
+                                    kWaitMs))
+            << qPrintable(sessionLine(rig));
+        NativeField target(Toolkit::gtk);
+        ASSERT_TRUE(target.awaitFocus());
+        ASSERT_TRUE(appWindowLetsTheFocusGo(rig));
+        DictationRig::Dictation held;
+        held.trigger = DictationRig::Dictation::Trigger::keyboard;
+        held.holdKey = [&](bool down) {
+            down ? keyboard.press(test::SeatKeyboard::kRightControl) : keyboard.release(test::SeatKeyboard::kRightControl);
+        };
+        held.committedLine = kWrittenByAccessibility;
+
+        ASSERT_TRUE(rig.dictate(DictationRig::englishWav(), held)) << qPrintable(rig.app().output());
+
+        EXPECT_EQ(target.awaitText(DictationRig::kDictatedText), target.initialText() + DictationRig::kDictatedText);
+        EXPECT_EQ(rig.historyTexts(), QStringList{DictationRig::kDictatedText});
+        ASSERT_EQ(rig.app().terminate(SIGTERM), 0);
+    }
+    SwayBindingEvents events;
+
+    keyboard.tap(test::SeatKeyboard::kRightControl);
+
+    const QString seen = events.untilProbe(keyboard);
+    EXPECT_TRUE(seen.contains(QStringLiteral("test-probe"))) << qPrintable(seen);
+    EXPECT_FALSE(seen.contains(QStringLiteral("parlendo-"))) << qPrintable(seen);
 }
 
 }  // namespace
