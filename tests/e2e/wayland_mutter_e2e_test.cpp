@@ -212,18 +212,23 @@ struct TargetCase {
     const char *name;
     bool quick;
     bool mandarin;
+    bool typewriter = false;
 };
 
 std::string caseName(const testing::TestParamInfo<TargetCase> &info) { return info.param.name; }
+void PrintTo(const TargetCase &target, std::ostream *out) { *out << target.name; }
 
 class DictationUnderMutter : public testing::TestWithParam<TargetCase> {};
 
 // The text lands once, with no other text on the way (a paste that read the other application's
 // copy would show it), and the other application's copy is whole on the clipboard afterwards.
+// Mandarin has no keysym in the session's layout: with the typewriter on it is pasted all the same.
 TEST_P(DictationUnderMutter, TheTextLandsOnceInANativeWaylandFieldAndTheClipboardComesBackWhole)
 {
     const TargetCase road = GetParam();
-    DictationRig rig({DictationRig::WindowManager::none, false, DictationRig::Session::mutter});
+    DictationRig::Options options{DictationRig::WindowManager::none, road.typewriter, DictationRig::Session::mutter};
+    options.mandarin = road.mandarin;
+    DictationRig rig(options);
     ASSERT_TRUE(startWithDialog(rig, QStringLiteral("accept"), QStringLiteral("portal")));
     OtherApplicationsCopy copy;
     const std::unique_ptr<NativeTarget> target = openTarget(road.quick);
@@ -233,20 +238,25 @@ TEST_P(DictationUnderMutter, TheTextLandsOnceInANativeWaylandFieldAndTheClipboar
                             byToggle(target->committedLine())))
         << qPrintable(rig.app().output());
 
-    const QString expected = target->initialText() + DictationRig::kDictatedText;
+    const QString dictated = road.mandarin ? DictationRig::kDictatedMandarin : DictationRig::kDictatedText;
+    const QString expected = target->initialText() + dictated;
     EXPECT_TRUE(QTest::qWaitFor([&] { return target->text() == expected; }, DictationRig::kWaitMs))
         << qPrintable(target->texts().join(QLatin1Char('|')));
     for (const QString &shown : target->texts()) {
         EXPECT_TRUE(expected.startsWith(shown)) << "the field showed " << qPrintable(shown);
     }
-    EXPECT_EQ(rig.historyTexts(), QStringList{DictationRig::kDictatedText});
+    EXPECT_EQ(rig.historyTexts(), QStringList{dictated});
     EXPECT_TRUE(copy.awaitWhole());
+    if (road.typewriter) {
+        EXPECT_EQ(rig.count(QStringLiteral("commitFinal 有字符无法按键输入，改走粘贴")), 1);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, DictationUnderMutter,
                          testing::Values(TargetCase{"GtkEnglish", false, false}, TargetCase{"GtkMandarin", false, true},
                                          TargetCase{"QtQuickEnglish", true, false},
-                                         TargetCase{"QtQuickMandarin", true, true}),
+                                         TargetCase{"QtQuickMandarin", true, true},
+                                         TargetCase{"QtQuickMandarinTypewriter", true, true, true}),
                          caseName);
 
 // Refused, the portal sends no key: the text waits on the clipboard with the notice of a paste
