@@ -93,11 +93,7 @@ TEST(PreferencesQml, TheFnHintShowsOnlyForFn)
     SettingsSession session(env.settings);
     HotkeyPageModel hotkey(env.settings, session.controller, session.desktopRoads, session.keyBinding);
     PageWindow window(env, AppSupportedLocale::en, {640, 900});
-    ASSERT_EQ(window
-                  .load(QStringLiteral("HotkeyPage.qml"),
-                        {{QStringLiteral("model"), QVariant::fromValue<QObject *>(&hotkey)}})
-                  .toStdString(),
-              "");
+    ASSERT_EQ(window.loadOver(QStringLiteral("HotkeyPage.qml"), &hotkey).toStdString(), "");
     QQuickItem *hint = window.item("fnHint");
     ASSERT_TRUE(hint);
     EXPECT_FALSE(hint->isVisible());
@@ -134,11 +130,7 @@ TEST(PreferencesQml, TheHotkeyRoadNoticeShowsWhereTheHotkeyDoesNotWorkOrHasANote
         session.desktopSession.setSession(c.session);
         HotkeyPageModel hotkey(env.settings, session.controller, session.desktopRoads, session.keyBinding);
         PageWindow window(env, AppSupportedLocale::en, {640, 900});
-        ASSERT_EQ(window
-                      .load(QStringLiteral("HotkeyPage.qml"),
-                            {{QStringLiteral("model"), QVariant::fromValue<QObject *>(&hotkey)}})
-                      .toStdString(),
-                  "");
+        ASSERT_EQ(window.loadOver(QStringLiteral("HotkeyPage.qml"), &hotkey).toStdString(), "");
         session.desktopSession.detect();
 
         QQuickItem *status = findQuickItem(window.page(), QLatin1String("hotkeyRoadStatus"));
@@ -162,11 +154,7 @@ TEST(PreferencesQml, WithoutAHotkeyRoadTheToggleCommandIsCopiedFromThePage)
         describeSessionWith(DesktopFamily::otherWayland, DesktopRoad::hotkey, {{}, QStringLiteral("no-hotkey-road")}));
     HotkeyPageModel hotkey(env.settings, session.controller, session.desktopRoads, session.keyBinding);
     PageWindow window(env, AppSupportedLocale::en, {640, 900});
-    ASSERT_EQ(window
-                  .load(QStringLiteral("HotkeyPage.qml"),
-                        {{QStringLiteral("model"), QVariant::fromValue<QObject *>(&hotkey)}})
-                  .toStdString(),
-              "");
+    ASSERT_EQ(window.loadOver(QStringLiteral("HotkeyPage.qml"), &hotkey).toStdString(), "");
     session.desktopSession.detect();
 
     QQuickItem *command = findQuickItem(window.page(), QLatin1String("toggleCommand"));
@@ -191,11 +179,7 @@ TEST(PreferencesQml, WhatTheDesktopBoundShowsWhileItIsBound)
     SettingsSession session(env.settings);
     HotkeyPageModel hotkey(env.settings, session.controller, session.desktopRoads, session.keyBinding);
     PageWindow window(env, AppSupportedLocale::en, {640, 900});
-    ASSERT_EQ(window
-                  .load(QStringLiteral("HotkeyPage.qml"),
-                        {{QStringLiteral("model"), QVariant::fromValue<QObject *>(&hotkey)}})
-                  .toStdString(),
-              "");
+    ASSERT_EQ(window.loadOver(QStringLiteral("HotkeyPage.qml"), &hotkey).toStdString(), "");
     QQuickItem *notice = window.item("boundTriggerNotice");
     QQuickItem *note = window.item("bindingNote");
     ASSERT_TRUE(notice && note);

@@ -183,11 +183,7 @@ TEST(HotkeyPageOnX11, FnWithItsHintAndRightOption)
         HotkeyPageModel model(env.settings, session.controller, session.desktopRoads, session.keyBinding);
         model.setHotkeyType(key);
         PageWindow window(env, AppSupportedLocale::en, {640, 900});
-        ASSERT_EQ(window
-                      .load(QStringLiteral("HotkeyPage.qml"),
-                            {{QStringLiteral("model"), QVariant::fromValue<QObject *>(&model)}})
-                      .toStdString(),
-                  "");
+        ASSERT_EQ(window.loadOver(QStringLiteral("HotkeyPage.qml"), &model).toStdString(), "");
         show(window);
         save(window, key == HotkeyType::fn ? QStringLiteral("hotkey-fn") : QStringLiteral("hotkey-right-option"));
     }
@@ -208,11 +204,7 @@ void shootHotkeyPage(const DesktopSession &desktop, const KeyBindingState &bindi
         emit session.keys.bindingChanged(binding);
         HotkeyPageModel model(env.settings, session.controller, session.desktopRoads, session.keyBinding);
         PageWindow window(env, locale, {640, 900});
-        ASSERT_EQ(window
-                      .load(QStringLiteral("HotkeyPage.qml"),
-                            {{QStringLiteral("model"), QVariant::fromValue<QObject *>(&model)}})
-                      .toStdString(),
-                  "");
+        ASSERT_EQ(window.loadOver(QStringLiteral("HotkeyPage.qml"), &model).toStdString(), "");
         show(window);
         save(window, name + rawValue(locale));
     }
@@ -278,11 +270,7 @@ TEST(HotkeyPageOnX11, TheCopiedCommandReachesOtherApplications)
     DesktopRoadsModel roads(session.desktopSession, clipboard);
     HotkeyPageModel model(env.settings, session.controller, roads, session.keyBinding);
     PageWindow window(env, AppSupportedLocale::en, {640, 900});
-    ASSERT_EQ(
-        window
-            .load(QStringLiteral("HotkeyPage.qml"), {{QStringLiteral("model"), QVariant::fromValue<QObject *>(&model)}})
-            .toStdString(),
-        "");
+    ASSERT_EQ(window.loadOver(QStringLiteral("HotkeyPage.qml"), &model).toStdString(), "");
     show(window);
     QQuickItem *copy = findQuickItem(window.page(), QLatin1String("copyCommandButton"));
     ASSERT_TRUE(copy);
@@ -322,11 +310,7 @@ TEST(HotkeyPageOnX11, TheKeyChosenOnThePageIsTheOneThatRecords)
     session.controller.installHotkeyMonitors();
     HotkeyPageModel model(env.settings, session.controller, session.desktopRoads, session.keyBinding);
     PageWindow window(env, AppSupportedLocale::en, {640, 900});
-    ASSERT_EQ(
-        window
-            .load(QStringLiteral("HotkeyPage.qml"), {{QStringLiteral("model"), QVariant::fromValue<QObject *>(&model)}})
-            .toStdString(),
-        "");
+    ASSERT_EQ(window.loadOver(QStringLiteral("HotkeyPage.qml"), &model).toStdString(), "");
     show(window);
 
     QQuickItem *picker = window.item("keyPicker");

@@ -31,6 +31,11 @@ public:
 
     // Loads a page of ParlendoAi.Preferences into the window; an empty text when it loaded, else
     // the errors.
+    // A page whose required `model` property is `model`.
+    QString loadOver(const QString &file, QObject *model)
+    {
+        return load(file, {{QStringLiteral("model"), QVariant::fromValue(model)}});
+    }
     QString load(const QString &file, const QVariantMap &properties = {})
     {
         QQmlComponent component(&m_engine, QUrl(QStringLiteral("qrc:/ParlendoAi/Preferences/") + file));
