@@ -77,7 +77,8 @@ ColumnLayout {
                 id: area
                 width: parent.width - 34
                 height: parent.height
-                readonly property real columnSpacing: root.grid.columnSpacing(parent.width)
+                // Worked out again when the weeks arrive, not only when the width changes.
+                readonly property real columnSpacing: { root.grid.columnCount; return root.grid.columnSpacing(parent.width) }
 
                 Repeater {
                     objectName: "monthLabels"

@@ -102,6 +102,24 @@ TEST(DashboardPageQml, EmptyHistoryShowsZerosAndTheHintForTheConfiguredKey)
     }
 }
 
+// The grid is laid out before its weeks arrive; once they do, the newest week still fits the card.
+TEST(DashboardPageQml, TheUsageGridFitsItsCardOnceItsWeeksArrive)
+{
+    DashboardPageWindow page(AppSupportedLocale::en);
+    ASSERT_EQ(page.load().toStdString(), "");
+    page.window().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page.window()));
+    QQuickItem *weeks = page.item("weekColumns");
+    ASSERT_TRUE(weeks);
+
+    page.page.appear();
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return weeks->width() > 0; }, 5000));
+    const qreal room = weeks->parentItem()->width();
+    EXPECT_LE(weeks->width(), room + 0.5);
+    EXPECT_GT(weeks->width(), room - 12);
+}
+
 TEST(DashboardPageQml, TheErrorBoxComesLastAndGoesOnceEmptied)
 {
     DashboardPageWindow page;
