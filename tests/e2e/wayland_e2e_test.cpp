@@ -7,7 +7,6 @@
 #include "qttextwindow.h"
 #include "terminalwindow.h"
 
-#include <QFile>
 #include <QProcess>
 #include <QTest>
 
@@ -23,8 +22,6 @@ using test::DictationRig;
 
 const QString kSessionLine = QStringLiteral("desktop session: family=kde");
 const QString kPasteCommitted = QStringLiteral("键盘路径完成(typewriter=false) → committed");
-// What the recogniser says once its words are Mandarin ones, after the punctuation model.
-const QString kDictatedMandarin = QStringLiteral("你好，世界。");
 
 // What the data-control clipboard offers now as `type`, through wl-paste; empty when nothing is.
 QByteArray waylandClipboard(const QString &type = QStringLiteral("text/plain"))
@@ -126,19 +123,6 @@ DictationRig::Dictation byToggle(const QString &committedLine = QStringLiteral("
     return dictation;
 }
 
-// The tiny recogniser's words become Mandarin ones: its token table names "你好" and "世界" where
-// it named "hello" and "world", so the app hears Mandarin whatever the audio holds.
-void makeTheRecogniserSpeakMandarin(const DictationRig &rig)
-{
-    QFile tokens(rig.dataDir() + QStringLiteral("/sensevoice/tokens.txt"));
-    ASSERT_TRUE(tokens.open(QIODevice::ReadOnly));
-    QByteArray table = tokens.readAll();
-    tokens.close();
-    table.replace("▁hello ", "你好 ").replace("▁HELLO ", "你好 ").replace("▁world ", "世界 ");
-    ASSERT_TRUE(tokens.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(tokens.write(table), table.size());
-}
-
 // The app's latest session line (it says it again as each road becomes known) names the roads
 // KWin gives it.
 ::testing::AssertionResult sessionLineNamesKWinsRoads(DictationRig &rig)
@@ -236,10 +220,7 @@ TEST_P(DictationUnderKWin, TwoTogglesDictateIntoANativeWaylandFieldOnceAndTheCli
 {
     const FieldCase road = GetParam();
     const bool mandarin = road.language == Language::mandarin;
-    DictationRig rig({DictationRig::WindowManager::none, road.typewriter, DictationRig::Session::kwin});
-    if (mandarin) {
-        ASSERT_NO_FATAL_FAILURE(makeTheRecogniserSpeakMandarin(rig));
-    }
+    DictationRig rig({DictationRig::WindowManager::none, road.typewriter, DictationRig::Session::kwin, mandarin});
     ASSERT_TRUE(rig.start());
     ASSERT_TRUE(rig.app().waitForOutput(kSessionLine, DictationRig::kWaitMs));
     const std::unique_ptr<NativeField> field = openField(road.toolkit);
@@ -252,7 +233,7 @@ TEST_P(DictationUnderKWin, TwoTogglesDictateIntoANativeWaylandFieldOnceAndTheCli
                             byToggle(field->committedLine(road.typewriter))))
         << qPrintable(rig.app().output());
 
-    const QString dictated = mandarin ? kDictatedMandarin : DictationRig::kDictatedText;
+    const QString dictated = mandarin ? DictationRig::kDictatedMandarin : DictationRig::kDictatedText;
     const QString expected = field->initialText() + dictated;
     QString text;
     EXPECT_TRUE(QTest::qWaitFor(
