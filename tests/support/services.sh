@@ -157,10 +157,18 @@ write_env() {
 
 # --- x11: Xvfb on the first free display ---------------------------------------------------------
 
+# The pid in a display's lock file; empty without one.
+display_lock_owner() {
+    tr -d ' \n' <"/tmp/.X${1#:}-lock" 2>/dev/null || true
+}
+
 # Whether Xvfb, started on display $2, came up (true) or left because another server holds it.
+# Answering on the display is not enough: a server of a set starting beside this one may have
+# taken it first, while ours is still on its way out; the lock names the one that holds it.
 xvfb_came_up() {
     local pid=$1 display=$2 deadline=$((SECONDS + start_timeout))
-    until env -u XAUTHORITY xdpyinfo -display "$display" >/dev/null 2>&1; do
+    until [ "$(display_lock_owner "$display")" = "$pid" ] &&
+        env -u XAUTHORITY xdpyinfo -display "$display" >/dev/null 2>&1; do
         is_alive "$pid" || return 1
         [ $SECONDS -lt $deadline ] || fail "Xvfb on $display: not ready after ${start_timeout}s"
         sleep 0.05
