@@ -69,6 +69,8 @@ public:
     // Our own synthetic keys are being sent (true) or done (false). A source that cannot tell them
     // from the user's by their device ignores what it sees meanwhile.
     virtual void setOwnKeysSending(bool sending) { Q_UNUSED(sending); }
+    // The desktop's last answer to a binding source; empty for a source that sees every key.
+    const KeyBindingState &bindingState() const { return m_bindingState; }
 
 signals:
     // keyCode from ModifierKey (other keys may report codes outside that list); flags is the
@@ -79,6 +81,17 @@ signals:
     void keyPressed();
     // A binding source's answer from the desktop changed.
     void bindingChanged(const parlendo::KeyBindingState &state);
+
+protected:
+    // Keeps the desktop's answer and tells it.
+    void reportBinding(const KeyBindingState &state)
+    {
+        m_bindingState = state;
+        emit bindingChanged(state);
+    }
+
+private:
+    KeyBindingState m_bindingState;
 };
 
 }  // namespace parlendo

@@ -24,7 +24,7 @@ void SessionModifierKeySource::enterWaylandSession(Roads roads)
     if (running)
         start();
     else if (m_roads.empty())
-        report({{}, kNoHotkeyRoad, {}});
+        reportBinding({{}, kNoHotkeyRoad, {}});
 }
 
 ModifierKeySource *SessionModifierKeySource::current() const
@@ -59,7 +59,7 @@ Result<void> SessionModifierKeySource::start()
         return {};
     Result<void> started = startFrom(m_road);
     if (!started)
-        report({{}, kNoHotkeyRoad, {}});
+        reportBinding({{}, kNoHotkeyRoad, {}});
     return started;
 }
 
@@ -123,13 +123,7 @@ void SessionModifierKeySource::onBindingChanged(const KeyBindingState &state)
         if (startFrom(m_road + 1))
             return;
     }
-    report(state);
-}
-
-void SessionModifierKeySource::report(const KeyBindingState &state)
-{
-    m_binding = state;
-    emit bindingChanged(state);
+    reportBinding(state);
 }
 
 }  // namespace parlendo

@@ -30,15 +30,11 @@ public:
     void watchKeys(const QList<quint16> &keyCodes) override;
     void setOwnKeysSending(bool sending) override;
 
-    // What the session's road last answered; empty in X11, where every key is seen.
-    const KeyBindingState &bindingState() const { return m_binding; }
-
 private:
     ModifierKeySource *current() const;
     void follow(ModifierKeySource *source);
     Result<void> startFrom(size_t road);
     void onBindingChanged(const KeyBindingState &state);
-    void report(const KeyBindingState &state);
 
     std::unique_ptr<ModifierKeySource> m_x11Source;
     bool m_wayland = false;
@@ -47,7 +43,6 @@ private:
     bool m_wantRunning = false;
     bool m_ownKeysSending = false;
     QList<quint16> m_keyCodes;
-    KeyBindingState m_binding;
     QList<QMetaObject::Connection> m_connections;
 };
 

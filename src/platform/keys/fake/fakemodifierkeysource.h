@@ -39,7 +39,7 @@ public:
             emit keyPressed();
     }
     // The desktop's answer to a binding source's request.
-    void answer(const KeyBindingState &state) { emit bindingChanged(state); }
+    void answer(const KeyBindingState &state) { reportBinding(state); }
     const QList<quint16> &watchedKeys() const { return m_watchedKeys; }
     bool ownKeysSending() const { return m_ownKeysSending; }
     void setLastEventTime(quint32 time) { m_lastEventTime = time; }

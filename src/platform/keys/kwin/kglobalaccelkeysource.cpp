@@ -244,10 +244,10 @@ void KGlobalAccelKeySource::onBindAnswered(const Bind &answers)
     for (const Shortcut &shortcut : refused)
         m_bus.asyncCall(accelCall(QStringLiteral("unregister"), {kComponent, shortcut.action}), kAnswerTimeoutMs);
     if (triggers.isEmpty() && !m_shortcuts.empty()) {
-        emit bindingChanged({kCarrier, QStringLiteral("refused"), {}});
+        reportBinding({kCarrier, QStringLiteral("refused"), {}});
         return;
     }
-    emit bindingChanged({kCarrier, {}, triggers});
+    reportBinding({kCarrier, {}, triggers});
 }
 
 void KGlobalAccelKeySource::unregisterActionsOutside(const std::vector<Shortcut> &kept, bool waitForAnswers)
@@ -297,7 +297,7 @@ void KGlobalAccelKeySource::loseBinding(const QString &reason)
     releaseAll();
     for (Shortcut &shortcut : m_shortcuts)
         shortcut.bound = false;
-    emit bindingChanged({kCarrier, reason, {}});
+    reportBinding({kCarrier, reason, {}});
 }
 
 KGlobalAccelKeySource::Shortcut *KGlobalAccelKeySource::shortcutFor(const QString &component, const QString &action)

@@ -289,8 +289,8 @@ void GlobalShortcutsKeySource::release(quint16 code)
 
 void GlobalShortcutsKeySource::setState(const KeyBindingState &state)
 {
-    if (std::exchange(m_state, state) != state)
-        emit bindingChanged(state);
+    if (bindingState() != state)
+        reportBinding(state);
 }
 
 const GlobalShortcutsKeySource::Shortcut *GlobalShortcutsKeySource::boundShortcut(const QDBusMessage &message) const

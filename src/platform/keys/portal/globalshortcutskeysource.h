@@ -59,7 +59,6 @@ public:
     void watchKeys(const QList<quint16> &keyCodes) override;
     void setOwnKeysSending(bool sending) override { m_ownKeysSending = sending; }
 
-    KeyBindingState bindingState() const { return m_state; }
 
 private slots:
     void onActivated(const QDBusMessage &message);
@@ -105,7 +104,6 @@ private:
     PortalSession *m_session = nullptr;
     PortalRequest *m_request = nullptr;
     int m_tokens = 0;
-    KeyBindingState m_state;
 };
 
 }  // namespace parlendo

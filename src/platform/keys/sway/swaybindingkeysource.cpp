@@ -215,9 +215,9 @@ void SwayBindingKeySource::bind()
                 .arg(answer ? QString::fromUtf8(*answer) : answer.error().logText()));
     }
     if (!asked.isEmpty() && m_bound.isEmpty())
-        emit bindingChanged({kCarrier, answer ? QStringLiteral("refused") : QStringLiteral("no-answer"), {}});
+        reportBinding({kCarrier, answer ? QStringLiteral("refused") : QStringLiteral("no-answer"), {}});
     else
-        emit bindingChanged({kCarrier, {}, triggers});
+        reportBinding({kCarrier, {}, triggers});
 }
 
 void SwayBindingKeySource::unbind()
@@ -311,7 +311,7 @@ void SwayBindingKeySource::loseConnection()
     m_events.release()->deleteLater();
     m_bound.clear();
     releaseHeldKeys();
-    emit bindingChanged({kCarrier, QStringLiteral("connection-lost"), {}});
+    reportBinding({kCarrier, QStringLiteral("connection-lost"), {}});
 }
 
 void SwayBindingKeySource::releaseHeldKeys()
