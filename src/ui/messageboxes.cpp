@@ -33,6 +33,13 @@ QMessageBox *openInformation(const InformationTexts &texts, std::function<void()
     return box;
 }
 
+void dismissMessageBox(QMessageBox *box)
+{
+    if (box && box->isVisible())
+        box->reject();
+    discardMessageBox(box);
+}
+
 void discardMessageBox(QMessageBox *box)
 {
     if (!box)

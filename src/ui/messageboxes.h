@@ -32,5 +32,8 @@ QMessageBox *openInformation(const InformationTexts &texts, std::function<void()
 
 // Deletes a box that is still open without answering it.
 void discardMessageBox(QMessageBox *box);
+// Closes a box that is still open as its Escape key would: its caller hears the rejecting answer
+// (or the dismissal) before this returns.
+void dismissMessageBox(QMessageBox *box);
 
 }  // namespace parlendo

@@ -24,8 +24,8 @@ QtAccessibilityGuide::~QtAccessibilityGuide()
 void QtAccessibilityGuide::openAlert(const AccessibilityGuideTexts &texts, std::function<void(bool)> answered)
 {
     m_texts = texts;
-    // A second alert replaces one still open; the first gets no answer.
-    discardMessageBox(m_alert);
+    // A second alert replaces one still open; its caller hears "later" first, so nothing waits on it.
+    dismissMessageBox(m_alert);
     m_alert = openTwoButtonWarning({texts.title, texts.message, texts.openSettings, texts.later}, std::move(answered));
 }
 

@@ -10,8 +10,8 @@ QtSpeechModelAlert::~QtSpeechModelAlert() { discardMessageBox(m_box); }
 
 void QtSpeechModelAlert::open(const SpeechModelAlertTexts &texts, std::function<void()> dismissed)
 {
-    // A second notice replaces one still open; the first is not dismissed.
-    discardMessageBox(m_box);
+    // A second notice replaces one still open; its caller hears the dismissal first.
+    dismissMessageBox(m_box);
     m_box = openInformation({texts.message, texts.informativeText, texts.button}, std::move(dismissed));
 }
 

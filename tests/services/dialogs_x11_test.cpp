@@ -5,6 +5,8 @@
 #include "loopbackhttpserver.h"
 #include "recognition/speechmodeldownloader.h"
 #include "session/context/appnotifier.h"
+#include "platform/accessibility/fake/fakeaccessibility.h"
+#include "ui/qtaccessibilityguide.h"
 #include "ui/qtmodelmissingalert.h"
 #include "ui/qtspeechmodelalert.h"
 
@@ -49,6 +51,61 @@ TEST(SpeechModelAlertTest, OpenReturnsAtOnceAndTheButtonDismissesOnce)
     EXPECT_EQ(dismissed, 1);
     QCoreApplication::processEvents();
     EXPECT_EQ(dismissed, 1);
+}
+
+// One kind of alert: opens an alert whose accepting button reads `accept`; its caller hears
+// "accepted", "rejected" or "dismissed".
+struct AlertKind {
+    const char *name;
+    std::function<void(const QString &accept, std::function<void(QString)> heard)> open;
+    QString dismissal;  // what a caller hears when the alert goes away unanswered
+    QString acceptance;
+};
+
+TEST(ReplacedAlertTest, ASecondAlertAnswersTheFirstCallerBeforeItShows)
+{
+    FakeAccessibility accessibility;
+    QtAccessibilityGuide guide(accessibility);
+    QtModelMissingAlert modelAlert;
+    QtSpeechModelAlert speechAlert;
+    const auto yesNo = [](std::function<void(QString)> heard) {
+        return [heard](bool accepted) { heard(accepted ? QStringLiteral("accepted") : QStringLiteral("rejected")); };
+    };
+    const QList<AlertKind> kinds{
+        {"accessibility guide",
+         [&](const QString &accept, std::function<void(QString)> heard) {
+             guide.openAlert({QStringLiteral("Title"), QStringLiteral("…"), accept, QStringLiteral("Later")},
+                             yesNo(std::move(heard)));
+         },
+         QStringLiteral("rejected"), QStringLiteral("accepted")},
+        {"model missing",
+         [&](const QString &accept, std::function<void(QString)> heard) {
+             modelAlert.open({QStringLiteral("Title"), QStringLiteral("…"), accept, QStringLiteral("Later")},
+                             yesNo(std::move(heard)));
+         },
+         QStringLiteral("rejected"), QStringLiteral("accepted")},
+        {"speech model",
+         [&](const QString &accept, std::function<void(QString)> heard) {
+             speechAlert.open({QStringLiteral("Title"), QStringLiteral("…"), accept},
+                              [heard] { heard(QStringLiteral("dismissed")); });
+         },
+         QStringLiteral("dismissed"), QStringLiteral("dismissed")},
+    };
+    for (const AlertKind &kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        QStringList first;
+        QStringList second;
+        kind.open(QStringLiteral("First"), [&first](const QString &answer) { first << answer; });
+        ASSERT_NE(shownButton(QStringLiteral("First")), nullptr);
+        kind.open(QStringLiteral("Second"), [&second](const QString &answer) { second << answer; });
+        EXPECT_EQ(first, QStringList{kind.dismissal}) << "answered before the second shows";
+        QPushButton *button = shownButton(QStringLiteral("Second"));
+        ASSERT_NE(button, nullptr);
+        button->click();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(first, QStringList{kind.dismissal}) << "the first caller hears once";
+        EXPECT_EQ(second, QStringList{kind.acceptance});
+    }
 }
 
 class ModelMissingAlertTest : public GraphTest {
