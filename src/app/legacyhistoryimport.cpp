@@ -3,26 +3,18 @@
 #include "core/log.h"
 #include "platform/defaults/defaultsstore.h"
 #include "settings/historystore.h"
+#include "settings/referencetime.h"
 
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTimeZone>
-
-#include <cmath>
 
 namespace parlendo {
 
 namespace {
 
 void log(const QString &line) { printLine(QStringLiteral("[ParlendoAi][History] ") + line); }
-
-const QDateTime &referenceDate()
-{
-    static const QDateTime date(QDate(2001, 1, 1), QTime(0, 0), QTimeZone::utc());
-    return date;
-}
 
 Error malformed(const QString &detail) { return Error::make(QStringLiteral("history.legacy_malformed"), detail); }
 
@@ -41,11 +33,10 @@ Result<HistoryEntry> decodeRecord(const QJsonValue &value, qsizetype index)
         return malformed(where + QStringLiteral("\"text\" is not a string"));
     if (!timestamp.isDouble())
         return malformed(where + QStringLiteral("\"timestamp\" is not a number"));
-    const double milliseconds = std::round(timestamp.toDouble() * 1000.0);
-    const QDateTime when = referenceDate().addMSecs(static_cast<qint64>(milliseconds));
-    if (!when.isValid())
+    const std::optional<QDateTime> when = dateFromReferenceSeconds(timestamp.toDouble());
+    if (!when)
         return malformed(where + QStringLiteral("\"timestamp\" is out of range"));
-    return HistoryEntry::make(text.toString(), when);
+    return HistoryEntry::make(text.toString(), *when);
 }
 
 using EntryKey = QPair<QString, qint64>;

@@ -3,6 +3,7 @@
 #include "core/log.h"
 #include "core/paths.h"
 #include "platform/defaults/defaultsstore.h"
+#include "settings/referencetime.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -10,19 +11,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTimeZone>
 
 #include <cmath>
 
 namespace parlendo {
 
 namespace {
-
-const QDateTime &referenceDate()
-{
-    static const QDateTime reference(QDate(2001, 1, 1), QTime(0, 0), QTimeZone::utc());
-    return reference;
-}
 
 void log(const QString &line) { printLine(QStringLiteral("[ParlendoAi][Lab] ") + line); }
 
@@ -72,7 +66,7 @@ QJsonObject toJson(const LabModelEntry &entry)
         {QStringLiteral("id"), entry.id},
         {QStringLiteral("name"), entry.name},
         {QStringLiteral("type"), rawValue(entry.type)},
-        {QStringLiteral("addedAt"), double(referenceDate().msecsTo(entry.addedAt)) / 1000.0},
+        {QStringLiteral("addedAt"), referenceSecondsOf(entry.addedAt)},
     };
     if (entry.correctionFormat)
         object.insert(QStringLiteral("correctionFormat"), rawValue(*entry.correctionFormat));
@@ -90,10 +84,10 @@ Result<LabModelEntry> fromJson(const QJsonValue &value)
 
     if (!value.isObject() || !id.isString() || !name.isString() || !addedAt.isDouble() || !type)
         return Error::make(QStringLiteral("lab.element"), QStringLiteral("missing or mistyped field"));
-    if (!std::isfinite(addedAt.toDouble()))
+    const std::optional<QDateTime> added = dateFromReferenceSeconds(addedAt.toDouble());
+    if (!added)
         return Error::make(QStringLiteral("lab.element"), QStringLiteral("addedAt out of range"));
-    LabModelEntry entry{id.toString(), name.toString(), *type,
-                        referenceDate().addMSecs(qint64(std::llround(addedAt.toDouble() * 1000.0))), std::nullopt};
+    LabModelEntry entry{id.toString(), name.toString(), *type, *added, std::nullopt};
     if (!format.isUndefined() && !format.isNull()) {
         const auto parsed = labCorrectionFormatFromRawValue(format.toString());
         if (!format.isString() || !parsed)

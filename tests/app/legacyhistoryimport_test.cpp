@@ -130,6 +130,43 @@ TEST_F(LegacyImportTest, MalformedDataIsLoggedOnceAndKept)
     }
 }
 
+TEST_F(LegacyImportTest, TimesOutsideTheYearsOneTo9999AreRefused)
+{
+    struct Case {
+        const char *timestamp;
+        std::optional<QDateTime> imported;  // none: refused, the old value kept
+    };
+    const Case cases[] = {
+        {"1e16", std::nullopt},
+        {"-1e16", std::nullopt},
+        {"1e300", std::nullopt},
+        {"-1e300", std::nullopt},
+        {"252423993600", std::nullopt},  // the first moment of the year 10000
+        {"-63113904000.001", std::nullopt},
+        {"252423993599.999", QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59, 999), QTimeZone::utc())},
+        {"-63113904000", QDateTime(QDate(1, 1, 1), QTime(0, 0), QTimeZone::utc())},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.timestamp);
+        ASSERT_TRUE(history.store->removeAll());
+        printed.clear();
+        setLegacy(QByteArray(R"([{"id":"6f2c1c9e-3f0a-4a57-9f53-1b8a2a3c4d5e","text":"t","timestamp":)")
+                  + c.timestamp + "}]");
+        importLegacyHistory(defaults, *history.store);
+        const QList<HistoryEntry> entries = history.store->entries().value();
+        if (!c.imported) {
+            EXPECT_TRUE(keyPresent());
+            EXPECT_TRUE(entries.isEmpty());
+            ASSERT_EQ(printed.size(), 1);
+            EXPECT_TRUE(printed.first().contains(QStringLiteral("\"timestamp\" is out of range")));
+            continue;
+        }
+        EXPECT_FALSE(keyPresent());
+        ASSERT_EQ(entries.size(), 1);
+        EXPECT_EQ(entries.first().timestamp.toUTC(), *c.imported);
+    }
+}
+
 TEST_F(LegacyImportTest, StoreBatchWritesEverythingOrNothing)
 {
     const QList<HistoryEntry> batch{HistoryEntry::make(QStringLiteral("a"), QDateTime::currentDateTime()),

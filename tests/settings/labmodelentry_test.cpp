@@ -108,6 +108,10 @@ TEST_F(LabModelsTest, UnreadableStoredValueIsKeptAsideAndTheRestSurvivesASave)
          1},
         {"missing key", QByteArray(R"([{"id":"bad","type":"whisper","addedAt":2}])"), 0},
         {"wrong value type", QByteArray(R"([{"id":"bad","name":"B","type":"whisper","addedAt":"yesterday"}])"), 0},
+        {"addedAt beyond the year 9999", QByteArray(R"([{"id":"bad","name":"B","type":"whisper","addedAt":1e16},
+                        {"id":"good","name":"G","type":"whisper","addedAt":1}])"),
+         1},
+        {"addedAt before the year 1", QByteArray(R"([{"id":"bad","name":"B","type":"whisper","addedAt":-1e300}])"), 0},
         {"not JSON", QByteArray("{not json"), 0},
         {"not data", QVariant(QStringLiteral("[]")), 0},
     };
