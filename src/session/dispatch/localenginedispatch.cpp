@@ -26,7 +26,7 @@ struct LocalEngineDispatch::Engine {
     QString printTag;   // of standard-output lines
     std::chrono::seconds timeout;
     bool checksModel;   // the model is looked for before the hand-off
-    bool countsFrames;  // buffers of 0 frames make an empty recording; the hand-off is logged
+    bool countsFrames;  // the hand-off is logged with its frames, and the resampling
 };
 
 namespace {
@@ -120,6 +120,29 @@ void LocalEngineDispatch::startTranscribing(const QString &interim)
         m_services.indicators.setPhase(FloatingIndicatorPhase::transcribing);
 }
 
+bool LocalEngineDispatch::skipsTooShortRecording(const QString &logPrefix, const LocalRecording &recording,
+                                                 quint64 session)
+{
+    qint64 frames = 0;
+    for (const AudioBuffer &buffer : recording.buffers)
+        frames += buffer.frameLength();
+    if (frames == 0) {
+        m_controller->failSession(session, logPrefix + QStringLiteral("空录音，跳过"), {});
+        return true;
+    }
+    // Without a usable rate the length is unknown: resampling reports that.
+    if (recording.sampleRate <= 0)
+        return false;
+    const auto length = std::chrono::duration<double>(double(frames) / recording.sampleRate);
+    if (length >= kShortestRecording)
+        return false;
+    m_controller->failSession(session,
+                              logPrefix + QStringLiteral("录音过短（%1ms），跳过")
+                                              .arg(qint64(std::chrono::duration<double, std::milli>(length).count())),
+                              {});
+    return true;
+}
+
 // ---- Whisper ----
 
 void LocalEngineDispatch::sendToLocalWhisper(quint64 session)
@@ -143,6 +166,9 @@ void LocalEngineDispatch::sendToLocalWhisper(quint64 session)
         presentModelMissingFlow(QStringLiteral("Whisper"), [this] { postNavigateToModelManager(); });
         return;
     }
+
+    if (skipsTooShortRecording(QStringLiteral("whisper-local: "), recording, session))
+        return;
 
     const qint64 limit = std::chrono::seconds(kWhisperTimeout).count();
     trace(QStringLiteral("[Whisper][session]"), startTime,
@@ -253,15 +279,8 @@ void LocalEngineDispatch::sendToSampleEngine(const Engine &engine, quint64 sessi
               QStringLiteral("开始推理 buffers=") + count + QStringLiteral(" sr=") + rate);
     }
 
-    if (recording.buffers.empty() || (engine.countsFrames && frames == 0)) {
-        if (engine.countsFrames) {
-            m_controller->failSession(session, engine.logPrefix + QStringLiteral("空录音，跳过"), {});
-        } else {
-            trace(QStringLiteral("[Paraformer]"), startTime, QStringLiteral("空录音，跳过"));
-            m_controller->failSession(session, {}, {});
-        }
+    if (skipsTooShortRecording(engine.logPrefix, recording, session))
         return;
-    }
 
     startTranscribing(QStringLiteral("识别中..."));
     m_controller->scheduleFinishTimeout(session, engine.timeout,

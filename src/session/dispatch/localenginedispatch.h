@@ -73,6 +73,9 @@ public:
     static constexpr auto kSenseVoiceTimeout = std::chrono::seconds(60);
     static constexpr auto kParaformerTimeout = std::chrono::seconds(60);
     static constexpr auto kQwen3ASRTimeout = std::chrono::seconds(120);
+    // whisper.cpp refuses anything shorter and the sherpa-onnx models are padded up to it: a
+    // shorter recording holds no word, for any engine.
+    static constexpr auto kShortestRecording = std::chrono::milliseconds(100);
 
     explicit LocalEngineDispatch(LocalEngineServices services, QObject *parent = nullptr);
     ~LocalEngineDispatch() override;
@@ -102,6 +105,8 @@ private:
                                const std::function<void()> &downloadAction);
     std::function<void()> downloadAction(const QString &providerName, const ModelDownloadStart &start);
 
+    // An empty or too short recording ends the session with a log line and no error.
+    bool skipsTooShortRecording(const QString &logPrefix, const LocalRecording &recording, quint64 session);
     void startTranscribing(const QString &interim);
     double secondsNow() const;
     void trace(const QString &tag, double startTime, const QString &message) const;

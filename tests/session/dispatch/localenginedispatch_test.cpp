@@ -26,48 +26,68 @@ TEST_F(DispatchHarness, SenseVoiceTextGoesToTheFinalTextOfItsSession)
     EXPECT_EQ(takeEvents(), QStringList()) << "the answer cancelled the time-out";
 }
 
-struct EmptyCase {
+struct ShortCase {
     const char *name;
     ASRProviderType provider;
-    int buffers;          // of 0 frames each
-    const char *logLine;  // a session-log event ("log: …") or the tail of a printed trace; none: the recording goes on
+    int buffers;
+    int framesEach;  // at 48 kHz
+    const char *logLine;
 };
 
-class EmptyRecording : public DispatchHarness, public testing::WithParamInterface<EmptyCase> {};
+class ShortRecording : public DispatchHarness, public testing::WithParamInterface<ShortCase> {};
 
-TEST_P(EmptyRecording, EndsSilentlyOrGoesOnAsTheEngineDecides)
+TEST_P(ShortRecording, EndsSilentlyWithItsLogLineWhateverTheEngine)
 {
-    const EmptyCase &c = GetParam();
+    const ShortCase &c = GetParam();
     LocalRecording recording{{}, 48000};
     for (int i = 0; i < c.buffers; ++i)
-        recording.buffers.push_back(AudioBuffer::mono({}));
+        recording.buffers.push_back(AudioBuffer::mono(std::vector<float>(size_t(c.framesEach), 0.1f)));
     record(c.provider, std::move(recording));
     scheduler.runDue();
-    const QStringList events = takeEvents();
-    if (c.logLine) {
-        const QString line = QString::fromUtf8(c.logLine);
-        if (line.startsWith(QStringLiteral("log: ")))
-            EXPECT_TRUE(events.contains(line)) << events.join(u'\n').toStdString();
-        else
-            EXPECT_EQ(printed.filter(line).size(), 1) << printed.join(u'\n').toStdString();
-        EXPECT_EQ(events.mid(events.size() - 3),
-                  (QStringList{QStringLiteral("interim: "), QStringLiteral("state: Idle"),
-                               QStringLiteral("indicator: hideAll")}));
-        EXPECT_TRUE(events.filter(QStringLiteral("error:")).isEmpty());
-        EXPECT_TRUE(senseVoice.requests.empty() && paraformer.requests.empty() && qwen3.requests.empty());
-    } else {
-        EXPECT_EQ(paraformer.requests, std::vector<size_t>{0}) << "frames are not counted for Paraformer";
-    }
+    const QStringList events = takeSessionEvents();
+    EXPECT_TRUE(events.contains(QString::fromUtf8(c.logLine))) << events.join(u'\n').toStdString();
+    EXPECT_EQ(events.mid(events.size() - 2), (QStringList{QStringLiteral("interim: "), QStringLiteral("state: Idle")}));
+    EXPECT_TRUE(events.filter(QStringLiteral("error:")).isEmpty()) << events.join(u'\n').toStdString();
+    EXPECT_TRUE(senseVoice.requests.empty() && paraformer.requests.empty() && qwen3.requests.empty()
+                && whisper.asked.isEmpty());
+    scheduler.advance(LocalEngineDispatch::kWhisperTimeout);
+    EXPECT_TRUE(takeSessionEvents().isEmpty()) << "no time-out was left armed";
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    PerEngine, EmptyRecording,
-    testing::Values(EmptyCase{"SenseVoiceNoBuffers", ASRProviderType::senseVoice, 0, "log: sense-voice: 空录音，跳过"},
-                    EmptyCase{"SenseVoiceZeroFrames", ASRProviderType::senseVoice, 3, "log: sense-voice: 空录音，跳过"},
-                    EmptyCase{"Qwen3ZeroFrames", ASRProviderType::qwen3ASR, 2, "log: qwen3-asr: 空录音，跳过"},
-                    EmptyCase{"ParaformerNoBuffers", ASRProviderType::paraformer, 0, "| 空录音，跳过"},
-                    EmptyCase{"ParaformerZeroFrames", ASRProviderType::paraformer, 2, nullptr}),
+    PerEngine, ShortRecording,
+    testing::Values(ShortCase{"WhisperNoBuffers", ASRProviderType::whisperLocal, 0, 0, "log: whisper-local: 空录音，跳过"},
+                    ShortCase{"WhisperZeroFrames", ASRProviderType::whisperLocal, 2, 0, "log: whisper-local: 空录音，跳过"},
+                    ShortCase{"Whisper50ms", ASRProviderType::whisperLocal, 2, 1200,
+                              "log: whisper-local: 录音过短（50ms），跳过"},
+                    ShortCase{"SenseVoiceNoBuffers", ASRProviderType::senseVoice, 0, 0, "log: sense-voice: 空录音，跳过"},
+                    ShortCase{"SenseVoiceZeroFrames", ASRProviderType::senseVoice, 3, 0, "log: sense-voice: 空录音，跳过"},
+                    ShortCase{"SenseVoice50ms", ASRProviderType::senseVoice, 1, 2400,
+                              "log: sense-voice: 录音过短（50ms），跳过"},
+                    ShortCase{"ParaformerNoBuffers", ASRProviderType::paraformer, 0, 0, "log: paraformer: 空录音，跳过"},
+                    ShortCase{"ParaformerZeroFrames", ASRProviderType::paraformer, 2, 0, "log: paraformer: 空录音，跳过"},
+                    ShortCase{"Paraformer99ms", ASRProviderType::paraformer, 1, 4752,
+                              "log: paraformer: 录音过短（99ms），跳过"},
+                    ShortCase{"Qwen3NoBuffers", ASRProviderType::qwen3ASR, 0, 0, "log: qwen3-asr: 空录音，跳过"},
+                    ShortCase{"Qwen3ZeroFrames", ASRProviderType::qwen3ASR, 2, 0, "log: qwen3-asr: 空录音，跳过"},
+                    ShortCase{"Qwen3_50ms", ASRProviderType::qwen3ASR, 1, 2400, "log: qwen3-asr: 录音过短（50ms），跳过"}),
     [](const auto &info) { return std::string(info.param.name); });
+
+class ShortestRecording : public DispatchHarness, public testing::WithParamInterface<ASRProviderType> {};
+
+TEST_P(ShortestRecording, IsHandedToTheEngine)
+{
+    record(GetParam(), LocalRecording{{AudioBuffer::mono(std::vector<float>(4800, 0.1f))}, 48000});
+    scheduler.runDue();
+    EXPECT_EQ(controller.state(), VoiceSessionState::finalizing);
+    EXPECT_EQ(whisper.asked.size() + senseVoice.requests.size() + paraformer.requests.size() + qwen3.requests.size(),
+              1u);
+    EXPECT_TRUE(takeSessionEvents().filter(QStringLiteral("跳过")).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(PerEngine, ShortestRecording,
+                         testing::Values(ASRProviderType::whisperLocal, ASRProviderType::senseVoice,
+                                         ASRProviderType::paraformer, ASRProviderType::qwen3ASR));
 
 struct TimeoutCase {
     const char *name;
