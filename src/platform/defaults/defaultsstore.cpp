@@ -50,8 +50,11 @@ bool DefaultsStore::isInteger(const QVariant &value) { return isIntegerType(valu
 bool DefaultsStore::isStorable(const QVariant &value)
 {
     const int t = value.typeId();
-    if (isNumber(value) || t == QMetaType::Bool || t == QMetaType::QString || t == QMetaType::QByteArray
-        || t == QMetaType::QDateTime)
+    if (t == QMetaType::Double || t == QMetaType::Float)
+        return std::isfinite(value.toDouble());
+    if (t == QMetaType::QDateTime)
+        return isWritableDate(value.toDateTime());
+    if (isNumber(value) || t == QMetaType::Bool || t == QMetaType::QString || t == QMetaType::QByteArray)
         return true;
     if (t == QMetaType::QVariantList || t == QMetaType::QStringList) {
         const QVariantList list = value.toList();
@@ -62,6 +65,14 @@ bool DefaultsStore::isStorable(const QVariant &value)
         return std::all_of(map.begin(), map.end(), [](const QVariant &v) { return isStorable(v); });
     }
     return false;
+}
+
+bool DefaultsStore::isWritableDate(const QDateTime &date)
+{
+    if (!date.isValid())
+        return false;
+    const int year = date.toUTC().date().year();
+    return year >= 1 && year <= 9999;
 }
 
 QVariant DefaultsStore::normalized(const QVariant &value)

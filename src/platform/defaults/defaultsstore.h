@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -52,8 +53,12 @@ public:
 
     // True for every integer kind (the store itself keeps integers as qint64).
     static bool isInteger(const QVariant &value);
-    // True when the value is of a kind the store keeps (recursively for arrays and dictionaries).
+    // True when the value is of a kind the store keeps (recursively for arrays and dictionaries)
+    // and can be written as it reads back: not a double that is not finite, not a date whose UTC
+    // form falls outside the years 1 to 9999. Stores refuse everything else, so that what they
+    // write is always what they can load.
     static bool isStorable(const QVariant &value);
+    static bool isWritableDate(const QDateTime &date);
     // The value with every integer kind widened to qint64; the form the store keeps.
     static QVariant normalized(const QVariant &value);
 

@@ -7,9 +7,12 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimeZone>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 using namespace parlendo;
 
@@ -70,6 +73,45 @@ TEST_F(JsonFileDefaultsStoreTest, EveryKindSurvivesARestartAsItsOwnKind)
     EXPECT_TRUE(m_printed.isEmpty()) << m_printed.join('\n').toStdString();
 }
 
+// Whatever the store writes, it loads again: a value it could not read back is refused when set,
+// so one such value never costs every other setting at the next start.
+TEST_F(JsonFileDefaultsStoreTest, ValuesTheLoaderWouldRefuseAreNeverWritten)
+{
+    const QDateTime pastYear9999(QDate(9999, 12, 31), QTime(23, 0), QTimeZone(-5 * 3600));
+    const QDateTime beforeYear1(QDate(1, 1, 1), QTime(0, 30), QTimeZone(3600));
+    struct Case {
+        const char *name;
+        QVariant value;
+    };
+    const Case cases[] = {
+        {"date whose UTC form is in the year 10000", pastYear9999},
+        {"date whose UTC form is before the year 1", beforeYear1},
+        {"NaN", std::numeric_limits<double>::quiet_NaN()},
+        {"infinity", -std::numeric_limits<double>::infinity()},
+        {"such a date in a dictionary", QVariantMap{{QStringLiteral("at"), pastYear9999}}},
+        {"NaN in a list", QVariantList{1.0, std::numeric_limits<double>::quiet_NaN()}},
+    };
+    const QDateTime lastDay(QDate(9999, 12, 31), QTime(23, 59, 59, 999), QTimeZone::utc());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(path());
+        m_printed.clear();
+        {
+            JsonFileDefaultsStore store(path());
+            store.setString(QStringLiteral("asr_provider"), QStringLiteral("SenseVoice"));
+            store.setObject(QStringLiteral("last"), lastDay);
+            store.setObject(QStringLiteral("bad"), c.value);
+            EXPECT_FALSE(store.contains(QStringLiteral("bad")));
+            ASSERT_EQ(m_printed.size(), 1);
+            EXPECT_TRUE(m_printed.first().contains(QStringLiteral("refused")));
+        }
+        JsonFileDefaultsStore reopened(path());
+        EXPECT_EQ(reopened.string(QStringLiteral("asr_provider")), QStringLiteral("SenseVoice"));
+        EXPECT_EQ(reopened.object(QStringLiteral("last")).toDateTime(), lastDay);
+        EXPECT_TRUE(asideFiles().isEmpty());
+    }
+}
+
 TEST_F(JsonFileDefaultsStoreTest, ChangesReachTheFileShortlyAfterwardsCoalesced)
 {
     JsonFileDefaultsStore store(path());
@@ -115,6 +157,8 @@ TEST_F(JsonFileDefaultsStoreTest, DamagedFileIsMovedAsideAndStoreStartsEmpty)
         {"unknown tag", R"({"format":"parlendo-defaults","version":1,"values":{"k":{"float":1}}})"},
         {"bad integer", R"({"format":"parlendo-defaults","version":1,"values":{"k":{"int":"1.5"}}})"},
         {"infinite double", R"({"format":"parlendo-defaults","version":1,"values":{"k":{"double":1e999}}})"},
+        {"date past the year 9999 in UTC",
+         R"({"format":"parlendo-defaults","version":1,"values":{"k":{"date":"9999-12-31T23:00:00-05:00"}}})"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

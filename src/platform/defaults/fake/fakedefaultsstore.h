@@ -18,7 +18,8 @@ public:
             removeObject(key);
             return;
         }
-        Q_ASSERT(isStorable(value));
+        if (!isStorable(value))
+            return;  // as the real store refuses it
         m_values.insert(key, normalized(value));
         ++m_writeCount[key];
         emit valueChanged(key);

@@ -58,7 +58,7 @@ void JsonFileDefaultsStore::setObject(const QString &key, const QVariant &value)
         return;
     }
     if (!isStorable(value)) {
-        printLine(QStringLiteral("[Defaults] refused a value of an unsupported kind for key %1 (%2)")
+        printLine(QStringLiteral("[Defaults] refused a value of an unsupported kind or range for key %1 (%2)")
                       .arg(key, QString::fromLatin1(value.typeName())));
         return;
     }
@@ -226,7 +226,7 @@ std::optional<QVariant> JsonFileDefaultsStore::decode(const QJsonValue &taggedVa
     }
     if (tag == QLatin1String("date") && v.isString()) {
         const QDateTime date = QDateTime::fromString(v.toString(), Qt::ISODateWithMs);
-        return date.isValid() ? std::optional<QVariant>(QVariant(date)) : std::nullopt;
+        return isWritableDate(date) ? std::optional<QVariant>(QVariant(date)) : std::nullopt;
     }
     if (tag == QLatin1String("array") && v.isArray()) {
         QVariantList items;
