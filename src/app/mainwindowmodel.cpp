@@ -94,13 +94,16 @@ void MainWindowModel::resetForNewWindow()
     assign(m_finalText, QString(), &MainWindowModel::finalTextChanged);
     assign(m_errorText, QString(), &MainWindowModel::errorTextChanged);
     m_debugLog.clear();
-    assign(m_showForceUpdateAlert, false, &MainWindowModel::showForceUpdateAlertChanged);
+    // A new window is covered again while the update is still mandatory.
+    assign(m_showForceUpdateAlert, m_services.updates.isForceUpdate(), &MainWindowModel::showForceUpdateAlertChanged);
     setShowWhatsNew(false);
 }
 
 void MainWindowModel::appear()
 {
     installSessionCallbacks();
+    if (m_services.updates.isForceUpdate())
+        assign(m_showForceUpdateAlert, true, &MainWindowModel::showForceUpdateAlertChanged);
     if (m_pageShowing != PageShowing::shown) {
         m_pageShowing = PageShowing::shown;
         runHook(m_selectedItem, &PageHooks::appeared);

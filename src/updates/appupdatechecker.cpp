@@ -8,11 +8,13 @@
 #include "updates/selfinstall.h"
 #include "updates/updateerror.h"
 #include "updates/updatesignature.h"
+#include "updates/whatsnewrelease.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -34,7 +36,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kCheckTimeoutMs = 10'000;
-constexpr int kStallTimeoutMs = 60'000;
 constexpr qint64 kSmallestArchiveBytes = 1024;
 constexpr char kLogTag[] = "[ParlendoAi][Update] ";
 
@@ -58,6 +59,35 @@ void removeTree(const QString &path)
     std::error_code ignored;
     if (!path.isEmpty())
         fs::remove_all(path.toStdString(), ignored);
+}
+
+// The signature guards the content; https guards which release is asked for and what the user
+// waits on. Plain http only to this machine, and only where the options allow it.
+bool isSecureDownloadAddress(const QUrl &url, bool allowLoopbackHttp)
+{
+    if (url.scheme() == QLatin1String("https"))
+        return !url.host().isEmpty();
+    const QHostAddress host(url.host());
+    return allowLoopbackHttp && url.scheme() == QLatin1String("http") && !host.isNull() && host.isLoopback();
+}
+
+// Cut at a character boundary, never inside a surrogate pair.
+QString cappedReleaseNotes(const QString &notes)
+{
+    if (notes.size() <= AppUpdateChecker::kMaxReleaseNotesChars)
+        return notes;
+    qsizetype end = AppUpdateChecker::kMaxReleaseNotesChars;
+    if (notes.at(end - 1).isHighSurrogate())
+        --end;
+    return notes.left(end) + QChar(0x2026);
+}
+
+// A transfer Qt ended for its time-out reads "Operation canceled", as if the user had cancelled.
+QString transferErrorText(const QNetworkReply *reply)
+{
+    if (reply->error() == QNetworkReply::OperationCanceledError)
+        return QStringLiteral("请求超时");
+    return reply->errorString();
 }
 
 QNetworkRequest transferRequest(const QUrl &url, int timeoutMs)
@@ -152,34 +182,64 @@ void AppUpdateChecker::checkForUpdates()
     setIsChecking(true);
     const QUrl url(checkAddress(), QUrl::StrictMode);
     if (!url.isValid()) {
-        m_scheduler.post(m_guard.guarded([this] { setIsChecking(false); }));
+        endCheck();
         return;
     }
     QNetworkRequest request(url);
     request.setTransferTimeout(kCheckTimeoutMs);
+    m_checkBody.clear();
     m_checkReply = m_network.get(request);
     QNetworkReply *reply = m_checkReply;
+    connect(reply, &QNetworkReply::readyRead, this, [this, reply] { onCheckData(reply); });
     connect(reply, &QNetworkReply::finished, this, [this, reply] { onCheckFinished(reply); });
+}
+
+void AppUpdateChecker::onCheckData(QNetworkReply *reply)
+{
+    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+    const qint64 announced = length.isValid() ? length.toLongLong() : 0;
+    const QByteArray chunk = reply->readAll();
+    if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200)
+        return;  // what another status carries is never read
+    m_checkBody += chunk;
+    if (m_checkBody.size() <= kMaxCheckAnswerBytes && announced <= kMaxCheckAnswerBytes)
+        return;
+    // A hostile or broken server must not make the app hold an answer of any size.
+    reply->disconnect(this);
+    reply->abort();
+    reply->deleteLater();
+    m_checkBody.clear();
+    printLine(QStringLiteral("[ParlendoAi] 检查更新失败: 应答超过 %1 字节").arg(kMaxCheckAnswerBytes));
+    endCheck();
 }
 
 void AppUpdateChecker::onCheckFinished(QNetworkReply *reply)
 {
     reply->deleteLater();
+    const QByteArray body = m_checkBody + reply->readAll();
+    m_checkBody.clear();
     // QtNetwork reports 4xx and 5xx as errors too: the status decides first, and any answer other
     // than 200 is silent. Only a transfer that got no answer at all is logged.
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) {
-        printLine(QStringLiteral("[ParlendoAi] 检查更新失败: ") + reply->errorString());
+        printLine(QStringLiteral("[ParlendoAi] 检查更新失败: ") + transferErrorText(reply));
     } else if (status.toInt() == 200) {
         if (reply->error() != QNetworkReply::NoError) {
-            printLine(QStringLiteral("[ParlendoAi] 检查更新失败: ") + reply->errorString());
-        } else if (Result<CheckUpdateResponse> response = decodeCheckUpdateResponse(reply->readAll()); !response) {
+            printLine(QStringLiteral("[ParlendoAi] 检查更新失败: ") + transferErrorText(reply));
+        } else if (body.size() > kMaxCheckAnswerBytes) {
+            printLine(QStringLiteral("[ParlendoAi] 检查更新失败: 应答超过 %1 字节").arg(kMaxCheckAnswerBytes));
+        } else if (Result<CheckUpdateResponse> response = decodeCheckUpdateResponse(body); !response) {
             printLine(QStringLiteral("[ParlendoAi] 检查更新失败: ") + response.error().detail);
         } else {
             applyCheckResponse(*response);
         }
     }
-    // Observers see the applied values before the flag falls.
+    endCheck();
+}
+
+// Observers see the applied values before the flag falls.
+void AppUpdateChecker::endCheck()
+{
     m_scheduler.post(m_guard.guarded([this] { setIsChecking(false); }));
 }
 
@@ -191,12 +251,22 @@ void AppUpdateChecker::applyCheckResponse(const CheckUpdateResponse &response)
         field = value;
         emit(this->*changed)();
     };
+    // A compromised server must not roll users back to a release with known faults: a "latest"
+    // that is not newer than this build offers nothing, whatever the flags say.
+    if (response.latest && !WhatsNewRelease::isNewerVersion(response.latest->version, m_options.currentVersion)) {
+        if (response.updateAvailable || response.isForceUpdate)
+            logUpdate(QStringLiteral("拒绝版本 %1: 不比当前版本 %2 新").arg(response.latest->version,
+                                                                             m_options.currentVersion));
+        assign(m_updateAvailable, false, &AppUpdateChecker::updateAvailableChanged);
+        assign(m_isForceUpdate, false, &AppUpdateChecker::isForceUpdateChanged);
+        return;
+    }
     assign(m_updateAvailable, response.updateAvailable, &AppUpdateChecker::updateAvailableChanged);
     assign(m_isForceUpdate, response.isForceUpdate, &AppUpdateChecker::isForceUpdateChanged);
     if (!response.latest)
         return;
     assign(m_latestVersion, response.latest->version, &AppUpdateChecker::latestVersionChanged);
-    assign(m_releaseNotes, response.latest->releaseNotes, &AppUpdateChecker::releaseNotesChanged);
+    assign(m_releaseNotes, cappedReleaseNotes(response.latest->releaseNotes), &AppUpdateChecker::releaseNotesChanged);
     assign(m_downloadURL, resolveDownloadURL(response.latest->downloadURL), &AppUpdateChecker::downloadURLChanged);
 }
 
@@ -206,7 +276,13 @@ QUrl AppUpdateChecker::resolveDownloadURL(const QString &text) const
     if (!text.startsWith(QLatin1String("http")))
         address = m_options.baseUrl + (text.startsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) + text;
     const QUrl url(address, QUrl::StrictMode);
-    return url.isValid() && !url.isRelative() ? url : QUrl();
+    if (!url.isValid() || url.isRelative())
+        return {};
+    if (!isSecureDownloadAddress(url, m_options.allowLoopbackHttp)) {
+        logUpdate(QStringLiteral("拒绝非 https 下载地址: ") + url.toString());
+        return {};
+    }
+    return url;
 }
 
 void AppUpdateChecker::openDownloadPage() { openWebAddress(m_downloadURL); }
@@ -271,7 +347,8 @@ void AppUpdateChecker::downloadUpdate()
     const quint64 generation = m_generation;
     m_deadline = m_scheduler.postAfter(kDownloadDeadline, m_guard.guarded([this, generation] {
         if (generation == m_generation && m_transfer)
-            failDownload(UpdateError::download(QStringLiteral("下载超时")));
+            failDownload(Error::make(QString::fromLatin1(UpdateError::kDownload), QStringLiteral("下载超时"),
+                                      localized(textKey("update.download_timed_out"))));
     }));
     QUrl signatureUrl = m_downloadURL;
     signatureUrl.setPath(m_downloadURL.path(QUrl::FullyEncoded) + QStringLiteral(".sig"), QUrl::StrictMode);
@@ -309,7 +386,7 @@ void AppUpdateChecker::startTransfer(Stage stage, const QUrl &url)
             return;
         }
     }
-    m_transfer = m_network.get(transferRequest(url, kStallTimeoutMs));
+    m_transfer = m_network.get(transferRequest(url, int(m_options.stallTimeout.count())));
     QNetworkReply *reply = m_transfer;
     const quint64 generation = m_generation;
     connect(reply, &QNetworkReply::readyRead, this, [this, stage] { onTransferData(stage); });
@@ -382,12 +459,15 @@ void AppUpdateChecker::onTransferFinished(Stage stage, quint64 generation)
 
 namespace {
 
-// The status first: QtNetwork reports 4xx and 5xx as errors too.
-Result<void> checkAnswer(QNetworkReply *reply)
+// The status first: QtNetwork reports 4xx and 5xx as errors too. `timedOut` is the user's text for
+// a transfer that stalled.
+Result<void> checkAnswer(QNetworkReply *reply, const QString &timedOut)
 {
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid() && status.toInt() != 200)
         return UpdateError::download(QStringLiteral("服务器返回 HTTP ") + QString::number(status.toInt()));
+    if (reply->error() == QNetworkReply::OperationCanceledError)
+        return Error::make(QString::fromLatin1(UpdateError::kDownload), transferErrorText(reply), timedOut);
     if (reply->error() != QNetworkReply::NoError)
         return UpdateError::download(reply->errorString());
     if (!status.isValid())
@@ -399,7 +479,7 @@ Result<void> checkAnswer(QNetworkReply *reply)
 
 Result<void> AppUpdateChecker::completeSignature(QNetworkReply *reply)
 {
-    if (Result<void> answer = checkAnswer(reply); !answer)
+    if (Result<void> answer = checkAnswer(reply, localized(textKey("update.download_timed_out"))); !answer)
         return answer;
     Result<QByteArray> signature = UpdateSignature::decodeSignatureFile(m_download.signatureBody);
     if (!signature)
@@ -419,7 +499,7 @@ Result<void> AppUpdateChecker::completeArchive(QNetworkReply *reply)
                            reply->hasRawHeader("Content-Length") ? QString::fromUtf8(reply->rawHeader("Content-Length"))
                                                                  : QStringLiteral("nil")));
     }
-    if (Result<void> answer = checkAnswer(reply); !answer)
+    if (Result<void> answer = checkAnswer(reply, localized(textKey("update.download_timed_out"))); !answer)
         return answer;
     if (!m_part.flush())
         return UpdateError::download(QStringLiteral("保存文件失败: ") + m_part.errorString());

@@ -61,6 +61,11 @@ public:
         QString executablePath = QStringLiteral("/proc/self/exe");
         QString updatesDir;  // archive, signature, script and log (made 0700)
         qint64 maxArchiveBytes = qint64(1) * 1024 * 1024 * 1024;
+        // How long a download may go without data before it fails as timed out.
+        std::chrono::milliseconds stallTimeout{60'000};
+        // Archives come over https only; a test's update server on the loopback interface may
+        // speak plain http. The app's own options never set this.
+        bool allowLoopbackHttp = false;
         UnpackLimits unpackLimits;
         // Opens an http(s) address in the browser (QDesktopServices when empty).
         std::function<bool(const QUrl &)> openUrl;
@@ -77,6 +82,10 @@ public:
 
     static constexpr std::chrono::seconds kDownloadDeadline{300};
     static constexpr std::chrono::milliseconds kExitDelay{500};
+    // A check answer larger than this is refused as it arrives, never read whole.
+    static constexpr qint64 kMaxCheckAnswerBytes = 1024 * 1024;
+    // Longer release notes are cut to this many characters: the views convert and lay them out.
+    static constexpr qsizetype kMaxReleaseNotesChars = 20'000;
 
     AppUpdateChecker(QNetworkAccessManager &network, Scheduler &scheduler, ASRSettings &settings, Options options,
                      QObject *parent = nullptr);
@@ -144,7 +153,9 @@ private:
 
     void setPhase(AppUpdatePhase phase);
     void setIsChecking(bool value);
+    void onCheckData(QNetworkReply *reply);
     void onCheckFinished(QNetworkReply *reply);
+    void endCheck();
     void applyCheckResponse(const struct CheckUpdateResponse &response);
     QUrl resolveDownloadURL(const QString &text) const;
 
@@ -183,6 +194,7 @@ private:
     AppUpdatePhase m_phase;
 
     QPointer<QNetworkReply> m_checkReply;
+    QByteArray m_checkBody;
     QPointer<QNetworkReply> m_transfer;
     QFile m_part;
     Download m_download;

@@ -50,11 +50,16 @@ UpdateViewModel::UpdateViewModel(AppUpdateChecker &checker, Localizer &localizer
     : QObject(parent),
       m_checker(checker),
       m_localizer(localizer),
-      m_style(style)
+      m_style(style),
+      m_notesHtml(inlineMarkdownToHtml(checker.releaseNotes()))
 {
     connect(&checker, &AppUpdateChecker::phaseChanged, this, &UpdateViewModel::changed);
     connect(&checker, &AppUpdateChecker::latestVersionChanged, this, &UpdateViewModel::changed);
-    connect(&checker, &AppUpdateChecker::releaseNotesChanged, this, &UpdateViewModel::changed);
+    connect(&checker, &AppUpdateChecker::releaseNotesChanged, this, [this] {
+        m_notesHtml = inlineMarkdownToHtml(m_checker.releaseNotes());
+        emit notesChanged();
+        emit changed();
+    });
     connect(&localizer, &Localizer::localeChanged, this, &UpdateViewModel::changed);
 }
 
@@ -94,8 +99,6 @@ bool UpdateViewModel::showNotes() const
 }
 
 QString UpdateViewModel::notesHeader() const { return text(textKey("update.release_notes")); }
-
-QString UpdateViewModel::notesHtml() const { return inlineMarkdownToHtml(m_checker.releaseNotes()); }
 
 double UpdateViewModel::progress() const
 {

@@ -32,7 +32,7 @@ class UpdateViewModel : public QObject {
     Q_PROPERTY(QString description READ description NOTIFY changed)
     Q_PROPERTY(bool showNotes READ showNotes NOTIFY changed)
     Q_PROPERTY(QString notesHeader READ notesHeader NOTIFY changed)
-    Q_PROPERTY(QString notesHtml READ notesHtml NOTIFY changed)
+    Q_PROPERTY(QString notesHtml READ notesHtml NOTIFY notesChanged)
     Q_PROPERTY(double progress READ progress NOTIFY changed)
     Q_PROPERTY(QString percentText READ percentText NOTIFY changed)
     Q_PROPERTY(QString progressLabel READ progressLabel NOTIFY changed)
@@ -56,7 +56,8 @@ public:
     QString description() const;
     bool showNotes() const;
     QString notesHeader() const;
-    QString notesHtml() const;
+    // Converted once for each release's notes, not at every progress step.
+    QString notesHtml() const { return m_notesHtml; }
     double progress() const;
     QString percentText() const { return percentFigure(progress()); }
     // The whole percent, cut off (0.999 shows 99%).
@@ -72,6 +73,7 @@ public:
 
 signals:
     void changed();
+    void notesChanged();
     void dismissRequested();
 
 private:
@@ -81,6 +83,7 @@ private:
     AppUpdateChecker &m_checker;
     Localizer &m_localizer;
     const Style m_style;
+    QString m_notesHtml;
 };
 
 }  // namespace parlendo

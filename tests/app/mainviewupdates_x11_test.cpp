@@ -127,6 +127,29 @@ TEST_F(MainViewUpdatesTest, AForcedUpdateCoversTheWindowAndDisablesItsContent)
     shoot(*window, "main-force-update-en");
 }
 
+TEST_F(MainViewUpdatesTest, ClosedAndOpenedAgainWhileTheUpdateIsMandatoryTheWindowIsCoveredAgain)
+{
+    ASSERT_NO_FATAL_FAILURE(showView());
+    model->appear();
+    check(answer("1.2.0", "/d/Parlendo.zip", "**Faster** start-up", true));
+    auto *overlay = view->findChild<QQuickItem *>(QStringLiteral("forceUpdateOverlay"));
+    ASSERT_NE(overlay, nullptr);
+    ASSERT_NE(overlay->property("item").value<QObject *>(), nullptr);
+
+    // What the shell does when the window closes and opens again.
+    window->hide();
+    model->disappear();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    model->resetForNewWindow();
+    model->appear();
+
+    EXPECT_TRUE(model->showForceUpdateAlert());
+    EXPECT_NE(overlay->property("item").value<QObject *>(), nullptr);
+    EXPECT_FALSE(view->findChild<QQuickItem *>(QStringLiteral("mainContent"))->isEnabled());
+    shoot(*window, "main-force-update-reopened-en");
+}
+
 // Whether the controls library's QML plugin is loaded into this process.
 bool controlsLibraryLoaded()
 {

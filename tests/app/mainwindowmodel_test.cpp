@@ -162,6 +162,31 @@ TEST_F(MainWindowTest, ForcedUpdateOverlayStaysWhenTheDemandIsWithdrawn)
     EXPECT_TRUE(model.showForceUpdateAlert());
 }
 
+TEST_F(MainWindowTest, WhileAnUpdateIsMandatoryEveryNewWindowIsCoveredAgain)
+{
+    updates.setForceUpdate(true);
+    model.disappear();  // the window is closed ...
+    model.resetForNewWindow();  // ... and another one opened
+    EXPECT_TRUE(model.showForceUpdateAlert());
+    model.appear();
+    EXPECT_TRUE(model.showForceUpdateAlert());
+
+    updates.setForceUpdate(false);
+    model.disappear();
+    model.resetForNewWindow();
+    model.appear();
+    EXPECT_FALSE(model.showForceUpdateAlert());
+}
+
+// A check that ended before the first window showed still covers it.
+TEST_F(MainWindowTest, AMandatoryUpdateKnownBeforeTheWindowShowsCoversIt)
+{
+    updates.setForceUpdate(true);
+    model.resetForNewWindow();
+    model.appear();
+    EXPECT_TRUE(model.showForceUpdateAlert());
+}
+
 TEST_F(MainWindowTest, WhatsNewIsPresentedOneSecondAfterAppearanceWhenThereIsARelease)
 {
     for (bool release : {false, true}) {

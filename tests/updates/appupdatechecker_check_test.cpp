@@ -3,6 +3,8 @@
 
 #include <QSysInfo>
 
+#include <functional>
+
 namespace parlendo::test {
 namespace {
 
@@ -61,6 +63,8 @@ TEST_F(CheckTest, AnAnswerSetsTheOfferAndResolvesTheDownloadAddress)
         {"relative with slash", "/d/a.zip", "{base}/d/a.zip"},
         {"absolute", "https://cdn.example.com/a.zip?x=1", "https://cdn.example.com/a.zip?x=1"},
         {"does not parse", "http://exa mple.com/a.zip", ""},
+        {"plain http elsewhere is refused", "http://cdn.example.com/a.zip", ""},
+        {"plain http to another address is refused", "http://192.0.2.1/a.zip", ""},
     };
     makeChecker();
     for (const Case &c : cases) {
@@ -183,6 +187,96 @@ TEST_F(CheckTest, TheDownloadPageOpensOnlyWebAddresses)
     runCheck(answer("1.2.0", "httpx:/etc/passwd"));
     checker->openDownloadPage();
     EXPECT_EQ(openedUrls.size(), 1);
+}
+
+TEST_F(CheckTest, PlainHttpDownloadsAreRefusedUnlessTheOptionsAllowTheLoopbackServer)
+{
+    AppUpdateChecker::Options o = options();
+    o.allowLoopbackHttp = false;
+    makeChecker(o);
+    runCheck(answer("1.2.0", "/d/a.zip"));
+    EXPECT_TRUE(checker->updateAvailable());
+    EXPECT_TRUE(checker->downloadURL().isEmpty());
+    EXPECT_TRUE(lines.join('\n').contains("拒绝非 https 下载地址: " + server.baseUrl().toString() + "/d/a.zip"))
+        << lines.join('\n').toStdString();
+    checker->downloadUpdate();
+    EXPECT_EQ(checker->phase(), AppUpdatePhase::failed("下载地址无效"));
+    EXPECT_TRUE(server.requests("/d/a.zip.sig").isEmpty());
+}
+
+// A compromised server must not roll users back: the running build is 1.0.0.
+TEST_F(CheckTest, ALatestReleaseNotNewerThanTheRunningOneOffersNothing)
+{
+    struct Case {
+        const char *name;
+        QString version;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"older", "0.9.9", true},
+        {"the same", "1.0.0", true},
+        {"the same, written longer", "1.0.0.0", true},
+        {"newer", "1.0.1", false},
+        {"newer major", "2", false},
+    };
+    makeChecker();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        runCheck(answer("1.5.0", "/d/good.zip", "good notes", false));
+        lines.clear();
+        runCheck(answer(c.version, "/d/offered.zip", "offered notes", true));
+        EXPECT_EQ(checker->updateAvailable(), !c.refused);
+        EXPECT_EQ(checker->isForceUpdate(), !c.refused);
+        EXPECT_EQ(checker->latestVersion(), c.refused ? "1.5.0" : c.version);
+        EXPECT_EQ(checker->releaseNotes(), c.refused ? "good notes" : "offered notes");
+        EXPECT_EQ(checker->downloadURL().path(), c.refused ? "/d/good.zip" : "/d/offered.zip");
+        EXPECT_EQ(lines.join('\n').contains("拒绝版本 " + c.version + ": 不比当前版本 1.0.0 新"), c.refused)
+            << lines.join('\n').toStdString();
+    }
+    // A server that offers nothing may name the running release without a word in the log.
+    lines.clear();
+    runCheck(R"({"update_available": false, "latest": {"version": "1.0.0", "download_url": "/d/x.zip",
+        "release_notes": ""}})");
+    EXPECT_FALSE(checker->updateAvailable());
+    EXPECT_TRUE(lines.isEmpty()) << lines.join('\n').toStdString();
+}
+
+TEST_F(CheckTest, AnAnswerOverOneMebibyteIsRefusedWithoutBeingReadWhole)
+{
+    const qint64 limit = AppUpdateChecker::kMaxCheckAnswerBytes;
+    const QByteArray offer = answer("1.2.0", "/d/a.zip");
+    const auto padded = [&](qint64 size) { return QByteArray(size - offer.size(), ' ') + offer; };
+    struct Case {
+        const char *name;
+        std::function<void()> serve;
+        bool refused;
+    };
+    const QString route = "/api/app/check-update";
+    const Case cases[] = {
+        {"exactly the limit", [&] { server.serveBytes(route, padded(limit), "application/json"); }, false},
+        {"one byte more, announced", [&] { server.serveBytes(route, padded(limit + 1), "application/json"); }, true},
+        {"one byte more, no length", [&] { server.serveWithoutLength(route, padded(limit + 1)); }, true},
+        // Sent whole, this one would take 25 s, far past the check's wait.
+        {"64 MiB, slowly",
+         [&] { server.serveSlowBody(route, padded(64 * limit), 256 * 1024, std::chrono::milliseconds(100)); },
+         true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        makeChecker();
+        lines.clear();
+        c.serve();
+        QSignalSpy checking(checker.get(), &AppUpdateChecker::isCheckingChanged);
+        checker->checkForUpdates();
+        ASSERT_TRUE(checking.wait(10000));
+        ASSERT_FALSE(checker->isChecking());
+        EXPECT_EQ(checker->updateAvailable(), !c.refused);
+        if (c.refused) {
+            EXPECT_EQ(lines, QStringList{"[ParlendoAi] 检查更新失败: 应答超过 1048576 字节"});
+        } else {
+            EXPECT_TRUE(lines.isEmpty()) << lines.join('\n').toStdString();
+        }
+    }
 }
 
 }  // namespace

@@ -194,6 +194,7 @@ TEST_F(DownloadTest, ACancelledUnpackNeverReturnsAsReady)
 
 TEST_F(DownloadTest, TheWholeDownloadHasADeadline)
 {
+    settings->setInterfaceLanguage(AppInterfaceLanguage::simplifiedChinese);
     makeChecker();
     server.serveSlowBody("/d/slow.zip", noise(64 * 1024), 1024, std::chrono::milliseconds(50));
     server.serveBytes("/d/slow.zip.sig", QByteArray(64, 's').toBase64());
@@ -205,7 +206,7 @@ TEST_F(DownloadTest, TheWholeDownloadHasADeadline)
     scheduler.advance(std::chrono::seconds(299));
     EXPECT_TRUE(checker->phase().is(AppUpdatePhase::Kind::downloading));
     scheduler.advance(std::chrono::seconds(1));
-    EXPECT_EQ(checker->phase(), AppUpdatePhase::failed("下载超时"));
+    EXPECT_EQ(checker->phase(), AppUpdatePhase::failed("下载超时，请重试。"));
     EXPECT_TRUE(QDir(path("cache/updates")).isEmpty());
 }
 
@@ -220,6 +221,33 @@ TEST_F(DownloadTest, ANewDownloadRemovesEarlierOnes)
     ASSERT_TRUE(checker->phase().is(AppUpdatePhase::Kind::downloaded));
     EXPECT_FALSE(QFileInfo::exists(first));
     EXPECT_EQ(besideInstall().size(), 2);
+}
+
+// Qt ends a stalled transfer as "Operation canceled"; the user cancelled nothing.
+TEST_F(DownloadTest, AStalledDownloadSaysItTimedOut)
+{
+    struct Case {
+        AppInterfaceLanguage language;
+        QString message;
+    };
+    const Case cases[] = {
+        {AppInterfaceLanguage::english, "The download timed out. Please try again."},
+        {AppInterfaceLanguage::german, "Zeitüberschreitung beim Herunterladen. Bitte versuche es erneut."},
+    };
+    AppUpdateChecker::Options o = options();
+    o.stallTimeout = std::chrono::milliseconds(300);
+    makeChecker(o);
+    // The first bytes, then nothing for a minute.
+    server.serveSlowBody("/d/stalled.zip", noise(64 * 1024), 8 * 1024, std::chrono::seconds(60));
+    server.serveBytes("/d/stalled.zip.sig", QByteArray(64, 's').toBase64());
+    runCheck(answer("1.2.0", "/d/stalled.zip"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.message.toStdString());
+        settings->setInterfaceLanguage(c.language);
+        downloadToEnd();
+        EXPECT_EQ(checker->phase(), AppUpdatePhase::failed(c.message));
+        EXPECT_TRUE(QDir(path("cache/updates")).isEmpty());
+    }
 }
 
 }  // namespace

@@ -82,6 +82,7 @@ protected:
         o.currentVersion = "1.0.0";
         o.executablePath = prefix + "/bin/parlendoai";
         o.updatesDir = path("cache/updates");
+        o.allowLoopbackHttp = true;  // the loopback server speaks plain http
         o.openUrl = [this](const QUrl &url) {
             openedUrls.append(url);
             return true;

@@ -7,6 +7,7 @@
 #include "updates/updateviewmodel.h"
 #include "updates/whatsnewmodel.h"
 
+#include <QElapsedTimer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -36,6 +37,10 @@ TEST(InlineMarkdown, RendersInlineSpansAndKeepsEverythingElseAsWritten)
         {"unclosed markers stay", "2 * 3 and *x", "2 * 3 and *x"},
         {"escapes", "\\*not\\*", "*not*"},
         {"a heading is not read", "# Title", "# Title"},
+        {"nested spans", "*a __b__ c*", "<i>a <b>b</b> c</i>"},
+        {"a closer after a blank does not close", "*a *b*", "<i>a *b</i>"},
+        {"an emphasised link label", "[*x*](https://e.com)", "<a href=\"https://e.com\"><i>x</i></a>"},
+        {"a span ends inside its parent", "[a *b](https://e.com) c*", "<a href=\"https://e.com\">a *b</a> c*"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -44,6 +49,25 @@ TEST(InlineMarkdown, RendersInlineSpansAndKeepsEverythingElseAsWritten)
     QTextDocument document;
     document.setHtml(inlineMarkdownToHtml("one\n\n- two  three"));
     EXPECT_EQ(document.toPlainText(), "one\n\n- two  three");
+}
+
+// Openers that never close made each marker search the rest of the text: 320 KB of "*a " took
+// 38 s that way, against 0.02 s for plain text of that size. Now every shape converts as fast as
+// plain text; the bound is far above that and far below the old time.
+TEST(InlineMarkdown, NotesFullOfUnclosedMarkersConvertInTimeProportionalToTheirLength)
+{
+    const char *shapes[] = {"*a ", "_a ", "**a ", "__a ", "`", "[a", "[a](", "a *", "plain text "};
+    for (const char *shape : shapes) {
+        SCOPED_TRACE(shape);
+        QString notes;
+        while (notes.size() < 320 * 1024)
+            notes += QLatin1String(shape);
+        QElapsedTimer timer;
+        timer.start();
+        const QString html = inlineMarkdownToHtml(notes);
+        EXPECT_LT(timer.elapsed(), 5000);
+        EXPECT_GE(html.size(), notes.size() / 2);
+    }
 }
 
 class ViewTest : public UpdateCheckerTest {
@@ -162,6 +186,33 @@ TEST_F(ViewTest, TheOverlayHasNoWayToCloseAndDisablesWhatItCovers)
     model.trigger("dismiss");  // no such action here
     EXPECT_TRUE(checker->phase().is(AppUpdatePhase::Kind::failed));
     m_objects.clear();
+}
+
+TEST_F(ViewTest, TheNotesAreConvertedOnceForEachReleaseNotAtEveryProgressStep)
+{
+    makeChecker();
+    UpdateViewModel model(*checker, localizer, UpdateViewModel::Style::sheet);
+    QList<ZipEntry> entries = appTreeEntries("app", "1.2.0");
+    entries.append(ZipEntry::file("app/share/big.bin", noise(200 * 1024)));
+    const QString zip = path("big.zip");
+    ASSERT_TRUE(writeZip(zip, entries));
+    server.serveSlowBody("/d/big.zip", readFile(zip), 16 * 1024, std::chrono::milliseconds(5));
+    server.serveBytes("/d/big.zip.sig", signPrehashed(zip, keys.secretKey).toBase64());
+    runCheck(answer("1.2.0", "/d/big.zip", "**new** and *more*"));
+    const QString converted = model.notesHtml();
+    EXPECT_EQ(converted, "<b>new</b> and <i>more</i>");
+
+    QSignalSpy notes(&model, &UpdateViewModel::notesChanged);
+    QSignalSpy changes(&model, &UpdateViewModel::changed);
+    downloadToEnd();
+    ASSERT_TRUE(checker->phase().is(AppUpdatePhase::Kind::downloaded)) << checker->failureMessage().toStdString();
+    EXPECT_GT(changes.count(), 3);
+    EXPECT_EQ(notes.count(), 0);
+    EXPECT_EQ(model.notesHtml().constData(), converted.constData());  // the very same text, not made again
+
+    runCheck(answer("1.3.0", "/d/big.zip", "`next`"));
+    EXPECT_EQ(notes.count(), 1);
+    EXPECT_EQ(model.notesHtml(), "<code>next</code>");
 }
 
 TEST(UpdateViewModel, PercentageIsCutNotRounded)
