@@ -286,7 +286,10 @@ void TextCorrectionService::correct(const QString &text, SessionMode mode, Scene
     }
 
     const QString modelId = m_settings.correctionModelId();
-    CorrectionRequest request{text, languageCode(), mode, scene, sourceText};
+    // Without scene awareness the prompt is not shaped by the application; the normaliser still
+    // keeps what is bound for code as dictated.
+    const SceneType promptScene = m_settings.sceneAwarenessEnabled() ? scene : SceneType::general;
+    CorrectionRequest request{text, languageCode(), mode, promptScene, sourceText};
     logOnly(
         QStringLiteral("🔍 [模型探测] modelId=%1 gguf=%2 mlx=%3 configured=%4")
             .arg(modelId, boolText(m_presence.gguf(modelId)), boolText(m_presence.mlx(modelId)), rawValue(configured)));

@@ -41,9 +41,10 @@ VoiceInputSessionController::FocusCapture VoiceInputSessionController::readFocus
     capture.focusPID = element->processId();
     capture.target.application = element->applicationId();
     if (capture.focusPID) {
-        capture.scene = m_services.settings.sceneAwarenessEnabled() ? m_services.scenes.detectScene(*capture.focusPID)
-                                                                    : SceneType::general;
-        if (capture.scene == SceneType::coding)
+        // Detected whatever the setting: text bound for code keeps its dots and marks either way;
+        // the correction service alone decides what scene awareness changes.
+        capture.scene = m_services.scenes.detectScene(*capture.focusPID);
+        if (m_services.settings.sceneAwarenessEnabled() && capture.scene == SceneType::coding)
             onLog(QStringLiteral("scene: 检测到编程场景（pid=%1）").arg(*capture.focusPID));
     }
     capture.frame = element->frame();

@@ -109,7 +109,7 @@ TEST_F(FocusCaptureTest, NothingToCaptureLeavesTheSceneAsItWas)
     }
 }
 
-TEST_F(FocusCaptureTest, SceneFollowsTheFocusedProcessWhenAwarenessIsOn)
+TEST_F(FocusCaptureTest, SceneFollowsTheFocusedProcess)
 {
     struct Case {
         const char *name;
@@ -121,7 +121,7 @@ TEST_F(FocusCaptureTest, SceneFollowsTheFocusedProcessWhenAwarenessIsOn)
     const Case cases[] = {
         {"coding app", true, SceneType::coding, SceneType::coding, true},
         {"chat app", true, SceneType::chat, SceneType::chat, false},
-        {"awareness off", false, SceneType::coding, SceneType::general, false},
+        {"awareness off: still known, not announced", false, SceneType::coding, SceneType::coding, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

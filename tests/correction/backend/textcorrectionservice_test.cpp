@@ -397,6 +397,39 @@ TEST_F(TextCorrectionServiceTest, DictatedCodeKeepsItsDotsAndMarks)
     EXPECT_EQ(answer(), command);
 }
 
+// Scene awareness off: the model is used and its prompt is not shaped by the application, yet text
+// bound for a terminal keeps "../" and "??" whichever way the answer comes back.
+TEST_F(TextCorrectionServiceTest, DictatedCodeKeepsItsDotsAndMarksWithSceneAwarenessOff)
+{
+    m_settings.setSceneAwarenessEnabled(false);
+    const QString command = QStringLiteral("cd ../src && ls ??");
+    struct Case {
+        const char *name;
+        SessionMode mode;
+        std::optional<QString> modelAnswer;  // none: the model fails
+    };
+    const Case cases[] = {
+        {"transcribe, model answers", SessionMode::transcribe, command},
+        {"transcribe, model fails", SessionMode::transcribe, std::nullopt},
+        {"rewrite, model answers", SessionMode::rewrite, command},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        startCorrect(command, c.mode, SceneType::coding);
+        ASSERT_NE(backend(), nullptr);
+        ASSERT_EQ(backend()->pending.size(), 1);
+        EXPECT_EQ(backend()->pending.first().request.scene, SceneType::general);
+        if (c.modelAnswer)
+            backend()->answer(*c.modelAnswer);
+        else
+            backend()->answer(CorrectionError::inferenceFailed(QStringLiteral("x")).toError());
+        EXPECT_EQ(answer(), command);
+    }
+    startCorrect(command, SessionMode::transcribe, SceneType::general);
+    backend()->answer(command);
+    EXPECT_EQ(answer(), QStringLiteral("cd ./src && ls ?")) << "elsewhere the marks are still cleaned up";
+}
+
 TEST_F(TextCorrectionServiceTest, ClassificationAndWarmUpUseTheBackEndACorrectionChose)
 {
     // MLX configured, only the GGUF file present: llama serves everything.
