@@ -5,7 +5,7 @@ import ParlendoAi.Services
 import ParlendoAi.App
 
 // One model: on disk, downloading (progress, status, cancel) or offering its download; the last
-// failure stays written under it until the next start.
+// failure stays written under it until the next start, in the interface language.
 CardBackground {
     id: card
     required property QtObject download
@@ -128,8 +128,8 @@ CardBackground {
         Text {
             objectName: "errorText"
             Layout.fillWidth: true
-            visible: !card.download.downloading && card.download.errorText.length > 0
-            text: card.download.errorText
+            visible: !card.download.ready && !card.download.downloading && card.download.errorKey.length > 0
+            text: visible ? Localizer.text(card.download.errorKey, Localizer.locale) : ""
             wrapMode: Text.WordWrap
             font.pixelSize: Theme.caption2
             color: Theme.colors.destructive

@@ -1,8 +1,34 @@
 #include "onboarding/modeldownloadcard.h"
 
+#include "core/log.h"
+#include "correction/localllmdownloader.h"
+#include "hub/modelhubclient.h"
+
 #include <cmath>
 
 namespace parlendo {
+
+namespace {
+
+// What the user is told for a failure: the transfer's own messages are technical, some in English
+// only, so each kind of failure has a text of ours.
+QString failureKey(const Error &error)
+{
+    const QString &code = error.code;
+    if (code == HubError::kNetwork || code == HubError::kRedirect)
+        return QStringLiteral("onboarding.model.error.network");
+    if (code == HubError::kHttp || code == HubError::kListing)
+        return QStringLiteral("onboarding.model.error.server");
+    if (code == HubError::kIncomplete || code == HubError::kInvalidFile || code == HubError::kInvalidPath)
+        return QStringLiteral("onboarding.model.error.damaged");
+    if (code == HubError::kFile)
+        return QStringLiteral("onboarding.model.error.disk");
+    if (code == QLatin1String(kDownloadBusyErrorCode))
+        return QStringLiteral("onboarding.model.error.busy");
+    return QStringLiteral("onboarding.model.error.other");
+}
+
+}  // namespace
 
 ModelDownloadCard::ModelDownloadCard(Backend backend, QObject *parent)
     : QObject(parent),
@@ -15,7 +41,14 @@ QString ModelDownloadCard::percentText() const
     return QString::number(static_cast<int>(std::floor(m_progress * 100))) + QLatin1Char('%');
 }
 
-void ModelDownloadCard::refreshPresence() { assign(m_ready, m_backend.isPresent()); }
+void ModelDownloadCard::refreshPresence()
+{
+    assign(m_ready, m_backend.isPresent());
+    if (m_ready && !m_downloading) {
+        assign(m_status, QString());
+        assign(m_errorKey, QString());
+    }
+}
 
 void ModelDownloadCard::download()
 {
@@ -23,7 +56,7 @@ void ModelDownloadCard::download()
     assign(m_downloading, true);
     assign(m_progress, 0.0);
     assign(m_status, QString());
-    assign(m_errorText, QString());
+    assign(m_errorKey, QString());
     m_backend.start(Reports{
         m_lifetime.guarded([this, token](double fraction) {
             if (isCurrent(token))
@@ -56,9 +89,9 @@ void ModelDownloadCard::finish(const Result<void> &result)
     assign(m_downloading, false);
     if (!result) {
         const Error &error = result.error();
-        const QString text = error.message.isEmpty() ? error.logText() : error.message;
-        assign(m_status, text);
-        assign(m_errorText, text);
+        printLine(QStringLiteral("[Onboarding] model download failed: ") + error.logText());
+        assign(m_status, error.message.isEmpty() ? error.logText() : error.message);
+        assign(m_errorKey, failureKey(error));
         return;
     }
     assign(m_ready, true);

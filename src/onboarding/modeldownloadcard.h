@@ -11,7 +11,9 @@
 namespace parlendo {
 
 // One model card of the onboarding: whether the model is on disk, the download under way with its
-// progress and status, and the text of the last failure, shown until the next start.
+// progress and status, and the last failure, shown until the next start or until the model is on
+// disk after all. A failure is shown as the localisation key of its kind (the interface language
+// may change while it shows); its code and detail go to the log.
 //
 // Each start carries a token; a cancel or a newer start makes the older start's reports stale, so
 // a late progress, status or completion of a cancelled download changes nothing. A download
@@ -24,7 +26,7 @@ class ModelDownloadCard : public QObject {
     Q_PROPERTY(double progress READ progress NOTIFY changed)
     Q_PROPERTY(QString percentText READ percentText NOTIFY changed)
     Q_PROPERTY(QString status READ status NOTIFY changed)
-    Q_PROPERTY(QString errorText READ errorText NOTIFY changed)
+    Q_PROPERTY(QString errorKey READ errorKey NOTIFY changed)
 public:
     // What a start reports back; any of them may come after a cancel (the card drops those).
     struct Reports {
@@ -49,7 +51,8 @@ public:
     // The whole-number percentage: 0.999 gives "99%".
     QString percentText() const;
     QString status() const { return m_status; }
-    QString errorText() const { return m_errorText; }
+    // Empty while there is no failure to show.
+    QString errorKey() const { return m_errorKey; }
 
     // Reads the model's presence from disk again.
     void refreshPresence();
@@ -71,7 +74,7 @@ private:
     bool m_downloading = false;
     double m_progress = 0;
     QString m_status;
-    QString m_errorText;
+    QString m_errorKey;
     quint64 m_token = 0;
     LifetimeGuard m_lifetime;
 };

@@ -84,7 +84,7 @@ TEST_F(OnboardingDownloadsTest, SenseVoiceDownloadReportsProgressThenEnablesNext
     ASSERT_TRUE(QTest::qWaitFor([&] { return !card.isDownloading(); }, kWaitMs));
 
     EXPECT_TRUE(card.isReady());
-    EXPECT_TRUE(card.errorText().isEmpty());
+    EXPECT_TRUE(card.errorKey().isEmpty());
     EXPECT_TRUE(model().nextEnabled());
     EXPECT_GE(progress.size(), 3);
     EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
@@ -112,7 +112,7 @@ TEST_F(OnboardingDownloadsTest, SenseVoiceCancelDuringTokensStopsTheWholeDownloa
     ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.senseVoiceDownloader.isDownloading(); }, kWaitMs));
     QCoreApplication::processEvents();  // the cancelled download's reports, posted meanwhile
     EXPECT_EQ(changes.count(), 0);
-    EXPECT_TRUE(card.errorText().isEmpty());
+    EXPECT_TRUE(card.errorKey().isEmpty());
     EXPECT_TRUE(m_server.requests(kSenseVoiceRepo + QStringLiteral("/model.int8.onnx")).isEmpty());
     EXPECT_FALSE(QFile::exists(senseVoiceFile(QStringLiteral("model.int8.onnx"))));
     EXPECT_FALSE(card.isReady());
@@ -130,18 +130,18 @@ TEST_F(OnboardingDownloadsTest, FailedDownloadKeepsItsErrorUntilTheNextStartAndW
     card.download();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !card.isDownloading(); }, kWaitMs));
     EXPECT_FALSE(card.isReady());
-    EXPECT_TRUE(card.errorText().contains(QStringLiteral("404"))) << qPrintable(card.errorText());
+    EXPECT_EQ(card.errorKey(), QStringLiteral("onboarding.model.error.server"));
     EXPECT_FALSE(model().nextEnabled());
 
     ModelDownloadCard &correction = model().correction();
     correction.download();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !correction.isDownloading(); }, kWaitMs));
-    EXPECT_TRUE(correction.errorText().contains(QStringLiteral("404"))) << qPrintable(correction.errorText());
+    EXPECT_EQ(correction.errorKey(), QStringLiteral("onboarding.model.error.server"));
     EXPECT_EQ(rig.defaults.totalWrites(), writes);
     EXPECT_EQ(rig.settings.correctionBackend(), CorrectionBackend::disabled);
 
     card.download();
-    EXPECT_TRUE(card.errorText().isEmpty());
+    EXPECT_TRUE(card.errorKey().isEmpty());
 }
 
 TEST_F(OnboardingDownloadsTest, CorrectionDownloadSelectsLlamaCppAlsoAfterTheFinish)
@@ -154,7 +154,7 @@ TEST_F(OnboardingDownloadsTest, CorrectionDownloadSelectsLlamaCppAlsoAfterTheFin
     EXPECT_EQ(rig.settings.correctionBackend(), CorrectionBackend::disabled);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !card.isDownloading(); }, kWaitMs));
 
-    EXPECT_TRUE(card.isReady()) << qPrintable(card.errorText());
+    EXPECT_TRUE(card.isReady()) << qPrintable(card.errorKey());
     EXPECT_TRUE(isGGUFModelDownloaded(OnboardingModel::kCorrectionModelId));
     EXPECT_EQ(rig.settings.correctionBackend(), CorrectionBackend::llamaCpp);
     EXPECT_EQ(rig.settings.correctionModelId(), OnboardingModel::kCorrectionModelId);

@@ -93,5 +93,53 @@ TEST(OnboardingScreenshots, PrivacyPageAndNoticesSheet)
     }
 }
 
+int lightness(QRgb pixel) { return QColor(pixel).lightness(); }
+
+bool near(QRgb pixel, const QColor &colour)
+{
+    const QColor seen(pixel);
+    return std::abs(seen.red() - colour.red()) <= 12 && std::abs(seen.green() - colour.green()) <= 12
+           && std::abs(seen.blue() - colour.blue()) <= 12;
+}
+
+// Dark, the language picker and its open menu are drawn dark, and the menu's highlighted row in the
+// theme's accent, as every other menu of the app.
+TEST(OnboardingScreenshots, ThePickerAndItsMenuFollowTheDarkAppearanceAndTheAccent)
+{
+    OnboardingViewRig views(AppInterfaceLanguage::english);
+    views.rig.settings.setAppearance(AppearanceMode::dark);
+    ASSERT_EQ(views.loadOnboarding({640, 560}), QString());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settled(views); }, 5000));
+    QQuickItem *picker = views.item(QStringLiteral("interfaceLanguagePicker"));
+    ASSERT_TRUE(picker);
+    const QRectF box = picker->mapRectToScene(QRectF(0, 0, picker->width(), picker->height()));
+    const QImage closed = views.window().grabWindow();
+    EXPECT_LT(lightness(closed.pixel(int(box.left()) + 4, int(box.center().y()))), 90);
+
+    auto *popup = picker->property("popup").value<QObject *>();
+    ASSERT_TRUE(popup);
+    QMetaObject::invokeMethod(popup, "open");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return popup->property("opened").toBool(); }, 5000));
+    auto *list = popup->property("contentItem").value<QQuickItem *>();
+    ASSERT_TRUE(list);
+    auto *highlighted = list->property("currentItem").value<QQuickItem *>();
+    ASSERT_TRUE(highlighted);
+    const QRectF row = highlighted->mapRectToScene(QRectF(0, 0, highlighted->width(), highlighted->height()));
+    const QImage open = views.window().grabWindow();
+    save(views.window(), QStringLiteral("language-menu-dark-en"));
+    const QColor accent = views.colors.property("accent").value<QColor>();
+    EXPECT_TRUE(near(open.pixel(int(row.right()) - 4, int(row.center().y())), accent))
+        << QColor(open.pixel(int(row.right()) - 4, int(row.center().y()))).name().toStdString() << " vs "
+        << accent.name().toStdString();
+    for (QQuickItem *other : list->property("contentItem").value<QQuickItem *>()->childItems()) {
+        const bool row = other->property("text").isValid();  // not the list's highlight bar
+        if (other == highlighted || !row || !other->isVisible())
+            continue;
+        const QRectF at = other->mapRectToScene(QRectF(0, 0, other->width(), other->height()));
+        EXPECT_LT(lightness(open.pixel(int(at.right()) - 4, int(at.center().y()))), 90)
+            << other->property("text").toString().toStdString();
+    }
+}
+
 }  // namespace
 }  // namespace parlendo::test
