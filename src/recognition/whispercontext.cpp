@@ -2,6 +2,7 @@
 
 #include "core/graphemes.h"
 #include "core/log.h"
+#include "recognition/graphabort.h"
 
 #include <QDateTime>
 #include <QThread>
@@ -121,6 +122,7 @@ void WhisperContext::fullTranscribe(const std::vector<float> &samples, const QSt
     params.abort_callback_user_data = const_cast<std::function<bool()> *>(&shouldAbort);
 
     whisper_reset_timings(m_context.get());
+    const GraphAbortScope abortInsidePasses(shouldAbort);
     const int rc = whisper_full(m_context.get(), params, samples.data(), int(samples.size()));
     if (rc != 0)
         whisperLog(QStringLiteral("fullTranscribe whisper_full 返回非零 rc=%1").arg(rc));

@@ -295,6 +295,35 @@ TEST_F(LocalWhisperServiceTest, ACancelledRecognitionStopsWhisperAndTheNextStart
     EXPECT_EQ(messages.filter(QStringLiteral("whisper_full 返回非零")).size(), 1);
 }
 
+TEST_F(LocalWhisperServiceTest, AnAbortStopsTheEncoderInsideItsPass)
+{
+    installModel(QStringLiteral("base"));
+    whisper_context *raw = nullptr;
+    const WhisperContextFactory keepRaw = [&raw](const QString &path, const whisper_context_params &params) {
+        raw = defaultWhisperContextFactory()(path, params);
+        return raw;
+    };
+    const Result<std::shared_ptr<WhisperContext>> context =
+        WhisperContext::createContext(LocalWhisperService::modelPath(QStringLiteral("base")), keepRaw);
+    ASSERT_TRUE(context.ok());
+    const auto completedPass = [&raw] {
+        const std::unique_ptr<whisper_timings> timings(whisper_get_timings(raw));
+        return timings->encode_ms > 0.0f;
+    };
+    const std::vector<float> thirtySeconds(16000 * 30, 0.01f);
+
+    context.value()->fullTranscribe(thirtySeconds, QStringLiteral("en"), [] { return false; });
+    ASSERT_TRUE(completedPass()) << "a recognition left to run completes its encoder pass";
+
+    // Raised before whisper starts: no pass may run to its end, the first check stops it.
+    context.value()->fullTranscribe(thirtySeconds, QStringLiteral("en"), [] { return true; });
+    EXPECT_FALSE(completedPass());
+    EXPECT_TRUE(context.value()->transcription().isEmpty());
+
+    context.value()->fullTranscribe(thirtySeconds, QStringLiteral("en"), [] { return false; });
+    EXPECT_EQ(context.value()->transcription(), QStringLiteral("hello world")) << "the context works on after an abort";
+}
+
 TEST_F(LocalWhisperServiceTest, DeletingTheServiceDuringARecognitionAbortsItWithoutAnAnswer)
 {
     installModel(QStringLiteral("base"));
