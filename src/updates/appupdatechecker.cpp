@@ -557,6 +557,7 @@ void AppUpdateChecker::startPreparation()
     job.unpackParent = m_download.prefix.parent;
     job.expectedVersion = m_download.version;
     job.limits = m_options.unpackLimits;
+    job.log = logUpdate;
     const quint64 generation = m_generation;
     job.cancelled = [live = m_liveGeneration, generation] { return live->load() != generation; };
     QThread *worker = QThread::create([this, job = std::move(job), generation] {
@@ -592,8 +593,6 @@ void AppUpdateChecker::onPrepared(quint64 generation, const Result<PreparedUpdat
         logUpdate(QStringLiteral("解压失败: ") + result.error().logText());
         return;
     }
-    logUpdate(QStringLiteral("解压完成，找到: ") + result->appPath);
-    logUpdate(QStringLiteral("签名验证通过"));
     m_unpackFolder = result->unpackFolder;
     setPhase(AppUpdatePhase::downloaded(result->appPath));
 }

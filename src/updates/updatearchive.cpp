@@ -4,6 +4,7 @@
 #include "updates/updatetree.h"
 
 #include <QFileInfo>
+#include <QSet>
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -40,6 +41,14 @@ QString entryName(archive_entry *entry)
 {
     const char *name = archive_entry_pathname(entry);
     return name ? QString::fromUtf8(name) : QString();
+}
+
+// The path an entry lands on: "./a//b/" and "a/b" are one file.
+QString landingPath(const QString &name)
+{
+    QStringList parts = name.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    parts.removeAll(QStringLiteral("."));
+    return parts.join(QLatin1Char('/'));
 }
 
 class ZipUnpacker {
@@ -84,6 +93,11 @@ private:
             return UpdateError::extractFailed(QStringLiteral("more than %1 entries").arg(m_limits.maxEntries));
         if (name.isEmpty())
             return UpdateError::extractFailed(QStringLiteral("an entry without a name"));
+        // A second entry of one name would leave whichever copy the writer kept first.
+        const QString landing = landingPath(name);
+        if (m_names.contains(landing))
+            return UpdateError::extractFailed(QStringLiteral("repeated entry name: ") + name);
+        m_names.insert(landing);
         if (archive_entry_hardlink(entry))
             return UpdateError::extractFailed(QStringLiteral("hard link refused: ") + name);
         const mode_t type = archive_entry_filetype(entry);
@@ -141,6 +155,7 @@ private:
     const std::function<bool()> &m_cancelled;
     qint64 m_entries = 0;
     qint64 m_bytes = 0;
+    QSet<QString> m_names;
 };
 
 }  // namespace

@@ -61,6 +61,8 @@ Result<PreparedUpdate> prepareUpdate(const UpdatePreparation &job)
 {
     if (Result<void> verified = UpdateSignature::verifyFile(job.archivePath, job.signature, job.publicKey); !verified)
         return verified.error();
+    if (job.log)
+        job.log(QStringLiteral("签名验证通过"));
     Result<QString> folder = makeUnpackFolder(job.unpackParent);
     if (!folder)
         return folder.error();
@@ -70,6 +72,8 @@ Result<PreparedUpdate> prepareUpdate(const UpdatePreparation &job)
         fs::remove_all(folder->toStdString(), ignored);
         return app ? UpdateError::cancelled() : app.error();
     }
+    if (job.log)
+        job.log(QStringLiteral("解压完成，找到: ") + *app);
     return PreparedUpdate{*folder, *app};
 }
 

@@ -23,6 +23,8 @@ struct UpdatePreparation {
     QString expectedVersion;
     UnpackLimits limits;
     std::function<bool()> cancelled;
+    // Told each step as it passes ("签名验证通过", "解压完成，找到: " + the app), on the worker thread.
+    std::function<void(const QString &line)> log;
 };
 
 struct PreparedUpdate {

@@ -73,8 +73,9 @@ Result<QString> searchLevel(const QString &folder, int depth)
 
 QString fileNameSafeVersion(const QString &version)
 {
+    // A NUL would end the name the system sees: the file made would not be the one later removed.
     QString safe = version;
-    return safe.replace(QLatin1Char('/'), QLatin1Char('_'));
+    return safe.replace(QLatin1Char('/'), QLatin1Char('_')).replace(QChar(0), QLatin1Char('_'));
 }
 
 Result<Marker> readMarker(const QString &treePath)

@@ -48,7 +48,7 @@ struct InstallPrefix {
 };
 Result<InstallPrefix> qualifyInstallPrefix(const QString &executablePath);
 
-// A version text as it may appear in a file name: every "/" becomes "_".
+// A version text as it may appear in a file name: every "/" and NUL becomes "_".
 QString fileNameSafeVersion(const QString &version);
 }  // namespace UpdateTree
 

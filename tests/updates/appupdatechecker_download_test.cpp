@@ -27,6 +27,50 @@ TEST_F(DownloadTest, ASignedArchiveEndsDownloadedBesideTheInstalledTree)
     EXPECT_EQ(QFileInfo(path("cache/updates")).permissions() & 0x0077, 0);
 }
 
+TEST_F(DownloadTest, TheLogNamesTheStepsInTheOrderTheyRan)
+{
+    makeChecker();
+    offer("1.2.0", appTreeEntries("ParlendoAi", "1.2.0"));
+    downloadToEnd();
+    ASSERT_TRUE(checker->phase().is(AppUpdatePhase::Kind::downloaded)) << checker->failureMessage().toStdString();
+    const auto at = [this](const QString &text) {
+        return std::find_if(lines.begin(), lines.end(), [&](const QString &line) { return line.contains(text); })
+               - lines.begin();
+    };
+    const qsizetype downloaded = at("下载完成"), verified = at("签名验证通过"), unpacked = at("解压完成，找到");
+    EXPECT_LT(downloaded, verified) << lines.join('\n').toStdString();
+    EXPECT_LT(verified, unpacked) << lines.join('\n').toStdString();
+    EXPECT_LT(unpacked, lines.size()) << lines.join('\n').toStdString();
+
+    // An archive that fails after its signature passed says both.
+    lines.clear();
+    offer("1.3.0", appTreeEntries("ParlendoAi", "1.3.0") + QList{ZipEntry::file("../out", "x")});
+    downloadToEnd();
+    ASSERT_TRUE(checker->phase().is(AppUpdatePhase::Kind::failed));
+    EXPECT_LT(at("签名验证通过"), at("解压失败")) << lines.join('\n').toStdString();
+    EXPECT_LT(at("解压失败"), lines.size()) << lines.join('\n').toStdString();
+}
+
+TEST_F(DownloadTest, AVersionHoldingNulOrSlashLeavesNothingInTheCache)
+{
+    makeChecker();
+    const QString versions[] = {QStringLiteral("1.2.0") + QChar(0) + "x", "1.2.0/../../x"};
+    for (const QString &version : versions) {
+        SCOPED_TRACE(version.toStdString());
+        const QString zip = path("odd.zip");
+        ASSERT_TRUE(writeZip(zip, appTreeEntries("ParlendoAi", version)));
+        serveArchive("/d/odd.zip", readFile(zip), signPrehashed(zip, keys.secretKey).toBase64());
+        QString escaped = version;
+        runCheck(answer(escaped.replace(QChar(0), "\\u0000"), "/d/odd.zip"));
+        ASSERT_EQ(checker->latestVersion(), version);
+        downloadToEnd();
+        EXPECT_TRUE(checker->phase().is(AppUpdatePhase::Kind::downloaded)) << checker->failureMessage().toStdString();
+        EXPECT_TRUE(QDir(path("cache/updates")).isEmpty())
+            << QDir(path("cache/updates")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(',').toStdString();
+        EXPECT_TRUE(QDir(path("cache")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot) == QStringList{"updates"});
+    }
+}
+
 TEST_F(DownloadTest, SignatureAndVersionFailuresEndFailedWithNoFolderLeft)
 {
     makeChecker();

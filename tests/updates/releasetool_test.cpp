@@ -55,7 +55,8 @@ TEST_F(ReleaseToolTest, APackedTreePassesTheAppsOwnChecks)
                                                            path("install"),
                                                            "1.4.0",
                                                            {},
-                                                           [] { return false; }});
+                                                           [] { return false; },
+                                                           {}});
     ASSERT_TRUE(prepared) << prepared.error().logText().toStdString();
     EXPECT_EQ(treeListing(prepared->appPath), treeListing(path("stage/ParlendoAi")));
     EXPECT_TRUE(QFileInfo(prepared->appPath + "/bin/parlendoai").isExecutable());

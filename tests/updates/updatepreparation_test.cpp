@@ -42,7 +42,7 @@ protected:
     Result<PreparedUpdate> prepareSigned(const QString &zip, const QByteArray &signature, UnpackLimits limits = {},
                                          std::function<bool()> cancelled = {})
     {
-        UpdatePreparation job{zip, signature, keys.publicKey, parent, "1.2.0", limits, std::move(cancelled)};
+        UpdatePreparation job{zip, signature, keys.publicKey, parent, "1.2.0", limits, std::move(cancelled), {}};
         return prepareUpdate(job);
     }
     QStringList leftInParent() const
@@ -148,6 +148,29 @@ TEST_F(PreparationTest, NothingLandsOutsideTheUnpackFolder)
         EXPECT_TRUE(leftInParent().isEmpty()) << leftInParent().join(',').toStdString();
         EXPECT_FALSE(QFileInfo::exists(path("escape.txt")));
         EXPECT_TRUE(QDir(outside).isEmpty());
+    }
+}
+
+TEST_F(PreparationTest, ARepeatedEntryNameIsRefused)
+{
+    struct Case {
+        const char *name;
+        QList<ZipEntry> extra;
+    };
+    const Case cases[] = {
+        {"a file twice", {ZipEntry::file("app/lib/libparlendo.so", "second")}},
+        {"a folder twice", {ZipEntry::folder("app/bin")}},
+        {"a folder over a file", {ZipEntry::folder("app/lib/libparlendo.so/")}},
+        {"the same name spelt with ./", {ZipEntry::file("./app/lib/libparlendo.so", "second")}},
+        {"a link over a file", {ZipEntry::link("app/share/padding.bin", "../lib/libparlendo.so")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Result<PreparedUpdate> prepared = prepare(appTreeEntries("app", "1.2.0") + c.extra);
+        ASSERT_FALSE(prepared);
+        EXPECT_EQ(prepared.error().code, UpdateError::kExtractFailed) << prepared.error().logText().toStdString();
+        EXPECT_TRUE(prepared.error().detail.contains("repeated")) << prepared.error().logText().toStdString();
+        EXPECT_TRUE(leftInParent().isEmpty()) << leftInParent().join(',').toStdString();
     }
 }
 
