@@ -6,10 +6,14 @@
 //   parlendo-release pack SECRET_KEY_FILE TREE ARCHIVE
 //       Zips the installed tree TREE (made by `cmake --install` with -DPARLENDO_SELF_UPDATE=ON) under
 //       one top folder into ARCHIVE and writes ARCHIVE.sig, the base64 Ed25519ph signature the app
-//       checks before it unpacks anything. Prints the tree's version, which the update server must
-//       offer as latestVersion.
+//       checks before it unpacks anything. Entry names are relative to that top folder, however
+//       TREE is spelt. Before it reports success it takes the archive through the app's own checks
+//       and unpacking and compares what comes out with TREE; on any difference it removes ARCHIVE
+//       and ARCHIVE.sig and exits 1. Prints the tree's version, which the update server must offer
+//       as latestVersion.
 //   parlendo-release verify PUBLIC_KEY ARCHIVE
 //       Checks ARCHIVE against ARCHIVE.sig with the base64 public key, as the app does.
+#include "updates/updatepreparation.h"
 #include "updates/updatesignature.h"
 #include "updates/updatetree.h"
 
@@ -19,6 +23,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QTemporaryDir>
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -158,8 +163,73 @@ Result<void> writeZip(const QString &tree, const QString &archivePath)
     return {};
 }
 
-int pack(const QString &secretPath, const QString &tree, const QString &archivePath)
+// Two files or links are the same when their bytes or targets are.
+bool sameEntry(const QString &a, const QString &b)
 {
+    const QFileInfo infoA(a), infoB(b);
+    if (infoA.isSymLink() || infoB.isSymLink()) {
+        std::error_code errorA, errorB;
+        const auto targetA = std::filesystem::read_symlink(QFile::encodeName(a).toStdString(), errorA);
+        const auto targetB = std::filesystem::read_symlink(QFile::encodeName(b).toStdString(), errorB);
+        return !errorA && !errorB && targetA == targetB;
+    }
+    if (infoA.isDir() || infoB.isDir())
+        return infoA.isDir() && infoB.isDir();
+    QFile fileA(a), fileB(b);
+    if (!fileA.open(QIODevice::ReadOnly) || !fileB.open(QIODevice::ReadOnly) || fileA.size() != fileB.size())
+        return false;
+    while (!fileA.atEnd()) {
+        if (fileA.read(256 * 1024) != fileB.read(256 * 1024))
+            return false;
+    }
+    return true;
+}
+
+// Reads the archive back as the app would (signature, unpacking, marker) and compares the tree
+// that comes out with the one packed.
+Result<void> verifyPacked(const QString &tree, const QString &archivePath, const QByteArray &signature,
+                          const QByteArray &secretKey, const QString &version)
+{
+    QByteArray publicKey(crypto_sign_PUBLICKEYBYTES, Qt::Uninitialized);
+    crypto_sign_ed25519_sk_to_pk(reinterpret_cast<unsigned char *>(publicKey.data()),
+                                 reinterpret_cast<const unsigned char *>(secretKey.constData()));
+    QTemporaryDir scratch;
+    if (!scratch.isValid())
+        return Error::make(QStringLiteral("verify"), QStringLiteral("cannot make a folder to unpack into"));
+    const Result<PreparedUpdate> prepared =
+        prepareUpdate({archivePath, signature, publicKey, scratch.path(), version, {}, {}, {}});
+    if (!prepared)
+        return Error::make(QStringLiteral("verify"),
+                           QStringLiteral("the app would refuse the archive: ") + prepared.error().logText());
+    const auto listing = [](const QString &folder) {
+        QStringList names;
+        QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            names << QDir(folder).relativeFilePath(it.next());
+        names.sort();
+        return names;
+    };
+    const QStringList packed = listing(tree);
+    if (listing(prepared->appPath) != packed)
+        return Error::make(QStringLiteral("verify"), QStringLiteral("the archive does not unpack into the tree"));
+    for (const QString &name : packed) {
+        if (!sameEntry(QDir(tree).filePath(name), QDir(prepared->appPath).filePath(name)))
+            return Error::make(QStringLiteral("verify"), QStringLiteral("the archive's copy differs: ") + name);
+    }
+    return {};
+}
+
+void removeArchive(const QString &archivePath)
+{
+    QFile::remove(archivePath);
+    QFile::remove(archivePath + QStringLiteral(".sig"));
+}
+
+int pack(const QString &secretPath, const QString &treeArgument, const QString &archivePath)
+{
+    // Entry names are taken relative to the tree, which QDir only does for absolute paths.
+    const QString tree = QFileInfo(treeArgument).absoluteFilePath();
     if (!UpdateTree::isAppTree(tree))
         return fail(QStringLiteral("%1 is no installed tree (bin/parlendoai and %2; install with "
                                    "-DPARLENDO_SELF_UPDATE=ON)")
@@ -178,13 +248,23 @@ int pack(const QString &secretPath, const QString &tree, const QString &archiveP
         return fail(zipped.error().detail);
     }
     const Result<QByteArray> signature = UpdateSignature::signFile(archivePath, secretKey);
-    sodium_memzero(secretKey.data(), size_t(secretKey.size()));
-    if (!signature)
+    if (!signature) {
+        sodium_memzero(secretKey.data(), size_t(secretKey.size()));
+        removeArchive(archivePath);
         return fail(signature.error().logText());
+    }
+    const Result<void> verified = verifyPacked(tree, archivePath, *signature, secretKey, marker->version);
+    sodium_memzero(secretKey.data(), size_t(secretKey.size()));
+    if (!verified) {
+        removeArchive(archivePath);
+        return fail(verified.error().detail);
+    }
     QSaveFile sig(archivePath + QStringLiteral(".sig"));
     const QByteArray text = signature->toBase64() + '\n';
-    if (!sig.open(QIODevice::WriteOnly) || sig.write(text) != text.size() || !sig.commit())
+    if (!sig.open(QIODevice::WriteOnly) || sig.write(text) != text.size() || !sig.commit()) {
+        removeArchive(archivePath);
         return fail(QStringLiteral("cannot write %1.sig").arg(archivePath));
+    }
     std::printf("%s\n", qPrintable(marker->version));
     return 0;
 }

@@ -94,6 +94,55 @@ TEST_F(ReleaseToolTest, RefusesWhatTheAppWouldRefuse)
     EXPECT_FALSE(QFile::exists(path("y.zip")));
 }
 
+TEST_F(ReleaseToolTest, EntryNamesAreRelativeToTheTreeHoweverItsPathIsSpelt)
+{
+    QDir().mkpath(path("elsewhere"));
+    const QStringList expected = [this] {
+        QStringList names{"ParlendoAi"};
+        for (const QString &name : treeListing(path("stage/ParlendoAi")))
+            names << "ParlendoAi/" + name;
+        return names;
+    }();
+    const struct {
+        const char *workingDirectory;
+        const char *tree;
+    } spellings[] = {
+        {"", "stage/ParlendoAi"},
+        {"", "./stage/ParlendoAi/"},
+        {"elsewhere", "../stage/ParlendoAi"},
+        {"stage/ParlendoAi/bin", ".."},
+    };
+    for (const auto &spelling : spellings) {
+        SCOPED_TRACE(spelling.tree);
+        const QString archive = path("relative.zip");
+        const ToolRun packed = runTool(PARLENDO_RELEASE_TOOL, {"pack", path("release.key"), spelling.tree, archive},
+                                       path(spelling.workingDirectory));
+        ASSERT_EQ(packed.status, 0) << packed.output.toStdString();
+        QStringList names = zipEntryNames(archive);
+        for (QString &name : names) {
+            if (name.endsWith('/'))
+                name.chop(1);
+        }
+        EXPECT_EQ(names, expected);
+        EXPECT_EQ(release({"verify", publicKeyText, archive}).status, 0);
+    }
+}
+
+TEST_F(ReleaseToolTest, AnArchiveTheAppWouldRefuseIsNotReportedAsPacked)
+{
+    // More entries than the app unpacks: the zip itself is written without complaint.
+    const QString crowd = path("stage/ParlendoAi/share/crowd");
+    QDir().mkpath(crowd);
+    for (int i = 0; i < UnpackLimits{}.maxEntries; ++i)
+        ASSERT_TRUE(writeFile(QStringLiteral("%1/f%2").arg(crowd).arg(i), {}));
+    const QString archive = path("crowded.zip");
+    const ToolRun packed = pack(archive);
+    EXPECT_EQ(packed.status, 1) << packed.output.toStdString();
+    EXPECT_TRUE(packed.output.contains("refuse")) << packed.output.toStdString();
+    EXPECT_FALSE(QFile::exists(archive));
+    EXPECT_FALSE(QFile::exists(archive + ".sig"));
+}
+
 TEST_F(ReleaseToolTest, ALinkLeavingTheTreeIsNotPacked)
 {
     ASSERT_TRUE(QFile::link("../../../release.key", path("stage/ParlendoAi/lib/escape")));

@@ -152,15 +152,30 @@ QStringList treeListing(const QString &folder)
     return paths;
 }
 
-ToolRun runTool(const QString &program, const QStringList &arguments)
+ToolRun runTool(const QString &program, const QStringList &arguments, const QString &workingDirectory)
 {
     QProcess process;
+    process.setWorkingDirectory(workingDirectory);
     process.start(program, arguments);
     ToolRun run;
     if (process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit)
         run.status = process.exitCode();
     run.output = process.readAllStandardOutput() + process.readAllStandardError();
     return run;
+}
+
+QStringList zipEntryNames(const QString &path)
+{
+    QStringList names;
+    archive *zip = archive_read_new();
+    archive_read_support_format_zip_seekable(zip);
+    if (archive_read_open_filename(zip, path.toLocal8Bit().constData(), 64 * 1024) == ARCHIVE_OK) {
+        archive_entry *entry = nullptr;
+        while (archive_read_next_header(zip, &entry) == ARCHIVE_OK)
+            names << QString::fromUtf8(archive_entry_pathname(entry));
+    }
+    archive_read_free(zip);
+    return names;
 }
 
 }  // namespace parlendo::test

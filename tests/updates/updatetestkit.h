@@ -63,7 +63,10 @@ struct ToolRun {
     int status = -1;
     QByteArray output;
 };
-ToolRun runTool(const QString &program, const QStringList &arguments);
+ToolRun runTool(const QString &program, const QStringList &arguments, const QString &workingDirectory = {});
+
+// The entry names of a zip, in the order it holds them.
+QStringList zipEntryNames(const QString &path);
 
 // Every path under a folder, relative, sorted (links not followed).
 QStringList treeListing(const QString &folder);
