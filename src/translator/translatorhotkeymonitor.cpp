@@ -103,11 +103,19 @@ void TranslatorHotkeyMonitor::handleModifierChange(quint16 keyCode, quint64 flag
     handleModifier((flags & mask) == mask);
 }
 
+Scheduler::Clock::duration TranslatorHotkeyMonitor::elapsed(const Moment &from, const Moment &to)
+{
+    // The server's millisecond clock wraps after 49 days; the signed difference survives a wrap.
+    if (from.eventTime != 0 && to.eventTime != 0)
+        return std::chrono::milliseconds(qint32(to.eventTime - from.eventTime));
+    return to.handled - from.handled;
+}
+
 void TranslatorHotkeyMonitor::handleModifier(bool down)
 {
-    const Scheduler::Clock::time_point now = m_scheduler.now();
+    const Moment now{m_scheduler.now(), m_keys.lastEventTime()};
     if (!down) {
-        const Scheduler::Clock::duration held = now - m_currentHoldStart;
+        const Scheduler::Clock::duration held = elapsed(m_currentHoldStart, now);
         m_modifierHeld = false;
         if (held > kMaxTapHoldDuration) {
             log(QStringLiteral("长按 %1ms，作废本次序列").arg(milliseconds(held)));
@@ -123,7 +131,7 @@ void TranslatorHotkeyMonitor::handleModifier(bool down)
 
     m_modifierHeld = true;
     m_currentHoldStart = now;
-    const Scheduler::Clock::duration interval = now - m_lastDownTime;
+    const Scheduler::Clock::duration interval = elapsed(m_lastDownTime, now);
     if (m_awaitingSecondDown && !m_contaminated && interval <= kDoubleTapThreshold) {
         m_awaitingSecondDown = false;
         m_contaminated = false;

@@ -19,7 +19,9 @@ class ModifierKeySource;
 // consumes nothing and never stops the source, which the dictation hotkeys share.
 //
 // A tap is a press held at most 0.5 s; two taps make a hit when their presses are at most 0.35 s
-// apart (both inclusive, on the scheduler's clock at the moment each change is handled). A key
+// apart (both inclusive). Times are the key source's event times where it stamps its events, so a
+// busy GUI thread (the panel's first build) cannot stretch a quick tap into a long press; else the
+// scheduler's clock at the moment each change is handled. A key
 // pressed while the modifier is held voids the sequence on its release; other modifiers are
 // ignored. onTrigger and onLog run on a later turn of the event loop. GUI thread only; the
 // references must outlive the monitor.
@@ -51,6 +53,13 @@ public:
     static quint64 flagMask(TranslatorHotkeyType hotkey);
 
 private:
+    // When a key changed: as handled, and as the key source stamped it (0 where it stamps nothing).
+    struct Moment {
+        Scheduler::Clock::time_point handled{};
+        quint32 eventTime = 0;
+    };
+    static Scheduler::Clock::duration elapsed(const Moment &from, const Moment &to);
+
     void installEventTap();
     void handleModifierChange(quint16 keyCode, quint64 flags);
     void handleKeyPress();
@@ -62,8 +71,8 @@ private:
     const ASRSettings &m_settings;
     TranslatorHotkeyType m_currentHotkey = TranslatorHotkeyType::doubleCmd;
     bool m_installed = false;
-    Scheduler::Clock::time_point m_lastDownTime{};
-    Scheduler::Clock::time_point m_currentHoldStart{};
+    Moment m_lastDownTime;
+    Moment m_currentHoldStart;
     bool m_awaitingSecondDown = false;
     bool m_modifierHeld = false;
     bool m_contaminated = false;

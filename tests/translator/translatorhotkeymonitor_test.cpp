@@ -14,9 +14,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// One step of a script: wait, then press or release a modifier, or press another key.
+// One step of a script: wait, then press or release a modifier, or press another key. A stall is
+// time the GUI thread spends busy: the keys' own times do not move, their handling comes later.
 struct Step {
-    enum Kind { down, up, key, wait } kind;
+    enum Kind { down, up, key, wait, stall } kind;
     quint16 keyCode = 0;
     std::chrono::milliseconds duration{0};
 };
@@ -24,6 +25,7 @@ Step down(quint16 code) { return {Step::down, code}; }
 Step up(quint16 code) { return {Step::up, code}; }
 Step typeKey() { return {Step::key}; }
 Step wait(std::chrono::milliseconds ms) { return {Step::wait, 0, ms}; }
+Step stall(std::chrono::milliseconds ms) { return {Step::stall, 0, ms}; }
 // A press held for `hold`, then released.
 QList<Step> tap(quint16 code, std::chrono::milliseconds hold = 80ms) { return {down(code), wait(hold), up(code)}; }
 
@@ -45,7 +47,7 @@ quint64 flagOf(quint16 code)
 }
 
 // The monitor on its own fake source and clock; plays scripts as the real source reports them
-// (flags are those of every held modifier).
+// (flags are those of every held modifier), with event times where the source stamps them.
 struct Rig {
     Rig()
     {
@@ -61,8 +63,10 @@ struct Rig {
     void play(const QList<Step> &script)
     {
         for (const Step &step : script) {
-            if (step.kind == Step::wait) {
+            if (step.kind == Step::wait || step.kind == Step::stall) {
                 env.scheduler.advance(step.duration);
+                if (step.kind == Step::wait)
+                    keyClock += quint32(step.duration.count());
             } else if (step.kind == Step::key) {
                 keys.pressKey();
             } else {
@@ -73,6 +77,7 @@ struct Rig {
                 quint64 flags = 0;
                 for (quint16 code : std::as_const(held))
                     flags |= flagOf(code);
+                keys.setLastEventTime(stamped ? keyClock : 0);
                 keys.change(step.keyCode, flags);
             }
         }
@@ -83,6 +88,8 @@ struct Rig {
     FakeModifierKeySource keys;
     TranslatorHotkeyMonitor monitor{keys, env.scheduler, env.settings};
     QSet<quint16> held;
+    bool stamped = false;
+    quint32 keyClock = 4'294'967'000u;  // close to the server clock's wrap
     int triggers = 0;
     QStringList lines;
 };
@@ -163,6 +170,40 @@ TEST_F(TranslatorHotkeyMonitorTest, TapScripts)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         Rig rig;
+        rig.start();
+        rig.play(c.steps);
+        EXPECT_EQ(rig.triggers, c.triggers);
+        EXPECT_EQ(rig.lines, c.lines);
+    }
+}
+
+// The panel's first build keeps the GUI thread busy right after a hit, while the second tap is
+// released; a tap handled late was judged by the time it was handled.
+TEST_F(TranslatorHotkeyMonitorTest, KeysHandledLateAreJudgedByTheirEventTimes)
+{
+    constexpr quint16 L = ModifierKey::LeftCommand;
+    const QString longPress = QStringLiteral("[TranslatorHotkey] 长按 686ms，作废本次序列");
+    struct Case {
+        const char *name;
+        bool stamped;
+        QList<Step> steps;
+        int triggers;
+        QStringList lines;
+    };
+    const QList<Case> cases{
+        {"the second release after a busy turn", true,
+         script({tap(L), {wait(120ms), down(L), wait(80ms), stall(606ms), up(L)}}), 1, {kFirst, hit(200)}},
+        {"the first release after a busy turn", true,
+         script({{down(L), wait(80ms), stall(606ms), up(L), wait(100ms)}, tap(L)}), 1, {kFirst, hit(180)}},
+        {"a source without event times falls back to the handling time", false,
+         script({tap(L), {wait(120ms), down(L), wait(80ms), stall(606ms), up(L)}}), 1, {kFirst, hit(200), longPress}},
+        {"a long press stays long", true,
+         script({{down(L), wait(686ms), up(L), wait(10ms)}, tap(L)}), 0, {kFirst, longPress, kFirst}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        rig.stamped = c.stamped;
         rig.start();
         rig.play(c.steps);
         EXPECT_EQ(rig.triggers, c.triggers);
