@@ -5,6 +5,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QRegularExpression>
 
 #include <filesystem>
 #include <system_error>
@@ -32,6 +33,20 @@ bool isHtml(const QVariant &contentType)
 {
     const QString mediaType = contentType.toString().section(QLatin1Char(';'), 0, 0).trimmed();
     return mediaType.compare(QLatin1String("text/html"), Qt::CaseInsensitive) == 0;
+}
+
+// The hub's large-file answers name the content's SHA-256 as their linked ETag, quoted and maybe
+// weak; anything else (a git blob id, a server's own tag) says nothing we can check.
+QByteArray sha256FromEtag(QByteArray etag)
+{
+    etag = etag.trimmed();
+    if (etag.startsWith("W/"))
+        etag = etag.mid(2);
+    if (etag.size() >= 2 && etag.startsWith('"') && etag.endsWith('"'))
+        etag = etag.mid(1, etag.size() - 2);
+    etag = etag.toLower();
+    static const QRegularExpression hex(QStringLiteral("^[0-9a-f]{64}$"));
+    return hex.match(QString::fromLatin1(etag)).hasMatch() ? etag : QByteArray();
 }
 
 Error fileError(const QString &detail)
@@ -99,6 +114,7 @@ void HubFileTransfer::request(const QUrl &url)
         request.setRawHeader("Authorization", "Bearer " + m_options.bearerToken.toUtf8());
     m_bodyWanted = false;
     m_reply = m_network.get(request);
+    m_reply->setReadBufferSize(kReadBufferSize);
     connect(m_reply, &QNetworkReply::metaDataChanged, this, &HubFileTransfer::onMetaData);
     connect(m_reply, &QNetworkReply::readyRead, this, &HubFileTransfer::onReadyRead);
     connect(m_reply, &QNetworkReply::finished, this, &HubFileTransfer::onReplyFinished);
@@ -106,6 +122,7 @@ void HubFileTransfer::request(const QUrl &url)
 
 void HubFileTransfer::onMetaData()
 {
+    noteHubStatement(*m_reply);
     const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     m_bodyWanted = status >= 200 && status <= 299;
     if (!m_bodyWanted)
@@ -114,6 +131,7 @@ void HubFileTransfer::onMetaData()
     m_part.resize(0);
     m_part.seek(0);
     m_received = 0;
+    m_hash.reset();
     const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
     m_total = length.isValid() ? length.toLongLong() : -1;
 }
@@ -130,6 +148,7 @@ void HubFileTransfer::onReadyRead()
         m_reply->abort();
         return;
     }
+    m_hash.addData(chunk);
     m_received += chunk.size();
     emit progress(m_received, m_total);
 }
@@ -146,6 +165,7 @@ void HubFileTransfer::onReplyFinished()
     const QVariant statusValue = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const int status = statusValue.toInt();
     if (statusValue.isValid() && isRedirect(status)) {
+        noteHubStatement(*reply);
         const QUrl target = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
         if (target.isEmpty() || ++m_redirects > kMaxRedirects) {
             finish(hubHttpError(status, fileName()));
@@ -179,6 +199,8 @@ Result<void> HubFileTransfer::complete(QNetworkReply *reply)
                            QStringLiteral("服务器返回了网页而不是模型文件：") + fileName());
     if (Result<void> length = checkLength(); !length)
         return length;
+    if (Result<void> digest = checkDigest(); !digest)
+        return digest;
     if (!m_part.flush())
         return fileError(m_part.errorString());
     m_part.close();
@@ -195,8 +217,20 @@ Result<void> HubFileTransfer::complete(QNetworkReply *reply)
     return {};
 }
 
-// A model file is never empty, and it has the length the server announced and, when the hub's
-// listing gave one, the listed size.
+// The hub's resolve answer (often the redirect to its content server) states the size and SHA-256
+// of a large file; whichever hop says so, it holds for the body at the end.
+void HubFileTransfer::noteHubStatement(const QNetworkReply &reply)
+{
+    bool sized = false;
+    const qint64 size = reply.rawHeader("X-Linked-Size").trimmed().toLongLong(&sized);
+    if (sized && size >= 0)
+        m_linkedSize = size;
+    if (const QByteArray sha = sha256FromEtag(reply.rawHeader("X-Linked-Etag")); !sha.isEmpty())
+        m_linkedSha256 = sha;
+}
+
+// A model file is never empty, and it has the length the server announced and every size the hub
+// states: a body cut short where the server gave no length must not pass.
 Result<void> HubFileTransfer::checkLength() const
 {
     if (m_received == 0)
@@ -210,6 +244,21 @@ Result<void> HubFileTransfer::checkLength() const
         return incomplete(m_total);
     if (m_options.expectedSize >= 0 && m_received != m_options.expectedSize)
         return incomplete(m_options.expectedSize);
+    if (m_linkedSize >= 0 && m_received != m_linkedSize)
+        return incomplete(m_linkedSize);
+    return {};
+}
+
+Result<void> HubFileTransfer::checkDigest()
+{
+    const QByteArray actual = m_hash.result().toHex();
+    for (const QByteArray &stated : {m_options.expectedSha256.toLower(), m_linkedSha256}) {
+        if (!stated.isEmpty() && stated != actual)
+            return Error::make(HubError::kChecksum,
+                               QStringLiteral("sha256 %1, the hub states %2 for %3")
+                                   .arg(QString::fromLatin1(actual), QString::fromLatin1(stated), fileName()),
+                               QStringLiteral("下载的文件校验失败：") + fileName());
+    }
     return {};
 }
 

@@ -3,6 +3,7 @@
 #include "core/result.h"
 #include "hub/modelhubclient.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QObject>
 #include <QPointer>
@@ -19,10 +20,12 @@ namespace parlendo {
 // One file fetched from the hub to a destination path. The body goes to "<destination>.part"
 // beside it and is renamed over the destination only once it is complete: redirects followed
 // (at most ten, to http and https only), the final answer 2xx and no web page, a body that is
-// not empty and as long as announced (and as the listed size, when one is given), and the
-// optional content check passed. Any other end removes the part file and leaves an existing destination as it
-// was. A bearer token goes to main-site addresses only, and is dropped for good once a redirect
-// leads to another host.
+// not empty and as long as announced, as long as and with the SHA-256 the hub states (its listing,
+// passed in the options, or the X-Linked-Size / X-Linked-Etag headers of its resolve answer), and
+// the optional content check passed. The body is written as it arrives and the reply never holds
+// more than kReadBufferSize of it, however far the network outruns the disk. Any other end removes the part file and
+// leaves an existing destination as it was. A bearer token goes to main-site addresses only, and is dropped for good
+// once a redirect leads to another host.
 //
 // GUI thread (Qt's asynchronous network API). finished() is emitted exactly once, also for
 // cancel(); nothing follows it.
@@ -35,8 +38,11 @@ public:
     struct Options {
         QString bearerToken;  // empty: none
         ContentCheck check;
-        qint64 expectedSize = -1;  // from the hub's listing; -1: unknown
+        qint64 expectedSize = -1;        // from the hub's listing; -1: unknown
+        QByteArray expectedSha256 = {};  // lower-case hex, from the hub's listing; empty: unknown
     };
+
+    static constexpr qint64 kReadBufferSize = 1 << 20;
 
     HubFileTransfer(QNetworkAccessManager &network, QUrl url, QString destination, Options options,
                     QObject *parent = nullptr);
@@ -61,7 +67,9 @@ private:
     void onReadyRead();
     void onReplyFinished();
     Result<void> complete(QNetworkReply *reply);
+    void noteHubStatement(const QNetworkReply &reply);
     Result<void> checkLength() const;
+    Result<void> checkDigest();
     void finish(Result<void> result);
     QString fileName() const;
 
@@ -76,6 +84,9 @@ private:
     int m_redirects = 0;
     qint64 m_received = 0;
     qint64 m_total = -1;
+    qint64 m_linkedSize = -1;
+    QByteArray m_linkedSha256;
+    QCryptographicHash m_hash{QCryptographicHash::Sha256};
     bool m_done = false;
     std::optional<Error> m_writeError;
 };

@@ -13,6 +13,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
+#include <QSaveFile>
 
 namespace parlendo {
 
@@ -32,6 +33,31 @@ qint64 listedSize(const QJsonObject &entry)
     if (!given.isDouble() || given.toDouble() < 0 || given.toDouble() > 9e15)
         return -1;
     return qint64(given.toDouble());
+}
+
+// Hex digits of exactly `length`, lower-cased; empty otherwise.
+QString hexOf(const QJsonValue &value, int length)
+{
+    static const QRegularExpression hex(QStringLiteral("^[0-9a-fA-F]+$"));
+    const QString text = value.toString();
+    return text.size() == length && hex.match(text).hasMatch() ? text.toLower() : QString();
+}
+
+HubSnapshotDownload::ListedFile listedFile(const QJsonObject &entry)
+{
+    HubSnapshotDownload::ListedFile file;
+    file.size = listedSize(entry);
+    file.sha256 = hexOf(entry.value(QLatin1String("lfs")).toObject().value(QLatin1String("sha256")), 64).toLatin1();
+    file.blobId = hexOf(entry.value(QLatin1String("blobId")), 40);
+    return file;
+}
+
+QJsonObject readRecord(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(file.readAll()).object();
 }
 
 }  // namespace
@@ -59,7 +85,8 @@ bool HubSnapshotDownload::isValidRepoId(const QString &repoId)
 
 Result<QStringList> HubSnapshotDownload::parseListing(const QByteArray &body,
                                                       const std::function<bool(const QString &)> &keep,
-                                                      const QString &markerFile, QHash<QString, qint64> *sizes)
+                                                      const QString &markerFile, QHash<QString, ListedFile> *files,
+                                                      QString *revision)
 {
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
@@ -68,6 +95,8 @@ Result<QStringList> HubSnapshotDownload::parseListing(const QByteArray &body,
                            QStringLiteral("文件列表不是有效的 JSON：") + parseError.errorString());
     if (!document.isObject() || !document.object().value(QLatin1String("siblings")).isArray())
         return listingError(QStringLiteral("no siblings array"));
+    if (revision)
+        *revision = hexOf(document.object().value(QLatin1String("sha")), 40);
     QStringList names;
     bool hasMarker = false;
     for (const QJsonValue &entry : document.object().value(QLatin1String("siblings")).toArray()) {
@@ -79,10 +108,10 @@ Result<QStringList> HubSnapshotDownload::parseListing(const QByteArray &body,
         const QString path = name.toString();
         if (!isSafeRelativePath(path))
             return Error::make(HubError::kInvalidPath, path, QStringLiteral("文件列表含有非法路径：") + path);
-        if (keep && !keep(path))
+        if ((keep && !keep(path)) || path == kRecordFile)
             continue;
-        if (const qint64 size = listedSize(entry.toObject()); sizes && size >= 0)
-            sizes->insert(path, size);
+        if (files)
+            files->insert(path, listedFile(entry.toObject()));
         if (!markerFile.isEmpty() && path == markerFile)
             hasMarker = true;
         else
@@ -100,7 +129,9 @@ void HubSnapshotDownload::start()
                            QStringLiteral("Invalid repository ID: ") + m_request.repoId));
         return;
     }
-    const QUrl url(rewriteHubURL(hubMainSiteBaseURL() + QStringLiteral("/api/models/") + m_request.repoId));
+    // blobs=true: the hub then states each file's size and, for large files, its SHA-256.
+    const QUrl url(rewriteHubURL(hubMainSiteBaseURL() + QStringLiteral("/api/models/") + m_request.repoId
+                                 + QStringLiteral("?blobs=true")));
     QNetworkRequest request(url);
     // The listing carries the token when there is one, so it may only follow same-site redirects.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
@@ -124,7 +155,8 @@ void HubSnapshotDownload::onListFinished()
         finish(Error::make(HubError::kNetwork, reply->errorString(), reply->errorString()));
         return;
     }
-    Result<QStringList> names = parseListing(reply->readAll(), m_request.keep, m_request.markerFile, &m_sizes);
+    Result<QStringList> names =
+        parseListing(reply->readAll(), m_request.keep, m_request.markerFile, &m_files, &m_revision);
     if (!names) {
         finish(names.error());
         return;
@@ -139,6 +171,9 @@ void HubSnapshotDownload::onListFinished()
         return;
     }
     m_names = std::move(names).value();
+    if (m_revision.isEmpty())
+        m_revision = QStringLiteral("main");
+    m_record = readRecord(QDir(m_request.folder).filePath(kRecordFile));
     emit listed(m_names);
     next();
 }
@@ -146,7 +181,7 @@ void HubSnapshotDownload::onListFinished()
 void HubSnapshotDownload::next()
 {
     const QDir folder(m_request.folder);
-    while (m_index < m_names.size() && QFileInfo::exists(folder.filePath(m_names[m_index])))
+    while (m_index < m_names.size() && isFetched(m_names[m_index]))
         ++m_index;
     if (m_index >= m_names.size()) {
         const QStringList missing = missingFiles();
@@ -155,9 +190,10 @@ void HubSnapshotDownload::next()
     }
     const QString name = m_names[m_index];
     const QUrl url(rewriteHubURL(hubMainSiteBaseURL() + QLatin1Char('/') + m_request.repoId
-                                 + QStringLiteral("/resolve/main/") + name));
+                                 + QStringLiteral("/resolve/") + m_revision + QLatin1Char('/') + name));
+    const ListedFile listed = m_files.value(name);
     m_transfer = new HubFileTransfer(m_network, url, folder.filePath(name),
-                                     {m_request.bearerToken, {}, m_sizes.value(name, -1)}, this);
+                                     {m_request.bearerToken, {}, listed.size, listed.sha256}, this);
     connect(m_transfer, &HubFileTransfer::progress, this, &HubSnapshotDownload::fileProgress);
     connect(m_transfer, &HubFileTransfer::finished, this, [this, name](const Result<void> &result) {
         m_transfer->deleteLater();
@@ -166,6 +202,7 @@ void HubSnapshotDownload::next()
             finish(result);
             return;
         }
+        record(name);
         emit fileStored(name, m_index, int(m_names.size()));
         ++m_index;
         if (!m_done)
@@ -174,6 +211,37 @@ void HubSnapshotDownload::next()
     emit fileStarted(name, m_index, int(m_names.size()));
     if (m_transfer)
         m_transfer->start();
+}
+
+// A file in the folder counts as fetched when the hub states nothing of it (as before records were
+// kept), or when it has the stated size and the record says it is the stated version.
+bool HubSnapshotDownload::isFetched(const QString &name) const
+{
+    const QFileInfo file(QDir(m_request.folder).filePath(name));
+    if (!file.exists())
+        return false;
+    const ListedFile listed = m_files.value(name);
+    if (listed.size >= 0 && file.size() != listed.size)
+        return false;
+    const QString identity = listed.identity();
+    return identity.isEmpty() || m_record.value(QLatin1String("files")).toObject().value(name).toString() == identity;
+}
+
+void HubSnapshotDownload::record(const QString &name)
+{
+    const QString identity = m_files.value(name).identity();
+    if (identity.isEmpty())
+        return;
+    QJsonObject files = m_record.value(QLatin1String("files")).toObject();
+    files.insert(name, identity);
+    m_record.insert(QLatin1String("files"), files);
+    m_record.insert(QLatin1String("revision"), m_revision);
+    // Without the record the file is only fetched again next time: nothing to report.
+    QSaveFile file(QDir(m_request.folder).filePath(kRecordFile));
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(QJsonDocument(m_record).toJson(QJsonDocument::Compact));
+        file.commit();
+    }
 }
 
 QStringList HubSnapshotDownload::missingFiles(const QStringList &coming) const

@@ -4,6 +4,7 @@
 #include "hub/modelhubclient.h"
 
 #include <QHash>
+#include <QJsonObject>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -23,8 +24,11 @@ class HubFileTransfer;
 //
 // - Every listed name must be a safe relative path (isSafeRelativePath), else the listing is
 //   refused before anything is written; subfolders are made inside the model folder.
-// - A file already in the folder is complete (files land by rename only), so it is skipped: an
-//   interrupted download resumes where it stopped.
+// - The whole snapshot comes from one revision: the commit the listing names (else "main"). A file
+//   already in the folder is complete (files land by rename only) and is skipped, so an interrupted
+//   download resumes where it stopped, unless the hub states what the file should be (size,
+//   SHA-256 or blob id) and the folder's record of what it fetched (kRecordFile) does not match:
+//   then the file is fetched again, so a re-run never mixes two revisions of a model.
 // - The marker file, when listed, is fetched last, so a folder that counts as present by it is
 //   complete.
 // - Every address is built with the host chosen at that moment (rewriteHubURL).
@@ -53,13 +57,26 @@ public:
 
     // Error codes of the listing step beside HubError's.
     static inline const QString kInvalidJson = QStringLiteral("hub.json");
+    // In the model folder: the revision and, per file, what the hub stated for the copy fetched.
+    static inline const QString kRecordFile = QStringLiteral(".parlendo-snapshot.json");
+
+    // What a listing states of one file; empty or -1 where it states nothing.
+    struct ListedFile {
+        qint64 size = -1;
+        QByteArray sha256;  // lower-case hex, large files only
+        QString blobId;
+        // What tells two versions of the file apart: the SHA-256, else the blob id.
+        QString identity() const { return sha256.isEmpty() ? blobId : QString::fromLatin1(sha256); }
+    };
 
     // Whether `repoId` is "namespace/name" of letters, digits, ".", "_" and "-" (no "..").
     static bool isValidRepoId(const QString &repoId);
-    // The kept names of a file-list answer in fetch order, or the reason it is unreadable. Where an
-    // entry gives its size ("size", or "lfs" "size"), `sizes` receives it.
+    // The kept names of a file-list answer in fetch order, or the reason it is unreadable. `files`
+    // receives what the listing states of each kept name, `revision` the commit it names (empty
+    // when none).
     static Result<QStringList> parseListing(const QByteArray &body, const std::function<bool(const QString &)> &keep,
-                                            const QString &markerFile, QHash<QString, qint64> *sizes = nullptr);
+                                            const QString &markerFile, QHash<QString, ListedFile> *files = nullptr,
+                                            QString *revision = nullptr);
 
 signals:
     void listed(const QStringList &names);
@@ -76,13 +93,17 @@ private:
     // The required files that are not in the folder, leaving out those in `coming`.
     QStringList missingFiles(const QStringList &coming = {}) const;
     Error missingError(const QStringList &missing) const;
+    bool isFetched(const QString &name) const;
+    void record(const QString &name);
 
     QNetworkAccessManager &m_network;
     const Request m_request;
     QPointer<QNetworkReply> m_listReply;
     QPointer<HubFileTransfer> m_transfer;
     QStringList m_names;
-    QHash<QString, qint64> m_sizes;
+    QHash<QString, ListedFile> m_files;
+    QString m_revision;
+    QJsonObject m_record;
     int m_index = 0;
     bool m_done = false;
 };

@@ -21,6 +21,7 @@ inline const QString kFile = QStringLiteral("hub.file");              // writing
 inline const QString kInvalidPath = QStringLiteral("hub.invalidPath");
 inline const QString kListing = QStringLiteral("hub.listing");          // unreadable file list
 inline const QString kInvalidFile = QStringLiteral("hub.invalidFile");  // content check refused
+inline const QString kChecksum = QStringLiteral("hub.checksum");        // not the SHA-256 the hub states
 inline const QString kCancelled = QStringLiteral("cancelled");
 }  // namespace HubError
 

@@ -2,7 +2,9 @@
 #include "hubtestenv.h"
 #include "loopbackhttpserver.h"
 
+#include <QCryptographicHash>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QSignalSpy>
 
 namespace parlendo::test {
@@ -177,6 +179,111 @@ TEST_F(HubFileTransferTest, TokenGoesToTheMainSiteOnly)
     ASSERT_TRUE(fetch(m_other.url(QStringLiteral("/blob")), options).ok());
     for (const auto &request : m_other.requests())
         EXPECT_TRUE(request.header("Authorization").isEmpty());
+}
+
+QByteArray sha256Of(const QByteArray &bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+}
+
+// What the hub states of a file holds for the body: a body cut short where the server gave no
+// length, or other bytes of the stated length, never replace a good model.
+TEST_F(HubFileTransferTest, EveryFileHoldsTheSizeAndDigestTheHubStates)
+{
+    const QByteArray model(30'000, 'w');
+    const QByteArray third = model.left(10'000);
+    QByteArray tampered = model;
+    tampered[0] = 'x';
+    const QByteArray size = QByteArray::number(model.size());
+    const QByteArray etag = '"' + sha256Of(model) + '"';
+    m_other.serveUntilClose(QStringLiteral("/cdn/third"), third);
+    m_other.serveUntilClose(QStringLiteral("/cdn/tampered"), tampered);
+    m_other.serveUntilClose(QStringLiteral("/cdn/model"), model);
+    const auto resolve = [this](const char *name, const QByteArray &target, const LoopbackHttpServer::Headers &stated) {
+        LoopbackHttpServer::Headers headers = stated;
+        headers.append({"Location", m_other.url(QString::fromLatin1(target)).toEncoded()});
+        m_main.serveStatus(QStringLiteral("/r/resolve/main/") + QString::fromLatin1(name), 302, {}, headers);
+    };
+    resolve("cut-linked", "/cdn/third", {{"X-Linked-Size", size}});
+    resolve("tampered-linked", "/cdn/tampered", {{"X-Linked-Size", size}, {"X-Linked-Etag", etag}});
+    resolve("weak-etag", "/cdn/tampered", {{"X-Linked-Etag", "W/" + etag}});
+    resolve("cut-listed", "/cdn/third", {});
+    resolve("tampered-listed", "/cdn/tampered", {});
+    struct Case {
+        const char *name;
+        QString code;
+        qint64 listedSize;
+        QByteArray listedSha256;
+    };
+    for (const Case &c :
+         {Case{"cut-linked", HubError::kIncomplete, -1, {}}, Case{"tampered-linked", HubError::kChecksum, -1, {}},
+          Case{"weak-etag", HubError::kChecksum, -1, {}}, Case{"cut-listed", HubError::kIncomplete, model.size(), {}},
+          Case{"tampered-listed", HubError::kChecksum, -1, sha256Of(model).toUpper()}}) {
+        SCOPED_TRACE(c.name);
+        write(m_destination, "good model");
+        HubFileTransfer::Options options;
+        options.expectedSize = c.listedSize;
+        options.expectedSha256 = c.listedSha256;
+        const Result<void> result =
+            fetch(m_main.url(QStringLiteral("/r/resolve/main/") + QString::fromLatin1(c.name)), options);
+        ASSERT_FALSE(result.ok());
+        EXPECT_EQ(result.error().code, c.code) << result.error().logText().toStdString();
+        EXPECT_FALSE(result.error().message.isEmpty());
+        EXPECT_EQ(read(m_destination), "good model");
+        EXPECT_TRUE(noPartFile());
+    }
+
+    // The same statements pass the whole file, and where the hub states nothing today's checks stay.
+    resolve("whole", "/cdn/model", {{"X-Linked-Size", size}, {"X-Linked-Etag", etag}});
+    HubFileTransfer::Options listed;
+    listed.expectedSha256 = sha256Of(model);
+    ASSERT_TRUE(fetch(m_main.url(QStringLiteral("/r/resolve/main/whole")), listed).ok());
+    EXPECT_EQ(read(m_destination), model);
+    ASSERT_TRUE(fetch(m_other.url(QStringLiteral("/cdn/third"))).ok());
+    EXPECT_EQ(read(m_destination), third);
+}
+
+// Hands every reply it makes to the test, before the transfer sees it.
+class ObservedNetwork : public QNetworkAccessManager {
+public:
+    std::function<void(QNetworkReply *)> onReply;
+
+protected:
+    QNetworkReply *createRequest(Operation operation, const QNetworkRequest &request, QIODevice *data) override
+    {
+        QNetworkReply *reply = QNetworkAccessManager::createRequest(operation, request, data);
+        if (onReply)
+            onReply(reply);
+        return reply;
+    }
+};
+
+// However far the network outruns the disk, the reply holds at most its bounded buffer: the bound
+// is set on every reply, and never more than it waits to be written.
+TEST_F(HubFileTransferTest, TheReplyHoldsABoundedBufferOfTheBody)
+{
+    const QByteArray body(16 * HubFileTransfer::kReadBufferSize, 'b');
+    m_main.serveBytes(QStringLiteral("/big/model.onnx"), body);
+    ObservedNetwork network;
+    int replies = 0;
+    qint64 mostHeld = 0;
+    network.onReply = [&](QNetworkReply *reply) {
+        ++replies;
+        QObject::connect(reply, &QNetworkReply::readyRead, reply, [&, reply] {
+            EXPECT_EQ(reply->readBufferSize(), HubFileTransfer::kReadBufferSize);
+            mostHeld = std::max(mostHeld, reply->bytesAvailable());
+        });
+    };
+    HubFileTransfer transfer(network, m_main.url(QStringLiteral("/big/model.onnx")), m_destination, {});
+    QSignalSpy finished(&transfer, &HubFileTransfer::finished);
+    transfer.start();
+    ASSERT_TRUE(finished.wait(20000));
+    ASSERT_TRUE(finished.first().first().value<Result<void>>().ok());
+    EXPECT_EQ(replies, 1);
+    EXPECT_GT(mostHeld, 0);
+    // The bound is Qt's soft one: a read under way may overshoot it, by less than a buffer.
+    EXPECT_LE(mostHeld, 2 * HubFileTransfer::kReadBufferSize);
+    EXPECT_EQ(QFileInfo(m_destination).size(), body.size());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "hubtestenv.h"
 #include "loopbackhttpserver.h"
 
+#include <QCryptographicHash>
 #include <QNetworkAccessManager>
 #include <QSignalSpy>
 
@@ -154,6 +155,117 @@ TEST_F(HubSnapshotDownloadTest, FileShorterThanItsListedSizeFails)
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error().code, HubError::kIncomplete);
     EXPECT_EQ(filesIn(m_folder), QStringList{QStringLiteral("a.onnx")});
+}
+
+// One revision of the repository as the hub lists and serves it: every file under
+// /resolve/<revision>/, its size and SHA-256 in the listing.
+struct Revision {
+    QByteArray sha;
+    QList<QPair<QString, QByteArray>> files;
+
+    QByteArray listing() const
+    {
+        QByteArray siblings;
+        for (const auto &[name, bytes] : files) {
+            const QByteArray sha256 = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+            siblings += (siblings.isEmpty() ? "" : ",") + QByteArray("{\"rfilename\":\"") + name.toUtf8()
+                        + "\",\"size\":" + QByteArray::number(bytes.size()) + ",\"lfs\":{\"sha256\":\"" + sha256
+                        + "\",\"size\":" + QByteArray::number(bytes.size()) + "}}";
+        }
+        return "{\"sha\":\"" + sha + "\",\"siblings\":[" + siblings + "]}";
+    }
+};
+
+class HubSnapshotRevisionTest : public HubSnapshotDownloadTest {
+protected:
+    void publish(const Revision &revision)
+    {
+        m_main.serveBytes(QStringLiteral("/api/models/o/r"), revision.listing(), "application/json");
+        for (const auto &[name, bytes] : revision.files) {
+            m_main.serveBytes(
+                QStringLiteral("/o/r/resolve/") + QString::fromLatin1(revision.sha) + QLatin1Char('/') + name, bytes);
+            // What "main" holds meanwhile: a newer commit the download must not mix in.
+            m_main.serveBytes(QStringLiteral("/o/r/resolve/main/") + name, "newer " + bytes);
+        }
+    }
+    void expectFolderHolds(const Revision &revision)
+    {
+        for (const auto &[name, bytes] : revision.files)
+            EXPECT_EQ(read(m_folder + QLatin1Char('/') + name), bytes) << name.toStdString();
+    }
+    bool askedForMain() const
+    {
+        for (const auto &request : m_main.requests()) {
+            if (request.path.startsWith(QLatin1String("/o/r/resolve/main/")))
+                return true;
+        }
+        return false;
+    }
+};
+
+TEST_F(HubSnapshotRevisionTest, AResumedDownloadStaysOnTheListedRevision)
+{
+    const Revision first{QByteArray(40, 'a'),
+                         {{QStringLiteral("encoder.onnx"), "encoder 1"},
+                          {QStringLiteral("decoder.onnx"), "decoder 1"},
+                          {QStringLiteral("config.json"), "{\"v\":1}"}}};
+    publish(first);
+    // Stopped after the first file, as a quit or a lost connection would.
+    ASSERT_FALSE(download([](HubSnapshotDownload &snapshot, const QString &) { snapshot.cancel(); }).ok());
+    m_started.clear();
+    ASSERT_TRUE(download().ok());
+    EXPECT_EQ(m_started, (QStringList{QStringLiteral("decoder.onnx"), QStringLiteral("config.json")}));
+    expectFolderHolds(first);
+    EXPECT_FALSE(askedForMain());
+}
+
+TEST_F(HubSnapshotRevisionTest, ARerunAfterANewRevisionFetchesWhatChangedAndOnlyThat)
+{
+    const Revision first{QByteArray(40, 'a'),
+                         {{QStringLiteral("encoder.onnx"), "encoder 1"},
+                          {QStringLiteral("decoder.onnx"), "decoder 1"},
+                          {QStringLiteral("config.json"), "{\"v\":1}"}}};
+    publish(first);
+    ASSERT_FALSE(download([](HubSnapshotDownload &snapshot, const QString &name) {
+                     if (name == QLatin1String("encoder.onnx"))
+                         snapshot.cancel();
+                 }).ok());
+    // The repository moves on while the download is stopped: a new decoder of the same length.
+    const Revision second{QByteArray(40, 'b'),
+                          {{QStringLiteral("encoder.onnx"), "encoder 1"},
+                           {QStringLiteral("decoder.onnx"), "decoder 2"},
+                           {QStringLiteral("config.json"), "{\"v\":1}"}}};
+    publish(second);
+    m_started.clear();
+    ASSERT_TRUE(download().ok());
+    EXPECT_EQ(m_started, (QStringList{QStringLiteral("decoder.onnx"), QStringLiteral("config.json")}));
+    expectFolderHolds(second);
+
+    // A file the folder holds without a record of its version is fetched again too.
+    write(m_folder + QStringLiteral("/stray.onnx"), "stray 1");
+    const Revision third{QByteArray(40, 'c'),
+                         {{QStringLiteral("encoder.onnx"), "encoder 1"},
+                          {QStringLiteral("decoder.onnx"), "decoder 2"},
+                          {QStringLiteral("stray.onnx"), "stray 2"},
+                          {QStringLiteral("config.json"), "{\"v\":1}"}}};
+    publish(third);
+    m_started.clear();
+    ASSERT_TRUE(download().ok());
+    EXPECT_EQ(m_started, QStringList{QStringLiteral("stray.onnx")});
+    expectFolderHolds(third);
+    EXPECT_FALSE(askedForMain());
+}
+
+TEST_F(HubSnapshotRevisionTest, AFileNotMatchingItsListedDigestIsNotStored)
+{
+    const Revision listed{QByteArray(40, 'a'), {{QStringLiteral("encoder.onnx"), "encoder 1"}}};
+    publish(listed);
+    m_main.serveBytes(QStringLiteral("/o/r/resolve/") + QString(40, QLatin1Char('a')) + QStringLiteral("/encoder.onnx"),
+                      "encoder X");
+    const Result<void> result = download();
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().code, HubError::kChecksum);
+    EXPECT_TRUE(filesIn(m_folder).isEmpty());
 }
 
 TEST(HubPathsTest, SafeNamesAndPatterns)

@@ -15,7 +15,7 @@ namespace parlendo::test {
 
 namespace {
 
-enum class BodyKind { Fixed, Slow, Truncated, Chunked };
+enum class BodyKind { Fixed, Slow, Truncated, Chunked, UntilClose };
 
 struct Route {
     int status = 200;
@@ -70,6 +70,7 @@ struct LoopbackHttpServer::Private {
     void answerSlow(const Route &route, httplib::Response &res);
     static void answerTruncated(const Route &route, httplib::Response &res);
     static void answerChunked(const Route &route, httplib::Response &res);
+    static void answerUntilClose(const Route &route, httplib::Response &res);
     // False when the server is stopping.
     bool waitUnlessStopping(std::chrono::milliseconds delay);
     void start();
@@ -137,6 +138,9 @@ void LoopbackHttpServer::Private::answer(const httplib::Request &req, httplib::R
     case BodyKind::Chunked:
         answerChunked(*route, res);
         break;
+    case BodyKind::UntilClose:
+        answerUntilClose(*route, res);
+        break;
     }
     for (const auto &header : std::as_const(route->headers))
         res.headers.erase(toStd(header.first));
@@ -175,6 +179,18 @@ void LoopbackHttpServer::Private::answerChunked(const Route &route, httplib::Res
 {
     const QByteArray body = route.body;
     res.set_chunked_content_provider(toStd(route.contentType), [body](size_t offset, httplib::DataSink &sink) {
+        if (offset < size_t(body.size()) && !sink.write(body.constData() + offset, size_t(body.size()) - offset))
+            return false;
+        sink.done();
+        return true;
+    });
+}
+
+void LoopbackHttpServer::Private::answerUntilClose(const Route &route, httplib::Response &res)
+{
+    const QByteArray body = route.body;
+    // A provider without a length makes httplib send neither Content-Length nor chunks and close.
+    res.set_content_provider(toStd(route.contentType), [body](size_t offset, httplib::DataSink &sink) {
         if (offset < size_t(body.size()) && !sink.write(body.constData() + offset, size_t(body.size()) - offset))
             return false;
         sink.done();
@@ -293,6 +309,17 @@ void LoopbackHttpServer::serveWithoutLength(const QString &path, const QByteArra
     route.body = body;
     route.contentType = contentType;
     route.kind = BodyKind::Chunked;
+    d->setRoute(path, route);
+}
+
+void LoopbackHttpServer::serveUntilClose(const QString &path, const QByteArray &body, const Headers &headers,
+                                         const QByteArray &contentType)
+{
+    Route route;
+    route.body = body;
+    route.headers = headers;
+    route.contentType = contentType;
+    route.kind = BodyKind::UntilClose;
     d->setRoute(path, route);
 }
 

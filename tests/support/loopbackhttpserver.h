@@ -70,6 +70,10 @@ public:
     // too).
     void serveWithoutLength(const QString &path, const QByteArray &body,
                             const QByteArray &contentType = "application/octet-stream");
+    // 200 with neither a length nor chunked encoding: the body ends where the connection closes,
+    // so a body cut short looks complete to the client.
+    void serveUntilClose(const QString &path, const QByteArray &body, const Headers &headers = {},
+                         const QByteArray &contentType = "application/octet-stream");
     // The path answers 404 again.
     void removeRoute(const QString &path);
 
