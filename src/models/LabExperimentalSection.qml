@@ -77,13 +77,10 @@ ColumnLayout {
         OptionText {
             title: Localizer.text("lab.structured_output", section.locale)
             description: Localizer.text("lab.structured_output_desc", section.locale)
-            toggle: Switch {
+            toggle: SwitchToggle {
                 objectName: "structuredOutputSwitch"
-                checked: section.model.structuredOutputEnabled
-                onToggled: {
-                    section.model.structuredOutputEnabled = checked
-                    checked = Qt.binding(() => section.model.structuredOutputEnabled)
-                }
+                value: section.model.structuredOutputEnabled
+                onToggledTo: (on) => section.model.structuredOutputEnabled = on
             }
         }
     }
@@ -237,13 +234,10 @@ ColumnLayout {
         OptionText {
             title: Localizer.text("lab.typewriter", section.locale)
             description: Localizer.text("lab.typewriter_desc", section.locale)
-            toggle: Switch {
+            toggle: SwitchToggle {
                 objectName: "typewriterSwitch"
-                checked: Settings.typewriterOutputEnabled
-                onToggled: {
-                    Settings.typewriterOutputEnabled = checked
-                    checked = Qt.binding(() => Settings.typewriterOutputEnabled)
-                }
+                value: Settings.typewriterOutputEnabled
+                onToggledTo: (on) => Settings.typewriterOutputEnabled = on
             }
         }
     }

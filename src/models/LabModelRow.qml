@@ -133,16 +133,10 @@ Rectangle {
         }
         Loader {
             active: row.isDownloaded && row.canRun
-            sourceComponent: Switch {
+            sourceComponent: SwitchToggle {
                 objectName: "activeSwitch"
-                checked: row.isActive
-                onToggled: {
-                    if (checked)
-                        row.activateRequested()
-                    else
-                        row.deactivateRequested()
-                    checked = Qt.binding(() => row.isActive)
-                }
+                value: row.isActive
+                onToggledTo: (on) => on ? row.activateRequested() : row.deactivateRequested()
             }
         }
         ToolButton {

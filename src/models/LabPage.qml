@@ -19,11 +19,22 @@ Page {
     function tr(key) { return Localizer.text(key, page.uiLocale) }
 
     title: Localizer.text("lab.title", page.uiLocale)
+    // The controls' colours follow the appearance and the theme, as the settings pages' do.
     palette.window: Theme.windowBackground
     palette.windowText: Theme.primaryText
-    palette.text: Theme.primaryText
-    palette.buttonText: Theme.primaryText
     palette.base: Theme.controlBackground
+    palette.alternateBase: Theme.quaternaryFill
+    palette.text: Theme.primaryText
+    palette.button: Theme.controlBackground
+    palette.buttonText: Theme.primaryText
+    palette.highlight: ThemeColors.accent
+    palette.highlightedText: "white"
+    palette.placeholderText: Theme.tertiaryText
+    palette.light: Theme.dark ? "#636366" : "#ffffff"
+    palette.midlight: Theme.dark ? "#3a3a3c" : "#e5e5ea"
+    palette.mid: Theme.dark ? "#48484a" : "#c7c7cc"
+    palette.dark: "#8e8e93"
+    palette.shadow: Theme.dark ? "#000000" : "#8e8e93"
     // The colours above hold for every state; disabled controls must still read as disabled.
     palette.disabled.windowText: Theme.tertiaryText
     palette.disabled.text: Theme.secondaryText

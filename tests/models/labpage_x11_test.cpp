@@ -252,6 +252,38 @@ TEST_F(LabPageOnX11, ExperimentalCardWithItsWarning)
     shoot(QStringLiteral("lab-experimental-default-prompt"));
 }
 
+// Dark, each button's label stands out from its face, and the switches are the app's own.
+TEST_F(LabPageOnX11, InTheDarkTheButtonsReadAndTheSwitchesAreTheAppsOwn)
+{
+    settings.setAppearance(AppearanceMode::dark);
+    fillRows();
+    load();
+    QTest::qWait(200);  // let the scene graph draw
+    const QImage shot = m_window.grabWindow();
+    for (const char *name : {"resetButton", "whisperImportButton", "whisperPanelToggle", "ggufImportButton",
+                             "mlxImportButton", "correctionPanelToggle"}) {
+        SCOPED_TRACE(name);
+        QQuickItem *button = item(QLatin1String(name));
+        ASSERT_TRUE(button);
+        const QRect box = button->mapRectToScene(QRectF(0, 0, button->width(), button->height())).toRect();
+        const int face = QColor(shot.pixel(box.left() + 4, box.center().y())).lightness();
+        int brightest = 0;
+        for (int y = box.top(); y < box.bottom(); ++y) {
+            for (int x = box.left(); x < box.right(); ++x)
+                brightest = std::max(brightest, QColor(shot.pixel(x, y)).lightness());
+        }
+        EXPECT_LT(face, 100);
+        EXPECT_GT(brightest - face, 120);
+    }
+    for (const char *name : {"activeSwitch", "structuredOutputSwitch", "typewriterSwitch"}) {
+        QQuickItem *toggle = item(QLatin1String(name));
+        ASSERT_TRUE(toggle) << name;
+        EXPECT_TRUE(QLatin1String(toggle->metaObject()->className()).startsWith(QLatin1String("SwitchToggle")))
+            << name << " is a " << toggle->metaObject()->className();
+    }
+    shoot(QStringLiteral("lab-rows-dark"));
+}
+
 TEST_F(LabPageOnX11, EmptyListsInChinese)
 {
     settings.setInterfaceLanguage(AppInterfaceLanguage::simplifiedChinese);

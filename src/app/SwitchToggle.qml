@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import ParlendoAi.Services
-import ParlendoAi.App
 
 // A label-less switch over one setting: it shows `value` (bind it to the setting) and reports the
 // user's flip as `toggledTo`, whose handler writes through the setting's setter. Afterwards the
