@@ -47,8 +47,52 @@ void iCloudSyncService::push(const QMap<QString, qint64> &dailyCounts)
 {
     if (!isEnabled())
         return;
-    m_store.setData(usageMetricsKey, encodeCounts(dailyCounts));
+    QMap<QString, qint64> shareable;
+    for (auto it = dailyCounts.cbegin(); it != dailyCounts.cend(); ++it) {
+        if (isShareableCount(it.key(), it.value()))
+            shareable.insert(it.key(), it.value());
+    }
+    m_store.setData(usageMetricsKey, encodeCounts(shareable));
+    publishClear();
     m_store.synchronize();
+}
+
+void iCloudSyncService::markCleared(const QString &)
+{
+    if (!isEnabled())
+        return;
+    publishClear();
+    m_store.synchronize();
+}
+
+void iCloudSyncService::publishClear()
+{
+    const std::optional<QDate> own = readClearedThrough(m_defaults);
+    const std::optional<QDate> shared = sharedClear();
+    if (own && (!shared || *shared < *own))
+        m_store.setData(clearedKey, own->toString(u"yyyy-MM-dd").toLatin1());
+}
+
+std::optional<QDate> iCloudSyncService::sharedClear() const
+{
+    const std::optional<SyncedValue> value = m_store.value(clearedKey);
+    if (!value)
+        return std::nullopt;
+    const std::optional<QDate> day = dayOfKey(QString::fromLatin1(value->data));
+    // A clear is made on the day it is written (a day ahead at most, across time zones): a later
+    // day would stop days that have not happened yet from ever being shared.
+    if (!day || *day > value->written.toUTC().date().addDays(1))
+        return std::nullopt;
+    return day;
+}
+
+std::optional<QDate> iCloudSyncService::clearedThrough() const
+{
+    const std::optional<QDate> own = readClearedThrough(m_defaults);
+    const std::optional<QDate> shared = m_store.isAvailable() ? sharedClear() : std::nullopt;
+    if (own && shared)
+        return std::max(*own, *shared);
+    return own ? own : shared;
 }
 
 void iCloudSyncService::pushOnSwitchingOn(const QMap<QString, qint64> &dailyCounts)
@@ -84,7 +128,13 @@ void iCloudSyncService::mergeRemoteCounts()
 
 bool iCloudSyncService::mergeIntoLocal(const QMap<QString, qint64> &remote)
 {
-    const QMap<QString, qint64> entries = mergedEntries(readDailyCounts(m_defaults), remote);
+    const std::optional<QDate> cleared = clearedThrough();
+    QMap<QString, qint64> uncleared;
+    for (auto it = remote.cbegin(); it != remote.cend(); ++it) {
+        if (!cleared || dayOfKey(it.key()) > cleared)
+            uncleared.insert(it.key(), it.value());
+    }
+    const QMap<QString, qint64> entries = mergedEntries(readDailyCounts(m_defaults), uncleared);
     if (entries.isEmpty())
         return false;
     writeDailyCountEntries(m_defaults, entries);
@@ -101,7 +151,7 @@ std::optional<QMap<QString, qint64>> iCloudSyncService::decodeCounts(const QByte
     const QJsonObject object = document.object();
     for (auto it = object.begin(); it != object.end(); ++it) {
         const std::optional<qint64> count = integerOf(it.value());
-        if (!count)
+        if (!count || !isShareableCount(it.key(), *count))
             return std::nullopt;
         counts.insert(it.key(), *count);
     }

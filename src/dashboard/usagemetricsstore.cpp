@@ -63,6 +63,12 @@ qint64 UsageMetricsStore::totalCharacters(const QList<HistoryEntry> &entries)
     return total;
 }
 
-void UsageMetricsStore::reset() { m_defaults.setObject(key, QVariantMap()); }
+void UsageMetricsStore::reset()
+{
+    const QDate day = today();
+    writeClearedThrough(m_defaults, day);
+    m_defaults.setObject(key, QVariantMap());
+    m_sync.markCleared(dayKey(day));
+}
 
 }  // namespace parlendo

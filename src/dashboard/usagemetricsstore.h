@@ -45,7 +45,9 @@ public:
     // Sum of the user-perceived characters of the entries' texts.
     static qint64 totalCharacters(const QList<HistoryEntry> &entries);
 
-    // Clears every counter (an empty dictionary); pushes nothing, so other devices keep theirs.
+    // Clears every counter (an empty dictionary) and records the day of the clear, so that no
+    // other device's count of that day or an earlier one comes back; pushes no counts, so other
+    // devices keep theirs.
     void reset();
 
 signals:

@@ -24,6 +24,33 @@ void logUnreadableOnce(const QString &dayKey, const QVariant &value)
 
 }  // namespace
 
+std::optional<QDate> dayOfKey(const QString &key)
+{
+    // Locale-free in Qt 6 with an explicit format: Gregorian, ASCII digits.
+    const QDate day = QDate::fromString(key, u"yyyy-MM-dd");
+    if (!day.isValid() || day.toString(u"yyyy-MM-dd") != key)
+        return std::nullopt;
+    return day;
+}
+
+bool isShareableCount(const QString &key, qint64 count)
+{
+    return count >= 0 && count <= kMaxDailyCount && dayOfKey(key).has_value();
+}
+
+std::optional<QDate> readClearedThrough(const DefaultsStore &defaults)
+{
+    const std::optional<QString> stored = defaults.string(kUsageClearedThroughKey);
+    return stored ? dayOfKey(*stored) : std::nullopt;
+}
+
+void writeClearedThrough(DefaultsStore &defaults, const QDate &day)
+{
+    const std::optional<QDate> recorded = readClearedThrough(defaults);
+    if (!recorded || *recorded < day)
+        defaults.setString(kUsageClearedThroughKey, day.toString(u"yyyy-MM-dd"));
+}
+
 QMap<QString, qint64> readDailyCounts(const DefaultsStore &defaults)
 {
     const std::optional<QVariantMap> stored = defaults.dictionary(kUsageDailyCountsKey);

@@ -16,6 +16,9 @@ public:
     // When sync is switched on. A receiver that can see other devices' values first takes theirs
     // in, so that a new machine's counts do not replace the days the others already share.
     virtual void pushOnSwitchingOn(const QMap<QString, qint64> &dailyCounts) { push(dailyCounts); }
+    // The local counters were cleared on the day `dayKey`: no other device's count of that day or
+    // an earlier one is to come back.
+    virtual void markCleared(const QString &dayKey) { (void)dayKey; }
 };
 
 // Stands in where no synchronisation is wanted (tests of other parts).

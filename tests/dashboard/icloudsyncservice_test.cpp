@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <memory>
 
 namespace parlendo {
@@ -99,6 +101,77 @@ TEST_F(SyncMergeTest, SyncOffOrNoAccountNeitherPushesNorMerges)
         m_service.pushOnSwitchingOn({{kA, 1}});
         EXPECT_EQ(m_local.object(kCountsKey), QVariant(QVariantMap{{kA, 1}}));
         EXPECT_FALSE(m_cloud.devices.value(QStringLiteral("local")).contains(iCloudSyncService::usageMetricsKey));
+    }
+}
+
+// Another device's value is taken only as every device writes it: day keys and plausible counts.
+TEST_F(SyncMergeTest, ValuesWithEntriesNoDeviceWritesAreRefusedWhole)
+{
+    struct Case {
+        const char *name;
+        QByteArray remote;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"not a day", R"({"2024-03-01":4,"today":1})", false},
+        {"a day without its zeros", R"({"2024-03-01":4,"2024-3-2":1})", false},
+        {"a day no calendar has", R"({"2024-03-01":4,"2024-02-30":1})", false},
+        {"a day with a time", R"({"2024-03-01":4,"2024-03-02T00:00":1})", false},
+        {"the largest integer", R"({"2024-03-01":9223372036854775807})", false},
+        {"one past the largest count", R"({"2024-03-01":1000001})", false},
+        {"a negative count", R"({"2024-03-01":4,"2024-03-02":-1})", false},
+        {"the largest count", R"({"2024-03-01":1000000})", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_local.setObject(kCountsKey, QVariantMap{{kA, 1}});
+        m_peerStore.setData(iCloudSyncService::usageMetricsKey, c.remote);
+        m_localStore.synchronize();
+        EXPECT_EQ(m_local.object(kCountsKey).toMap().value(kA).toLongLong() > 1, c.taken);
+        EXPECT_EQ(m_local.object(kCountsKey).toMap().size(), 1);
+    }
+}
+
+TEST_F(SyncMergeTest, PushesCarryOnlyWhatEveryDeviceReads)
+{
+    m_service.push({{kA, 2}, {QStringLiteral("bogus"), 3}, {kB, std::numeric_limits<qint64>::max()}});
+    const StampedValue pushed =
+        m_cloud.devices.value(QStringLiteral("local")).value(iCloudSyncService::usageMetricsKey);
+    EXPECT_EQ(iCloudSyncService::decodeCounts(pushed.data), Counts({{kA, 2}}));
+}
+
+// A clear holds against every device's counts of the cleared days, this device's own clear as well
+// as one another device published; later days still come in.
+TEST_F(SyncMergeTest, ClearedDaysAreNeverTakenAgain)
+{
+    const QString kC = QStringLiteral("2024-03-03");
+    struct Case {
+        const char *name;
+        std::optional<QDate> ownClear;
+        QByteArray peersClear;  // empty: none
+        QVariantMap expected;
+    };
+    const Case cases[] = {
+        {"no clear", std::nullopt, {}, {{kA, 5}, {kB, 3}, {kC, 1}}},
+        {"cleared here", QDate(2024, 3, 1), {}, {{kB, 3}, {kC, 1}}},
+        {"cleared by the peer", std::nullopt, "2024-03-02", {{kC, 1}}},
+        {"the later clear holds", QDate(2024, 3, 1), "2024-03-02", {{kC, 1}}},
+        {"a peer's clear of a day to come is no clear", std::nullopt, "2024-06-01", {{kA, 5}, {kB, 3}, {kC, 1}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_local.removeObject(kCountsKey);
+        m_local.removeObject(kUsageClearedThroughKey);
+        if (c.ownClear)
+            writeClearedThrough(m_local, *c.ownClear);
+        m_cloud.devices.clear();
+        m_cloud.clock = QDateTime(QDate(2024, 3, 3), QTime(12, 0), Qt::UTC);
+        if (!c.peersClear.isEmpty())
+            m_peerStore.setData(iCloudSyncService::clearedKey, c.peersClear);
+        m_peerStore.setData(iCloudSyncService::usageMetricsKey, R"({"2024-03-01":5,"2024-03-02":3,"2024-03-03":1})");
+        m_localStore.synchronize();
+        m_service.mergeRemoteCounts();  // the same value as the case before raises no change
+        EXPECT_EQ(m_local.object(kCountsKey), QVariant(c.expected));
     }
 }
 
@@ -275,6 +348,112 @@ TEST_F(TwoDevicesTest, OwnWritesAndPeersMalformedFilesMergeNothing)
     m_two->store.setData(iCloudSyncService::usageMetricsKey, R"({"2024-03-01":40,"2024-03-02":"x"})");
     ASSERT_TRUE(awaitChange(*m_one));
     EXPECT_EQ(counts(m_disk1), QVariant(QVariantMap{{kA, 2}}));
+}
+
+// What a device of an older version takes a device file for: every entry {"data": base64,
+// "written": ISO time}, or the whole file is refused; the counts an object of integers.
+bool readsAsAnOlderVersionDoes(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QJsonObject entries = QJsonDocument::fromJson(file.readAll()).object();
+    for (auto it = entries.begin(); it != entries.end(); ++it) {
+        const QJsonObject entry = it.value().toObject();
+        const auto data = QByteArray::fromBase64Encoding(entry.value("data").toString().toLatin1(),
+                                                         QByteArray::AbortOnBase64DecodingErrors);
+        if (!entry.value("data").isString() || !data
+            || !QDateTime::fromString(entry.value("written").toString(), Qt::ISODateWithMs).isValid())
+            return false;
+        if (it.key() == iCloudSyncService::usageMetricsKey) {
+            const QJsonObject counts = QJsonDocument::fromJson(*data).object();
+            for (const QJsonValue &count : counts) {
+                if (!count.isDouble() || count.toDouble() != std::floor(count.toDouble()))
+                    return false;
+            }
+        }
+    }
+    return !entries.isEmpty();
+}
+
+// A device file whose stamp lies in the year 9999: this device still writes stamps every device
+// reads, keeps its other keys, and its next write is the newest however often it rescans.
+TEST_F(TwoDevicesTest, AStampFromTheFutureIsTakenAsNow)
+{
+    const QString third = QDir(m_folder.path()).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) + ".json");
+    QSaveFile out(third);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(QJsonDocument(QJsonObject{{iCloudSyncService::usageMetricsKey,
+                                         QJsonObject{{"data", QString::fromLatin1(QByteArray(R"({"2024-03-01":9})").toBase64())},
+                                                     {"written", "9999-12-31T23:59:59.999Z"}}}})
+                  .toJson());
+    ASSERT_TRUE(out.commit());
+    ASSERT_TRUE(awaitChange(*m_two));
+    m_one->store.synchronize();
+    EXPECT_EQ(counts(m_disk1), QVariant(QVariantMap{{kA, 9}}));
+
+    tick();
+    m_one->store.setData(QStringLiteral("note"), "kept");
+    tick();
+    m_one->metrics.incrementToday();
+    ASSERT_TRUE(awaitChange(*m_two));
+    EXPECT_EQ(counts(m_disk2), QVariant(QVariantMap{{kA, 9}, {today(), 1}}));
+    const std::optional<SyncedValue> note = m_two->store.value(QStringLiteral("note"));
+    ASSERT_TRUE(note);
+    EXPECT_EQ(note->data, "kept");
+    EXPECT_LE(note->written, m_clock.wallNow());
+
+    const QString own = QDir(m_folder.path()).filePath(m_one->store.deviceId() + ".json");
+    EXPECT_TRUE(readsAsAnOlderVersionDoes(own));
+    for (int rescan = 0; rescan < 3; ++rescan) {
+        tick();
+        m_one->store.synchronize();
+        m_two->store.synchronize();
+        EXPECT_TRUE(m_one->store.value(iCloudSyncService::usageMetricsKey)->ours);
+        EXPECT_EQ(m_two->store.value(iCloudSyncService::usageMetricsKey)->device, m_one->store.deviceId());
+    }
+}
+
+// A clear made after a merge stays made over a restart and over the days a peer still holds, on
+// this device and, for the days it covers, on the others too; a device of an older version still
+// reads the clearing device's file.
+TEST_F(TwoDevicesTest, AClearHoldsOverTheDaysOtherDevicesStillHold)
+{
+    tick();
+    m_two->service.push({{kA, 5}});
+    m_disk2.setObject(kCountsKey, QVariantMap{{kA, 5}});
+    ASSERT_TRUE(awaitChange(*m_one));
+    EXPECT_EQ(counts(m_disk1), QVariant(QVariantMap{{kA, 5}}));
+
+    tick();
+    m_one->metrics.reset();
+    m_one = nullptr;
+    launch1();
+    EXPECT_EQ(counts(m_disk1), QVariant(QVariantMap()));
+
+    // The peer counts the next day and pushes the cleared day with it.
+    m_clock.advance(std::chrono::hours(24));
+    const QString nextDay = today();
+    m_two->metrics.incrementToday();
+    ASSERT_TRUE(awaitChange(*m_one));
+    EXPECT_EQ(counts(m_disk1), QVariant(QVariantMap{{nextDay, 1}}));
+
+    // A device of an older version writes a larger count of the cleared day: the peer keeps its own
+    // count of it and takes the new day.
+    tick();
+    const QString old = QDir(m_folder.path()).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) + ".json");
+    QSaveFile out(old);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    const QByteArray oldCounts = iCloudSyncService::encodeCounts({{kA, 7}, {nextDay, 3}});
+    out.write(QJsonDocument(QJsonObject{{iCloudSyncService::usageMetricsKey,
+                                         QJsonObject{{"data", QString::fromLatin1(oldCounts.toBase64())},
+                                                     {"written", m_clock.wallNow().toUTC().toString(Qt::ISODateWithMs)}}}})
+                  .toJson());
+    ASSERT_TRUE(out.commit());
+    ASSERT_TRUE(awaitChange(*m_two));
+    EXPECT_EQ(counts(m_disk2), QVariant(QVariantMap{{kA, 5}, {nextDay, 3}}));
+
+    EXPECT_TRUE(readsAsAnOlderVersionDoes(QDir(m_folder.path()).filePath(m_one->store.deviceId() + ".json")));
 }
 
 TEST_F(TwoDevicesTest, NewFolderIsWatchedAtOnce)

@@ -27,9 +27,29 @@ std::optional<SyncedValue> SyncedValueTable::newest(const QString &key) const
     return best;
 }
 
-QStringList SyncedValueTable::replaceAll(const QMap<QString, DeviceValues> &devices)
+QMap<QString, SyncedValueTable::DeviceValues> SyncedValueTable::withStampsUpTo(QMap<QString, DeviceValues> devices,
+                                                                              const QDateTime &now)
 {
-    m_devices = devices;
+    QMap<Slot, FutureStamp> seen;
+    for (auto device = devices.begin(); device != devices.end(); ++device) {
+        for (auto value = device->begin(); value != device->end(); ++value) {
+            if (value->written <= now)
+                continue;
+            const Slot slot{device.key(), value.key()};
+            const auto earlier = m_futureStamps.constFind(slot);
+            const bool same = earlier != m_futureStamps.cend() && earlier->announced == value->written;
+            const QDateTime taken = same ? earlier->taken : now;
+            seen.insert(slot, FutureStamp{value->written, taken});
+            value->written = taken;
+        }
+    }
+    m_futureStamps = seen;
+    return devices;
+}
+
+QStringList SyncedValueTable::replaceAll(const QMap<QString, DeviceValues> &devices, const QDateTime &now)
+{
+    m_devices = withStampsUpTo(devices, now.toUTC());
     if (!m_hasRead) {
         m_hasRead = true;
         m_seen.clear();
@@ -67,6 +87,7 @@ const SyncedValueTable::DeviceValues &SyncedValueTable::setOwn(const QString &ke
 void SyncedValueTable::forget()
 {
     m_devices.clear();
+    m_futureStamps.clear();
     m_seen.clear();
     m_hasRead = false;
 }

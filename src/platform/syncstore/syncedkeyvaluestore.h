@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QMap>
 #include <QObject>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -63,8 +64,10 @@ public:
 
     // Takes a fresh reading of every device (ours included) and answers the keys that changed
     // externally. The first reading after construction or forget() takes our own values as seen,
-    // so values other devices wrote since then count as changes.
-    QStringList replaceAll(const QMap<QString, DeviceValues> &devices);
+    // so values other devices wrote since then count as changes. A stamp later than `now` (a
+    // clock far ahead, a damaged file) is taken as `now` when first seen and keeps that moment
+    // while the device keeps the value, so the next write of any device is newer than it.
+    QStringList replaceAll(const QMap<QString, DeviceValues> &devices, const QDateTime &now);
     // Sets our value, stamped `now` or just after the newest stamp known for the key when a clock
     // runs behind, so that it is the newest; answers our values to be written.
     const DeviceValues &setOwn(const QString &key, const QByteArray &data, const QDateTime &now);
@@ -72,8 +75,18 @@ public:
     void forget();
 
 private:
+    // Where a stamp from the future was seen, and the moment it was taken as.
+    struct FutureStamp {
+        QDateTime announced;
+        QDateTime taken;
+    };
+    using Slot = QPair<QString, QString>;  // device, key
+
+    QMap<QString, DeviceValues> withStampsUpTo(QMap<QString, DeviceValues> devices, const QDateTime &now);
+
     QString m_ownDevice;
     QMap<QString, DeviceValues> m_devices;
+    QMap<Slot, FutureStamp> m_futureStamps;
     QMap<QString, QByteArray> m_seen;
     bool m_hasRead = false;
 };

@@ -61,7 +61,7 @@ public:
     {
         if (!m_available)
             return;
-        const QStringList changed = m_table.replaceAll(m_cloud.devices);
+        const QStringList changed = m_table.replaceAll(m_cloud.devices, m_cloud.clock);
         if (!changed.isEmpty())
             emit changedExternally(changed);
     }

@@ -41,28 +41,44 @@ std::optional<QString> deviceOfFileName(const QString &name)
     return id;
 }
 
-std::optional<SyncedValueTable::DeviceValues> parseDeviceFile(const QByteArray &bytes)
+QString stampText(const QDateTime &written) { return written.toUTC().toString(Qt::ISODateWithMs); }
+
+// One key's entry: {"data": "<base64>", "written": "<ISO 8601 with milliseconds>"}.
+std::optional<StampedValue> parseEntry(const QJsonValue &value)
+{
+    const QJsonObject entry = value.toObject();
+    const QJsonValue data = entry.value(QLatin1String("data"));
+    const QDateTime written =
+        QDateTime::fromString(entry.value(QLatin1String("written")).toString(), Qt::ISODateWithMs);
+    if (!data.isString() || !written.isValid())
+        return std::nullopt;
+    const auto decoded =
+        QByteArray::fromBase64Encoding(data.toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded)
+        return std::nullopt;
+    return StampedValue{*decoded, written.toUTC()};
+}
+
+struct DeviceFile {
+    SyncedValueTable::DeviceValues values;
+    QStringList unreadableKeys;  // one bad entry costs only its own key
+};
+
+std::optional<DeviceFile> parseDeviceFile(const QByteArray &bytes)
 {
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
         return std::nullopt;
-    SyncedValueTable::DeviceValues values;
+    DeviceFile file;
     const QJsonObject object = document.object();
     for (auto it = object.begin(); it != object.end(); ++it) {
-        const QJsonObject entry = it.value().toObject();
-        const QJsonValue data = entry.value(QLatin1String("data"));
-        const QDateTime written =
-            QDateTime::fromString(entry.value(QLatin1String("written")).toString(), Qt::ISODateWithMs);
-        if (!data.isString() || !written.isValid())
-            return std::nullopt;
-        const auto decoded =
-            QByteArray::fromBase64Encoding(data.toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-        if (!decoded)
-            return std::nullopt;
-        values.insert(it.key(), StampedValue{*decoded, written.toUTC()});
+        if (const std::optional<StampedValue> value = parseEntry(it.value()))
+            file.values.insert(it.key(), *value);
+        else
+            file.unreadableKeys.append(it.key());
     }
-    return values;
+    return file;
 }
 
 QByteArray serializeDeviceFile(const SyncedValueTable::DeviceValues &values)
@@ -71,10 +87,17 @@ QByteArray serializeDeviceFile(const SyncedValueTable::DeviceValues &values)
     for (auto it = values.cbegin(); it != values.cend(); ++it) {
         object.insert(it.key(), QJsonObject{
                                     {QStringLiteral("data"), QString::fromLatin1(it->data.toBase64())},
-                                    {QStringLiteral("written"), it->written.toUTC().toString(Qt::ISODateWithMs)},
+                                    {QStringLiteral("written"), stampText(it->written)},
                                 });
     }
     return QJsonDocument(object).toJson(QJsonDocument::Indented);
+}
+
+// Whether every device, this one included, reads back exactly `values` from `bytes`.
+bool readsBackAs(const QByteArray &bytes, const SyncedValueTable::DeviceValues &values)
+{
+    const std::optional<DeviceFile> file = parseDeviceFile(bytes);
+    return file && file->unreadableKeys.isEmpty() && file->values == values;
 }
 
 }  // namespace
@@ -133,7 +156,12 @@ void FolderKeyValueStore::setData(const QString &key, const QByteArray &data)
 {
     if (!isAvailable())
         return;
-    const QByteArray bytes = serializeDeviceFile(m_table.setOwn(key, data, m_clock.wallNow()));
+    const SyncedValueTable::DeviceValues &own = m_table.setOwn(key, data, m_clock.wallNow());
+    const QByteArray bytes = serializeDeviceFile(own);
+    if (!readsBackAs(bytes, own)) {
+        log(QStringLiteral("not writing %1: its stamps could not be read back").arg(ownFilePath()));
+        return;
+    }
     QSaveFile file(ownFilePath());
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         log(QStringLiteral("cannot write %1: %2").arg(file.fileName(), file.errorString()));
@@ -175,7 +203,7 @@ void FolderKeyValueStore::rescan()
             continue;
         }
         QFile file(dir.filePath(name));
-        const std::optional<SyncedValueTable::DeviceValues> values =
+        const std::optional<DeviceFile> values =
             file.open(QIODevice::ReadOnly) ? parseDeviceFile(file.readAll()) : std::nullopt;
         deviceFiles.append(file.fileName());
         if (!values) {
@@ -183,10 +211,14 @@ void FolderKeyValueStore::rescan()
             continue;
         }
         m_loggedBrokenFiles.remove(name);
-        devices.insert(*device, *values);
+        for (const QString &key : values->unreadableKeys) {
+            logOnce(m_loggedBrokenFiles, name + QLatin1Char('/') + key,
+                    QStringLiteral("skipping %1 in %2: cannot be read").arg(key, name));
+        }
+        devices.insert(*device, values->values);
     }
     rearm(deviceFiles);
-    const QStringList changed = m_table.replaceAll(devices);
+    const QStringList changed = m_table.replaceAll(devices, m_clock.wallNow());
     if (!changed.isEmpty())
         emit changedExternally(changed);
 }
