@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <filesystem>
 #include <string>
 #include <utility>
 
@@ -137,7 +138,57 @@ bool Qwen3ASRService::isModelDownloaded() const
                        [&](const QString &f) { return QFileInfo(dir.filePath(f)).isFile(); });
 }
 
-void Qwen3ASRService::migrateModelCache(const QString &oldFolder)
+namespace {
+
+std::filesystem::path fsPath(const QString &path) { return std::filesystem::path(path.toStdString()); }
+
+std::error_code renameFolder(const QString &from, const QString &to)
+{
+    std::error_code error;
+    std::filesystem::rename(fsPath(from), fsPath(to), error);
+    return error;
+}
+
+// The cache and the data folder may lie on different file systems, where no rename reaches: the
+// copy is made under a name of its own and renamed into place whole, so a copy cut short never
+// passes for the model.
+std::error_code copyFolderInto(const QString &from, const QString &to)
+{
+    const QString staging = to + QStringLiteral(".moving");
+    std::error_code error;
+    std::filesystem::remove_all(fsPath(staging), error);
+    std::filesystem::copy(fsPath(from), fsPath(staging), std::filesystem::copy_options::recursive, error);
+    if (!error)
+        std::filesystem::rename(fsPath(staging), fsPath(to), error);
+    if (error) {
+        std::error_code ignored;
+        std::filesystem::remove_all(fsPath(staging), ignored);
+    }
+    return error;
+}
+
+std::error_code moveFolder(const QString &from, const QString &to, const Qwen3ASRService::FolderRename &rename)
+{
+    std::error_code error;
+    std::filesystem::create_directories(fsPath(to).parent_path(), error);
+    if (error)
+        return error;
+    error = rename ? rename(from, to) : renameFolder(from, to);
+    if (error != std::errc::cross_device_link)
+        return error;
+    error = copyFolderInto(from, to);
+    if (error)
+        return error;
+    std::error_code leftOver;
+    std::filesystem::remove_all(fsPath(from), leftOver);
+    if (leftOver)
+        print(QStringLiteral("旧模型目录未能删除: ") + QString::fromLocal8Bit(leftOver.message().c_str()));
+    return {};
+}
+
+}  // namespace
+
+void Qwen3ASRService::migrateModelCache(const QString &oldFolder, const FolderRename &rename)
 {
     const QString newFolder = defaultModelFolder();
     const QString own = QDir(AppPaths::cacheDir()).absolutePath() + QLatin1Char('/');
@@ -146,8 +197,8 @@ void Qwen3ASRService::migrateModelCache(const QString &oldFolder)
         return;
     if (!QFileInfo(oldFolder).isDir() || QFileInfo::exists(newFolder))
         return;
-    if (!QDir().mkpath(QFileInfo(newFolder).absolutePath()) || !QDir().rename(oldFolder, newFolder)) {
-        print(QStringLiteral("模型迁移失败: 无法移动 ") + oldFolder);
+    if (const std::error_code error = moveFolder(oldFolder, newFolder, rename)) {
+        print(QStringLiteral("模型迁移失败: ") + QString::fromLocal8Bit(error.message().c_str()));
         return;
     }
     print(QStringLiteral("已迁移模型到 App 内部目录"));

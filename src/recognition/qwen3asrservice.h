@@ -14,6 +14,7 @@
 #include <atomic>
 #include <functional>
 #include <optional>
+#include <system_error>
 #include <vector>
 
 class QNetworkAccessManager;
@@ -70,9 +71,14 @@ public:
     // Whether every model file is in the folder.
     bool isModelDownloaded() const;
 
+    // Renames a folder; the system's error, or none. A test stands in for the file system here.
+    using FolderRename = std::function<std::error_code(const QString &from, const QString &to)>;
     // Moves a model from our own older cache folder into the model folder when only the old one
-    // exists. Never touches a folder outside the app's own (a shared hub cache stays as it is).
-    static void migrateModelCache(const QString &oldFolder);
+    // exists: a rename, else (the cache on another file system) a copy beside the model folder
+    // renamed into place, then the old folder removed. A failure names the system's reason and
+    // leaves the old folder. Never touches a folder outside the app's own (a shared hub cache stays
+    // as it is).
+    static void migrateModelCache(const QString &oldFolder, const FolderRename &rename = {});
 
     // Fetches the repository files matching the patterns; progress counts files.
     void downloadModel(DownloadProgress onProgress, DownloadStatus onStatus, DownloadDone onComplete);

@@ -8,7 +8,10 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <sys/stat.h>
+
 #include <cmath>
+#include <system_error>
 
 namespace parlendo::test {
 namespace {
@@ -203,6 +206,55 @@ TEST_F(Qwen3ASRServiceTest, MigrationMovesOnlyOurOwnFolder)
     Qwen3ASRService::migrateModelCache(own);
     EXPECT_EQ(read(Qwen3ASRService::defaultModelFolder() + QStringLiteral("/conv_frontend.onnx")), "x");
     EXPECT_EQ(lines, QStringList{QStringLiteral("🎙️ [Qwen3ASR] 已迁移模型到 App 内部目录")});
+}
+
+// Where the cache lies on another file system the rename fails with EXDEV: the model is copied
+// and the old folder goes. Any other failure names the system's reason and keeps the old folder.
+TEST_F(Qwen3ASRServiceTest, MigrationAcrossFileSystemsCopiesAndNamesTheReasonWhenItFails)
+{
+    const QString own = AppPaths::cacheDir() + QStringLiteral("/huggingface/old-model");
+    const QString target = Qwen3ASRService::defaultModelFolder();
+    const auto failingWith = [](std::errc code) {
+        return [code](const QString &, const QString &) { return std::make_error_code(code); };
+    };
+    const QString prefix = QStringLiteral("🎙️ [Qwen3ASR] 模型迁移失败: ");
+    struct Case {
+        const char *name;
+        std::errc renameError;
+        bool withPipe;  // a named pipe in the model folder: nothing a copy can take
+        bool moved;
+    };
+    for (const Case &c : {Case{"other file system", std::errc::cross_device_link, false, true},
+                          Case{"refused", std::errc::permission_denied, false, false},
+                          Case{"copy fails", std::errc::cross_device_link, true, false}}) {
+        SCOPED_TRACE(c.name);
+        lines.clear();
+        QDir(target).removeRecursively();
+        QDir(own).removeRecursively();
+        write(own + QStringLiteral("/conv_frontend.onnx"), "x");
+        write(own + QStringLiteral("/tokenizer/vocab.json"), "v");
+        if (c.withPipe) {
+            ASSERT_EQ(::mkfifo((own + QStringLiteral("/pipe")).toLocal8Bit().constData(), 0600), 0);
+        }
+        Qwen3ASRService::migrateModelCache(own, failingWith(c.renameError));
+        EXPECT_FALSE(QFileInfo::exists(target + QStringLiteral(".moving")));
+        if (c.moved) {
+            EXPECT_EQ(read(target + QStringLiteral("/conv_frontend.onnx")), "x");
+            EXPECT_EQ(read(target + QStringLiteral("/tokenizer/vocab.json")), "v");
+            EXPECT_FALSE(QFileInfo::exists(own));
+            EXPECT_EQ(lines, QStringList{QStringLiteral("🎙️ [Qwen3ASR] 已迁移模型到 App 内部目录")});
+            continue;
+        }
+        EXPECT_FALSE(QFileInfo::exists(target));
+        EXPECT_EQ(read(own + QStringLiteral("/conv_frontend.onnx")), "x");
+        ASSERT_EQ(lines.size(), 1);
+        EXPECT_TRUE(lines.first().startsWith(prefix)) << lines.first().toStdString();
+        if (!c.withPipe) {
+            EXPECT_EQ(lines.first(), prefix + QString::fromStdString(std::make_error_code(c.renameError).message()));
+        } else {
+            EXPECT_GT(lines.first().size(), prefix.size()) << "no reason given";
+        }
+    }
 }
 
 }  // namespace
