@@ -10,13 +10,9 @@ thread_local const std::function<bool()> *t_shouldAbort = nullptr;
 
 }  // namespace
 
-bool graphAbortRequested(void *)
-{
-    return t_shouldAbort && *t_shouldAbort && (*t_shouldAbort)();
-}
+bool graphAbortRequested(void *) { return t_shouldAbort && *t_shouldAbort && (*t_shouldAbort)(); }
 
-GraphAbortScope::GraphAbortScope(const std::function<bool()> &shouldAbort)
-    : m_previous(t_shouldAbort)
+GraphAbortScope::GraphAbortScope(const std::function<bool()> &shouldAbort) : m_previous(t_shouldAbort)
 {
     t_shouldAbort = &shouldAbort;
 }

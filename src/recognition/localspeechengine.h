@@ -30,6 +30,9 @@ public:
     // there; this default, for engines without one (test doubles), resamples in the call.
     virtual void transcribeRecording(std::vector<AudioBuffer> buffers, double sampleRate, ResampledCallback resampled,
                                      Done done);
+    // The recognitions not answered yet were given up on (their session timed out): none of them
+    // answers any more, and the next recognition does not wait for the one still running.
+    virtual void abandonRecognitions() {}
 };
 
 }  // namespace parlendo

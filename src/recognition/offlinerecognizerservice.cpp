@@ -24,7 +24,7 @@ const QString kTokensFile = QStringLiteral("tokens.txt");
 OfflineRecognizerService::OfflineRecognizerService(OfflineRecognizerProfile profile, QObject *parent)
     : QObject(parent),
       m_profile(std::move(profile)),
-      m_thread(m_profile.name)
+      m_worker(std::make_unique<Worker>(m_profile.name))
 {}
 
 OfflineRecognizerService::~OfflineRecognizerService() = default;
@@ -85,28 +85,106 @@ Error OfflineRecognizerService::error(const QString &code, const QString &payloa
     return Error::make(code, payload, message);
 }
 
+void OfflineRecognizerService::post(std::function<void()> job)
+{
+    dropFinishedAbandonedWorker();
+    const std::shared_ptr<std::atomic<int>> unfinished = m_worker->unfinished;
+    ++*unfinished;
+    m_worker->thread.post(
+        [job = std::move(job), unfinished] {
+            job();
+            --*unfinished;
+        },
+        [unfinished] { --*unfinished; });
+}
+
+auto OfflineRecognizerService::startRecognition() -> std::shared_ptr<Recognition>
+{
+    std::erase_if(m_recognitions, [](const auto &recognition) { return recognition->answered; });
+    return m_recognitions.emplace_back(std::make_shared<Recognition>());
+}
+
+void OfflineRecognizerService::dropFinishedAbandonedWorker()
+{
+    // Its decode has ended: the join is immediate, and its recogniser went with the decode.
+    if (m_abandoned && m_abandoned->unfinished->load() == 0)
+        m_abandoned.reset();
+}
+
+void OfflineRecognizerService::abandonRecognitions()
+{
+    bool unanswered = false;
+    for (const auto &recognition : std::exchange(m_recognitions, {})) {
+        if (!recognition->answered) {
+            recognition->abandoned = true;
+            unanswered = true;
+        }
+    }
+    dropFinishedAbandonedWorker();
+    if (!unanswered || m_abandoned)
+        return;
+    print(QStringLiteral("⏭️"), QStringLiteral("放弃未完成的识别，之后的识别使用新的识别器"));
+    m_abandoned = std::exchange(m_worker, std::make_unique<Worker>(m_profile.name));
+    // Behind the abandoned decode: the worker goes as soon as that has ended.
+    m_abandoned->thread.post([this] {
+        QMetaObject::invokeMethod(
+            this, [this] { dropFinishedAbandonedWorker(); }, Qt::QueuedConnection);
+    });
+    {
+        std::lock_guard lock(m_mutex);
+        // The abandoned decode keeps its own reference; a load under way there is not kept.
+        m_recognizer.reset();
+        m_loadedLanguage.clear();
+        ++m_unloads;
+    }
+}
+
 void OfflineRecognizerService::transcribe(std::vector<float> samples, Done done)
 {
-    m_thread.post([this, language = currentLanguage(), samples = std::move(samples), done = std::move(done)]() mutable {
-        recognize(language, std::move(samples), done);
+    const std::shared_ptr<Recognition> recognition = startRecognition();
+    post([this, recognition, language = currentLanguage(), samples = std::move(samples),
+          done = answering(recognition, std::move(done))]() mutable {
+        if (!recognition->abandoned)
+            recognize(language, std::move(samples), done, recognition->abandoned);
     });
 }
 
 void OfflineRecognizerService::transcribeRecording(std::vector<AudioBuffer> buffers, double sampleRate,
                                                    ResampledCallback resampled, Done done)
 {
-    m_thread.post([this, language = currentLanguage(), buffers = std::move(buffers), sampleRate,
-                   resampled = std::move(resampled), done = std::move(done)] {
+    const std::shared_ptr<Recognition> recognition = startRecognition();
+    resampled = [recognition, resampled = std::move(resampled)](std::optional<size_t> count) {
+        if (recognition->abandoned)
+            return;
+        if (!count)
+            recognition->answered = true;  // no recognition follows
+        resampled(count);
+    };
+    post([this, recognition, language = currentLanguage(), buffers = std::move(buffers), sampleRate,
+          resampled = std::move(resampled), done = answering(recognition, std::move(done))] {
+        if (recognition->abandoned)
+            return;
         std::optional<std::vector<float>> samples = resampleTo16kMono(buffers, sampleRate);
         const std::optional<size_t> count = samples ? std::optional<size_t>(samples->size()) : std::nullopt;
         QMetaObject::invokeMethod(
             this, [resampled, count] { resampled(count); }, Qt::QueuedConnection);
         if (samples)
-            recognize(language, std::move(*samples), done);
+            recognize(language, std::move(*samples), done, recognition->abandoned);
     });
 }
 
-void OfflineRecognizerService::recognize(const QString &language, std::vector<float> samples, const Done &done)
+auto OfflineRecognizerService::answering(const std::shared_ptr<Recognition> &recognition, Done done) -> Done
+{
+    return [recognition, done = std::move(done)](Result<QString> text) {
+        if (recognition->abandoned)
+            return;
+        recognition->answered = true;
+        done(std::move(text));
+    };
+}
+
+void OfflineRecognizerService::recognize(const QString &language, std::vector<float> samples, const Done &done,
+                                         const std::atomic<bool> &abandoned)
 {
     Result<QString> text = [&]() -> Result<QString> {
         const Result<Recognizer> recognizer = ensureLoaded(language);
@@ -116,13 +194,15 @@ void OfflineRecognizerService::recognize(const QString &language, std::vector<fl
             return error(OfflineRecognizerError::kNotLoaded);
         return decode(recognizer.value().get(), std::move(samples));
     }();
+    if (abandoned.load())
+        return;
     QMetaObject::invokeMethod(
         this, [done, text = std::move(text)] { done(text); }, Qt::QueuedConnection);
 }
 
 void OfflineRecognizerService::load(std::function<void(Result<void>)> done)
 {
-    m_thread.post([this, language = currentLanguage(), done = std::move(done)] {
+    post([this, language = currentLanguage(), done = std::move(done)] {
         const Result<Recognizer> recognizer = ensureLoaded(language);
         const Result<void> outcome = recognizer ? Result<void>() : Result<void>(recognizer.error());
         QMetaObject::invokeMethod(
@@ -132,7 +212,7 @@ void OfflineRecognizerService::load(std::function<void(Result<void>)> done)
 
 void OfflineRecognizerService::warmUp()
 {
-    m_thread.post([this, language = currentLanguage()] {
+    post([this, language = currentLanguage()] {
         const Result<Recognizer> recognizer = ensureLoaded(language);
         if (recognizer)
             print(QStringLiteral("🎙️"), QStringLiteral("预热成功"));

@@ -9,8 +9,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace parlendo {
 
@@ -40,6 +42,12 @@ inline const QString kNotLoaded = QStringLiteral("notLoaded");
 // run on the worker, one after another, and answers come back to the owning thread. The loaded
 // recogniser is shared-owned: unload() returns at once, and a decode that is running keeps the
 // recogniser alive until it ends.
+//
+// A sherpa-onnx decode cannot be stopped. When the recognitions under way are abandoned, the
+// worker running one is left to finish it alone, and later work goes to a new worker with a
+// recogniser of its own; the old worker and its recogniser go once that decode ends. At most one
+// such worker is kept: while it still runs, a further abandonment only drops the answers, and
+// later work waits on the current worker.
 class OfflineRecognizerService : public QObject, public LocalSpeechEngine {
     Q_OBJECT
 public:
@@ -54,6 +62,7 @@ public:
     void transcribe(std::vector<float> samples, Done done) override;
     void transcribeRecording(std::vector<AudioBuffer> buffers, double sampleRate, ResampledCallback resampled,
                              Done done) override;
+    void abandonRecognitions() override;
 
     // Loads for the current language unless that is loaded already.
     void load(std::function<void(Result<void>)> done);
@@ -61,6 +70,9 @@ public:
     void warmUp();
     // Frees the recogniser (at the end of a decode still running); nothing when none is loaded.
     void unload();
+
+    // Whether a worker left to finish an abandoned decode is still there.
+    bool hasAbandonedWorker() const { return m_abandoned != nullptr; }
 
     // Any thread.
     bool isLoaded() const;
@@ -81,12 +93,30 @@ protected:
 
 private:
     using Recognizer = std::shared_ptr<const SherpaOnnxOfflineRecognizer>;
+    // A worker thread and how many of the jobs posted to it have not ended.
+    struct Worker {
+        explicit Worker(const QString &name) : thread(name) {}
+        std::shared_ptr<std::atomic<int>> unfinished = std::make_shared<std::atomic<int>>(0);
+        EngineThread thread;  // last: joined before the count goes
+    };
+    // Owning thread: a job for the current worker.
+    void post(std::function<void()> job);
+    // One transcription not yet answered; `answered` is read and written on the owning thread.
+    struct Recognition {
+        std::atomic<bool> abandoned{false};
+        bool answered = false;
+    };
+    std::shared_ptr<Recognition> startRecognition();
+    // `done`, which marks the recognition answered and is dropped once it was abandoned.
+    static Done answering(const std::shared_ptr<Recognition> &recognition, Done done);
+    void dropFinishedAbandonedWorker();
 
     Error error(const QString &code, const QString &payload = {}) const;
     Result<Recognizer> ensureLoaded(const QString &language);
     Result<Recognizer> create(const QString &language);
     // Worker thread: loads when needed and decodes; answers `done` on the owning thread.
-    void recognize(const QString &language, std::vector<float> samples, const Done &done);
+    void recognize(const QString &language, std::vector<float> samples, const Done &done,
+                   const std::atomic<bool> &abandoned);
     Result<QString> decode(const SherpaOnnxOfflineRecognizer *recognizer, std::vector<float> samples) const;
     void print(const QString &emoji, const QString &message) const;
 
@@ -95,7 +125,10 @@ private:
     Recognizer m_recognizer;
     QString m_loadedLanguage;
     quint64 m_unloads = 0;
-    EngineThread m_thread;  // last: joined before the fields above go
+    std::vector<std::shared_ptr<Recognition>> m_recognitions;
+    // Last: joined before the fields above go.
+    std::unique_ptr<Worker> m_abandoned;
+    std::unique_ptr<Worker> m_worker;
 };
 
 }  // namespace parlendo

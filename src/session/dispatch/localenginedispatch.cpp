@@ -137,8 +137,9 @@ bool LocalEngineDispatch::skipsTooShortRecording(const QString &logPrefix, const
     if (length >= kShortestRecording)
         return false;
     m_controller->failSession(session,
-                              logPrefix + QStringLiteral("录音过短（%1ms），跳过")
-                                              .arg(qint64(std::chrono::duration<double, std::milli>(length).count())),
+                              logPrefix
+                                  + QStringLiteral("录音过短（%1ms），跳过")
+                                        .arg(qint64(std::chrono::duration<double, std::milli>(length).count())),
                               {});
     return true;
 }
@@ -283,10 +284,14 @@ void LocalEngineDispatch::sendToSampleEngine(const Engine &engine, quint64 sessi
         return;
 
     startTranscribing(QStringLiteral("识别中..."));
-    m_controller->scheduleFinishTimeout(session, engine.timeout,
-                                        [this, session, timeoutText = engine.name + QStringLiteral(" 识别超时")] {
-                                            m_controller->failSession(session, {}, timeoutText);
-                                        });
+    m_controller->scheduleFinishTimeout(
+        session, engine.timeout, [this, &engine, session, timeoutText = engine.name + QStringLiteral(" 识别超时")] {
+            m_controller->failSession(session, {}, timeoutText);
+            // The next dictation must not queue behind a decode
+            // nobody waits for.
+            if (engine.kind != Engine::qwen3)
+                engineOf(engine).abandonRecognitions();
+        });
     std::optional<QString> hint;
     if (engine.kind == Engine::qwen3)
         hint = m_services.qwen3.languageHint();

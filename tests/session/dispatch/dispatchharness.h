@@ -27,8 +27,10 @@ struct FakeSpeechEngine final : LocalSpeechEngine {
         pending.push_back(std::move(done));
     }
     void answer(Result<QString> text) { std::exchange(pending, {}).front()(std::move(text)); }
+    void abandonRecognitions() override { ++abandons; }
 
     bool downloaded = true;
+    int abandons = 0;
     std::vector<size_t> requests;  // sample counts
     std::vector<Done> pending;
 };

@@ -56,21 +56,19 @@ TEST_P(ShortRecording, EndsSilentlyWithItsLogLineWhateverTheEngine)
 
 INSTANTIATE_TEST_SUITE_P(
     PerEngine, ShortRecording,
-    testing::Values(ShortCase{"WhisperNoBuffers", ASRProviderType::whisperLocal, 0, 0, "log: whisper-local: 空录音，跳过"},
-                    ShortCase{"WhisperZeroFrames", ASRProviderType::whisperLocal, 2, 0, "log: whisper-local: 空录音，跳过"},
-                    ShortCase{"Whisper50ms", ASRProviderType::whisperLocal, 2, 1200,
-                              "log: whisper-local: 录音过短（50ms），跳过"},
-                    ShortCase{"SenseVoiceNoBuffers", ASRProviderType::senseVoice, 0, 0, "log: sense-voice: 空录音，跳过"},
-                    ShortCase{"SenseVoiceZeroFrames", ASRProviderType::senseVoice, 3, 0, "log: sense-voice: 空录音，跳过"},
-                    ShortCase{"SenseVoice50ms", ASRProviderType::senseVoice, 1, 2400,
-                              "log: sense-voice: 录音过短（50ms），跳过"},
-                    ShortCase{"ParaformerNoBuffers", ASRProviderType::paraformer, 0, 0, "log: paraformer: 空录音，跳过"},
-                    ShortCase{"ParaformerZeroFrames", ASRProviderType::paraformer, 2, 0, "log: paraformer: 空录音，跳过"},
-                    ShortCase{"Paraformer99ms", ASRProviderType::paraformer, 1, 4752,
-                              "log: paraformer: 录音过短（99ms），跳过"},
-                    ShortCase{"Qwen3NoBuffers", ASRProviderType::qwen3ASR, 0, 0, "log: qwen3-asr: 空录音，跳过"},
-                    ShortCase{"Qwen3ZeroFrames", ASRProviderType::qwen3ASR, 2, 0, "log: qwen3-asr: 空录音，跳过"},
-                    ShortCase{"Qwen3_50ms", ASRProviderType::qwen3ASR, 1, 2400, "log: qwen3-asr: 录音过短（50ms），跳过"}),
+    testing::Values(
+        ShortCase{"WhisperNoBuffers", ASRProviderType::whisperLocal, 0, 0, "log: whisper-local: 空录音，跳过"},
+        ShortCase{"WhisperZeroFrames", ASRProviderType::whisperLocal, 2, 0, "log: whisper-local: 空录音，跳过"},
+        ShortCase{"Whisper50ms", ASRProviderType::whisperLocal, 2, 1200, "log: whisper-local: 录音过短（50ms），跳过"},
+        ShortCase{"SenseVoiceNoBuffers", ASRProviderType::senseVoice, 0, 0, "log: sense-voice: 空录音，跳过"},
+        ShortCase{"SenseVoiceZeroFrames", ASRProviderType::senseVoice, 3, 0, "log: sense-voice: 空录音，跳过"},
+        ShortCase{"SenseVoice50ms", ASRProviderType::senseVoice, 1, 2400, "log: sense-voice: 录音过短（50ms），跳过"},
+        ShortCase{"ParaformerNoBuffers", ASRProviderType::paraformer, 0, 0, "log: paraformer: 空录音，跳过"},
+        ShortCase{"ParaformerZeroFrames", ASRProviderType::paraformer, 2, 0, "log: paraformer: 空录音，跳过"},
+        ShortCase{"Paraformer99ms", ASRProviderType::paraformer, 1, 4752, "log: paraformer: 录音过短（99ms），跳过"},
+        ShortCase{"Qwen3NoBuffers", ASRProviderType::qwen3ASR, 0, 0, "log: qwen3-asr: 空录音，跳过"},
+        ShortCase{"Qwen3ZeroFrames", ASRProviderType::qwen3ASR, 2, 0, "log: qwen3-asr: 空录音，跳过"},
+        ShortCase{"Qwen3_50ms", ASRProviderType::qwen3ASR, 1, 2400, "log: qwen3-asr: 录音过短（50ms），跳过"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 class ShortestRecording : public DispatchHarness, public testing::WithParamInterface<ASRProviderType> {};
@@ -269,6 +267,20 @@ TEST_F(DispatchHarness, AWhisperTimeOutStopsTheRecognitionItGaveUpOn)
     scheduler.advance(1s);
     EXPECT_EQ(whisper.cancels, 1);
     EXPECT_EQ(controller.state(), VoiceSessionState::idle);
+}
+
+TEST_F(DispatchHarness, ASenseVoiceOrParaformerTimeOutAbandonsTheDecodeItGaveUpOn)
+{
+    record(ASRProviderType::senseVoice, speech());
+    scheduler.advance(LocalEngineDispatch::kSenseVoiceTimeout - 1s);
+    EXPECT_EQ(senseVoice.abandons, 0);
+    scheduler.advance(1s);
+    EXPECT_EQ(senseVoice.abandons, 1);
+
+    record(ASRProviderType::paraformer, speech());
+    scheduler.advance(LocalEngineDispatch::kParaformerTimeout);
+    EXPECT_EQ(paraformer.abandons, 1);
+    EXPECT_EQ(senseVoice.abandons, 1);
 }
 
 TEST_F(DispatchHarness, AppleIsHandedToTheSystemRecogniser)
