@@ -13,6 +13,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSaveFile>
 
 namespace parlendo {
@@ -98,6 +99,7 @@ Result<QStringList> HubSnapshotDownload::parseListing(const QByteArray &body,
     if (revision)
         *revision = hexOf(document.object().value(QLatin1String("sha")), 40);
     QStringList names;
+    QSet<QString> listed;
     bool hasMarker = false;
     for (const QJsonValue &entry : document.object().value(QLatin1String("siblings")).toArray()) {
         if (!entry.isObject())
@@ -108,6 +110,10 @@ Result<QStringList> HubSnapshotDownload::parseListing(const QByteArray &body,
         const QString path = name.toString();
         if (!isSafeRelativePath(path))
             return Error::make(HubError::kInvalidPath, path, QStringLiteral("文件列表含有非法路径：") + path);
+        // Two entries of one name cannot both be the file; which one the hub means is unknown.
+        if (listed.contains(path))
+            return listingError(QStringLiteral("%1 is listed twice").arg(path));
+        listed.insert(path);
         if ((keep && !keep(path)) || path == kRecordFile)
             continue;
         if (files)

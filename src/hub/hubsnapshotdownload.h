@@ -22,8 +22,8 @@ class HubFileTransfer;
 // The files of one hub repository fetched into a model folder: the repository's file list from
 // the hub API, the names `keep` accepts, then one file after another through HubFileTransfer.
 //
-// - Every listed name must be a safe relative path (isSafeRelativePath), else the listing is
-//   refused before anything is written; subfolders are made inside the model folder.
+// - Every listed name must be a safe relative path (isSafeRelativePath) listed once, else the
+//   listing is refused before anything is written; subfolders are made inside the model folder.
 // - The whole snapshot comes from one revision: the commit the listing names (else "main"). A file
 //   already in the folder is complete (files land by rename only) and is skipped, so an interrupted
 //   download resumes where it stopped, unless the hub states what the file should be (size,

@@ -4,6 +4,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace parlendo {
 
 Error hubHttpError(int status, const QString &fileName)
@@ -14,10 +16,22 @@ Error hubHttpError(int status, const QString &fileName)
 
 Error hubCancelledError() { return Error::make(HubError::kCancelled, {}, QStringLiteral("下载已取消")); }
 
+namespace {
+
+// A line break or control character would split a log line or a listing into two names.
+bool isControlOrLineBreak(QChar c)
+{
+    const QChar::Category category = c.category();
+    return category == QChar::Other_Control || category == QChar::Separator_Line
+           || category == QChar::Separator_Paragraph;
+}
+
+}  // namespace
+
 bool isSafeRelativePath(const QString &name)
 {
     if (name.isEmpty() || name.startsWith(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))
-        || name.contains(QChar(0)))
+        || std::any_of(name.cbegin(), name.cend(), isControlOrLineBreak))
         return false;
     const QStringList parts = name.split(QLatin1Char('/'));
     for (const QString &part : parts) {

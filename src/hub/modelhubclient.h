@@ -29,8 +29,8 @@ Error hubHttpError(int status, const QString &fileName);
 Error hubCancelledError();
 
 // Whether `name` (from a hub listing or a setting) may become a path inside a model folder: not
-// empty, relative, no "." or ".." component, no empty component, no backslash or NUL. Subfolders
-// are fine.
+// empty, relative, no "." or ".." component, no empty component, no backslash, no control
+// character (NUL, newline, …) or line separator. Subfolders are fine.
 bool isSafeRelativePath(const QString &name);
 
 // fnmatch-style pattern over the whole repository path, as the hub's own clients use it: "*"

@@ -82,12 +82,28 @@ TEST_F(HubSnapshotDownloadTest, ResumesAndWritesTheMarkerLast)
 
 TEST_F(HubSnapshotDownloadTest, UnsafeNamesRefuseTheListingBeforeAnythingIsWritten)
 {
-    for (const QString &bad : {QStringLiteral("../x"), QStringLiteral("/abs"), QStringLiteral("a/../../x")}) {
-        SCOPED_TRACE(bad.toStdString());
-        m_main.serveBytes(QStringLiteral("/api/models/o/r"), listing({QStringLiteral("a.json"), bad}));
+    struct Case {
+        const char *name;
+        QStringList listed;  // JSON string contents, escapes included
+        QString code;
+    };
+    const Case cases[] = {
+        {"parent folder", {QStringLiteral("a.json"), QStringLiteral("../x")}, HubError::kInvalidPath},
+        {"absolute", {QStringLiteral("a.json"), QStringLiteral("/abs")}, HubError::kInvalidPath},
+        {"parent inside", {QStringLiteral("a.json"), QStringLiteral("a/../../x")}, HubError::kInvalidPath},
+        {"newline", {QStringLiteral("a.json"), QStringLiteral("b.json\\nc.json")}, HubError::kInvalidPath},
+        {"carriage return", {QStringLiteral("a.json"), QStringLiteral("b\\r.json")}, HubError::kInvalidPath},
+        {"line separator", {QStringLiteral("a.json"), QStringLiteral("b\\u2028.json")}, HubError::kInvalidPath},
+        {"the same name twice", {QStringLiteral("a.json"), QStringLiteral("b.onnx"), QStringLiteral("a.json")},
+         HubError::kListing},
+        {"the same name twice, one not kept", {QStringLiteral("a.md"), QStringLiteral("a.md")}, HubError::kListing},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_main.serveBytes(QStringLiteral("/api/models/o/r"), listing(c.listed));
         const Result<void> result = download();
         ASSERT_FALSE(result.ok());
-        EXPECT_EQ(result.error().code, HubError::kInvalidPath);
+        EXPECT_EQ(result.error().code, c.code);
         EXPECT_TRUE(filesIn(path(QStringLiteral("models"))).isEmpty());
     }
     EXPECT_TRUE(m_main.requests(QStringLiteral("/o/r/resolve/main/a.json")).isEmpty());
@@ -271,8 +287,9 @@ TEST_F(HubSnapshotRevisionTest, AFileNotMatchingItsListedDigestIsNotStored)
 TEST(HubPathsTest, SafeNamesAndPatterns)
 {
     EXPECT_TRUE(isSafeRelativePath(QStringLiteral("tokenizer/vocab.json")));
-    for (const char *bad : {"", "/etc/passwd", "..", "a/../b", "./a", "a//b", "a\\b", "a/"})
-        EXPECT_FALSE(isSafeRelativePath(QString::fromLatin1(bad))) << bad;
+    for (const char *bad : {"", "/etc/passwd", "..", "a/../b", "./a", "a//b", "a\\b", "a/", "a\nb", "a\rb", "a\tb",
+                            "a\x7f", "a\xc2\x85" "b", "a\xe2\x80\xa8" "b", "a\xe2\x80\xa9" "b"})
+        EXPECT_FALSE(isSafeRelativePath(QString::fromUtf8(bad))) << bad;
     const QStringList patterns{QStringLiteral("*.json"), QStringLiteral("*.onnx")};
     EXPECT_TRUE(matchesHubPattern(QStringLiteral("tokenizer/vocab.json"), patterns));
     EXPECT_FALSE(matchesHubPattern(QStringLiteral("model.json.bak"), patterns));
