@@ -15,9 +15,9 @@ Item {
     property var updateViews: null
 
     readonly property string pageId: mainModel.selectedItem
-    readonly property var headerActions: loader.item && loader.item.headerActions ? loader.item.headerActions : []
-    readonly property Component headerContent: loader.item && loader.item.headerContent ? loader.item.headerContent
-                                                                                        : null
+    property Item page: null  // the page on show
+    readonly property var headerActions: page && page.headerActions ? page.headerActions : []
+    readonly property Component headerContent: page && page.headerContent ? page.headerContent : null
     readonly property var titleKeys: ({
         dashboard: "sidebar.dashboard", voiceInput: "sidebar.voice_input", translator: "translator.title",
         history: "sidebar.history", models: "sidebar.models", laboratory: "sidebar.laboratory",
@@ -31,8 +31,6 @@ Item {
         debugLogs: "qrc:/ParlendoAi/VoiceInput/DebugLogsPage.qml",
         privacy: "qrc:/ParlendoAi/Onboarding/PrivacyCommitmentView.qml"
     })
-    property bool catalogued: false
-
     function ownPageProperties(id) {
         if (id === "dashboard")
             return { dashboard: host.dashboardPage, updateSheetContent: host.updateViews ? updateSheet : null }
@@ -46,28 +44,38 @@ Item {
             return
         host.shownPageId = host.pageId
         const source = host.pages ? host.pages.source(host.pageId) : ""
-        host.catalogued = source !== ""
-        if (host.catalogued)
-            loader.setSource(source, host.pages.properties(host.pageId))
+        if (source !== "")
+            host.replacePage(source, host.pages.properties(host.pageId), true)
         else if (host.ownPages[host.pageId] && (host.pageId !== "dashboard" || host.dashboardPage))
-            loader.setSource(host.ownPages[host.pageId], host.ownPageProperties(host.pageId))
+            host.replacePage(host.ownPages[host.pageId], host.ownPageProperties(host.pageId), false)
         else
-            loader.setSource("EmptyPage.qml", { titleKey: host.titleKeys[host.pageId] || "sidebar.dashboard" })
+            host.replacePage("EmptyPage.qml", { titleKey: host.titleKeys[host.pageId] || "sidebar.dashboard" }, false)
+    }
+    // The page goes whole, bindings first: a Loader would drop the page's context and then unparent
+    // it, and every binding of the page would fail once more on the way out.
+    function replacePage(source, properties, catalogued) {
+        const previous = host.page
+        host.page = null
+        if (previous) {
+            previous.visible = false
+            previous.destroy()
+        }
+        const component = Qt.createComponent(source)
+        const made = component.status === Component.Ready ? component.createObject(pageArea, properties) : null
+        if (!made)
+            console.error("page", source, component.errorString())
+        else
+            made.anchors.fill = pageArea
+        if (catalogued)
+            host.pages.adopt(made)
+        host.page = made
     }
     onPageIdChanged: showPage()
     Component.onCompleted: showPage()
 
-    Loader {
-        id: loader
+    Item {
+        id: pageArea
         anchors.fill: parent
-        onStatusChanged: {
-            if (!host.catalogued)
-                return
-            if (status === Loader.Ready)
-                host.pages.adopt(item)
-            else if (status === Loader.Error)
-                host.pages.adopt(null)
-        }
     }
 
     // The update view for the dashboard's sheet, made from its file only when the sheet is asked

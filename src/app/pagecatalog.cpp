@@ -39,12 +39,14 @@ void PageCatalog::adopt(QObject *page)
 {
     if (!m_pending)
         return;
-    if (page) {
-        const QObjectList made = m_pending->children();
-        for (QObject *object : made)
-            object->setParent(page);
+    if (!page) {
+        delete m_pending;
+        return;
     }
-    delete m_pending;
+    // What the page binds to outlives it: were it the page's child, it would go while the page's
+    // items still stand, and each binding on it would fail once more on the way out.
+    connect(page, &QObject::destroyed, m_pending.data(), &QObject::deleteLater);
+    m_pending = nullptr;
 }
 
 }  // namespace parlendo

@@ -14,8 +14,8 @@ namespace parlendo {
 
 // The pages the page host shows for sidebar rows; a row without one shows the empty page. Each
 // page is a QML file and the initial properties it is made with, made afresh at each show: objects
-// a page makes for itself are created under `owner`, which hands them to the page item once it has
-// loaded, so they go with it. GUI thread only.
+// a page makes for itself are created under `owner`, which goes once the page item it was handed
+// to is gone (later, in the event loop, so that no binding of the page sees them go). GUI thread only.
 class PageCatalog : public QObject {
     Q_OBJECT
 public:

@@ -66,12 +66,8 @@ public:
         return {};
     }
 
-    // The page on show (the host's loader item).
-    QQuickItem *page() const
-    {
-        const QList<QQuickItem *> children = host->childItems();
-        return children.isEmpty() ? nullptr : children.constFirst()->childItems().value(0);
-    }
+    // The page on show.
+    QQuickItem *page() const { return host->property("page").value<QQuickItem *>(); }
     VoiceInputPageModel *voiceModel() const { return page()->findChild<VoiceInputPageModel *>(); }
     template <typename T = QQuickItem>
     T *item(const char *objectName) const
