@@ -13,6 +13,10 @@ namespace parlendo {
 namespace {
 
 constexpr qsizetype kIdLength = 48;
+// The longest name made of an id, "ggml-lab-<id>.bin" while copied in as "<name>.part", with a
+// "-99" suffix after a clash, must fit the file system's 255 bytes: a few letters of Hindi or Thai
+// take a dozen bytes.
+constexpr qsizetype kIdMaxBytes = 255 - qsizetype(sizeof("ggml-lab-.bin.part") - 1) - qsizetype(sizeof("-99") - 1);
 constexpr int kLastSuffix = 99;
 
 bool keepsInId(char32_t codePoint)
@@ -37,6 +41,20 @@ bool keepsInId(char32_t codePoint)
     }
 }
 
+// The longest run of whole characters from the start of `text` that fits `maxBytes` of UTF-8.
+QString bytePrefix(const QString &text, qsizetype maxBytes)
+{
+    QString kept;
+    qsizetype bytes = 0;
+    for (const QString &cluster : graphemeClusters(text)) {
+        bytes += cluster.toUtf8().size();
+        if (bytes > maxBytes)
+            break;
+        kept += cluster;
+    }
+    return kept;
+}
+
 QString idStem(const QString &name)
 {
     QStringList pieces;
@@ -51,7 +69,7 @@ QString idStem(const QString &name)
     }
     if (!piece.isEmpty())
         pieces.append(piece);
-    const QString stem = graphemePrefix(pieces.join(QLatin1Char('-')), kIdLength);
+    const QString stem = bytePrefix(graphemePrefix(pieces.join(QLatin1Char('-')), kIdLength), kIdMaxBytes);
     return stem.isEmpty() ? QStringLiteral("custom") : stem;
 }
 

@@ -10,7 +10,8 @@ namespace parlendo {
 
 // The lab's identifier of a model named `name`, unique among `taken`: the name lower-cased, split
 // at every code point that is no letter, mark or digit of any script nor "-" or "_", the pieces
-// joined with "-" and cut at 48 user-perceived characters; "custom" when nothing is left; then
+// joined with "-" and cut at 48 user-perceived characters, and at fewer where their UTF-8 would
+// make a file name past 255 bytes; "custom" when nothing is left; then
 // "-2" … "-99" on a clash, and a lower-case UUID when all of those are taken.
 QString makeLabModelId(const QString &name, const QStringList &taken);
 

@@ -43,6 +43,23 @@ TEST_F(LabTest, EachKindOfImportLandsWhereTheEnginesLook)
     EXPECT_EQ(lab.correctionModels().data(lab.correctionModels().index(1), LabModelList::CanRunRole), false);
 }
 
+// Scripts of several bytes a character: a name within the file system's limit stays importable
+// under every id it may get, the "-99" after a clash included.
+TEST_F(LabTest, ALongHindiNameImportsUnderAnIdThatFitsAFileName)
+{
+    QString name;
+    for (int i = 0; i < 27; ++i)
+        name += QStringLiteral("\u0915\u094D\u0937");  // क्ष: three code points, nine bytes
+    const QString source = path(QStringLiteral("in/") + name + QStringLiteral(".bin"));
+    write(source, kGgmlBytes);
+    const std::optional<QString> id = import(Kind::whisper, source);
+    ASSERT_TRUE(id.has_value());
+    EXPECT_TRUE(name.startsWith(*id));
+    EXPECT_TRUE(LocalWhisperService::isModelDownloaded(QStringLiteral("lab-") + *id));
+    LabModelEntry clash{*id + QStringLiteral("-99"), name, LabModelType::whisper, QDateTime::currentDateTime(), {}};
+    EXPECT_TRUE(clash.whisperFilePath().ok());
+}
+
 // A model of several GB must not freeze the window: the copy runs on a thread of its own, and the
 // card stays busy until it has ended.
 TEST_F(LabTest, TheCopyRunsOffTheGuiThreadWhileTheCardStaysBusy)
