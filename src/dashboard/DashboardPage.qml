@@ -49,6 +49,7 @@ Item {
                 StatCard {
                     objectName: "todayCard"
                     Layout.fillWidth: true
+                    Layout.fillHeight: true
                     Layout.preferredWidth: 1
                     symbol: "text.bubble.fill"
                     symbolColor: ThemeColors.accentLight
@@ -59,6 +60,7 @@ Item {
                 StatCard {
                     objectName: "recordsCard"
                     Layout.fillWidth: true
+                    Layout.fillHeight: true
                     Layout.preferredWidth: 1
                     symbol: "clock.fill"
                     symbolColor: ThemeColors.blue
@@ -69,6 +71,7 @@ Item {
                 StatCard {
                     objectName: "charactersCard"
                     Layout.fillWidth: true
+                    Layout.fillHeight: true
                     Layout.preferredWidth: 1
                     symbol: "textformat.abc"
                     symbolColor: ThemeColors.warning

@@ -85,24 +85,56 @@ Item {
 
     RowLayout {
         id: content
+        objectName: "heroContent"
         anchors.fill: parent
         anchors.margins: 24
         spacing: 0
 
         ColumnLayout {
+            Layout.fillWidth: true
+            Layout.minimumWidth: 0
             spacing: 8
-            Row {
+            // Name and slogan on one line where they fit beside the state disc (12 apart); else the
+            // slogan goes under the name, each line shrunk to its width if it must.
+            TextMetrics {
+                id: oneLine
+                font: appName.font
+                text: appName.text + " · " + slogan.text
+            }
+            Item {
+                id: title
+                readonly property real room: content.width - 84
+                readonly property bool fitsOneLine: oneLine.advanceWidth <= room
+                objectName: "heroTitle"
+                Layout.fillWidth: true
+                implicitWidth: fitsOneLine ? oneLine.advanceWidth : Math.max(appName.width, slogan.width)
+                implicitHeight: fitsOneLine ? appName.height : appName.height + slogan.height
                 Text {
+                    id: appName
+                    width: Math.min(implicitWidth, title.room)
                     text: Localizer.text("app.name", card.uiLocale)
+                    fontSizeMode: Text.HorizontalFit
+                    minimumPixelSize: 16
+                    elide: Text.ElideRight
                     font.pixelSize: 28; font.bold: true; font.family: Theme.roundedFamily; color: "white"
                 }
                 Text {
+                    id: dot
+                    x: appName.width
+                    visible: title.fitsOneLine
                     text: " · "
                     font.pixelSize: 28; font.bold: true; font.family: Theme.roundedFamily
                     color: Qt.rgba(1, 1, 1, 0.3)
                 }
                 Text {
+                    id: slogan
+                    x: title.fitsOneLine ? dot.x + dot.width : 0
+                    y: title.fitsOneLine ? 0 : appName.height
+                    width: Math.min(implicitWidth, title.room)
                     text: Localizer.text("dashboard.slogan", card.uiLocale)
+                    fontSizeMode: Text.HorizontalFit
+                    minimumPixelSize: 16
+                    elide: Text.ElideRight
                     font.pixelSize: 28; font.bold: true; font.family: Theme.roundedFamily; color: "white"
                     Accessible.role: Accessible.StaticText
                     Accessible.name: text
@@ -131,7 +163,6 @@ Item {
                 }
             }
         }
-        Item { Layout.fillWidth: true }
         Item {
             implicitWidth: 72
             implicitHeight: 72

@@ -128,22 +128,27 @@ ColumnLayout {
                 color: Qt.rgba(row.statusColor.r, row.statusColor.g, row.statusColor.b, 0.12)
                 SymbolIcon { anchors.centerIn: parent; symbol: row.symbol; color: row.statusColor; pointSize: 14 }
             }
+            // Takes what the button leaves; a long word wraps where the window is narrow.
             ColumnLayout {
+                Layout.fillWidth: true
                 spacing: 3
                 Text {
+                    Layout.fillWidth: true
                     text: Localizer.text(row.titleKey, root.uiLocale)
+                    wrapMode: Text.Wrap
                     font.pixelSize: Theme.subheadline; font.weight: Font.Medium; font.family: Theme.roundedFamily
                     color: Theme.primaryText
                 }
                 Text {
                     objectName: "status"
+                    Layout.fillWidth: true
                     text: row.granted ? Localizer.text("common.granted", root.uiLocale)
                                       : Localizer.text("common.not_granted", root.uiLocale)
+                    wrapMode: Text.Wrap
                     font.pixelSize: Theme.caption1; font.family: Theme.roundedFamily
                     color: row.statusColor
                 }
             }
-            Item { Layout.fillWidth: true }
             BareButton {
                 id: grant
                 objectName: "grantButton"

@@ -17,30 +17,44 @@ Card {
     Accessible.name: card.title + ": " + card.value + " " + card.unit
     ColumnLayout {
         id: column
-        anchors.fill: parent
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
         anchors.margins: 16
         spacing: 6
         RowLayout {
+            Layout.fillWidth: true
             spacing: 6
             SymbolIcon { symbol: card.symbol; color: card.symbolColor; pointSize: 11 }
             Text {
+                Layout.fillWidth: true
                 text: card.title
+                elide: Text.ElideRight
                 font.pixelSize: Theme.caption2; font.weight: Font.DemiBold; font.family: Theme.roundedFamily
                 color: Theme.tertiaryText
             }
         }
-        Row {
-            spacing: 3
+        // The unit stands beside the value on its baseline, or under it where the card is too narrow
+        // for both (a long unit word at the window's smallest size).
+        GridLayout {
+            Layout.fillWidth: true
+            columns: valueText.implicitWidth + 3 + unitText.implicitWidth <= column.width ? 2 : 1
+            columnSpacing: 3
+            rowSpacing: 0
             Text {
                 id: valueText
                 objectName: "statValue"
+                Layout.alignment: Qt.AlignBaseline
                 text: card.value
                 font.pixelSize: 32; font.bold: true; font.family: Theme.roundedFamily
                 color: Theme.primaryText
             }
             Text {
-                anchors.baseline: valueText.baseline
+                id: unitText
+                Layout.alignment: Qt.AlignBaseline
+                Layout.fillWidth: true
                 text: card.unit
+                elide: Text.ElideRight
                 font.pixelSize: Theme.subheadline; font.family: Theme.roundedFamily
                 color: Theme.secondaryText
             }

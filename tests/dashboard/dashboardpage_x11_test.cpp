@@ -16,6 +16,8 @@ namespace parlendo {
 namespace {
 
 using test::DashboardPageWindow;
+using test::itemsOutside;
+using test::truncatedTexts;
 
 void fill(DashboardPageWindow &page)
 {
@@ -81,6 +83,57 @@ TEST_P(DashboardOnX11, HeroCardInIdleArmedAndRecording)
 
 INSTANTIATE_TEST_SUITE_P(Locales, DashboardOnX11, testing::Values(AppSupportedLocale::en, AppSupportedLocale::zhHans),
                          [](const auto &info) { return QString(rawValue(info.param)).remove('-').toStdString(); });
+
+// The page's size in the main window at its minimum size (720×480) and at its default size
+// (900×620), beside the sidebar and under the header.
+constexpr QSize kPageAtMinimum{499, 442};
+constexpr QSize kPageAtDefault{679, 582};
+
+struct Fit {
+    AppSupportedLocale locale;
+    QSize page;
+    const char *name;
+};
+
+class DashboardFitsOnX11 : public testing::TestWithParam<Fit> {};
+
+std::string listed(const QStringList &items) { return items.join(QLatin1Char('\n')).toStdString(); }
+
+// The languages with the longest texts, at the smallest page: each card's content stays inside its
+// card, the hero's title whole, its state disc in the card.
+TEST_P(DashboardFitsOnX11, EveryCardHoldsItsContent)
+{
+    DashboardPageWindow page(GetParam().locale, GetParam().page);
+    fill(page);
+    page.page.appear();
+    page.answerTrust(false);
+    ASSERT_EQ(page.load().toStdString(), "");
+    page.window().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page.window()));
+    ASSERT_TRUE(nextFrame(page.window()));
+
+    QQuickItem *hero = page.item("heroCard");
+    ASSERT_TRUE(hero);
+    EXPECT_EQ(listed(itemsOutside(hero, page.item("heroContent"))), "");
+    EXPECT_EQ(listed(truncatedTexts(hero)), "");
+    for (const char *name : {"todayCard", "recordsCard", "charactersCard", "contributionGrid", "permissionsCard",
+                             "recentCard"}) {
+        SCOPED_TRACE(name);
+        QQuickItem *card = page.item(name);
+        ASSERT_TRUE(card);
+        EXPECT_EQ(listed(itemsOutside(card, card)), "");
+        EXPECT_EQ(listed(itemsOutside(page.pageItem(), card, test::Reach::sideways)), "");
+    }
+    const QImage shot = page.window().grabWindow();
+    EXPECT_TRUE(shot.save(shotPath(QStringLiteral("dashboard-fit-%1.png").arg(QLatin1String(GetParam().name)))));
+}
+
+INSTANTIATE_TEST_SUITE_P(LongLanguages, DashboardFitsOnX11,
+                         testing::Values(Fit{AppSupportedLocale::de, kPageAtMinimum, "de_minimum"},
+                                         Fit{AppSupportedLocale::fr, kPageAtMinimum, "fr_minimum"},
+                                         Fit{AppSupportedLocale::de, kPageAtDefault, "de_default"},
+                                         Fit{AppSupportedLocale::fr, kPageAtDefault, "fr_default"}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 QImage waveArea(DashboardPageWindow &page)
 {
