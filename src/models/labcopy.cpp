@@ -69,29 +69,38 @@ bool removeModelPath(const QString &path)
     return true;
 }
 
-Result<void> copyModelInto(const QString &source, const QString &destination)
+QString stagedModelPath(const QString &destination) { return destination + QStringLiteral(".part"); }
+
+Result<void> copyModelAside(const QString &source, const QString &destination)
 {
-    const QString part = destination + QStringLiteral(".part");
+    const QString part = stagedModelPath(destination);
     removeModelPath(part);
-    const QFileInfo info(source);
     Result<void> copied;
-    if (info.isDir()) {
+    if (QFileInfo(source).isDir()) {
         QStringList ancestors;
         copied = copyFolder(source, part, ancestors);
     } else {
         copied = copyFile(source, part);
     }
-    if (copied && !removeModelPath(destination)) {
-        copied = copyError(QStringLiteral("cannot remove %1").arg(destination),
-                           QStringLiteral("Could not replace the earlier copy at “%1”.").arg(destination));
-    }
-    if (copied && !QDir().rename(part, destination)) {
-        copied = copyError(QStringLiteral("rename %1 failed").arg(part),
-                           QStringLiteral("Could not move the copy into place at “%1”.").arg(destination));
-    }
     if (!copied)
         removeModelPath(part);
     return copied;
+}
+
+Result<void> moveModelIntoPlace(const QString &destination)
+{
+    const QString part = stagedModelPath(destination);
+    Result<void> moved;
+    if (!removeModelPath(destination)) {
+        moved = copyError(QStringLiteral("cannot remove %1").arg(destination),
+                          QStringLiteral("Could not replace the earlier copy at “%1”.").arg(destination));
+    } else if (!QDir().rename(part, destination)) {
+        moved = copyError(QStringLiteral("rename %1 failed").arg(part),
+                          QStringLiteral("Could not move the copy into place at “%1”.").arg(destination));
+    }
+    if (!moved)
+        removeModelPath(part);
+    return moved;
 }
 
 }  // namespace parlendo

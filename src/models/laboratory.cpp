@@ -64,6 +64,30 @@ Result<QString> storedPath(const LabModelEntry &entry)
 
 QString describe(const Error &error) { return error.message.isEmpty() ? error.logText() : error.message; }
 
+// What a copy or a download leaves when the app ends before it has finished. Only these names:
+// a finished model whose entry was lost stays.
+void sweepUnfinished()
+{
+    const QString data = AppPaths::dataDir();
+    const QList<QPair<QString, QStringList>> places{
+        {data + QStringLiteral("/models"), {QStringLiteral("ggml-lab-*.bin.part")}},
+        {data + QStringLiteral("/correction-models"),
+         {QStringLiteral("lab-*.gguf.part"), QStringLiteral("mlx-lab-*.part")}},
+        {downloadFolder(), {QStringLiteral("lab_dl_*")}}};
+    for (const auto &[folder, patterns] : places) {
+        const QStringList names =
+            QDir(folder).entryList(patterns, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        for (const QString &name : names) {
+            if (removeModelPath(folder + QLatin1Char('/') + name))
+                log(QStringLiteral("removed the unfinished %1").arg(name));
+        }
+    }
+}
+
+// The name of the file a download address asks for, without its last extension; empty when the
+// address names no file.
+QString requestedName(const QUrl &url) { return QFileInfo(url.fileName()).completeBaseName(); }
+
 }  // namespace
 
 struct Laboratory::Import {
@@ -92,6 +116,7 @@ Laboratory::Laboratory(DefaultsStore &defaults, ASRSettings &settings, bool mlxA
     showActive();
     for (LabDownload *download : {&m_whisperDownload, &m_correctionDownload})
         connect(download, &LabDownload::isActiveChanged, this, &Laboratory::busyChanged);
+    sweepUnfinished();
     reloadLists();
 }
 
@@ -117,6 +142,14 @@ void Laboratory::reloadLists()
 
 void Laboratory::importModel(ImportKind kind, const QString &path, ImportDone done)
 {
+    const QFileInfo picked(QDir::cleanPath(path));
+    const QString name = kind == ImportKind::mlx ? picked.fileName() : picked.completeBaseName();
+    importNamed(kind, picked.filePath(), name, name, std::move(done));
+}
+
+void Laboratory::importNamed(ImportKind kind, const QString &path, const QString &name, const QString &idSource,
+                             ImportDone done)
+{
     if (!done)
         done = [](std::optional<QString>) {};
     if (!hasFormat(kind, path)) {
@@ -127,10 +160,8 @@ void Laboratory::importModel(ImportKind kind, const QString &path, ImportDone do
         done(std::nullopt);
         return;
     }
-    const QFileInfo picked(QDir::cleanPath(path));
-    const QString name = kind == ImportKind::mlx ? picked.fileName() : picked.completeBaseName();
     const LabModelType card = cardOf(kind);
-    LabModelEntry entry{makeLabModelId(name, list(card).ids()), name, card, QDateTime::currentDateTime(),
+    LabModelEntry entry{makeLabModelId(idSource, list(card).ids()), name, card, QDateTime::currentDateTime(),
                         formatOf(kind)};
     const Result<QString> destination = storedPath(entry);
     if (!destination) {
@@ -138,7 +169,7 @@ void Laboratory::importModel(ImportKind kind, const QString &path, ImportDone do
         done(std::nullopt);
         return;
     }
-    copyInBackground({std::move(entry), picked.filePath(), destination.value()}, done);
+    copyInBackground({std::move(entry), path, destination.value()}, done);
 }
 
 void Laboratory::copyInBackground(const Import &import, const ImportDone &done)
@@ -146,7 +177,7 @@ void Laboratory::copyInBackground(const Import &import, const ImportDone &done)
     const LabModelType card = import.entry.type;
     setImporting(card, true);
     m_copies.start([this, import, done] {
-        Result<void> copied = copyModelInto(import.source, import.destination);
+        Result<void> copied = copyModelAside(import.source, import.destination);
         QMetaObject::invokeMethod(
             this, [this, import, copied, done] { finishImport(import, copied, done); }, Qt::QueuedConnection);
     });
@@ -155,14 +186,21 @@ void Laboratory::copyInBackground(const Import &import, const ImportDone &done)
 void Laboratory::finishImport(const Import &import, const Result<void> &copied, const ImportDone &done)
 {
     const LabModelType card = import.entry.type;
-    if (!copied) {
-        log(QStringLiteral("import of %1 failed: %2").arg(import.source, copied.error().logText()));
-        presentAlert(textKey("lab.import_failed"), describe(copied.error()));
+    // The entry is saved before the copy takes its final name: whatever ends the app meanwhile
+    // leaves either a staged copy, which the next start sweeps, or the model with its entry.
+    Result<void> placed = copied;
+    if (placed) {
+        const QList<LabModelEntry> before = list(card).entries();
+        save(card, QList<LabModelEntry>(before) << import.entry);
+        placed = moveModelIntoPlace(import.destination);
+        if (!placed)
+            save(card, before);
+    }
+    if (!placed) {
+        log(QStringLiteral("import of %1 failed: %2").arg(import.source, placed.error().logText()));
+        presentAlert(textKey("lab.import_failed"), describe(placed.error()));
         done(std::nullopt);
     } else {
-        QList<LabModelEntry> entries = list(card).entries();
-        entries.append(import.entry);
-        save(card, entries);
         presentAlert(textKey("lab.import_success"),
                      fillPlaceholder(text(textKey("lab.import_success_msg")), import.entry.name));
         done(import.entry.id);
@@ -176,10 +214,12 @@ void Laboratory::startDownload(LabModelType card, const QUrl &url, const QString
     LabDownload &download = card == LabModelType::whisper ? m_whisperDownload : m_correctionDownload;
     if (isBusy(card))
         return;
-    download.start(url, name, [this, card, name](Result<QString> file) { finishDownload(card, file, name); });
+    download.start(url, name, [this, card, name, url](Result<QString> file) { finishDownload(card, file, name, url); });
 }
 
-void Laboratory::finishDownload(LabModelType card, const Result<QString> &file, const QString &name)
+// The model is named after the file the address asks for, or the name the user typed for it.
+void Laboratory::finishDownload(LabModelType card, const Result<QString> &file, const QString &typedName,
+                                const QUrl &url)
 {
     if (!file) {
         log(QStringLiteral("download failed: %1").arg(file.error().logText()));
@@ -190,20 +230,16 @@ void Laboratory::finishDownload(LabModelType card, const Result<QString> &file, 
     const ImportKind kind = card == LabModelType::whisper ? ImportKind::whisper : ImportKind::gguf;
     // The busy flag bridges the gap between the transfer's end and the copy's start.
     setImporting(card, true);
-    importModel(kind, path, [this, card, path, name](std::optional<QString> addedId) {
+    const QString requested = requestedName(url);
+    const QString name = typedName.isEmpty() ? requested : typedName;
+    const QString idSource = requested.isEmpty() ? typedName : requested;
+    const auto ended = [this, card, path](std::optional<QString>) {
         QFile::remove(path);
-        if (addedId && !name.isEmpty()) {
-            QList<LabModelEntry> entries = list(card).entries();
-            for (LabModelEntry &entry : entries) {
-                if (entry.id == *addedId)
-                    entry.name = name;
-            }
-            save(card, entries);
-        }
         setImporting(card, false);
         if (m_page)
             m_page->downloadEnded(card);
-    });
+    };
+    importNamed(kind, path, name, idSource, ended);
 }
 
 void Laboratory::activate(LabModelType card, const QString &id)

@@ -30,7 +30,9 @@ protected:
 // The lab's custom models for the life of the app: the two lists, the two URL downloads, import,
 // activation, deactivation, deletion and the reset. Downloads and copies outlive the pages: they end
 // against these lists, and what they have to say goes to the page on screen, or to the log when
-// there is none. Copies run on a thread of their own; the card stays busy meanwhile. GUI thread.
+// there is none. Copies run on a thread of their own; the card stays busy meanwhile. A copy or a
+// download takes its final name only once its entry is saved, and a new lab removes what an
+// earlier run left under temporary names. GUI thread.
 class Laboratory : public QObject {
     Q_OBJECT
 public:
@@ -58,7 +60,8 @@ public:
     // appends the entry. `done` gets the new entry's id, or none when nothing was added.
     using ImportDone = std::function<void(std::optional<QString> addedId)>;
     void importModel(ImportKind kind, const QString &path, ImportDone done = {});
-    // Starts the card's download; the typed name becomes the new entry's name.
+    // Starts the card's download. The model is named after the file the address asks for; a typed
+    // name becomes its display name.
     void startDownload(LabModelType card, const QUrl &url, const QString &name);
 
     void activate(LabModelType card, const QString &id);
@@ -77,7 +80,9 @@ private:
     struct Import;
     void copyInBackground(const Import &import, const ImportDone &done);
     void finishImport(const Import &import, const Result<void> &copied, const ImportDone &done);
-    void finishDownload(LabModelType card, const Result<QString> &file, const QString &name);
+    void importNamed(ImportKind kind, const QString &path, const QString &name, const QString &idSource,
+                     ImportDone done);
+    void finishDownload(LabModelType card, const Result<QString> &file, const QString &typedName, const QUrl &url);
     void presentAlert(const QString &titleKey, const QString &message);
     QString text(const QString &key) const;
     LabModelList &list(LabModelType card);

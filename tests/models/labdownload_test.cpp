@@ -51,15 +51,38 @@ TEST_F(LabDownloadTest, ADownloadOfKnownSizeEndsAsAnEntryWithTheTypedName)
     const QList<LabModelEntry> stored = loadLabWhisperModels(defaults);
     ASSERT_EQ(stored.size(), 1);
     EXPECT_EQ(stored.at(0).name, QStringLiteral("My model"));
-    EXPECT_TRUE(stored.at(0).id.startsWith(QStringLiteral("lab_dl_")));
+    EXPECT_EQ(stored.at(0).id, QStringLiteral("ggml-model"));  // after the file the address asks for
     EXPECT_EQ(read(*stored.at(0).whisperFilePath()), kGgmlBytes);
     EXPECT_EQ(lab.whisperDownload().statusLabel(), QStringLiteral("%1 / %1").arg(fileSizeText(kGgmlBytes.size())));
     EXPECT_DOUBLE_EQ(lab.whisperDownload().progress(), 1.0);
     EXPECT_EQ(page->alertTitle(), text("lab.import_success"));
-    EXPECT_TRUE(page->alertMessage().contains(QStringLiteral("lab_dl_")));  // the temporary name, as designed
+    EXPECT_TRUE(page->alertMessage().contains(QStringLiteral("My model"))) << page->alertMessage().toStdString();
     EXPECT_FALSE(page->property("showWhisperPanel").toBool());
     EXPECT_EQ(page->property("whisperUrl").toString(), QString());
     EXPECT_EQ(page->property("whisperName").toString(), QString());
+    EXPECT_TRUE(leftovers().isEmpty());
+}
+
+// Without a typed name the model takes the name of the file the address asks for, never the name
+// it was downloaded under.
+TEST_F(LabDownloadTest, WithoutATypedNameTheModelIsNamedAfterTheRequestedFile)
+{
+    hub.serveBytes(QStringLiteral("/org/repo/resolve/main/Qwen2.5-1.5B-Q4_K_M.gguf"), kGgufBytes);
+    auto page = openPage();
+    page->setProperty(
+        "correctionUrl",
+        hub.url(QStringLiteral("/org/repo/resolve/main/Qwen2.5-1.5B-Q4_K_M.gguf?download=true")).toString());
+    page->startCorrectionDownload();
+    ASSERT_TRUE(waitFor(lab, [&] { return !lab.isBusy(LabModelType::correction); }));
+
+    const QList<LabModelEntry> stored = loadLabCorrectionModels(defaults);
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored.at(0).name, QStringLiteral("Qwen2.5-1.5B-Q4_K_M"));
+    EXPECT_EQ(stored.at(0).id, QStringLiteral("qwen2-5-1-5b-q4_k_m"));
+    EXPECT_EQ(read(dataPath(QStringLiteral("correction-models/lab-qwen2-5-1-5b-q4_k_m.gguf"))), kGgufBytes);
+    EXPECT_TRUE(page->alertMessage().contains(QStringLiteral("Qwen2.5-1.5B-Q4_K_M")))
+        << page->alertMessage().toStdString();
+    EXPECT_FALSE(page->alertMessage().contains(QStringLiteral("lab_dl_")));
     EXPECT_TRUE(leftovers().isEmpty());
 }
 

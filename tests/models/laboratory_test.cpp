@@ -60,6 +60,48 @@ TEST_F(LabTest, ALongHindiNameImportsUnderAnIdThatFitsAFileName)
     EXPECT_TRUE(clash.whisperFilePath().ok());
 }
 
+// An app that quits while a copy runs waits for the copy, but its entry is never saved: the copy
+// must then not stand as a model without an entry, and the next start removes it.
+TEST_F(LabTest, QuittingDuringACopyLeavesOnlyATemporaryNameThatTheNextStartSweeps)
+{
+    write(path(QStringLiteral("in/Tiny.bin")), kGgmlBytes);
+    auto quitting = std::make_unique<Laboratory>(defaults, settings, false);
+    quitting->importModel(Kind::whisper, path(QStringLiteral("in/Tiny.bin")));
+    quitting.reset();  // waits for the copy; its ending is never delivered
+    const QString model = dataPath(QStringLiteral("models/ggml-lab-tiny.bin"));
+    EXPECT_FALSE(QFileInfo::exists(model));
+    EXPECT_TRUE(loadLabWhisperModels(defaults).isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(model + QStringLiteral(".part")));
+
+    Laboratory next(defaults, settings, false);
+    EXPECT_FALSE(QFileInfo::exists(model + QStringLiteral(".part")));
+}
+
+// At start only what a copy or download leaves unfinished goes; a finished model stays, with or
+// without its entry, and so does what is not the lab's.
+TEST_F(LabTest, AStartSweepsOnlyUnfinishedNames)
+{
+    const QString downloads = path(QStringLiteral("cache/com.dev.ParlendoAi/lab-downloads/"));
+    const QStringList unfinished{dataPath(QStringLiteral("models/ggml-lab-a.bin.part")),
+                                 dataPath(QStringLiteral("correction-models/lab-b.gguf.part")),
+                                 dataPath(QStringLiteral("correction-models/mlx-lab-c.part/config.json")),
+                                 downloads + QStringLiteral("lab_dl_0D5A.part"),
+                                 downloads + QStringLiteral("lab_dl_7C21")};
+    const QStringList kept{dataPath(QStringLiteral("models/ggml-lab-d.bin")),
+                           dataPath(QStringLiteral("models/ggml-base.bin.part")),
+                           dataPath(QStringLiteral("correction-models/lab-e.gguf")),
+                           dataPath(QStringLiteral("correction-models/qwen2.5-0.5b-q4.gguf.part")),
+                           dataPath(QStringLiteral("correction-models/mlx-lab-f/config.json"))};
+    for (const QString &file : unfinished + kept)
+        write(file, "x");
+    Laboratory starting(defaults, settings, false);
+    for (const QString &file : unfinished)
+        EXPECT_FALSE(QFileInfo::exists(file)) << file.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(dataPath(QStringLiteral("correction-models/mlx-lab-c.part"))));
+    for (const QString &file : kept)
+        EXPECT_TRUE(QFileInfo::exists(file)) << file.toStdString();
+}
+
 // A model of several GB must not freeze the window: the copy runs on a thread of its own, and the
 // card stays busy until it has ended.
 TEST_F(LabTest, TheCopyRunsOffTheGuiThreadWhileTheCardStaysBusy)
