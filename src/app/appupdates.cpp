@@ -1,5 +1,6 @@
 #include "app/appupdates.h"
 
+#include "onboarding/onboardingqml.h"
 #include "updates/qmlmodule.h"
 #include "updates/updateviewmodel.h"
 #include "updates/whatsnewmodel.h"
@@ -36,6 +37,7 @@ AppUpdates::AppUpdates(Services services, AppUpdateChecker::Options options, QOb
       m_whatsNewModel(std::make_unique<WhatsNewModel>(services.defaults, services.localizer))
 {
     updatesQml(QString());  // registers the views' module with the engines to come
+    onboardingQml(QString());  // the what's-new sheet's continue is onboarding's accent button
     AppUpdateChecker *checker = m_checker.get();
     for (auto changed : {&AppUpdateChecker::updateAvailableChanged, &AppUpdateChecker::phaseChanged,
                          &AppUpdateChecker::latestVersionChanged})

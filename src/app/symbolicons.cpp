@@ -122,6 +122,11 @@ const QHash<QString, QString> &symbolTable()
         {QStringLiteral("hand.raised"), QStringLiteral("hand-palm")},
         {QStringLiteral("hand.raised.fill"), QStringLiteral("hand-palm-fill")},
         {QStringLiteral("info.circle.fill"), QStringLiteral("info-fill")},
+        // Update sheet and forced-update overlay.
+        {QStringLiteral("arrow.down.to.line.circle.fill"), QStringLiteral("download-simple-fill")},
+        {QStringLiteral("gear.circle.fill"), QStringLiteral("gear-fill")},
+        {QStringLiteral("arrow.clockwise.circle.fill"), QStringLiteral("arrow-clockwise-fill")},
+        {QStringLiteral("arrow.clockwise"), QStringLiteral("arrow-clockwise")},
     };
     return table;
 }

@@ -1,17 +1,16 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import ParlendoAi.App
 
 // Covers the main window's content while a mandatory update is offered; nothing closes it. Set
 // `covered` to the content beneath: it is disabled while the overlay stands, so neither pointer
 // nor keyboard focus reaches it.
-// theme: sizes and colours are literals until the shell's theme singleton replaces them.
 FocusScope {
     id: overlay
     required property var model
     property Item covered: null
     property bool appear: false
-    readonly property color accent: "#007AFF"  // theme: ThemeColors.accent
     anchors.fill: parent
     focus: true
     Component.onCompleted: appear = true
@@ -24,8 +23,9 @@ FocusScope {
     }
 
     Rectangle {
+        objectName: "cover"
         anchors.fill: parent
-        color: "#E6F2F2F7"  // theme: ultra-thin material
+        color: Qt.rgba(Theme.windowBackground.r, Theme.windowBackground.g, Theme.windowBackground.b, 0.85)
         opacity: overlay.appear ? 1 : 0
         Behavior on opacity { NumberAnimation { duration: 400; easing.type: Easing.OutCubic } }
     }
@@ -37,59 +37,68 @@ FocusScope {
         onWheel: wheel => wheel.accepted = true
     }
 
-    Pane {
+    Item {
         id: card
         objectName: "card"
         anchors.centerIn: parent
         width: 360
-        padding: 0
+        height: column.implicitHeight
         focus: true
         opacity: overlay.appear ? 1 : 0
         scale: overlay.appear ? 1 : 0.9
         Behavior on opacity { NumberAnimation { duration: 400; easing.type: Easing.OutCubic } }
         Behavior on scale { NumberAnimation { duration: 400; easing.type: Easing.OutBack } }
-        background: Rectangle {
+
+        // A soft shadow below the card.
+        Rectangle {
+            anchors.fill: parent
+            anchors.topMargin: 4
+            anchors.bottomMargin: -4
             radius: 20
-            color: "#F2F2F7"  // theme: regular material
+            color: Qt.rgba(Theme.colors.shadow.r, Theme.colors.shadow.g, Theme.colors.shadow.b, 0.10)
+        }
+        Rectangle {
+            anchors.fill: parent
+            radius: 20
+            color: Theme.controlBackground
             border.width: 1
-            border.color: Qt.rgba(0, 0.48, 1, 0.15)  // theme: accent at 0.15
+            border.color: Qt.rgba(Theme.colors.accent.r, Theme.colors.accent.g, Theme.colors.accent.b, 0.15)
         }
 
         ColumnLayout {
+            id: column
             width: card.width
             spacing: 0
 
-            Item {
+            PhaseBadge {
                 Layout.alignment: Qt.AlignHCenter
                 Layout.topMargin: 32
-                implicitWidth: 80
-                implicitHeight: 80
-                Rectangle { anchors.centerIn: parent; width: 80; height: 80; radius: 40; color: overlay.accent; opacity: 0.12 }
-                Rectangle { anchors.centerIn: parent; width: 56; height: 56; radius: 28; color: overlay.accent; opacity: 0.2 }
-                SymbolGlyph { anchors.centerIn: parent; symbol: overlay.model.headerSymbol; color: overlay.accent; font.pixelSize: 32 }
+                symbol: overlay.model.headerSymbol
+                outer: 80
+                inner: 56
+                pointSize: 32
             }
-            Label {
+            Text {
                 objectName: "title"
                 Layout.alignment: Qt.AlignHCenter
                 Layout.topMargin: 20
                 text: overlay.model.title
                 textFormat: Text.PlainText
-                font.pixelSize: 22
+                font.pixelSize: Theme.title1
                 font.bold: true
+                font.family: Theme.roundedFamily
+                color: Theme.primaryText
             }
-            Label {
+            VersionBadge {
+                objectName: "versionBadge"
                 Layout.alignment: Qt.AlignHCenter
                 Layout.topMargin: 8
                 text: overlay.model.versionBadge
-                textFormat: Text.PlainText
-                font.pixelSize: 14
-                font.weight: Font.DemiBold
-                font.family: "monospace"
-                color: "white"
-                leftPadding: 12; rightPadding: 12; topPadding: 4; bottomPadding: 4
-                background: Rectangle { radius: height / 2; color: overlay.accent }
+                pixelSize: 14
+                horizontalPadding: 12
+                verticalPadding: 4
             }
-            Label {
+            Text {
                 Layout.fillWidth: true
                 Layout.leftMargin: 32
                 Layout.rightMargin: 32
@@ -98,77 +107,51 @@ FocusScope {
                 textFormat: Text.PlainText
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
-                font.pixelSize: 13
-                color: "#8E8E93"
+                lineHeight: 1.15
+                font.pixelSize: Theme.body
+                color: Theme.secondaryText
             }
-            ColumnLayout {
-                visible: overlay.model.phase === "downloading"
+            UpdateStatusRows {
                 Layout.fillWidth: true
-                Layout.leftMargin: 32
-                Layout.rightMargin: 32
-                Layout.topMargin: 16
-                spacing: 8
-                ProgressBar { Layout.fillWidth: true; from: 0; to: 1; value: overlay.model.progress }
-                RowLayout {
-                    Label { text: overlay.model.progressLabel; textFormat: Text.PlainText; font.pixelSize: 12; color: "#8E8E93" }
-                    Item { Layout.fillWidth: true }
-                    Label { text: overlay.model.percentText; textFormat: Text.PlainText; font.pixelSize: 12; font.family: "monospace"; color: "#C7C7CC" }
-                }
+                model: overlay.model
+                percentColor: Theme.tertiaryText
+                sideMargin: 32
+                topMargin: 16
             }
-            RowLayout {
-                visible: overlay.model.phase === "installing"
-                Layout.alignment: Qt.AlignHCenter
-                Layout.topMargin: 16
-                spacing: 8
-                BusyIndicator { running: parent.visible; implicitWidth: 20; implicitHeight: 20 }
-                Label { text: overlay.model.installingText; textFormat: Text.PlainText; font.pixelSize: 13; color: "#8E8E93" }
-            }
-            RowLayout {
-                visible: overlay.model.phase === "failed"
-                Layout.fillWidth: true
-                Layout.leftMargin: 32
-                Layout.rightMargin: 32
-                Layout.topMargin: 16
-                spacing: 6
-                SymbolGlyph { symbol: "exclamationmark.triangle.fill"; font.pixelSize: 12; color: "#FF3B30" }
-                Label {
-                    objectName: "failureMessage"
-                    Layout.fillWidth: true
-                    text: overlay.model.failureMessage
-                    textFormat: Text.PlainText
-                    wrapMode: Text.Wrap
-                    maximumLineCount: 2
-                    elide: Text.ElideRight
-                    font.pixelSize: 12
-                    color: "#FF3B30"
-                }
-            }
-            Pane {
+            Rectangle {
+                objectName: "notes"
                 visible: overlay.model.showNotes
                 Layout.fillWidth: true
                 Layout.leftMargin: 24
                 Layout.rightMargin: 24
                 Layout.topMargin: 12
-                padding: 12
-                background: Rectangle { radius: 8; color: "#33787880" }  // theme: quaternary fill
+                implicitHeight: Math.min(overlayNotes.implicitHeight, 80) + 24
+                radius: 8
+                color: Qt.rgba(Theme.quaternaryFill.r, Theme.quaternaryFill.g, Theme.quaternaryFill.b,
+                               Math.min(1, Theme.quaternaryFill.a * 2))
                 ScrollView {
                     anchors.fill: parent
-                    implicitHeight: Math.min(overlayNotes.implicitHeight, 80)
+                    anchors.margins: 12
+                    padding: 0
+                    contentHeight: overlayNotes.implicitHeight
+                    ScrollBar.vertical.policy: overlayNotes.implicitHeight > 80 ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
                     Text {
                         id: overlayNotes
                         width: parent.width
                         textFormat: Text.RichText
                         wrapMode: Text.Wrap
-                        text: overlay.model.notesHtml
-                        font.pixelSize: 12
-                        color: "#8E8E93"
+                        // Rich text takes its link colour from a style sheet only.
+                        text: "<style>a { color: " + Theme.colors.link + "; }</style>" + overlay.model.notesHtml
+                        lineHeight: 1.15
+                        font.pixelSize: Theme.callout
+                        color: Theme.secondaryText
                         onLinkActivated: link => overlay.model.openLink(link)
                     }
                 }
             }
             UpdateButtons {
                 model: overlay.model
-                accent: overlay.accent
+                boxStrength: 1
                 Layout.fillWidth: true
                 Layout.leftMargin: 24
                 Layout.rightMargin: 24

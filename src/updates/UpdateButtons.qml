@@ -1,14 +1,17 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Layouts
+import ParlendoAi.App
 
-// The phase's buttons, row by row, as the view model lists them.
-// theme: colours and sizes below are literals until the shell's theme singleton replaces them.
+// The phase's buttons, row by row, as the view model lists them. Roles: "accent" (large, filled
+// with the accent colour), "retry" (filled), "quiet" and "browser" (boxed in a quaternary fill,
+// `boxStrength` of it), "text" (the label alone).
 ColumnLayout {
     id: buttons
     required property var model
-    property color accent: "#007AFF"  // theme: ThemeColors.accent
+    property real boxStrength: 0.5
     spacing: 10
+    // A row of one text button alone must still centre across the whole width.
+    Layout.maximumWidth: Number.POSITIVE_INFINITY
 
     Repeater {
         model: buttons.model.buttonRows
@@ -21,44 +24,56 @@ ColumnLayout {
             spacing: 12
             Repeater {
                 model: row.modelData
-                Button {
+                BareButton {
                     id: button
                     required property var modelData
                     objectName: "action-" + modelData.action
-                    readonly property bool boxed: modelData.role !== "text"
-                    readonly property bool filled: modelData.role === "accent" || modelData.role === "retry"
+                    readonly property string role: modelData.role
+                    readonly property bool boxed: role !== "text"
+                    readonly property bool filled: role === "accent" || role === "retry"
+                    readonly property real verticalPadding: role === "accent" ? 11 : (boxed ? 9 : 0)
+                    readonly property color foreground: filled ? "white"
+                                                        : role === "browser" ? Theme.primaryText : Theme.secondaryText
+                    text: modelData.text
+                    // Boxed buttons side by side share the row, each keeping room for its label (the
+                    // browser label runs long in French).
                     Layout.fillWidth: boxed
+                    Layout.minimumWidth: implicitWidth
                     Layout.alignment: Qt.AlignHCenter
-                    flat: true
-                    padding: boxed ? (modelData.role === "accent" ? 11 : 9) : 0
-                    contentItem: Item {
-                        implicitWidth: label.implicitWidth
-                        implicitHeight: label.implicitHeight
+                    implicitWidth: label.implicitWidth + (boxed ? 24 : 0)
+                    implicitHeight: label.implicitHeight + 2 * verticalPadding
+                    opacity: down ? 0.75 : (hovered ? 0.9 : 1)
+                    onClicked: buttons.model.trigger(modelData.action)
+
+                    Rectangle {
+                        anchors.fill: parent
+                        visible: button.boxed
+                        radius: button.role === "accent" ? 10 : 8
+                        color: button.filled ? Theme.colors.accent
+                                             : Qt.rgba(Theme.quaternaryFill.r, Theme.quaternaryFill.g,
+                                                       Theme.quaternaryFill.b,
+                                                       Math.min(1, Theme.quaternaryFill.a * 2 * buttons.boxStrength))
+                    }
                     Row {
                         id: label
                         anchors.centerIn: parent
-                        spacing: 6
-                        SymbolGlyph {
+                        spacing: button.role === "retry" ? 4 : 6
+                        SymbolIcon {
+                            anchors.verticalCenter: parent.verticalCenter
+                            visible: button.modelData.symbol !== ""
                             symbol: button.modelData.symbol
-                            visible: text !== ""
-                            color: button.filled ? "white" : palette.buttonText
-                            font.pixelSize: 15
+                            color: button.foreground
+                            pointSize: button.role === "accent" ? 15 : Theme.body
                         }
-                        Label {
+                        Text {
+                            anchors.verticalCenter: parent.verticalCenter
                             text: button.modelData.text
                             textFormat: Text.PlainText
-                            font.pixelSize: button.modelData.role === "accent" ? 14 : 13
-                            font.weight: button.modelData.role === "accent" ? Font.DemiBold : Font.Medium
-                            color: button.filled ? "white" : (button.modelData.role === "browser" ? palette.text : "#8E8E93")
+                            font.pixelSize: button.role === "accent" ? 14 : Theme.body
+                            font.weight: button.role === "accent" ? Font.DemiBold : Font.Medium
+                            color: button.foreground
                         }
                     }
-                    }
-                    background: Rectangle {
-                        visible: button.boxed
-                        radius: button.modelData.role === "accent" ? 10 : 8
-                        color: button.filled ? buttons.accent : "#33787880"  // theme: quaternary fill
-                    }
-                    onClicked: buttons.model.trigger(modelData.action)
                 }
             }
         }

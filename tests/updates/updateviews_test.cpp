@@ -1,7 +1,9 @@
 // The views over the checker: the phase tables, the percentage, the release notes' inline Markdown,
 // and the QML sheet, overlay and what's-new sheet loaded offscreen against a real checker.
+#include "app/symbolicons.h"
 #include "settings/localizer.h"
 #include "updatecheckertest.h"
+#include "updateviewsengine.h"
 #include "updates/inlinemarkdown.h"
 #include "updates/qmlmodule.h"
 #include "updates/updateviewmodel.h"
@@ -72,9 +74,21 @@ TEST(InlineMarkdown, NotesFullOfUnclosedMarkersConvertInTimeProportionalToTheirL
 
 class ViewTest : public UpdateCheckerTest {
 protected:
+    void SetUp() override
+    {
+        UpdateCheckerTest::SetUp();
+        views = std::make_unique<UpdateViewsEngine>(*settings, localizer);
+    }
+    void TearDown() override
+    {
+        m_objects.clear();
+        views.reset();
+        UpdateCheckerTest::TearDown();
+    }
+
     QQuickItem *load(const QString &file, QObject *model, QVariantMap extra = {})
     {
-        QQmlComponent component(&engine, updatesQml(file));
+        QQmlComponent component(&views->engine, updatesQml(file));
         extra.insert("model", QVariant::fromValue(model));
         QObject *object = component.createWithInitialProperties(extra);
         EXPECT_TRUE(object) << component.errorString().toStdString();
@@ -113,8 +127,8 @@ protected:
         QMetaObject::invokeMethod(button, "clicked");
     }
 
-    QQmlEngine engine;
     Localizer localizer{AppSupportedLocale::en};
+    std::unique_ptr<UpdateViewsEngine> views;
     std::vector<std::unique_ptr<QObject>> m_objects;
 };
 
@@ -213,6 +227,33 @@ TEST_F(ViewTest, TheNotesAreConvertedOnceForEachReleaseNotAtEveryProgressStep)
     runCheck(answer("1.3.0", "/d/big.zip", "`next`"));
     EXPECT_EQ(notes.count(), 1);
     EXPECT_EQ(model.notesHtml(), "<code>next</code>");
+}
+
+// The symbols come from C++ tables, which the scan of the views' sources does not see.
+TEST_F(ViewTest, EverySymbolOfThePhasesAndFeaturesHasAnIcon)
+{
+    AppUpdateChecker::Options o = options();
+    o.publicKey.clear();  // a download then fails at once
+    makeChecker(o);
+    UpdateViewModel model(*checker, localizer, UpdateViewModel::Style::sheet);
+    QStringList symbols;
+    const auto collect = [&] {
+        symbols << model.headerSymbol();
+        for (const QVariant &row : model.buttonRows())
+            for (const QVariant &button : row.toList())
+                symbols << button.toMap().value("symbol").toString();
+    };
+    collect();
+    checker->downloadUpdate();
+    collect();
+    symbols << "arrow.right" << "arrow.clockwise" << "exclamationmark.triangle.fill" << "checkmark.circle.fill"
+            << "arrow.down.circle.fill" << "gear.circle.fill" << "arrow.clockwise.circle.fill";
+    WhatsNewModel whatsNew(store, localizer);
+    for (int row = 0; row < whatsNew.rowCount(); ++row)
+        symbols << whatsNew.data(whatsNew.index(row), WhatsNewModel::IconRole).toString();
+    symbols.removeAll(QString());
+    for (const QString &symbol : symbols)
+        EXPECT_TRUE(symbolIconFile(symbol)) << symbol.toStdString();
 }
 
 TEST(UpdateViewModel, PercentageIsCutNotRounded)
