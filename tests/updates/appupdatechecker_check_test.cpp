@@ -279,5 +279,28 @@ TEST_F(CheckTest, AnAnswerOverOneMebibyteIsRefusedWithoutBeingReadWhole)
     }
 }
 
+// The views convert and lay out the notes on the GUI thread: a server cannot hand them a book.
+TEST_F(CheckTest, LongReleaseNotesAreCutAtACharacterBoundary)
+{
+    const qsizetype limit = AppUpdateChecker::kMaxReleaseNotesChars;
+    const QString emoji = QStringLiteral("\U0001F680");  // two UTF-16 units
+    struct Case {
+        const char *name;
+        QString notes;
+        QString kept;
+    };
+    const Case cases[] = {
+        {"at the limit", QString(limit, 'a'), QString(limit, 'a')},
+        {"longer", QString(limit + 5000, 'b'), QString(limit, 'b') + QChar(0x2026)},
+        {"a pair across the limit", QString(limit - 1, 'c') + emoji + "d", QString(limit - 1, 'c') + QChar(0x2026)},
+    };
+    makeChecker();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        runCheck(answer("1.2.0", "/d/a.zip", c.notes));
+        EXPECT_EQ(checker->releaseNotes(), c.kept);
+    }
+}
+
 }  // namespace
 }  // namespace parlendo::test
