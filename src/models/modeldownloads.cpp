@@ -84,7 +84,21 @@ bool ModelDownloadGroup::finish(quint64 generation, const QString &failure)
 
 // ---- ModelDownloads ----
 
-ModelDownloads::ModelDownloads(Services services, QObject *parent) : QObject(parent), m_services(services) {}
+// Whoever starts a sherpa-onnx or punctuation download (the session's model-missing alert,
+// onboarding), its group joins it at once, so every page shows it and starts no second one.
+ModelDownloads::ModelDownloads(Services services, QObject *parent) : QObject(parent), m_services(services)
+{
+    const auto follow = [this](ModelDownloadGroup &group, SpeechModelDownloader &downloader,
+                               std::function<std::function<void(const Result<void> &)>()> onEnd) {
+        connect(&downloader, &SpeechModelDownloader::started, this, [this, &group, &downloader, onEnd] {
+            if (!group.isDownloading())
+                joinSpeech(group, downloader, group.begin(), onEnd ? onEnd() : nullptr);
+        });
+    };
+    follow(m_senseVoice, m_services.senseVoice, {});
+    follow(m_paraformer, m_services.paraformer, {});
+    follow(m_punctuation, m_services.punctuation, [this] { return punctuationOutcome(); });
+}
 
 void ModelDownloads::bumpPresence()
 {

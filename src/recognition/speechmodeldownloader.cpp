@@ -39,6 +39,7 @@ void SpeechModelDownloader::start(ProgressCallback onProgress, StatusCallback on
     }
     m_run = std::make_shared<Run>();
     m_run->listeners.push_back(std::move(listener));
+    emit started();
     fetchNext();
 }
 

@@ -55,6 +55,11 @@ public:
 
     QString modelDirectory() const;
 
+signals:
+    // A new download has begun, whoever started it (not a start that joined one), before its first
+    // report: the models page's list follows it from here.
+    void started();
+
 private:
     struct Listener {
         ProgressCallback onProgress;

@@ -113,6 +113,26 @@ TEST_F(ModelManagerDownloadsTest, ADownloadTheSessionStartedShowsOnTheNewPage)
     EXPECT_EQ(hub.requests(kSenseVoiceRepo + S("/model.int8.onnx")).size(), 1);
 }
 
+// The page is already open when the session's alert starts the download: the page shows it at
+// once, and its own start joins it instead of fetching the model a second time.
+TEST_F(ModelManagerDownloadsTest, ADownloadTheSessionStartsShowsOnTheOpenPageAndIsTheOnlyOne)
+{
+    serveSenseVoiceSlowly();
+    const auto page = rig->makePage();
+    ModelDownloadGroup &group = rig->downloads.senseVoice();
+    bool sessionDone = false;
+    rig->senseVoiceDownloader.start({}, {}, [&](const Result<void> &result) { sessionDone = result.ok(); });
+    EXPECT_TRUE(group.isDownloading());
+    page->downloadModel(S("senseVoice"));
+    QSignalSpy progress(&group, &ModelDownloadGroup::changed);
+    ASSERT_TRUE(waitUntilIdle(group));
+    EXPECT_GT(progress.size(), 1);
+    EXPECT_TRUE(sessionDone);
+    EXPECT_TRUE(group.failure().isEmpty());
+    EXPECT_TRUE(page->senseVoicePresent());
+    EXPECT_EQ(hub.requests(kSenseVoiceRepo + S("/model.int8.onnx")).size(), 1);
+}
+
 TEST_F(ModelManagerDownloadsTest, APunctuationDownloadThatEndsAfterThePageClosedSwitchesPunctuationOn)
 {
     hub.serveSlowBody(kPunctuationRepo + S("/model.onnx"), QByteArray(20'000, 'p'), 2'000, 5ms);
