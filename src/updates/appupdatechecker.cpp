@@ -117,7 +117,22 @@ AppUpdateChecker::AppUpdateChecker(QNetworkAccessManager &network, Scheduler &sc
       m_scheduler(scheduler),
       m_settings(settings),
       m_options(std::move(options))
-{}
+{
+    takeRefusedInstall();
+}
+
+void AppUpdateChecker::takeRefusedInstall()
+{
+    if (m_options.updatesDir.isEmpty() || !QFile::remove(refusedInstallPath()))
+        return;
+    logUpdate(QStringLiteral("安装失败: 无法一步交换，未安装新版本"));
+    setPhase(AppUpdatePhase::failed(localized(textKey("update.self_update_unavailable"))));
+}
+
+QString AppUpdateChecker::refusedInstallPath() const
+{
+    return QDir(m_options.updatesDir).filePath(QString::fromLatin1(SelfInstall::kRefusedName));
+}
 
 AppUpdateChecker::~AppUpdateChecker()
 {
@@ -308,7 +323,15 @@ Result<UpdateTree::InstallPrefix> AppUpdateChecker::selfUpdateTarget() const
 {
     if (m_options.publicKey.size() != UpdateSignature::kPublicKeyBytes)
         return Error::make(QStringLiteral("selfUpdateUnavailable"), QStringLiteral("no public key is built in"));
-    return UpdateTree::qualifyInstallPrefix(m_options.executablePath);
+    Result<UpdateTree::InstallPrefix> prefix = UpdateTree::qualifyInstallPrefix(m_options.executablePath);
+    if (!prefix)
+        return prefix;
+    const ExchangeMode::Exchange exchange =
+        m_options.exchangePaths ? m_options.exchangePaths : ExchangeMode::Exchange(ExchangeMode::exchangePaths);
+    if (Result<void> probed = ExchangeMode::probe(prefix->parent, exchange); !probed)
+        return Error::make(QStringLiteral("selfUpdateUnavailable"),
+                           QStringLiteral("no one-step swap beside the installed tree: ") + probed.error().detail);
+    return prefix;
 }
 
 void AppUpdateChecker::bumpGeneration() { m_liveGeneration->store(++m_generation); }
@@ -649,7 +672,7 @@ Result<QStringList> AppUpdateChecker::installArguments()
         return UpdateError::install(QStringLiteral("无法写入安装脚本: ") + written.error().detail);
     return SelfInstall::scriptArguments(
         script, QCoreApplication::applicationPid(), unpack, source, prefix->path,
-        QDir(m_options.updatesDir).filePath(QString::fromLatin1(SelfInstall::kLogName)));
+        QDir(m_options.updatesDir).filePath(QString::fromLatin1(SelfInstall::kLogName)), refusedInstallPath());
 }
 
 void AppUpdateChecker::installUpdate()

@@ -34,9 +34,10 @@ class ASRSettings;
 // and unpacking run on a worker thread, and every result carries the generation of the download
 // it belongs to, so results of a cancelled or replaced download are dropped.
 //
-// Self-update needs a built-in public key and an install prefix made for it (see
-// UpdateTree::qualifyInstallPrefix); without either, downloadUpdate fails at once without a
-// request and the browser download remains.
+// Self-update needs a built-in public key, an install prefix made for it (see
+// UpdateTree::qualifyInstallPrefix) and a filesystem there that swaps two folders in one step;
+// without one of them, downloadUpdate fails at once without a request and the browser download
+// remains. An install the script could not swap in ends there too, once the app starts again.
 class AppUpdateChecker : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool updateAvailable READ updateAvailable NOTIFY updateAvailableChanged)
@@ -74,6 +75,9 @@ public:
         // Ends the process once the install script runs: see makeUpdateExit(). Required for
         // installUpdate; without it the install fails and the app runs on.
         std::function<void()> exitProcess;
+        // Swaps two paths in one step (ExchangeMode::exchangePaths when empty). Self-update needs
+        // it to work beside the installed tree; the install script swaps the trees the same way.
+        std::function<Result<void>(const QString &a, const QString &b)> exchangePaths;
     };
 
     // The build settings (PARLENDO_UPDATE_BASE_URL, PARLENDO_UPDATE_PUBLIC_KEY), the project's
@@ -160,6 +164,9 @@ private:
     QUrl resolveDownloadURL(const QString &text) const;
 
     Result<UpdateTree::InstallPrefix> selfUpdateTarget() const;
+    // The install script leaves this file where it could not swap the trees.
+    QString refusedInstallPath() const;
+    void takeRefusedInstall();
     QString localized(const char *key) const;
     bool prepareUpdatesDir();
     void removeEarlierDownloads(const QString &unpackParent);

@@ -1,11 +1,16 @@
 #include "updates/selfinstall.h"
 
+#include <QDir>
+
 #include <fcntl.h>
 #include <stdio.h>
+#include <stdlib.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 namespace parlendo::ExchangeMode {
 
@@ -23,6 +28,24 @@ Result<void> exchangePaths(const QString &a, const QString &b)
     if (const int error = exchange(a.toLocal8Bit().constData(), b.toLocal8Bit().constData()))
         return Error::make(QStringLiteral("exchange"), QString::fromLocal8Bit(std::strerror(error)));
     return {};
+}
+
+Result<void> probe(const QString &folder, const Exchange &exchange)
+{
+    QByteArray scratch = QDir(folder).filePath(QStringLiteral(".parlendoai-update-probe-")).toLocal8Bit() + "XXXXXX";
+    if (!::mkdtemp(scratch.data()))
+        return Error::make(QStringLiteral("exchange"),
+                           QStringLiteral("cannot create a folder in %1: %2")
+                               .arg(folder, QString::fromLocal8Bit(std::strerror(errno))));
+    const QString a = QString::fromLocal8Bit(scratch) + QStringLiteral("/a");
+    const QString b = QString::fromLocal8Bit(scratch) + QStringLiteral("/b");
+    Result<void> swapped = QDir().mkdir(a) && QDir().mkdir(b)
+                               ? exchange(a, b)
+                               : Error::make(QStringLiteral("exchange"), QStringLiteral("cannot create folders in ")
+                                                                             + QString::fromLocal8Bit(scratch));
+    std::error_code ignored;
+    std::filesystem::remove_all(scratch.constData(), ignored);
+    return swapped;
 }
 
 std::optional<int> run(int argc, char **argv)

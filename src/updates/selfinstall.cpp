@@ -14,9 +14,9 @@ QString scriptText()
 }
 
 QStringList scriptArguments(const QString &scriptPath, qint64 pid, const QString &unpackFolder, const QString &source,
-                            const QString &prefix, const QString &logPath)
+                            const QString &prefix, const QString &logPath, const QString &refusedPath)
 {
-    return {scriptPath, QString::number(pid), unpackFolder, source, prefix, logPath};
+    return {scriptPath, QString::number(pid), unpackFolder, source, prefix, logPath, refusedPath};
 }
 
 Result<void> writeScript(const QString &path)

@@ -1,14 +1,15 @@
 #!/bin/bash
 # ParlendoAi 自动更新脚本（交换 + 回滚）
-# selfupdate.sh PID UNPACK SOURCE PREFIX LOG [WATCH_SECONDS]
+# selfupdate.sh PID UNPACK SOURCE PREFIX LOG REFUSED [WATCH_SECONDS]
 # Paths arrive as arguments and are only ever expanded inside double quotes.
+# The trees only ever trade places in one step, so at every instant PREFIX holds a whole tree.
 PID=$1
 UNPACK=$2
 SOURCE=$3
 PREFIX=$4
 LOG=$5
-WATCH=${6:-10}
-OLD=""
+REFUSED=$6
+WATCH=${7:-10}
 APP_PID=""
 STATUS=0
 
@@ -21,7 +22,8 @@ start_app() {
     log "启动: $1"
 }
 
-# The swap in one step, by the binary at $1: at no moment is either path missing.
+# Swaps the paths $2 and $3 in one step, run by the binary of the old tree standing at $1: it
+# ran before, and it finds its libraries only inside its own tree.
 exchange() {
     "$1/bin/parlendoai" --exchange "$2" "$3" >> "$LOG" 2>&1
 }
@@ -40,27 +42,6 @@ app_survives() {
         ticks=$((ticks + 1))
     done
     return 0
-}
-
-# Puts the old tree back at PREFIX. Whatever stands there (a new tree, or what a failed move left)
-# is moved aside into UNPACK first, so the old tree never lands inside it.
-restore_old() {
-    if [ -e "$PREFIX" ] || [ -L "$PREFIX" ]; then
-        if exchange "$OLD" "$OLD" "$PREFIX"; then
-            log "已恢复旧版本"
-            return 0
-        fi
-        if ! mv -T "$PREFIX" "$UNPACK/failed" 2>> "$LOG"; then
-            log "无法移开新版本"
-            return 1
-        fi
-    fi
-    if mv -T "$OLD" "$PREFIX" 2>> "$LOG"; then
-        log "已恢复旧版本"
-        return 0
-    fi
-    log "恢复失败"
-    return 1
 }
 
 # Removes the unpack folder, which the app made; nothing else is ever removed recursively.
@@ -87,30 +68,16 @@ if [ ! -d "$SOURCE" ]; then
     exit 1
 fi
 
-if exchange "$SOURCE" "$SOURCE" "$PREFIX"; then
-    OLD=$SOURCE
-    log "交换完成"
-else
-    OLD="$UNPACK/previous"
-    log "无法一步交换，改用两次重命名"
-    if mv -T "$PREFIX" "$OLD" 2>> "$LOG"; then
-        log "备份完成"
-    else
-        log "备份失败"
-        start_app "$PREFIX"
-        exit 1
-    fi
-    if mv -T "$SOURCE" "$PREFIX" 2>> "$LOG"; then
-        log "替换成功"
-    else
-        log "替换失败，回滚"
-        if restore_old; then
-            clean_up
-        fi
-        start_app "$PREFIX"
-        exit 1
-    fi
+# Where the filesystem refuses the one-step swap nothing is installed: the app, started again,
+# finds REFUSED and offers the download in the browser.
+if ! exchange "$PREFIX" "$SOURCE" "$PREFIX"; then
+    log "无法一步交换，未安装新版本"
+    : > "$REFUSED"
+    clean_up
+    start_app "$PREFIX"
+    exit 1
 fi
+log "交换完成"
 
 start_app "$PREFIX"
 if app_survives; then
@@ -120,9 +87,13 @@ if app_survives; then
     exit 0
 fi
 
+# The old tree stands whole at SOURCE now.
 log "新版本异常退出 (状态 $STATUS)，回滚"
-if restore_old; then
+if exchange "$SOURCE" "$SOURCE" "$PREFIX"; then
+    log "已恢复旧版本"
     clean_up
+else
+    log "恢复失败"
 fi
 start_app "$PREFIX"
 exit 1

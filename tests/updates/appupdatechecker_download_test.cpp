@@ -144,6 +144,12 @@ TEST_F(DownloadTest, UnfitInstallationsFailAtOnceWithoutARequest)
         {"a foreign file in the prefix",
          [this](AppUpdateChecker::Options &) { writeFile(prefix + "/lib/foreign.so", "x"); }},
         {"not under bin/", [this](AppUpdateChecker::Options &o) { o.executablePath = prefix + "/parlendoai"; }},
+        {"a filesystem that cannot swap two folders in one step",
+         [](AppUpdateChecker::Options &o) {
+             o.exchangePaths = [](const QString &, const QString &) {
+                 return Result<void>(Error::make("exchange", "Invalid argument"));
+             };
+         }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -160,6 +166,7 @@ TEST_F(DownloadTest, UnfitInstallationsFailAtOnceWithoutARequest)
         EXPECT_EQ(checker->failureMessage(),
                   "This installation cannot update itself. Please download the new version in the browser.");
         EXPECT_TRUE(server.requests().isEmpty());
+        EXPECT_EQ(besideInstall(), QStringList{"parlendo"});
     }
 }
 

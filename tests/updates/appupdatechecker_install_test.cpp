@@ -13,11 +13,18 @@ class InstallTest : public UpdateCheckerTest {
 protected:
     void downloaded()
     {
-        makeChecker();
+        AppUpdateChecker::Options o = options();
+        o.exchangePaths = [this](const QString &a, const QString &b) {
+            return exchangeWorks ? ExchangeMode::exchangePaths(a, b)
+                                 : Result<void>(Error::make("exchange", "Invalid argument"));
+        };
+        makeChecker(o);
         offer("1.2.0", appTreeEntries("ParlendoAi", "1.2.0"));
         downloadToEnd();
         ASSERT_TRUE(checker->phase().is(AppUpdatePhase::Kind::downloaded)) << checker->failureMessage().toStdString();
     }
+
+    bool exchangeWorks = true;
 };
 
 TEST_F(InstallTest, StartsTheScriptWithItsPathsAsArgumentsAndExitsHalfASecondLater)
@@ -31,7 +38,8 @@ TEST_F(InstallTest, StartsTheScriptWithItsPathsAsArgumentsAndExitsHalfASecondLat
     ASSERT_EQ(started.size(), 1);
     EXPECT_EQ(started[0],
               (QStringList{"/bin/bash", script, QString::number(QCoreApplication::applicationPid()), unpack, source,
-                           QDir(prefix).canonicalPath(), path("cache/updates/parlendo-update.log")}));
+                           QDir(prefix).canonicalPath(), path("cache/updates/parlendo-update.log"),
+                           path("cache/updates/parlendo-update-refused")}));
     EXPECT_EQ(readFile(script), SelfInstall::scriptText().toUtf8());
     const QFileDevice::Permissions permissions = QFileInfo(script).permissions();
     EXPECT_TRUE(permissions.testFlags(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
@@ -52,6 +60,7 @@ TEST_F(InstallTest, AFailedRecheckLeavesTheAppRunning)
         QString messageStart;
     };
     const Case cases[] = {
+        {"no one-step swap beside the tree", [this] { exchangeWorks = false; }, "This installation"},
         {"marker gone", [this] { QFile::remove(prefix + "/.parlendoai-self-update"); }, "This installation"},
         {"a foreign file appeared", [this] { writeFile(prefix + "/lib/foreign.so", "x"); }, "This installation"},
         {"unpack folder gone", [this] { QDir(checker->unpackFolder()).removeRecursively(); }, "新版本已不在解压目录中"},
@@ -62,6 +71,7 @@ TEST_F(InstallTest, AFailedRecheckLeavesTheAppRunning)
         writeInstalledTree(prefix, "1.0.0");
         QFile::remove(prefix + "/lib/foreign.so");
         startSucceeds = true;
+        exchangeWorks = true;
         downloaded();
         settings->setInterfaceLanguage(AppInterfaceLanguage::english);
         c.spoil();
@@ -75,6 +85,24 @@ TEST_F(InstallTest, AFailedRecheckLeavesTheAppRunning)
             EXPECT_EQ(started.size(), startsBefore);
         }
     }
+}
+
+TEST_F(InstallTest, AnInstallTheScriptCouldNotSwapOffersTheBrowserDownloadAtTheNextStart)
+{
+    settings->setInterfaceLanguage(AppInterfaceLanguage::english);
+    QDir().mkpath(path("cache/updates"));
+    ASSERT_TRUE(writeFile(path("cache/updates/parlendo-update-refused"), {}));
+    makeChecker();
+    EXPECT_EQ(checker->phase(), AppUpdatePhase::failed("This installation cannot update itself. Please download "
+                                                       "the new version in the browser."));
+    EXPECT_FALSE(QFileInfo::exists(path("cache/updates/parlendo-update-refused")));
+    runCheck(answer("1.2.0", "/d/Parlendo.zip"));
+    checker->openDownloadPage();
+    ASSERT_EQ(openedUrls.size(), 1);
+    EXPECT_EQ(openedUrls[0].path(), "/d/Parlendo.zip");
+
+    makeChecker();  // the start after that
+    EXPECT_EQ(checker->phase(), AppUpdatePhase::idle());
 }
 
 TEST_F(InstallTest, NothingHappensOutsideTheDownloadedPhase)

@@ -1,6 +1,6 @@
 // The install script, run for real in temporary folders with a sleeping process as the running app
-// and copies of a stand-in binary as the old and new trees; failures come from a fake `mv` first on
-// PATH or from trees whose binary refuses the exchange.
+// and copies of a stand-in binary as the old and new trees; failures come from trees whose binary
+// refuses the exchange or exits at once, and kills from a DEBUG trap bash reads from BASH_ENV.
 #include "updates/selfinstall.h"
 #include "updatetestkit.h"
 
@@ -29,6 +29,7 @@ protected:
         unpack = base + "/.parlendoai-update-a b";
         source = unpack + "/new $tree";
         log = base + "/update's log";
+        refused = base + "/update's refusal";
         record = m_home.filePath("record");
         fakeBin = m_home.filePath("fakebin");
         script = m_home.filePath("parlendo-update.sh");
@@ -36,9 +37,10 @@ protected:
         ASSERT_TRUE(SelfInstall::writeScript(script));
         makeTree(prefix, "old");
     }
+    void TearDown() override { killStartedApps(); }
     // Ends the stand-in apps the script started: every process running a binary from this test's
     // folder, found by its executable.
-    void TearDown() override
+    void killStartedApps()
     {
         const QString ours = QDir(m_home.path()).canonicalPath() + "/";
         for (const QString &pid : QDir("/proc").entryList(QDir::Dirs)) {
@@ -71,10 +73,10 @@ protected:
         QProcess bash;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("PATH", fakeBin + ":" + env.value("PATH"));
-        env.insert("PARLENDO_TEST_SOURCE", source);
         bash.setProcessEnvironment(env);
-        bash.start("/bin/bash", SelfInstall::scriptArguments(script, app.processId(), unpack, source, prefix, log)
-                                    << watchSeconds);
+        bash.start("/bin/bash",
+                   SelfInstall::scriptArguments(script, app.processId(), unpack, source, prefix, log, refused)
+                       << watchSeconds);
         EXPECT_TRUE(bash.waitForStarted());
         app.kill();
         app.waitForFinished();
@@ -103,8 +105,29 @@ protected:
     }
     QString logText() const { return QString::fromUtf8(readFile(log)); }
 
+    // Runs the script for an app that has already ended, killed with SIGKILL right before its
+    // command number `step` (subshells count on from where they were forked); true when it ran to
+    // its end first.
+    bool runScriptKilledAt(int step, const QString &watchSeconds)
+    {
+        const QString trap = m_home.filePath("kill-at-step.sh");
+        writeFile(trap, "set -T\n__step=0\n"
+                        "trap '__step=$((__step + 1)); [ \"$__step\" -eq \"$PARLENDO_TEST_KILL_AT\" ] && kill -9 $$' DEBUG\n");
+        QProcess bash;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("BASH_ENV", trap);
+        env.insert("PARLENDO_TEST_KILL_AT", QString::number(step));
+        bash.setProcessEnvironment(env);
+        bash.start("/bin/bash", SelfInstall::scriptArguments(script, kEndedPid, unpack, source, prefix, log, refused)
+                                    << watchSeconds);
+        EXPECT_TRUE(bash.waitForFinished(60000));
+        return bash.exitStatus() == QProcess::NormalExit;
+    }
+    // Above the largest process id Linux gives: no process has it.
+    static constexpr qint64 kEndedPid = 4194305;
+
     QTemporaryDir m_home;
-    QString base, prefix, unpack, source, log, record, fakeBin, script;
+    QString base, prefix, unpack, source, log, refused, record, fakeBin, script;
 };
 
 TEST_F(ScriptTest, SwapsTheTreesInOneStepStartsTheNewAppAndCleansUp)
@@ -133,40 +156,60 @@ TEST_F(ScriptTest, ANewBuildThatExitsAtOnceGivesWayToTheOldOne)
     EXPECT_FALSE(QFileInfo::exists(unpack));
 }
 
-TEST_F(ScriptTest, WhereTheExchangeIsRefusedTwoRenamesDoIt)
+TEST_F(ScriptTest, WhereTheExchangeIsRefusedNothingMovesAndTheRefusalIsLeftForTheApp)
 {
-    makeTree(source, "new", {"exchange=fail"});
-    EXPECT_EQ(runScript(), 0) << logText().toStdString();
-    EXPECT_EQ(labelAtPrefix(), "new");
-    EXPECT_EQ(startedLabels(), QStringList{"new"});
-    EXPECT_TRUE(logText().contains("备份完成"));
+    makeTree(source, "new");
+    writeFile(prefix + "/test-app.conf", "label=old\nrecord=" + record.toUtf8() + "\nexchange=fail\n");
+    const QString moves = m_home.filePath("moves");
+    fakeMv("echo \"$@\" >> '" + moves.toUtf8() + "'\nexec /bin/mv \"$@\"\n");
+    EXPECT_EQ(runScript(), 1) << logText().toStdString();
+    EXPECT_EQ(labelAtPrefix(), "old");
+    EXPECT_EQ(startedLabels(), QStringList{"old"});
+    EXPECT_FALSE(QFileInfo::exists(moves)) << readFile(moves).toStdString();
+    EXPECT_TRUE(logText().contains("无法一步交换")) << logText().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(refused));
     EXPECT_FALSE(QFileInfo::exists(unpack));
 }
 
-TEST_F(ScriptTest, AFailedBackupStartsTheInstalledAppAgain)
+TEST_F(ScriptTest, KilledBeforeAnyOfItsStepsTheInstallPathHoldsAStartableTree)
 {
-    makeTree(source, "new", {"exchange=fail"});
-    fakeMv("echo 'mv: injected failure' >&2\nexit 1\n");
-    EXPECT_EQ(runScript(), 1);
-    EXPECT_TRUE(logText().contains("备份失败"));
-    EXPECT_EQ(labelAtPrefix(), "old");
-    EXPECT_EQ(startedLabels(), QStringList{"old"});
-}
-
-TEST_F(ScriptTest, RollbackIntoAPartialDestination_TheOldTreeComesBackWhole)
-{
-    makeTree(source, "new", {"exchange=fail"});
-    // The old tree's binary refuses the exchange too, so the rollback takes the rename road.
-    writeFile(prefix + "/test-app.conf", "label=old\nrecord=" + record.toUtf8() + "\nexchange=fail\n");
-    fakeMv("if [ \"$2\" = \"$PARLENDO_TEST_SOURCE\" ]; then mkdir -p \"$3\" && echo half > \"$3/partial\"; exit 1; fi\n"
-           "exec /bin/mv \"$@\"\n");
-    EXPECT_EQ(runScript(), 1);
-    EXPECT_TRUE(logText().contains("替换失败，回滚"));
-    EXPECT_EQ(labelAtPrefix(), "old");
-    EXPECT_FALSE(QFileInfo::exists(prefix + "/partial"));
-    EXPECT_FALSE(QFileInfo::exists(prefix + "/previous"));
-    EXPECT_TRUE(QFileInfo(prefix + "/bin/parlendoai").isExecutable());
-    EXPECT_EQ(startedLabels(), QStringList{"old"});
+    struct Case {
+        const char *name;
+        QStringList oldConf, newConf;
+        QString watchSeconds;
+        QString labelAtEnd;
+    };
+    // A watch of 0 s takes the new app as good at once.
+    const Case cases[] = {
+        {"the trees swap", {}, {}, "0", "new"},
+        {"a new build that can neither swap nor run is swapped back", {}, {"exchange=fail", "exit=3"}, "30", "old"},
+        {"the filesystem refuses the swap", {"exchange=fail"}, {"exchange=fail"}, "0", "old"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        bool ranToItsEnd = false;
+        int step = 1;
+        for (; !ranToItsEnd && step < 1000; ++step) {
+            killStartedApps();
+            QDir(base).removeRecursively();
+            ASSERT_TRUE(SelfInstall::writeScript(script));
+            makeTree(prefix, "old", c.oldConf);
+            makeTree(source, "new", c.newConf);
+            ranToItsEnd = runScriptKilledAt(step, c.watchSeconds);
+            SCOPED_TRACE(ranToItsEnd ? "ran to its end" : "killed before step " + std::to_string(step));
+            const QString label = labelAtPrefix();
+            ASSERT_TRUE(label == "old" || label == "new") << logText().toStdString();
+            ASSERT_TRUE(QDir(prefix).exists("test-app.conf"));
+            // It starts: the stand-in reads its tree's settings and answers a bare exchange call.
+            const ToolRun started = runTool(prefix + "/bin/parlendoai", {ExchangeMode::kFlag});
+            ASSERT_EQ(started.status, 1) << started.output.toStdString();
+            if (ranToItsEnd) {
+                EXPECT_EQ(label, c.labelAtEnd) << logText().toStdString();
+            }
+        }
+        EXPECT_TRUE(ranToItsEnd);
+        EXPECT_GT(step, 20) << "the script ran fewer steps than it has";
+    }
 }
 
 TEST_F(ScriptTest, AMissingSourceStartsTheInstalledApp)
