@@ -160,10 +160,8 @@ TEST(WhatsNewEndToEnd, TheRealAppShowsTheReleaseNotesOnceAndContinueStoresTheRel
     });
     ASSERT_TRUE(app.start());
     ASSERT_TRUE(app.waitForAccessible("push button", "Continue", kWaitMs)) << app.output().toStdString();
-    // A real click on the button, centred at the foot of the 440 by 440 sheet, which without a
-    // window manager sits at the screen's corner. (The accessibility press of this button does
-    // not reach it: a window-modal sheet's button, left to look into.)
-    ASSERT_EQ(runTool("xdotool", {"mousemove", "220", "404", "click", "1"}).status, 0);
+    // A screen reader's press acts as a click does.
+    ASSERT_TRUE(app.pressAccessible("push button", "Continue"));
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return !app.accessibleTree().join('\n').contains("push button\tContinue\t"); }, kWaitMs));
     EXPECT_EQ(app.terminate(SIGTERM), 0);
