@@ -12,6 +12,7 @@ ModelManagerPanel {
     readonly property color shadowColor: ThemeColors.shadow
     signal chosen(string engineId)
 
+    readonly property bool capsuleBesideIcon: 36 + topRow.spacing + capsuleSize.implicitWidth <= column.width
     selected: engine.selected
     opacity: engine.enabled ? 1 : 0.5
     implicitHeight: column.implicitHeight + 28
@@ -28,6 +29,7 @@ ModelManagerPanel {
 
     ColumnLayout {
         id: column
+        objectName: "engineCardContent"
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: parent.top
@@ -35,6 +37,7 @@ ModelManagerPanel {
         spacing: 10
 
         RowLayout {
+            id: topRow
             Layout.fillWidth: true
             Rectangle {
                 Layout.alignment: Qt.AlignTop
@@ -61,28 +64,18 @@ ModelManagerPanel {
                     color: ThemeColors.accent
                     pointSize: 16
                 }
-                Rectangle {
+                RecommendedCapsule {
                     objectName: "recommendedCapsule"
                     Layout.alignment: Qt.AlignRight
-                    visible: card.engine.recommended
-                    implicitWidth: capsuleRow.implicitWidth + 10
-                    implicitHeight: capsuleRow.implicitHeight + 4
-                    radius: height / 2
-                    color: Qt.rgba(1.0, 0.7, 0.1, 1)
-                    Row {
-                        id: capsuleRow
-                        anchors.centerIn: parent
-                        spacing: 2
-                        SymbolIcon { symbol: "star.fill"; color: "white"; pointSize: 7; anchors.verticalCenter: parent.verticalCenter }
-                        Text {
-                            text: Localizer.text("models.recommended", card.uiLocale)
-                            color: "white"
-                            font.pixelSize: 9
-                            font.bold: true
-                        }
-                    }
+                    visible: card.engine.recommended && card.capsuleBesideIcon
                 }
             }
+        }
+        // Where the card is too narrow for the capsule beside the icon, it takes a line of its own.
+        RecommendedCapsule {
+            objectName: "recommendedCapsuleBelow"
+            Layout.alignment: Qt.AlignRight
+            visible: card.engine.recommended && !card.capsuleBesideIcon
         }
         Text {
             text: card.engine.name
@@ -121,10 +114,34 @@ ModelManagerPanel {
         }
     }
 
+    RecommendedCapsule {
+        id: capsuleSize  // measures the capsule only
+        visible: false
+    }
+
     MouseArea {
         anchors.fill: parent
         enabled: card.engine.enabled
         cursorShape: Qt.PointingHandCursor
         onClicked: card.chosen(card.engine.id)
+    }
+
+    component RecommendedCapsule: Rectangle {
+        implicitWidth: capsuleRow.implicitWidth + 10
+        implicitHeight: capsuleRow.implicitHeight + 4
+        radius: height / 2
+        color: Qt.rgba(1.0, 0.7, 0.1, 1)
+        Row {
+            id: capsuleRow
+            anchors.centerIn: parent
+            spacing: 2
+            SymbolIcon { symbol: "star.fill"; color: "white"; pointSize: 7; anchors.verticalCenter: parent.verticalCenter }
+            Text {
+                text: Localizer.text("models.recommended", Localizer.locale)
+                color: "white"
+                font.pixelSize: 9
+                font.bold: true
+            }
+        }
     }
 }

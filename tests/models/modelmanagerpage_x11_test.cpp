@@ -3,6 +3,7 @@
 // person to look at (PARLENDO_SCREENSHOT_DIR); and the disabled punctuation switch's tooltip.
 #include "app/qmlservices.h"
 #include "modelmanagertestenv.h"
+#include "quickitems.h"
 #include "models/modelmanagerrules.h"
 #include "settings/localization.h"
 #include "settings/localizer.h"
@@ -41,7 +42,7 @@ protected:
     }
 
     // Loads the page for the settings as they are; an empty text when it loaded.
-    QString load(bool mlxRuntime = false, AppSupportedLocale locale = AppSupportedLocale::en)
+    QString load(bool mlxRuntime = false, AppSupportedLocale locale = AppSupportedLocale::en, QSize size = {960, 820})
     {
         m_localizer = std::make_unique<Localizer>(locale);
         m_engine = std::make_unique<QQmlEngine>();
@@ -56,7 +57,7 @@ protected:
             return component.errorString();
         m_window = std::make_unique<QQuickWindow>();
         m_window->setColor(QColor(S("#f5f5f7")));
-        m_window->resize(960, 820);
+        m_window->resize(size);
         m_item->setParentItem(m_window->contentItem());
         m_item->setSize(m_window->size());
         m_window->show();
@@ -193,6 +194,44 @@ TEST_F(ModelsPageOnX11, InChinese)
     shoot(S("models-zh-Hans"));
     scrollTo("correctionSection");
     shoot(S("correction-zh-Hans"));
+}
+
+// The page's size in the main window at its minimum size (720×480) and at its default size
+// (900×620), beside the sidebar and under the header.
+constexpr QSize kPageAtMinimum{499, 442};
+constexpr QSize kPageAtDefault{679, 582};
+
+// In the languages with the longest texts, down to the window's smallest size, each engine card
+// keeps its marks, name, description and tags inside it, and nothing of the page leaves it sideways.
+TEST_F(ModelsPageOnX11, EngineCardsHoldTheirContentInLongLanguagesAndNarrowWindows)
+{
+    rig->settings.setProvider(ASRProviderType::senseVoice);  // chosen and recommended: both marks
+    const struct {
+        AppInterfaceLanguage language;
+        AppSupportedLocale locale;
+        QSize size;
+        const char *name;
+    } cases[] = {
+        {AppInterfaceLanguage::german, AppSupportedLocale::de, kPageAtMinimum, "de-minimum"},
+        {AppInterfaceLanguage::french, AppSupportedLocale::fr, kPageAtMinimum, "fr-minimum"},
+        {AppInterfaceLanguage::german, AppSupportedLocale::de, kPageAtDefault, "de-default"},
+        {AppInterfaceLanguage::french, AppSupportedLocale::fr, kPageAtDefault, "fr-default"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        rig->settings.setInterfaceLanguage(c.language);
+        closePage();
+        ASSERT_EQ(load(false, c.locale, c.size).toStdString(), "");
+        for (const char *engine : {"qwen3ASR", "senseVoice", "paraformer", "whisperLocal", "apple"}) {
+            SCOPED_TRACE(engine);
+            QQuickItem *card = item(qPrintable(S("engineCard_") + S(engine)));
+            ASSERT_TRUE(card);
+            EXPECT_EQ(itemsOutside(card, find(card, S("engineCardContent"))).join(u'\n').toStdString(), "");
+        }
+        QQuickItem *column = item("modelsScroller")->property("contentItem").value<QQuickItem *>();
+        EXPECT_EQ(itemsOutside(m_item, column, Reach::sideways).join(u'\n').toStdString(), "");
+        shoot(S("models-fit-") + S(c.name));
+    }
 }
 
 TEST_F(ModelsPageOnX11, TheDisabledPunctuationSwitchShowsItsTooltipWhenHovered)
