@@ -101,10 +101,10 @@ endfunction()
 # parlendo_add_screenshot_checks(<target> <area>): the target's screenshots are compared with the
 # reference images in references/ beside its sources (tests/support/referenceimage.h; run with
 # PARLENDO_UPDATE_REFERENCES=1 to write them), each shot and any diff go to build/screenshots/<area>/,
-# and any QML warning printed during a test fails it.
+# any QML warning printed during a test fails it, and the caret does not blink.
 function(parlendo_add_screenshot_checks target area)
     target_compile_definitions(${target} PRIVATE
         PARLENDO_REFERENCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}/references"
         PARLENDO_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots/${area}")
-    target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/screenshots/qmlwarningguardenvironment.cpp)
+    target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/screenshots/screenshotenvironment.cpp)
 endfunction()

@@ -1,74 +1,104 @@
-// The voice-input and debug-log pages on a real X server (Xvfb): screenshots of each view, light
-// and dark, idle and recording, for a person to look at in PARLENDO_SCREENSHOT_DIR.
+// The voice-input and debug-log pages on a real X server (Xvfb), idle, recording, finalizing and
+// with lines, in each standard look, compared with their reference images.
 #include "pageharness.h"
+#include "referenceimage.h"
+#include "screenshotlooks.h"
+#include "settledshot.h"
 
-#include <QDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace parlendo {
 namespace {
 
-class PagesOnX11 : public ::testing::Test, protected test::PageHarness {
-protected:
-    void SetUp() override { ASSERT_EQ(load(), QString()); }
+using test::Look;
+using test::PageHarness;
 
-    void shoot(const QString &name)
-    {
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        QTest::qWait(700);  // let the scene graph draw the latest state and fades finish
-        const QImage shot = window.grabWindow();
-        ASSERT_FALSE(shot.isNull());
-        const QString dir = QStringLiteral(PARLENDO_SCREENSHOT_DIR);
-        ASSERT_TRUE(QDir().mkpath(dir));
-        EXPECT_TRUE(shot.save(QDir(dir).filePath(name + QStringLiteral(".png"))));
-    }
+struct Scene {
+    const char *name;
+    std::function<void(PageHarness &)> prepare;
 };
 
-TEST_F(PagesOnX11, VoiceInputIdleAndEmpty)
+// What moves for as long as the page is recording or finalizing: the status dot's swelling ring,
+// the shimmer over the composer and the level meter.
+QList<QRect> movingParts(const PageHarness &page)
 {
-    mainModel.selectItem(SidebarItem::voiceInput);
-    shoot(QStringLiteral("voiceinput-idle"));
+    QList<QRect> parts;
+    for (const char *name : {"statusDot", "activityLine", "pulseBars"}) {
+        const QQuickItem *part = page.item(name);
+        if (part && part->isVisible() && (part->property("animating").toBool() || part->property("isActive").toBool()))
+            parts << test::windowArea(*part, part->height());
+    }
+    return parts;
 }
 
-TEST_F(PagesOnX11, VoiceInputRecordingWithTextAndAnError)
+void shootInEachLook(const Scene &scene)
 {
-    appSettings.setProvider(ASRProviderType::whisperLocal);
-    mainModel.selectItem(SidebarItem::voiceInput);
-    mainModel.handleFinalText(QStringLiteral("The quarterly report goes to Anna before Friday."));
-    mainModel.handleFinalText(QStringLiteral(u"今天下午三点开会。"));
-    mainModel.handleFinalText(QStringLiteral("Remember the slides."));
-    mainModel.handleError(QStringLiteral("The Whisper model is not downloaded yet. Open the model manager to "
-                                         "download it, or choose another engine; this message is long on purpose "
-                                         "so that it wraps over more than one line."));
-    mainModel.handleStateChange(QStringLiteral("Recording"));
-    mainModel.handleInterimText(QStringLiteral("and"));
-    pages.voiceInputPageAppeared();
-    voiceSession.setAudioLevelHandler([this](float level) { emit pages.audioLevel(level); });
-    emit pages.audioLevel(0.12f);
-    shoot(QStringLiteral("voiceinput-recording"));
+    for (const Look &look : test::standardLooks()) {
+        SCOPED_TRACE(look.name.toStdString());
+        PageHarness page(look.size);
+        page.appSettings.setAppearance(look.appearance);
+        page.localizer.setLocale(look.locale);
+        page.window.setColor(test::windowBackground(look.appearance));
+        ASSERT_EQ(page.load(), QString());
+        scene.prepare(page);
+        page.window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&page.window));
+        test::expectMatchesReference(test::settledShot(page.window, movingParts(page)),
+                                     QStringLiteral("%1-%2").arg(QLatin1String(scene.name), look.name));
+    }
 }
 
-TEST_F(PagesOnX11, VoiceInputDarkFinalizingInChinese)
+void fillComposer(PageHarness &page)
 {
-    appSettings.setAppearance(AppearanceMode::dark);
-    localizer.setLocale(AppSupportedLocale::zhHans);
-    window.setColor(Qt::black);
-    mainModel.selectItem(SidebarItem::voiceInput);
-    mainModel.handleFinalText(QStringLiteral(u"把会议纪要整理一下发到群里。"));
-    mainModel.handleStateChange(QStringLiteral("Finalizing"));
-    shoot(QStringLiteral("voiceinput-dark-zh"));
+    page.mainModel.handleFinalText(QStringLiteral("The quarterly report goes to Anna before Friday."));
+    page.mainModel.handleFinalText(QStringLiteral(u"今天下午三点开会。"));
+    page.mainModel.handleFinalText(QStringLiteral("Remember the slides."));
 }
 
-TEST_F(PagesOnX11, DebugLogEmptyAndFull)
+TEST(VoiceInputPageOnX11, Idle)
 {
-    mainModel.selectItem(SidebarItem::debugLogs);
-    shoot(QStringLiteral("debuglog-empty"));
-    for (int i = 0; i < 60; ++i)
-        mainModel.appendDebugLog(QStringLiteral("session: [TailBuffer] line %1 — 等待200ms (录音1000ms)").arg(i));
-    shoot(QStringLiteral("debuglog-lines"));
+    shootInEachLook({"voiceinput-idle", [](PageHarness &page) { page.mainModel.selectItem(SidebarItem::voiceInput); }});
+}
+
+TEST(VoiceInputPageOnX11, RecordingWithTextAndAnError)
+{
+    shootInEachLook({"voiceinput-recording", [](PageHarness &page) {
+                         page.appSettings.setProvider(ASRProviderType::whisperLocal);
+                         page.mainModel.selectItem(SidebarItem::voiceInput);
+                         fillComposer(page);
+                         page.mainModel.handleError(QStringLiteral(
+                             "The Whisper model is not downloaded yet. Open the model manager to download it, or "
+                             "choose another engine; this message is long on purpose so that it wraps over more "
+                             "than one line."));
+                         page.mainModel.handleStateChange(QStringLiteral("Recording"));
+                         page.mainModel.handleInterimText(QStringLiteral("and"));
+                         page.pages.voiceInputPageAppeared();
+                         emit page.pages.audioLevel(0.12f);
+                     }});
+}
+
+TEST(VoiceInputPageOnX11, Finalizing)
+{
+    shootInEachLook({"voiceinput-finalizing", [](PageHarness &page) {
+                         page.mainModel.selectItem(SidebarItem::voiceInput);
+                         page.mainModel.handleFinalText(QStringLiteral(u"把会议纪要整理一下发到群里。"));
+                         page.mainModel.handleStateChange(QStringLiteral("Finalizing"));
+                     }});
+}
+
+TEST(DebugLogPageOnX11, EmptyAndWithLines)
+{
+    shootInEachLook({"debuglog-empty", [](PageHarness &page) { page.mainModel.selectItem(SidebarItem::debugLogs); }});
+    shootInEachLook({"debuglog-lines", [](PageHarness &page) {
+                         page.mainModel.selectItem(SidebarItem::debugLogs);
+                         for (int i = 0; i < 60; ++i)
+                             page.mainModel.appendDebugLog(
+                                 QStringLiteral("session: [TailBuffer] line %1 — 等待200ms (录音1000ms)").arg(i));
+                     }});
 }
 
 }  // namespace
