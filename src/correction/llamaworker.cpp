@@ -24,6 +24,8 @@ constexpr int32_t kGpuLayers = 99;
 constexpr int kCorrectionBudget = 512;
 constexpr int kClassifyBudget = 16;
 constexpr int kClassifyPromptCapacity = 512;
+// llama_decode stopped by the abort callback; the micro-batches done before it stay in memory.
+constexpr int32_t kDecodeAborted = 2;
 
 std::atomic<int> g_heldModels{0};
 
@@ -234,6 +236,10 @@ Result<void> LlamaWorker::decodePrompt(const std::vector<llama_token> &tokens, c
         const int32_t count = int32_t(std::min(batch, tokens.size() - at));
         const int32_t status =
             llama_decode(m_context.get(), llama_batch_get_one(const_cast<llama_token *>(tokens.data() + at), count));
+        if (status == kDecodeAborted) {
+            keepDecodedEntries(tokens);
+            return cancelled();
+        }
         if (status != 0) {
             // A batch cut off halfway may have left some of its entries: keep nothing of it.
             llama_memory_clear(memory, true);
@@ -245,6 +251,22 @@ Result<void> LlamaWorker::decodePrompt(const std::vector<llama_token> &tokens, c
         m_kept.insert(m_kept.end(), tokens.begin() + qsizetype(at), tokens.begin() + qsizetype(at) + count);
     }
     return {};
+}
+
+// After a cancel inside llama_decode: llama has removed the entries of the micro-batch it cut off
+// and kept those before it, all of them tokens of this prompt from position 0. Keeping them spares
+// the next prompt the part it shares with this one (the fixed opening above all).
+void LlamaWorker::keepDecodedEntries(const std::vector<llama_token> &tokens)
+{
+    llama_memory_t memory = llama_get_memory(m_context.get());
+    const llama_pos last = llama_memory_seq_pos_max(memory, 0);
+    const size_t held = std::min(size_t(std::max(last + 1, 0)), tokens.size());
+    if (!llama_memory_seq_rm(memory, 0, llama_pos(held), -1)) {
+        llama_memory_clear(memory, true);
+        m_kept.clear();
+        return;
+    }
+    m_kept.assign(tokens.begin(), tokens.begin() + qsizetype(held));
 }
 
 Result<void> LlamaWorker::prime(const PromptText &prompt)

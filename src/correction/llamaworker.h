@@ -84,6 +84,7 @@ private:
     void chooseThreads();
     static bool keepLoading(float progress, void *worker);
     Result<void> decodePrompt(const std::vector<llama_token> &tokens, const std::atomic<bool> &cancel);
+    void keepDecodedEntries(const std::vector<llama_token> &tokens);
     Result<QString> run(const LlamaGeneration &generation, llama_sampler *sampler, int budget);
 
     LlamaModelPtr m_model;

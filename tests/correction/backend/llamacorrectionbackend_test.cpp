@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <thread>
 
 namespace parlendo {
 namespace {
@@ -375,6 +376,52 @@ TEST_F(KeptPromptTest, AStoppedGenerationLeavesNothingHalfDecoded)
         ASSERT_TRUE(stopped);
         expectSameAsFresh(request(QStringLiteral("the next dictation")));
     }
+}
+
+TEST_F(KeptPromptTest, ACancelDuringThePromptKeepsWhatWasDecodedBeforeIt)
+{
+    const auto prompt = [&](const QString &text) {
+        return LlamaCorrectionBackend::correctionPrompt(kChatmlId, request(text), {});
+    };
+    const auto generation = [](const PromptText &text, std::shared_ptr<std::atomic<bool>> cancel) {
+        LlamaGeneration g;
+        g.kind = LlamaGeneration::Kind::streaming;
+        g.prompt = text;
+        g.handOut = [](const QString &) {};
+        g.cancel = std::move(cancel);
+        return g;
+    };
+    const auto uncancelled = [] { return std::make_shared<std::atomic<bool>>(false); };
+    LlamaWorker worker;
+    ASSERT_TRUE(worker.load(ggufModelPath(kChatmlId)).ok());
+    ASSERT_TRUE(worker.generate(generation(prompt(QStringLiteral("a dictation")), uncancelled())).ok());
+    ASSERT_EQ(worker.lastKeptTokens(), 0);
+
+    // Stopped once the long prompt's decode has begun after the opening it shares with the first:
+    // mostly inside llama's decode of its first batch, else at a batch's start or in the answer.
+    const auto cancel = uncancelled();
+    std::thread canceller([&] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(test::kAnswerTimeoutMs);
+        while (worker.lastKeptTokens() == 0 && std::chrono::steady_clock::now() < deadline) {}
+        cancel->store(true);
+    });
+    const PromptText longPrompt = prompt(QStringLiteral("a ").repeated(600).trimmed());
+    worker.generate(generation(longPrompt, cancel));
+    canceller.join();
+    const int opening = worker.lastKeptTokens();
+    ASSERT_GT(opening, 100);
+
+    // As much of the next prompt is kept as after the long prompt decoded in full.
+    const PromptText next = prompt(QStringLiteral("the next dictation"));
+    const Result<QString> kept = worker.generate(generation(next, uncancelled()));
+    LlamaWorker whole;
+    ASSERT_TRUE(whole.load(ggufModelPath(kChatmlId)).ok());
+    ASSERT_TRUE(whole.generate(generation(longPrompt, uncancelled())).ok());
+    const Result<QString> expected = whole.generate(generation(next, uncancelled()));
+    EXPECT_EQ(worker.lastKeptTokens(), whole.lastKeptTokens()) << "the opening is not decoded again";
+    EXPECT_GT(worker.lastKeptTokens(), 100);
+    ASSERT_TRUE(kept.ok() && expected.ok());
+    EXPECT_EQ(kept.value(), expected.value());
 }
 
 TEST_F(KeptPromptTest, AReplacedModelFileStartsFromNothing)
