@@ -68,6 +68,7 @@ const QHash<QString, QString> &symbolTable()
         {QStringLiteral("textformat.abc"), QStringLiteral("text-aa-fill")},
         {QStringLiteral("arrow.down.circle.fill"), QStringLiteral("arrow-circle-down-fill")},
         {QStringLiteral("pin.fill"), QStringLiteral("push-pin-fill")},
+        {QStringLiteral("pin"), QStringLiteral("push-pin")},
         {QStringLiteral("xmark"), QStringLiteral("x-fill")},
         {QStringLiteral("arrow.up.arrow.down"), QStringLiteral("arrows-down-up-fill")},
         {QStringLiteral("return"), QStringLiteral("arrow-elbow-down-left-fill")},

@@ -36,6 +36,22 @@ Item {
         sequence: "Escape"
         onActivated: view.model.close()
     }
+    // Ctrl-Return is the translate/stop button wherever the keyboard is in the view: a shortcut
+    // where no item takes the key, and the key itself where a text item passes it up unused.
+    function pressButton() {
+        if (model.isTranslating || model.canTranslate)
+            model.activateButton()
+    }
+    Shortcut {
+        sequences: ["Ctrl+Return", "Ctrl+Enter"]
+        onActivated: view.pressButton()
+    }
+    Keys.onPressed: (event) => {
+        if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter) && (event.modifiers & Qt.ControlModifier)) {
+            view.pressButton()
+            event.accepted = true
+        }
+    }
 
     // One column for both styles; embedded, it scrolls inside the page.
     Flickable {
@@ -87,9 +103,10 @@ Item {
                     onClicked: view.model.togglePin()
                     background: null
                     contentItem: SymbolIcon {
-                        symbol: view.theme.pinSymbol
+                        objectName: "pinSymbol"
+                        symbol: view.model.pinned ? view.theme.pinSymbol : view.theme.unpinnedSymbol
                         color: view.model.pinned ? view.theme.accent : view.theme.secondary
-                        pointSize: 13
+                        pointSize: 11
                     }
                 }
                 AbstractButton {
@@ -174,6 +191,17 @@ Item {
                 model: view.model
                 theme: view.theme
             }
+        }
+    }
+
+    // The frameless panel's edges and corners hand a drag to the window manager's resize.
+    Repeater {
+        model: view.floating ? [Qt.LeftEdge, Qt.RightEdge, Qt.TopEdge, Qt.BottomEdge,
+                                Qt.TopEdge | Qt.LeftEdge, Qt.TopEdge | Qt.RightEdge,
+                                Qt.BottomEdge | Qt.LeftEdge, Qt.BottomEdge | Qt.RightEdge] : []
+        delegate: TranslatorResizeEdge {
+            required property int modelData
+            edges: modelData
         }
     }
 }

@@ -28,6 +28,7 @@ QtObject {
 
     // Symbols of the shell's icon set
     readonly property string pinSymbol: "pin.fill"
+    readonly property string unpinnedSymbol: "pin"
     readonly property string xmarkSymbol: "xmark"
     readonly property string swapSymbol: "arrow.up.arrow.down"
     readonly property string checkmarkSymbol: "checkmark"

@@ -27,6 +27,11 @@
 
 #include <functional>
 
+// Last: Xlib's macros (None, Bool, Status) clash with names in the headers above.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#undef Bool  // testing::Bool below
+
 namespace parlendo {
 namespace {
 
@@ -242,6 +247,127 @@ TEST_P(TranslatorPanelOnX11, Screenshots)
         page->setInputText(QStringLiteral("Guten Morgen! Wie geht es dir heute?"));
         settle();
         save(window.grabWindow(), QStringLiteral("page-") + suffix);
+        m_controller->hidePanel();
+    }
+}
+
+// The pointer of another X client, moved and pressed through the server like a real mouse.
+class Mouse {
+public:
+    Mouse() : m_display(XOpenDisplay(nullptr), XCloseDisplay) {}
+    void moveTo(QPoint point)
+    {
+        XTestFakeMotionEvent(m_display.get(), -1, point.x(), point.y(), CurrentTime);
+        XSync(m_display.get(), False);
+    }
+    void button(bool press)
+    {
+        XTestFakeButtonEvent(m_display.get(), 1, press ? True : False, CurrentTime);
+        XSync(m_display.get(), False);
+    }
+    // Whether some client holds the pointer, as a window manager does while it resizes.
+    bool isGrabbed()
+    {
+        Display *display = m_display.get();
+        const int result = XGrabPointer(display, DefaultRootWindow(display), False, ButtonReleaseMask, GrabModeAsync,
+                                        GrabModeAsync, 0L, 0L, CurrentTime);
+        if (result == GrabSuccess)
+            XUngrabPointer(display, CurrentTime);
+        XSync(display, False);
+        return result == AlreadyGrabbed;
+    }
+
+private:
+    std::unique_ptr<Display, int (*)(Display *)> m_display;
+};
+
+// Whether a window manager has taken the screen.
+bool isWindowManagerRunning()
+{
+    xcb_connection_t *c = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_get_property_reply_t *reply = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, root, atomOf("_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW, 0, 1), nullptr);
+    const bool running = reply && xcb_get_property_value_length(reply) == 4;
+    std::free(reply);
+    return running;
+}
+
+// The panel has no frame: its own edges hand a drag to the window manager, which resizes it.
+class TranslatorPanelUnderAWindowManager : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_windowManager.setProcessChannelMode(QProcess::ForwardedChannels);
+        m_windowManager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+        ASSERT_TRUE(m_windowManager.waitForStarted(kWaitMs));
+        ASSERT_TRUE(waitFor(isWindowManagerRunning));
+    }
+    void TearDown() override
+    {
+        m_controller.reset();
+        m_windowManager.terminate();  // only the window manager this test started, by its pid
+        m_windowManager.waitForFinished(kWaitMs);
+        // It leaves its root properties behind; later tests of this process expect no manager.
+        xcb_connection_t *c = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        for (const char *name : {"_NET_SUPPORTING_WM_CHECK", "_NET_ACTIVE_WINDOW", "_NET_SUPPORTED"})
+            xcb_delete_property(c, root, atomOf(name));
+        xcb_flush(c);
+    }
+
+    test::TranslatorViewRig m_rig;
+    QtScheduler m_scheduler;
+    FakeModifierKeySource m_keys;
+    std::unique_ptr<TranslatorPanelController> m_controller = std::make_unique<TranslatorPanelController>(
+        TranslatorPanelController::Services{m_rig.env.settings, m_scheduler, m_keys, m_rig.translator, m_rig.clipboard,
+                                            m_rig.notifier},
+        m_rig.panelHooks());
+    QProcess m_windowManager;
+};
+
+TEST_F(TranslatorPanelUnderAWindowManager, DraggingAnEdgeOrCornerResizesThePanel)
+{
+    struct Case {
+        const char *name;
+        QPoint grip;  // where to press, from the panel's bottom-right corner inwards
+        QPoint drag;
+        QSize growth;
+    };
+    const QList<Case> cases{
+        {"bottom-right corner", {8, 8}, {60, 50}, {60, 50}},  // inside the card's rounding
+        {"right edge", {2, -1}, {90, 0}, {90, 0}},
+    };
+    Mouse mouse;
+    m_rig.env.settings.setTranslatorPanelPinned(true);  // the window manager's focus moves are not the point
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_controller->show();
+        TranslatorPanelWindow *panel = m_controller->panel();
+        ASSERT_TRUE(panel && QTest::qWaitForWindowExposed(panel));
+        QSize before;
+        ASSERT_TRUE(waitFor([&] {  // the fit to the content has settled
+            const bool settled = panel->size() == before;
+            before = panel->size();
+            QTest::qWait(100);
+            return settled;
+        }));
+        const QRect frame = panel->geometry();
+        const QPoint start(frame.right() - c.grip.x(),
+                           c.grip.y() < 0 ? frame.center().y() : frame.bottom() - c.grip.y());
+        mouse.moveTo(start);
+        mouse.button(true);
+        // The window manager takes the pointer once asked to resize; moves before that are not its.
+        ASSERT_TRUE(waitFor([&] { return mouse.isGrabbed(); }));
+        for (int step = 1; step <= 10; ++step) {
+            QTest::qWait(20);
+            mouse.moveTo(start + c.drag * step / 10);
+        }
+        mouse.button(false);
+        EXPECT_TRUE(waitFor([&] { return panel->size() == before + c.growth; }))
+            << "now " << panel->width() << "x" << panel->height() << ", was " << before.width() << "x"
+            << before.height();
+        EXPECT_TRUE(m_controller->fitting().userOverrode());
         m_controller->hidePanel();
     }
 }

@@ -106,6 +106,40 @@ TEST_F(TranslatorViewsTest, ReturnSubmitsAndShiftOrAltReturnBreakTheLine)
     EXPECT_EQ(m_rig.generations.size(), 2);
 }
 
+TEST_F(TranslatorViewsTest, CtrlReturnIsTheButtonWhereverTheKeyboardIsInTheView)
+{
+    load();
+    type(QStringLiteral("Bonjour"));
+    item("card")->forceActiveFocus();
+    ASSERT_FALSE(input()->hasActiveFocus());
+    key(Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_EQ(m_rig.generations.size(), 1);
+    EXPECT_TRUE(m_model->isTranslating());
+
+    m_rig.stream(0, QStringLiteral("Hello"));
+    m_rig.env.scheduler.runDue();
+    QQuickItem *output = item("translatorOutput");
+    ASSERT_TRUE(output && output->isVisible());
+    output->forceActiveFocus();
+    key(Qt::Key_Enter, Qt::ControlModifier);
+    EXPECT_FALSE(m_model->isTranslating());
+}
+
+TEST_F(TranslatorViewsTest, ThePinButtonSwitchesBetweenItsTwoSymbols)
+{
+    load();
+    QQuickItem *button = item("pinButton");
+    QQuickItem *symbol = item("pinSymbol");
+    ASSERT_TRUE(button && symbol);
+    const QPoint centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint();
+    for (const char *expected : {"pin", "pin.fill", "pin"}) {
+        SCOPED_TRACE(expected);
+        EXPECT_EQ(symbol->property("symbol").toString(), QLatin1String(expected));
+        EXPECT_EQ(m_rig.env.settings.translatorPanelPinned(), QLatin1String(expected) == QLatin1String("pin.fill"));
+        QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, centre);
+    }
+}
+
 TEST_F(TranslatorViewsTest, APendingCompositionNeitherSubmitsNorChangesTheText)
 {
     load();
