@@ -1,11 +1,12 @@
 // The main view with the updater's views composed in, on X11: the what's-new sheet at launch and
-// its continue, the forced-update overlay over disabled content, and the dashboard's update sheet. Screenshots go to
-// PARLENDO_SCREENSHOT_DIR for a person to look at.
+// its continue, the forced-update overlay over disabled content, and the dashboard's update sheet; the
+// sheets compared with their reference images.
 #include "app/qmlservices.h"
 #include "app/sidebarmodel.h"
 #include "appupdatestestenv.h"
 #include "dashboardtestenv.h"
 #include "freshprocess.h"
+#include "referenceimage.h"
 #include "settings/themecolors.h"
 #include "updates/updateviewmodel.h"
 #include "updates/whatsnewmodel.h"
@@ -71,11 +72,24 @@ protected:
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     }
-    void shoot(QQuickWindow &shown, const QString &name)
+    // The updater's own sheets are compared with their references; the main window is only saved,
+    // since the pages beneath the overlay belong to other views.
+    enum class Shot { compared, saved };
+    void shoot(QQuickWindow &shown, const QString &name, Shot shot)
     {
-        QTest::qWait(500);  // entry animations
-        QDir().mkpath(PARLENDO_SCREENSHOT_DIR);
-        ASSERT_TRUE(shown.grabWindow().save(QStringLiteral(PARLENDO_SCREENSHOT_DIR "/%1.png").arg(name)));
+        if (QQuickItem *card = shown.contentItem()->findChild<QQuickItem *>(QStringLiteral("card"))) {
+            ASSERT_TRUE(QTest::qWaitFor([card] { return card->opacity() == 1 && card->scale() == 1; }));
+        }
+        QSignalSpy swapped(&shown, &QQuickWindow::frameSwapped);
+        shown.update();
+        ASSERT_TRUE(swapped.wait(5000));
+        const QImage image = shown.grabWindow();
+        if (shot == Shot::compared) {
+            expectMatchesReference(image, name);
+        } else {
+            QDir().mkpath(PARLENDO_SCREENSHOT_DIR);
+            ASSERT_TRUE(image.save(QStringLiteral(PARLENDO_SCREENSHOT_DIR "/%1.png").arg(name)));
+        }
     }
     QQuickWindow *whatsNewSheet() const { return view->findChild<QQuickWindow *>(QStringLiteral("whatsNewSheet")); }
 
@@ -99,7 +113,7 @@ TEST_F(MainViewUpdatesTest, WhatsNewShowsAtLaunchAndItsContinueClosesIt)
     ASSERT_NE(sheet, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
     EXPECT_NE(sheet->contentItem()->findChild<QObject *>(), nullptr);
-    shoot(*sheet, "main-whatsnew-en");
+    shoot(*sheet, "main-whatsnew-en", Shot::compared);
 
     qobject_cast<WhatsNewModel *>(updates->whatsNewModel())->markShownAndDismiss();
 
@@ -124,7 +138,7 @@ TEST_F(MainViewUpdatesTest, AForcedUpdateCoversTheWindowAndDisablesItsContent)
     ASSERT_NE(shownOverlay, nullptr);
     EXPECT_EQ(shownOverlay->property("model").value<QObject *>(), updates->overlayModel());
     EXPECT_FALSE(content->isEnabled());
-    shoot(*window, "main-force-update-en");
+    shoot(*window, "main-force-update-en", Shot::saved);
 }
 
 TEST_F(MainViewUpdatesTest, ClosedAndOpenedAgainWhileTheUpdateIsMandatoryTheWindowIsCoveredAgain)
@@ -147,7 +161,7 @@ TEST_F(MainViewUpdatesTest, ClosedAndOpenedAgainWhileTheUpdateIsMandatoryTheWind
     EXPECT_TRUE(model->showForceUpdateAlert());
     EXPECT_NE(overlay->property("item").value<QObject *>(), nullptr);
     EXPECT_FALSE(view->findChild<QQuickItem *>(QStringLiteral("mainContent"))->isEnabled());
-    shoot(*window, "main-force-update-reopened-en");
+    shoot(*window, "main-force-update-reopened-en", Shot::saved);
 }
 
 // Whether the controls library's QML plugin is loaded into this process.
@@ -196,7 +210,7 @@ TEST_F(MainViewUpdatesTest, TheDashboardsUpdateSheetShowsTheUpdaterAndItsLaterCl
     ASSERT_NE(shownSheet, nullptr);
     EXPECT_EQ(sheet->width(), qRound(shownSheet->width()));
     EXPECT_EQ(sheet->height(), qRound(shownSheet->implicitHeight()));
-    shoot(*sheet, "dashboard-update-sheet-en");
+    shoot(*sheet, "dashboard-update-sheet-en", Shot::compared);
 
     qobject_cast<UpdateViewModel *>(updates->sheetModel())->trigger("dismiss");
 
