@@ -1,9 +1,11 @@
-// The settings page on a real X server (Xvfb): screenshots of the whole page in English and
-// Chinese, light and dark, with the translator on and off, the dictionary open with entries, and the
-// roads of a KDE and a GNOME Wayland session among the permissions,
-// for a person to look at (they go to PARLENDO_SCREENSHOT_DIR); the sections in order with their
+// The settings page on a real X server (Xvfb): the whole page in each standard look, with the
+// translator off, the dictionary open with entries, and the roads of a KDE and a GNOME Wayland
+// session among the permissions, compared with reference images; the sections in order with their
 // hints under their cards, and the dictionary editor between 80 and 160 px high.
+#include "referenceimage.h"
+#include "screenshotlooks.h"
 #include "settingspagewindow.h"
+#include "settledshot.h"
 
 #include <QDir>
 #include <QSignalSpy>
@@ -15,13 +17,6 @@ namespace parlendo {
 namespace {
 
 using test::SettingsPageWindow;
-
-QString shotPath(const QString &name)
-{
-    const QString dir = QStringLiteral(PARLENDO_SCREENSHOT_DIR);
-    EXPECT_TRUE(QDir().mkpath(dir));
-    return QDir(dir).filePath(name);
-}
 
 bool nextFrame(QQuickWindow &window)
 {
@@ -46,15 +41,14 @@ QImage wholePage(SettingsPageWindow &page)
     page.window().resize(page.window().width(), height);
     page.pageItem()->setHeight(height);
     EXPECT_TRUE(nextFrame(page.window()));
-    return page.window().grabWindow();
+    return test::settledShot(page.window());
 }
 
 struct ShotCase {
-    AppSupportedLocale locale;
-    bool dark;
-    bool translator;
-    bool dictionary;
-    const char *name;
+    std::string name;
+    test::Look look;
+    bool translator = true;
+    bool dictionary = false;
     // The desktop session's family; keys through the remote desktop portal on GNOME.
     DesktopFamily family = DesktopFamily::x11;
 };
@@ -69,13 +63,31 @@ DesktopSession desktopSessionOf(DesktopFamily family)
 
 void PrintTo(const ShotCase &c, std::ostream *out) { *out << c.name; }
 
+// The page is as wide as in the window; the whole of it is shown, however long.
+std::vector<ShotCase> shotCases()
+{
+    std::vector<ShotCase> cases;
+    for (const test::Look &look : test::standardLooks())
+        cases.push_back({look.name.toStdString(), look});
+    const std::vector<test::Look> looks = test::standardLooks();
+    const test::Look &enLight = looks[0];
+    const test::Look &zhDark = looks[3];
+    cases.push_back({"en-translator-off", enLight, false});
+    cases.push_back({"en-dictionary-open", enLight, true, true});
+    cases.push_back({"zh-dark-dictionary-open", zhDark, true, true});
+    cases.push_back({"en-light-kde", enLight, true, false, DesktopFamily::kde});
+    cases.push_back({"zh-dark-kde", zhDark, true, false, DesktopFamily::kde});
+    cases.push_back({"en-light-gnome", enLight, true, false, DesktopFamily::gnome});
+    return cases;
+}
+
 class SettingsPageOnX11 : public testing::TestWithParam<ShotCase> {};
 
-TEST_P(SettingsPageOnX11, Screenshot)
+TEST_P(SettingsPageOnX11, LooksAsItsReference)
 {
     const ShotCase &c = GetParam();
-    SettingsPageWindow page(c.locale);
-    page.settings.setAppearance(c.dark ? AppearanceMode::dark : AppearanceMode::light);
+    SettingsPageWindow page(c.look.locale, c.look.size);
+    page.settings.setAppearance(c.look.appearance);
     page.settings.setTranslatorEnabled(c.translator);
     page.grants.microphone = PermissionGrants::MicrophoneStatus::authorized;
     page.accessibility.setTrusted(false);
@@ -87,30 +99,17 @@ TEST_P(SettingsPageOnX11, Screenshot)
         page.view.setShowDictionary(true);
     }
     page.desktopSession.setSession(desktopSessionOf(c.family));
-    page.desktopRoads.setLocale(rawValue(c.locale));
+    page.desktopRoads.setLocale(rawValue(c.look.locale));
     page.desktopSession.detect();
     showPage(page);
     page.scheduler.runDue();
     ASSERT_TRUE(nextFrame(page.window()));
-    const QImage shot = wholePage(page);
-    ASSERT_FALSE(shot.isNull());
-    EXPECT_TRUE(shot.save(shotPath(QStringLiteral("settings-%1.png").arg(QLatin1String(c.name)))));
+    test::expectMatchesReference(wholePage(page), QStringLiteral("settings-") + QString::fromStdString(c.name));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Looks, SettingsPageOnX11,
-    testing::Values(ShotCase{AppSupportedLocale::en, false, true, false, "en-light"},
-                    ShotCase{AppSupportedLocale::en, true, true, false, "en-dark"},
-                    ShotCase{AppSupportedLocale::zhHans, false, true, false, "zhHans-light"},
-                    ShotCase{AppSupportedLocale::zhHans, true, true, false, "zhHans-dark"},
-                    ShotCase{AppSupportedLocale::en, false, false, false, "en-translator-off"},
-                    ShotCase{AppSupportedLocale::en, false, true, true, "en-dictionary-open"},
-                    ShotCase{AppSupportedLocale::zhHans, true, true, true, "zhHans-dark-dictionary-open"},
-                    ShotCase{AppSupportedLocale::en, false, true, false, "en-light-kde", DesktopFamily::kde},
-                    ShotCase{AppSupportedLocale::en, true, true, false, "en-dark-kde", DesktopFamily::kde},
-                    ShotCase{AppSupportedLocale::zhHans, false, true, false, "zhHans-light-kde", DesktopFamily::kde},
-                    ShotCase{AppSupportedLocale::en, false, true, false, "en-light-gnome", DesktopFamily::gnome}),
-    [](const auto &info) { return QString::fromLatin1(info.param.name).remove('-').toStdString(); });
+INSTANTIATE_TEST_SUITE_P(Looks, SettingsPageOnX11, testing::ValuesIn(shotCases()), [](const auto &info) {
+    return QString::fromStdString(info.param.name).remove('-').toStdString();
+});
 
 qreal sceneY(QQuickItem *item) { return item->mapToScene(QPointF(0, 0)).y(); }
 
@@ -163,7 +162,7 @@ TEST(SettingsPageLayout, TheNoticesSheetShowsAtItsOwnSizeAndClosesThroughItsButt
     ASSERT_TRUE(nextFrame(*sheet));
     EXPECT_EQ(sheet->size(), QSize(520, 480));
     EXPECT_EQ(sheet->transientParent(), &page.window());
-    EXPECT_TRUE(sheet->grabWindow().save(shotPath(QStringLiteral("settings-licenses-sheet.png"))));
+    test::expectMatchesReference(test::settledShot(*sheet), QStringLiteral("settings-licenses-sheet-en-light"));
 
     QObject *view = sheet->property("sheetItem").value<QObject *>();
     ASSERT_NE(view, nullptr);
