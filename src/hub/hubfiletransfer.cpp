@@ -227,6 +227,10 @@ void HubFileTransfer::noteHubStatement(const QNetworkReply &reply)
         m_linkedSize = size;
     if (const QByteArray sha = sha256FromEtag(reply.rawHeader("X-Linked-Etag")); !sha.isEmpty())
         m_linkedSha256 = sha;
+    static const QRegularExpression commit(QStringLiteral("^[0-9a-f]{40}$"));
+    if (const QString named = QString::fromLatin1(reply.rawHeader("X-Repo-Commit").trimmed());
+        commit.match(named).hasMatch())
+        m_repoCommit = named;
 }
 
 // A model file is never empty, and it has the length the server announced and every size the hub

@@ -55,6 +55,9 @@ public:
     QUrl url() const { return m_url; }
     QString destination() const { return m_destination; }
     QString partPath() const { return m_destination + QStringLiteral(".part"); }
+    // The commit the hub's answer named (X-Repo-Commit), so later files can come from the same one;
+    // empty when none.
+    QString repoCommit() const { return m_repoCommit; }
 
 signals:
     // Bytes of the final answer's body so far; total is -1 when the server gives no length.
@@ -86,6 +89,7 @@ private:
     qint64 m_total = -1;
     qint64 m_linkedSize = -1;
     QByteArray m_linkedSha256;
+    QString m_repoCommit;
     QCryptographicHash m_hash{QCryptographicHash::Sha256};
     bool m_done = false;
     std::optional<Error> m_writeError;

@@ -59,7 +59,10 @@ void SpeechModelDownloader::fetchNext()
     if (index < m_profile.statusTexts.size())
         reportStatus(m_profile.statusTexts.at(index));
     // The host is read afresh for every file: a probe that answered meanwhile takes effect here.
-    const QUrl url(rewriteHubURL(hubMainSiteBaseURL() + m_profile.repositoryPath) + QLatin1Char('/') + name);
+    QString repository = m_profile.repositoryPath;
+    if (!m_run->revision.isEmpty() && repository.endsWith(QLatin1String("/resolve/main")))
+        repository.replace(repository.size() - 4, 4, m_run->revision);
+    const QUrl url(rewriteHubURL(hubMainSiteBaseURL() + repository) + QLatin1Char('/') + name);
     m_transfer = new HubFileTransfer(*m_network, url, stagedPath(destinations().at(index)), {}, this);
     connect(m_transfer, &HubFileTransfer::progress, this, &SpeechModelDownloader::onFileProgress);
     connect(m_transfer, &HubFileTransfer::finished, this, &SpeechModelDownloader::onFileFinished);
@@ -77,6 +80,8 @@ void SpeechModelDownloader::onFileProgress(qint64 received, qint64 total)
 
 void SpeechModelDownloader::onFileFinished(const Result<void> &result)
 {
+    if (m_run->revision.isEmpty())
+        m_run->revision = m_transfer->repoCommit();
     m_transfer->deleteLater();
     m_transfer = nullptr;
     if (!result) {

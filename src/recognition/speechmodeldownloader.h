@@ -32,6 +32,9 @@ struct SpeechModelProfile {
 // together once all of them are complete, so a failed or cancelled download never replaces, or
 // half replaces, a model already there.
 //
+// The files of one download come from one revision of the repository: the commit the hub names in
+// its first answer, where it names one.
+//
 // GUI thread. Every report reaches the caller's callbacks through the event loop, in the order
 // issued. One download runs at a time: start() while one runs joins it, and the new callbacks
 // get its remaining reports as well (also when start() is called from inside a report). The callbacks belong to the
@@ -69,6 +72,7 @@ private:
     struct Run {
         std::vector<Listener> listeners;
         int fileIndex = 0;
+        QString revision;  // the commit the first answer named; later files come from it
     };
 
     void fetchNext();

@@ -124,6 +124,26 @@ TEST_F(SpeechModelDownloaderTest, HostChosenBetweenTheFilesServesTheModel)
     EXPECT_FALSE(m_mirror.requests(kSenseVoiceRepo + QStringLiteral("/model.int8.onnx")).isEmpty());
 }
 
+// The repository moves on between the two files: the model still comes from the commit the first
+// answer named, never a mix of two.
+TEST_F(SpeechModelDownloaderTest, BothFilesComeFromTheCommitTheFirstAnswerNamed)
+{
+    const QByteArray commit(40, 'c');
+    m_main.serveStatus(kSenseVoiceRepo + QStringLiteral("/tokens.txt"), 200, "tokens", {{"X-Repo-Commit", commit}},
+                       "application/octet-stream");
+    QString pinned = kSenseVoiceRepo;
+    pinned.replace(QStringLiteral("/resolve/main"), QStringLiteral("/resolve/") + QString::fromLatin1(commit));
+    m_main.serveBytes(pinned + QStringLiteral("/model.int8.onnx"), "model of the same commit");
+    m_main.serveBytes(kSenseVoiceRepo + QStringLiteral("/model.int8.onnx"), "model of a newer commit");
+    SenseVoiceDownloader downloader(SenseVoiceDownloader::profile());
+    Recorder recorder;
+    recorder.start(downloader);
+    ASSERT_TRUE(recorder.waitForCompletion());
+    EXPECT_EQ(recorder.events.last(), QStringLiteral("ok"));
+    EXPECT_EQ(read(modelFile(QStringLiteral("sensevoice"), QStringLiteral("model.int8.onnx"))),
+              "model of the same commit");
+}
+
 TEST_F(SpeechModelDownloaderTest, FailuresKeepTheEarlierModel)
 {
     const QString model = modelFile(QStringLiteral("sensevoice"), QStringLiteral("model.int8.onnx"));
