@@ -36,7 +36,7 @@ AppUpdates::AppUpdates(Services services, AppUpdateChecker::Options options, QOb
       m_overlay(std::make_unique<UpdateViewModel>(*m_checker, services.localizer, UpdateViewModel::Style::overlay)),
       m_whatsNewModel(std::make_unique<WhatsNewModel>(services.defaults, services.localizer))
 {
-    updatesQml(QString());  // registers the views' module with the engines to come
+    updatesQml(QString());     // registers the views' module with the engines to come
     onboardingQml(QString());  // the what's-new sheet's continue is onboarding's accent button
     AppUpdateChecker *checker = m_checker.get();
     for (auto changed : {&AppUpdateChecker::updateAvailableChanged, &AppUpdateChecker::phaseChanged,

@@ -270,8 +270,8 @@ void AppUpdateChecker::applyCheckResponse(const CheckUpdateResponse &response)
     // that is not newer than this build offers nothing, whatever the flags say.
     if (response.latest && !WhatsNewRelease::isNewerVersion(response.latest->version, m_options.currentVersion)) {
         if (response.updateAvailable || response.isForceUpdate)
-            logUpdate(QStringLiteral("拒绝版本 %1: 不比当前版本 %2 新").arg(response.latest->version,
-                                                                             m_options.currentVersion));
+            logUpdate(QStringLiteral("拒绝版本 %1: 不比当前版本 %2 新")
+                          .arg(response.latest->version, m_options.currentVersion));
         assign(m_updateAvailable, false, &AppUpdateChecker::updateAvailableChanged);
         assign(m_isForceUpdate, false, &AppUpdateChecker::isForceUpdateChanged);
         return;
@@ -371,7 +371,7 @@ void AppUpdateChecker::downloadUpdate()
     m_deadline = m_scheduler.postAfter(kDownloadDeadline, m_guard.guarded([this, generation] {
         if (generation == m_generation && m_transfer)
             failDownload(Error::make(QString::fromLatin1(UpdateError::kDownload), QStringLiteral("下载超时"),
-                                      localized(textKey("update.download_timed_out"))));
+                                     localized(textKey("update.download_timed_out"))));
     }));
     QUrl signatureUrl = m_downloadURL;
     signatureUrl.setPath(m_downloadURL.path(QUrl::FullyEncoded) + QStringLiteral(".sig"), QUrl::StrictMode);

@@ -165,7 +165,7 @@ TEST_F(MainWindowTest, ForcedUpdateOverlayStaysWhenTheDemandIsWithdrawn)
 TEST_F(MainWindowTest, WhileAnUpdateIsMandatoryEveryNewWindowIsCoveredAgain)
 {
     updates.setForceUpdate(true);
-    model.disappear();  // the window is closed ...
+    model.disappear();          // the window is closed ...
     model.resetForNewWindow();  // ... and another one opened
     EXPECT_TRUE(model.showForceUpdateAlert());
     model.appear();

@@ -246,8 +246,13 @@ TEST_F(ViewTest, EverySymbolOfThePhasesAndFeaturesHasAnIcon)
     collect();
     checker->downloadUpdate();
     collect();
-    symbols << "arrow.right" << "arrow.clockwise" << "exclamationmark.triangle.fill" << "checkmark.circle.fill"
-            << "arrow.down.circle.fill" << "gear.circle.fill" << "arrow.clockwise.circle.fill";
+    symbols << "arrow.right"
+            << "arrow.clockwise"
+            << "exclamationmark.triangle.fill"
+            << "checkmark.circle.fill"
+            << "arrow.down.circle.fill"
+            << "gear.circle.fill"
+            << "arrow.clockwise.circle.fill";
     WhatsNewModel whatsNew(store, localizer);
     for (int row = 0; row < whatsNew.rowCount(); ++row)
         symbols << whatsNew.data(whatsNew.index(row), WhatsNewModel::IconRole).toString();
