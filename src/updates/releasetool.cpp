@@ -197,7 +197,7 @@ Result<void> verifyPacked(const QString &tree, const QString &archivePath, const
     if (!scratch.isValid())
         return Error::make(QStringLiteral("verify"), QStringLiteral("cannot make a folder to unpack into"));
     const Result<PreparedUpdate> prepared =
-        prepareUpdate({archivePath, signature, publicKey, scratch.path(), version, {}, {}, {}});
+        prepareUpdate({archivePath, signature, publicKey, scratch.path(), version, {}, {}, {}, {}});
     if (!prepared)
         return Error::make(QStringLiteral("verify"),
                            QStringLiteral("the app would refuse the archive: ") + prepared.error().logText());

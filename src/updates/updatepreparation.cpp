@@ -52,6 +52,10 @@ Result<QString> unpackAndFind(const UpdatePreparation &job, const QString &folde
         return UpdateError::signatureInvalid(
             QStringLiteral("版本不匹配: 期望 %1，实际 %2").arg(job.expectedVersion, marker->version));
     ensureExecutable(*app);
+    if (!job.installPath.isEmpty()) {
+        if (Result<void> relocated = UpdateTree::relocateDesktopEntry(*app, job.installPath); !relocated)
+            return relocated.error();
+    }
     return app;
 }
 

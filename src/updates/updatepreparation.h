@@ -23,6 +23,9 @@ struct UpdatePreparation {
     QString expectedVersion;
     UnpackLimits limits;
     std::function<bool()> cancelled;
+    // Where the tree will live once installed: its desktop entry is made to name the binary there.
+    // Empty: the entry stays as packed.
+    QString installPath;
     // Told each step as it passes ("签名验证通过", "解压完成，找到: " + the app), on the worker thread.
     std::function<void(const QString &line)> log;
 };

@@ -1,5 +1,6 @@
 #include "updates/updatetree.h"
 
+#include "platform/loginitem/linux/xdgautostartloginitem.h"
 #include "updates/updateerror.h"
 
 #include <QDir>
@@ -7,12 +8,14 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSaveFile>
 #include <QSet>
 
 #include <unistd.h>
 
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 namespace parlendo::UpdateTree {
 
@@ -69,7 +72,77 @@ Result<QString> searchLevel(const QString &folder, int depth)
     return UpdateError::noAppInArchive();
 }
 
+// Where the first argument of an Exec= value ends, in the value as the file holds it. The value is
+// a string (\s, \n, \t, \r and \\ escaped) holding a command line whose arguments may be quoted
+// with "..." (\", \`, \$ and \\ escaped inside).
+qsizetype programEnd(const QString &value)
+{
+    struct Char {
+        QChar c;
+        qsizetype rawEnd;
+    };
+    std::vector<Char> chars;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        if (value[i] == QLatin1Char('\\') && i + 1 < value.size()) {
+            const char escaped = value[i + 1].toLatin1();
+            const QChar c = escaped == 's'   ? QChar(' ')
+                            : escaped == 'n' ? QChar('\n')
+                            : escaped == 't' ? QChar('\t')
+                            : escaped == 'r' ? QChar('\r')
+                                             : value[i + 1];
+            if (escaped == 's' || escaped == 'n' || escaped == 't' || escaped == 'r' || escaped == '\\') {
+                chars.push_back({c, ++i + 1});
+                continue;
+            }
+        }
+        chars.push_back({value[i], i + 1});
+    }
+    if (!chars.empty() && chars[0].c == QLatin1Char('"')) {
+        for (size_t k = 1; k < chars.size(); ++k) {
+            if (chars[k].c == QLatin1Char('\\'))
+                ++k;
+            else if (chars[k].c == QLatin1Char('"'))
+                return chars[k].rawEnd;
+        }
+        return value.size();
+    }
+    for (size_t k = 0; k < chars.size(); ++k) {
+        if (chars[k].c == QLatin1Char(' '))
+            return k == 0 ? 0 : chars[k - 1].rawEnd;
+    }
+    return value.size();
+}
+
 }  // namespace
+
+QByteArray relocatedDesktopEntry(const QByteArray &text, const QString &executable)
+{
+    const QString program = desktopExecArgument(executable);
+    QStringList lines = QString::fromUtf8(text).split(QLatin1Char('\n'));
+    for (QString &line : lines) {
+        if (!line.startsWith(QLatin1String("Exec=")))
+            continue;
+        const QString value = line.mid(5);
+        line = QStringLiteral("Exec=") + program + value.mid(programEnd(value));
+    }
+    return lines.join(QLatin1Char('\n')).toUtf8();
+}
+
+Result<void> relocateDesktopEntry(const QString &treePath, const QString &installPath)
+{
+    const fs::path entryPath = toPath(treePath) / kDesktopEntryPath;
+    if (!isRegularFile(entryPath))
+        return {};
+    QFile entry(fromPath(entryPath));
+    if (!entry.open(QIODevice::ReadOnly))
+        return UpdateError::extractFailed(QStringLiteral("cannot read ") + entry.fileName());
+    const QByteArray text =
+        relocatedDesktopEntry(entry.readAll(), installPath + QLatin1Char('/') + QLatin1String(kBinaryPath));
+    QSaveFile file(entry.fileName());
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
+        return UpdateError::extractFailed(QStringLiteral("cannot write ") + file.fileName());
+    return {};
+}
 
 QString fileNameSafeVersion(const QString &version)
 {

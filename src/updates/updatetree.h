@@ -48,6 +48,18 @@ struct InstallPrefix {
 };
 Result<InstallPrefix> qualifyInstallPrefix(const QString &executablePath);
 
+// The tree's desktop entry names the tree's binary in its Exec= lines; a packed tree still names
+// the folder it was packed from.
+inline constexpr char kDesktopEntryPath[] = "share/applications/com.dev.ParlendoAi.desktop";
+
+// The entry's text with the program of every Exec= line (its first argument, quoted or not)
+// replaced by `executable`; the arguments after it and every other line stay as they are.
+QByteArray relocatedDesktopEntry(const QByteArray &text, const QString &executable);
+
+// Makes the desktop entry of the tree at `treePath` name <installPath>/bin/parlendoai, where the
+// tree is going to live. A tree without an entry (or with a link in its place) is left alone.
+Result<void> relocateDesktopEntry(const QString &treePath, const QString &installPath);
+
 // A version text as it may appear in a file name: every "/" and NUL becomes "_".
 QString fileNameSafeVersion(const QString &version);
 }  // namespace UpdateTree

@@ -56,6 +56,7 @@ TEST_F(ReleaseToolTest, APackedTreePassesTheAppsOwnChecks)
                                                            "1.4.0",
                                                            {},
                                                            [] { return false; },
+                                                           {},
                                                            {}});
     ASSERT_TRUE(prepared) << prepared.error().logText().toStdString();
     EXPECT_EQ(treeListing(prepared->appPath), treeListing(path("stage/ParlendoAi")));

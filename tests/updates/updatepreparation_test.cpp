@@ -42,7 +42,8 @@ protected:
     Result<PreparedUpdate> prepareSigned(const QString &zip, const QByteArray &signature, UnpackLimits limits = {},
                                          std::function<bool()> cancelled = {})
     {
-        UpdatePreparation job{zip, signature, keys.publicKey, parent, "1.2.0", limits, std::move(cancelled), {}};
+        UpdatePreparation job{
+            zip, signature, keys.publicKey, parent, "1.2.0", limits, std::move(cancelled), installPath, {}};
         return prepareUpdate(job);
     }
     QStringList leftInParent() const
@@ -60,6 +61,7 @@ protected:
     QTemporaryDir m_home;
     TestKeys keys;
     QString parent;
+    QString installPath;
 };
 
 TEST_F(PreparationTest, AVerifiedArchiveIsUnpackedBesideTheInstalledTree)
@@ -228,6 +230,52 @@ TEST_F(PreparationTest, AnArchiveOfAnotherVersionIsRefused)
     ASSERT_FALSE(prepared);
     EXPECT_EQ(prepared.error().message, "安全验证失败: 版本不匹配: 期望 1.2.0，实际 1.1.0");
     EXPECT_TRUE(leftInParent().isEmpty());
+}
+
+TEST_F(PreparationTest, ThePackedDesktopEntryNamesTheBinaryWhereTheTreeWillLive)
+{
+    const QByteArray packed = "[Desktop Entry]\nType=Application\nName=ParlendoAi\n"
+                              "Exec=/home/packer/stage/ParlendoAi/bin/parlendoai\n"
+                              "X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input\n";
+    const QList<ZipEntry> entries =
+        appTreeEntries("app", "1.2.0") + QList{ZipEntry::file(QStringLiteral("app/") + UpdateTree::kDesktopEntryPath, packed)};
+    installPath = parent + "/Parlendo Ai";
+    Result<PreparedUpdate> prepared = prepare(entries);
+    ASSERT_TRUE(prepared) << prepared.error().logText().toStdString();
+    EXPECT_EQ(readFile(prepared->appPath + "/" + UpdateTree::kDesktopEntryPath),
+              "[Desktop Entry]\nType=Application\nName=ParlendoAi\nExec=\"" + installPath.toUtf8()
+                  + "/bin/parlendoai\"\nX-KDE-Wayland-Interfaces=org_kde_kwin_fake_input\n");
+
+    // A tree without an entry stays without one.
+    prepared = prepare(appTreeEntries("app", "1.2.0"));
+    ASSERT_TRUE(prepared) << prepared.error().logText().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(prepared->appPath + "/share/applications"));
+}
+
+TEST(DesktopEntryRelocation, OnlyTheProgramOfEachExecLineChanges)
+{
+    const struct {
+        const char *name;
+        QByteArray exec;
+        QByteArray relocated;
+    } cases[] = {
+        {"a bare path", "Exec=/stage/bin/parlendoai", "Exec=/opt/Parlendo/bin/parlendoai"},
+        {"arguments after it", "Exec=/stage/bin/parlendoai --toggle %U", "Exec=/opt/Parlendo/bin/parlendoai --toggle %U"},
+        {"a quoted path with a blank", "Exec=\"/st age/bin/parlendoai\" --toggle",
+         "Exec=/opt/Parlendo/bin/parlendoai --toggle"},
+        {"an escaped quote inside the quotes", "Exec=\"/st\\\\\"age/bin/parlendoai\" -x",
+         "Exec=/opt/Parlendo/bin/parlendoai -x"},
+        {"an unclosed quote", "Exec=\"/stage/bin/parlendoai -x", "Exec=/opt/Parlendo/bin/parlendoai"},
+        {"another key", "TryExecute=/stage", "TryExecute=/stage"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray text = "[Desktop Entry]\n" + c.exec + "\n[Desktop Action toggle]\n" + c.exec + "\n";
+        EXPECT_EQ(UpdateTree::relocatedDesktopEntry(text, "/opt/Parlendo/bin/parlendoai"),
+                  "[Desktop Entry]\n" + c.relocated + "\n[Desktop Action toggle]\n" + c.relocated + "\n");
+    }
+    EXPECT_EQ(UpdateTree::relocatedDesktopEntry("Exec=/stage/bin/parlendoai %f\n", "/my apps/50% off/bin/parlendoai"),
+              "Exec=\"/my apps/50%% off/bin/parlendoai\" %f\n");
 }
 
 TEST_F(PreparationTest, ACancelStopsTheUnpackAtTheNextEntry)
