@@ -214,17 +214,27 @@ void AppUpdateChecker::onCheckData(QNetworkReply *reply)
     const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
     const qint64 announced = length.isValid() ? length.toLongLong() : 0;
     const QByteArray chunk = reply->readAll();
-    if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200)
-        return;  // what another status carries is never read
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status != 200) {
+        // What another status carries is never read; a redirect's body is Qt's to skip.
+        if (status < 300 || status >= 400)
+            stopCheck(reply);
+        return;
+    }
     m_checkBody += chunk;
     if (m_checkBody.size() <= kMaxCheckAnswerBytes && announced <= kMaxCheckAnswerBytes)
         return;
     // A hostile or broken server must not make the app hold an answer of any size.
+    stopCheck(reply);
+    printLine(QStringLiteral("[ParlendoAi] 检查更新失败: 应答超过 %1 字节").arg(kMaxCheckAnswerBytes));
+}
+
+void AppUpdateChecker::stopCheck(QNetworkReply *reply)
+{
     reply->disconnect(this);
     reply->abort();
     reply->deleteLater();
     m_checkBody.clear();
-    printLine(QStringLiteral("[ParlendoAi] 检查更新失败: 应答超过 %1 字节").arg(kMaxCheckAnswerBytes));
     endCheck();
 }
 

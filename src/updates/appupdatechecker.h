@@ -159,6 +159,7 @@ private:
     void setIsChecking(bool value);
     void onCheckData(QNetworkReply *reply);
     void onCheckFinished(QNetworkReply *reply);
+    void stopCheck(QNetworkReply *reply);
     void endCheck();
     void applyCheckResponse(const struct CheckUpdateResponse &response);
     QUrl resolveDownloadURL(const QString &text) const;
