@@ -1,7 +1,7 @@
 // The storage sheet, the appearance page and the hotkey page (also with a Wayland session's
 // hotkey notice, the toggle command where no key source answers, and what a desktop bound) on a
-// real X server (Xvfb): screenshots for a person to look at (PARLENDO_SCREENSHOT_DIR), a key chosen
-// on the page reaching the real key monitors, and the copied command reaching other X clients.
+// real X server (Xvfb), compared with reference images, each also in every standard look; a key
+// chosen on the page reaching the real key monitors, and the copied command reaching other X clients.
 #include "core/log.h"
 #include "pagewindow.h"
 #include "platform/clipboard/linux/qtclipboard.h"
@@ -9,8 +9,11 @@
 #include "preferences/appearancepagemodel.h"
 #include "preferences/hotkeypagemodel.h"
 #include "quickitems.h"
+#include "referenceimage.h"
+#include "screenshotlooks.h"
 #include "settings/localization.h"
 #include "settingssession.h"
+#include "settledshot.h"
 
 #include <QDir>
 #include <QProcess>
@@ -30,14 +33,24 @@ namespace {
 
 constexpr int kWaitMs = 10000;
 
+// Compares the window, on the main window's background, with the reference of that name.
 void save(PageWindow &window, const QString &name)
 {
-    QTest::qWait(300);  // let animations settle and the scene graph draw
-    const QImage shot = window.window().grabWindow();
-    ASSERT_FALSE(shot.isNull());
-    const QString dir = QStringLiteral(PARLENDO_SCREENSHOT_DIR);
-    ASSERT_TRUE(QDir().mkpath(dir));
-    EXPECT_TRUE(shot.save(QDir(dir).filePath(name + QStringLiteral(".png"))));
+    window.window().setColor(
+        test::windowBackground(window.theme().darkAppearance() ? AppearanceMode::dark : AppearanceMode::light));
+    test::expectMatchesReference(test::settledShot(window.window()), name);
+}
+
+AppInterfaceLanguage interfaceLanguageOf(AppSupportedLocale locale)
+{
+    switch (locale) {
+    case AppSupportedLocale::zhHans:
+        return AppInterfaceLanguage::simplifiedChinese;
+    case AppSupportedLocale::de:
+        return AppInterfaceLanguage::german;
+    default:
+        return AppInterfaceLanguage::english;
+    }
 }
 
 // True once the spy heard its signal, also when that happened before the wait.
@@ -241,6 +254,51 @@ TEST(HotkeyPageOnX11, WhatTheDesktopBound)
         const QString carrier = QLatin1String(c.carrier);
         shootHotkeyPage(describeSessionWith(c.family, DesktopRoad::hotkey, {carrier, {}}),
                         {carrier, {}, {QLatin1String(c.trigger)}}, QStringLiteral("hotkey-bound-%1-").arg(carrier));
+    }
+}
+
+// Each view in the standard looks: the pages at the page sizes of the main window, the sheet at
+// its own size.
+TEST(PreferenceViewsOnX11, InEachStandardLook)
+{
+    for (const test::Look &look : test::standardLooks()) {
+        SCOPED_TRACE(look.name.toStdString());
+        StorageEnv env;
+        env.settings.setInterfaceLanguage(interfaceLanguageOf(look.locale));
+        env.settings.setAppearance(look.appearance);
+        {
+            AppearancePageModel model(env.settings);
+            PageWindow window(env, look.locale, look.size);
+            ASSERT_EQ(window.loadOver(QStringLiteral("AppearancePage.qml"), &model).toStdString(), "");
+            show(window);
+            save(window, QStringLiteral("appearance-") + look.name);
+        }
+        {
+            SettingsSession session(env.settings);
+            HotkeyPageModel model(env.settings, session.controller, session.desktopRoads, session.keyBinding);
+            PageWindow window(env, look.locale, look.size);
+            ASSERT_EQ(window.loadOver(QStringLiteral("HotkeyPage.qml"), &model).toStdString(), "");
+            show(window);
+            save(window, QStringLiteral("hotkey-") + look.name);
+        }
+    }
+}
+
+TEST(StorageSheetOnX11, InEachStandardLook)
+{
+    for (const test::Look &look : test::standardLooks()) {
+        SCOPED_TRACE(look.name.toStdString());
+        StorageEnv env;
+        env.settings.setInterfaceLanguage(interfaceLanguageOf(look.locale));
+        env.settings.setAppearance(look.appearance);
+        env.settings.setCorrectionModelId(QStringLiteral("qwen2.5-1.5b-q4"));
+        fillModelFolders();
+        PageWindow window(env, look.locale, {520, 560});
+        QSignalSpy measured(&env.job, &StorageJob::measurementFinished);
+        ASSERT_TRUE(loadSheet(window));
+        show(window);
+        ASSERT_TRUE(heard(measured));
+        save(window, QStringLiteral("storage-") + look.name);
     }
 }
 
