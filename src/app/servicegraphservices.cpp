@@ -40,6 +40,7 @@
 #include "recognition/sensevoiceservice.h"
 #include "recognition/speechmodeldownloader.h"
 #include "services/servicegraph.h"
+#include "session/capture/soundinputgrants.h"
 #include "session/context/appnotifier.h"
 #include "session/voiceinputsessioncontroller.h"
 #include "settings/asrsettings.h"
@@ -113,7 +114,7 @@ public:
           m_translator(m_translatorController),
           m_onboardingHost(m_graph.controller(), m_graph.warmups()),
           m_onboarding(OnboardingModel::Services{
-              m_graph.settings(), m_graph.scheduler(), *m_graph.backends().grants, *m_graph.backends().accessibility,
+              m_graph.settings(), m_graph.scheduler(), m_microphoneGrants, *m_graph.backends().accessibility,
               m_onboardingHost, m_graph.senseVoice(), SenseVoiceDownloader::shared(), GGUFModelDownloader::shared(),
               m_desktopRoads})
     {
@@ -167,7 +168,7 @@ public:
     {
         if (!m_dashboard)
             m_dashboard = std::make_unique<DashboardComposition>(DashboardComposition::Inputs{
-                m_graph.controller(), *m_graph.backends().accessibility, m_desktopRoads, *m_graph.backends().grants,
+                m_graph.controller(), *m_graph.backends().accessibility, m_desktopRoads, m_microphoneGrants,
                 historyList(), m_graph.usageMetrics(), updateChecker(), m_graph.scheduler()});
         return &m_dashboard->page();
     }
@@ -271,7 +272,7 @@ private:
         const QString version = QCoreApplication::applicationVersion();
         return new SettingsView(
             SettingsView::Services{m_graph.settings(), m_graph.defaults(), m_graph.audioDevices(),
-                                   *m_graph.backends().grants, *m_graph.backends().accessibility, m_desktopRoads,
+                                   m_microphoneGrants, *m_graph.backends().accessibility, m_desktopRoads,
                                    m_settingsPrivacy, m_graph.scheduler(), reloadModels(),
                                    [this] { m_translator.updateHotkey(); },
                                    [&controller](const QString &line) {
@@ -323,6 +324,9 @@ private:
     ShellHooks m_shell;
     AppUpdates m_updates{{m_graph.scheduler(), m_graph.settings(), m_graph.defaults(), m_localizer}, updateOptions()};
     ControllerOnboardingHost m_onboardingHost;
+    // What the permission views show; the session keeps the stand-in grants, so a sound server
+    // that comes up after launch still finds the hotkeys installed.
+    SoundInputGrants m_microphoneGrants{*m_graph.backends().audio};
     OnboardingModel m_onboarding;
     std::unique_ptr<DashboardComposition> m_dashboard;
     // The models pages' downloads, which outlive every page.

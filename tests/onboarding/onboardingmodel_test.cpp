@@ -125,20 +125,6 @@ TEST_F(OnboardingModelTest, SkipShowsOnlyOnPermissionsWhileNeitherIsGranted)
     }
 }
 
-// The desktop answers the microphone as authorised, so here the skip button never shows.
-TEST_F(OnboardingModelTest, DesktopMicrophoneGrantHidesTheSkipButton)
-{
-    StandInPermissionGrants desktop;
-    rig.settings.setOnboardingLastStep(OnboardingModel::permissions);
-    OnboardingModel model(OnboardingModel::Services{rig.settings, rig.scheduler, desktop, rig.accessibility, rig.host,
-                                                    rig.senseVoiceEngine, rig.senseVoiceDownloader,
-                                                    rig.correctionDownloader, rig.desktopRoads});
-    model.viewAppeared();
-    rig.answerTrust(false);
-    EXPECT_TRUE(model.micGranted());
-    EXPECT_FALSE(model.showsSkipButton());
-}
-
 TEST_F(OnboardingModelTest, NextWaitsOnTheSpeechModelOnly)
 {
     OnboardingModel &model = shown();
