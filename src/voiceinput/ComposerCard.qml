@@ -7,6 +7,7 @@ import ParlendoAi.Services
 // activity line, and the controls row (level meter, status, start/stop, clear, copy, key cap).
 Item {
     id: card
+    objectName: "composerCard"
     required property var model
     readonly property color stateColor: model.stateColor
 
@@ -37,6 +38,7 @@ Item {
 
     ColumnLayout {
         id: column
+        objectName: "composerColumn"
         width: parent.width
         spacing: 0
 
@@ -116,27 +118,35 @@ Item {
                 objectName: "placeholder"
                 x: 26
                 y: 22
+                width: area.width - 52
                 spacing: 10
                 opacity: card.model.composedText.length === 0 ? 1 : 0
                 visible: opacity > 0
                 Behavior on opacity { NumberAnimation { duration: 220; easing.type: Easing.InOutQuad } }
                 Text {
+                    width: parent.width
                     text: Localizer.text("voice_input.placeholder_line1", Localizer.locale)
+                    wrapMode: Text.Wrap
                     font.family: Theme.serifFamily
                     font.pixelSize: 18
                     color: Theme.tertiaryText
                 }
-                Row {
+                // The key cap follows the hint, on a line of its own where the composer is narrow.
+                Flow {
+                    width: parent.width
                     spacing: 8
                     Text {
-                        anchors.verticalCenter: parent.verticalCenter
+                        width: Math.min(implicitWidth, parent.width)
+                        height: Math.max(implicitHeight, hintKey.height)
+                        verticalAlignment: Text.AlignVCenter
+                        wrapMode: Text.Wrap
                         text: card.model.placeholderHint
                         font.family: Theme.serifFamily
                         font.pixelSize: 15
                         color: Qt.alpha(Theme.tertiaryText, 0.6)
                     }
                     KeycapChip {
-                        anchors.verticalCenter: parent.verticalCenter
+                        id: hintKey
                         label: card.model.keyLabel
                         isPressed: card.model.isSessionActive
                         tint: card.stateColor
@@ -170,7 +180,10 @@ Item {
             Layout.topMargin: 14
             Layout.bottomMargin: 14
             spacing: 14
+            // The status gives way (cut at its end) where the card is narrow.
             RowLayout {
+                Layout.fillWidth: true
+                Layout.minimumWidth: 0
                 spacing: 12
                 PulseBars {
                     objectName: "pulseBars"
@@ -183,6 +196,9 @@ Item {
                 }
                 Text {
                     objectName: "statusLabel"
+                    Layout.fillWidth: true
+                    Layout.minimumWidth: 0
+                    elide: Text.ElideRight
                     text: card.model.statusLabel
                     font.family: Theme.roundedFamily
                     font.pixelSize: Theme.subheadline
@@ -190,7 +206,6 @@ Item {
                     color: card.model.isSessionActive ? card.stateColor : Theme.secondaryText
                 }
             }
-            Item { Layout.fillWidth: true; Layout.minimumWidth: 12 }
             RowLayout {
                 spacing: 10
                 IconButton {

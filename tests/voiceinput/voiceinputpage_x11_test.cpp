@@ -1,6 +1,7 @@
 // The voice-input and debug-log pages on a real X server (Xvfb), idle, recording, finalizing and
 // with lines, in each standard look, compared with their reference images.
 #include "pageharness.h"
+#include "quickitems.h"
 #include "referenceimage.h"
 #include "screenshotlooks.h"
 #include "settledshot.h"
@@ -88,6 +89,24 @@ TEST(VoiceInputPageOnX11, Finalizing)
                          page.mainModel.handleFinalText(QStringLiteral(u"把会议纪要整理一下发到群里。"));
                          page.mainModel.handleStateChange(QStringLiteral("Finalizing"));
                      }});
+}
+
+// At the window's smallest size, in German and French, the composer card holds its title, count,
+// composer and controls.
+TEST(VoiceInputPageOnX11, TheComposerCardHoldsItsContentAtTheSmallestSize)
+{
+    for (AppSupportedLocale locale : {AppSupportedLocale::de, AppSupportedLocale::fr}) {
+        SCOPED_TRACE(rawValue(locale).toStdString());
+        PageHarness page(test::kMinimumWindowPageSize);
+        page.localizer.setLocale(locale);
+        ASSERT_EQ(page.load(), QString());
+        page.mainModel.selectItem(SidebarItem::voiceInput);
+        page.window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&page.window));
+        QQuickItem *card = page.item("composerCard");
+        ASSERT_TRUE(card);
+        EXPECT_EQ(test::itemsOutside(card, page.item("composerColumn")).join(u'\n').toStdString(), "");
+    }
 }
 
 TEST(DebugLogPageOnX11, EmptyAndWithLines)
