@@ -113,6 +113,7 @@ void GGUFModelDownloader::start(const CorrectionModelInfo &model, ProgressCallba
     }
     m_run = std::make_shared<Run>(Run{model.id, destination, {}});
     m_run->listeners.emplace_back(std::move(onProgress), std::move(onComplete));
+    emit started(model.id);
     m_transfer = new HubFileTransfer(*m_network, *url, destination, {{}, checkGGUFMagic}, this);
     connect(m_transfer, &HubFileTransfer::progress, this, [this, run = m_run](qint64 received, qint64 total) {
         if (total < 1)

@@ -42,6 +42,10 @@ public:
     void cancel();
     bool isDownloading() const { return m_run != nullptr; }
 
+signals:
+    // A new download has begun, whoever started it (not a start that joined one).
+    void started(const QString &modelId);
+
 private:
     struct Run {
         QString modelId;

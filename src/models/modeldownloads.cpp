@@ -84,7 +84,7 @@ bool ModelDownloadGroup::finish(quint64 generation, const QString &failure)
 
 // ---- ModelDownloads ----
 
-// Whoever starts a sherpa-onnx or punctuation download (the session's model-missing alert,
+// Whoever starts a sherpa-onnx, punctuation or GGUF download (the session's model-missing alert,
 // onboarding), its group joins it at once, so every page shows it and starts no second one.
 ModelDownloads::ModelDownloads(Services services, QObject *parent) : QObject(parent), m_services(services)
 {
@@ -98,6 +98,10 @@ ModelDownloads::ModelDownloads(Services services, QObject *parent) : QObject(par
     follow(m_senseVoice, m_services.senseVoice, {});
     follow(m_paraformer, m_services.paraformer, {});
     follow(m_punctuation, m_services.punctuation, [this] { return punctuationOutcome(); });
+    connect(&m_services.gguf, &GGUFModelDownloader::started, this, [this](const QString &modelId) {
+        if (!m_correction.isDownloading())
+            joinGGUF(CorrectionModelInfo::find(modelId), m_correction.begin(modelId));
+    });
 }
 
 void ModelDownloads::bumpPresence()

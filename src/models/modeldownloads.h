@@ -68,8 +68,8 @@ private:
 // Paraformer, Qwen3-ASR and punctuation downloads, each a group with the downloader callbacks
 // bound to its generation. A page opened while a download runs, whoever started it, shows it and
 // offers no second start: adoptRunning() joins downloads started elsewhere (the session's
-// model-missing alert, onboarding). The sherpa-onnx and punctuation downloads are joined the moment
-// they begin, whoever began them.
+// model-missing alert, onboarding). The sherpa-onnx, punctuation and GGUF downloads are joined the
+// moment they begin, whoever began them.
 //
 // presenceRevision rises whenever model files may have come or gone (a finished download, a
 // deletion); bindings that test presence read it so they test again. GUI thread only; the services

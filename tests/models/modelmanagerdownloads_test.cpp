@@ -229,6 +229,30 @@ TEST_F(ModelManagerDownloadsTest, AGGUF404LeavesNoFileAndOffersDownloadAgain)
     EXPECT_EQ(action(), S("download"));
 }
 
+// Onboarding fetches the chosen correction model while the models page is open: the page shows it
+// and joins it rather than fetching the file again.
+TEST_F(ModelManagerDownloadsTest, ACorrectionDownloadOnboardingStartsShowsOnTheOpenPage)
+{
+    const QString id = S("qwen2.5-0.5b-q4");
+    const CorrectionModelInfo model = CorrectionModelInfo::find(id);
+    ASSERT_TRUE(model.ggufDownloadURL().has_value());
+    const QString file = model.ggufDownloadURL()->path();
+    hub.serveSlowBody(file, "GGUF" + QByteArray(40'000, 'g'), 2'000, 10ms);
+    rig->settings.setCorrectionBackend(CorrectionBackend::llamaCpp);
+    const auto page = rig->makePage();
+    ModelDownloadGroup &group = rig->downloads.correction();
+    bool onboardingDone = false;
+    rig->gguf.start(model, {}, [&](const Result<QString> &stored) { onboardingDone = stored.ok(); });
+    EXPECT_TRUE(group.isDownloading());
+    EXPECT_EQ(group.modelId(), id);
+    page->downloadCorrectionModel(id);
+    ASSERT_TRUE(waitUntilIdle(group));
+    EXPECT_TRUE(onboardingDone);
+    EXPECT_TRUE(group.failure().isEmpty());
+    EXPECT_TRUE(isGGUFModelDownloaded(id));
+    EXPECT_EQ(hub.requests(file).size(), 1);
+}
+
 TEST_F(ModelManagerDownloadsTest, AWhisperCancelThenRestartKeepsTheNewDownload)
 {
     const QString file = S("/tresholm/whisper.cpp/resolve/main/ggml-tiny.bin");
