@@ -590,6 +590,7 @@ void AppUpdateChecker::startPreparation()
     job.unpackParent = m_download.prefix.parent;
     job.expectedVersion = m_download.version;
     job.limits = m_options.unpackLimits;
+    job.installPath = m_download.prefix.path;
     job.log = logUpdate;
     const quint64 generation = m_generation;
     job.cancelled = [live = m_liveGeneration, generation] { return live->load() != generation; };

@@ -1,6 +1,7 @@
 // The signed download through the checker: signature file, archive, verification and unpacking on
 // a worker, phases, cancellation and the pre-checks that keep an unfit installation from asking.
 #include "updatecheckertest.h"
+#include "updates/updatetree.h"
 
 #include <QFileInfo>
 
@@ -25,6 +26,18 @@ TEST_F(DownloadTest, ASignedArchiveEndsDownloadedBesideTheInstalledTree)
     // Nothing of the download stays in the cache; the folder is the user's alone.
     EXPECT_TRUE(QDir(path("cache/updates")).isEmpty());
     EXPECT_EQ(QFileInfo(path("cache/updates")).permissions() & 0x0077, 0);
+}
+
+TEST_F(DownloadTest, TheReadyTreesDesktopEntryNamesTheInstalledBinary)
+{
+    makeChecker();
+    offer("1.2.0", appTreeEntries("ParlendoAi", "1.2.0")
+                       + QList{ZipEntry::file(QStringLiteral("ParlendoAi/") + UpdateTree::kDesktopEntryPath,
+                                              "[Desktop Entry]\nExec=/packer/ParlendoAi/bin/parlendoai\n")});
+    downloadToEnd();
+    ASSERT_TRUE(checker->phase().is(AppUpdatePhase::Kind::downloaded)) << checker->failureMessage().toStdString();
+    EXPECT_EQ(readFile(checker->phase().appPath + "/" + UpdateTree::kDesktopEntryPath),
+              "[Desktop Entry]\nExec=" + QDir(prefix).canonicalPath().toUtf8() + "/bin/parlendoai\n");
 }
 
 TEST_F(DownloadTest, TheLogNamesTheStepsInTheOrderTheyRan)

@@ -139,6 +139,9 @@ TEST_F(SelfUpdateEndToEnd, TheInstallScriptSwapsTheInstalledTreesAndTheNewBinary
         << readFile(logPath).toStdString();
     EXPECT_EQ(executableOf(busNameOwner()), QFileInfo(installed + "/bin/parlendoai").canonicalFilePath());
     EXPECT_EQ(UpdateTree::readMarker(installed)->version, "0.2.0");
+    // Its desktop entry names where it lives, not the folder it was packed from.
+    const QByteArray entry = readFile(installed + "/" + UpdateTree::kDesktopEntryPath);
+    EXPECT_TRUE(entry.contains("\nExec=" + installed.toUtf8() + "/bin/parlendoai\n")) << entry.toStdString();
 
     // Past the watch the old tree and the unpack folder are gone; only the app's tree is left.
     ASSERT_TRUE(QTest::qWaitFor(
