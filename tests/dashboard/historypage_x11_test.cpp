@@ -1,9 +1,10 @@
-// The history page on a real X server (Xvfb): screenshots in English and Chinese, scrolled so
-// that a day's header is pinned over the rows. They go to PARLENDO_SCREENSHOT_DIR for a person to
-// look at.
+// The history page on a real X server (Xvfb) in each standard look, scrolled so that a day's
+// header is pinned over the rows, compared with reference images.
 #include "historypagewindow.h"
+#include "referenceimage.h"
+#include "screenshotlooks.h"
+#include "settledshot.h"
 
-#include <QDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -31,11 +32,14 @@ void fill(HistoryPageWindow &page)
     page.add(QStringLiteral("Last year's entry on this very day."), page.at(0, 12, 0).addYears(-1));
 }
 
-class HistoryPageOnX11 : public testing::TestWithParam<AppSupportedLocale> {};
+class HistoryPageOnX11 : public testing::TestWithParam<test::Look> {};
 
 TEST_P(HistoryPageOnX11, ScrolledUnderAPinnedHeader)
 {
-    HistoryPageWindow page(GetParam());
+    const test::Look &look = GetParam();
+    HistoryPageWindow page(look.locale, look.size);
+    page.settings.setAppearance(look.appearance);
+    page.window().setColor(test::windowBackground(look.appearance));
     fill(page);
     ASSERT_EQ(page.load().toStdString(), "");
     page.window().show();
@@ -44,19 +48,13 @@ TEST_P(HistoryPageOnX11, ScrolledUnderAPinnedHeader)
     QQuickItem *list = page.item("historyList");
     ASSERT_TRUE(list);
     list->setProperty("contentY", 260);
-    QTest::qWait(200);  // let the scene graph draw the scrolled list
-    const QImage shot = page.window().grabWindow();
-    ASSERT_FALSE(shot.isNull());
-    EXPECT_EQ(shot.size(), page.window().size() * page.window().devicePixelRatio());
+    const QImage shot = test::settledShot(page.window());
     EXPECT_GT(list->property("contentY").toReal(), 0);
-
-    const QString dir = QStringLiteral(PARLENDO_SCREENSHOT_DIR);
-    ASSERT_TRUE(QDir().mkpath(dir));
-    EXPECT_TRUE(shot.save(QDir(dir).filePath(QStringLiteral("history-%1.png").arg(rawValue(GetParam())))));
+    test::expectMatchesReference(shot, QStringLiteral("history-scrolled-") + look.name);
 }
 
-INSTANTIATE_TEST_SUITE_P(Locales, HistoryPageOnX11, testing::Values(AppSupportedLocale::en, AppSupportedLocale::zhHans),
-                         [](const auto &info) { return QString(rawValue(info.param)).remove('-').toStdString(); });
+INSTANTIATE_TEST_SUITE_P(Looks, HistoryPageOnX11, testing::ValuesIn(test::standardLooks()),
+                         [](const auto &info) { return QString(info.param.name).remove('-').toStdString(); });
 
 }  // namespace
 }  // namespace parlendo
