@@ -20,12 +20,12 @@ namespace parlendo {
 // One file fetched from the hub to a destination path. The body goes to "<destination>.part"
 // beside it and is renamed over the destination only once it is complete: redirects followed
 // (at most ten, to http and https only), the final answer 2xx and no web page, a body that is
-// not empty and as long as announced, as long as and with the SHA-256 the hub states (its listing,
+// not empty and as long as announced, with the size and SHA-256 the hub states (its listing,
 // passed in the options, or the X-Linked-Size / X-Linked-Etag headers of its resolve answer), and
-// the optional content check passed. The body is written as it arrives and the reply never holds
-// more than kReadBufferSize of it, however far the network outruns the disk. Any other end removes the part file and
-// leaves an existing destination as it was. A bearer token goes to main-site addresses only, and is dropped for good
-// once a redirect leads to another host.
+// the optional content check passed. The body is written as it arrives, and the reply holds about
+// kReadBufferSize of it at most, however far the network outruns the disk. Any other end removes
+// the part file and leaves an existing destination as it was. A bearer token goes to main-site
+// addresses only, and is dropped for good once a redirect leads to another host.
 //
 // GUI thread (Qt's asynchronous network API). finished() is emitted exactly once, also for
 // cancel(); nothing follows it.
