@@ -3,6 +3,9 @@
 // PARLENDO_SCREENSHOT_DIR), and of the permissions with the roads a Wayland session lacks; the wave
 // moving while recording, and nothing animating in Idle.
 #include "dashboardpagewindow.h"
+#include "referenceimage.h"
+#include "screenshotlooks.h"
+#include "settledshot.h"
 #include "settings/dailycounts.h"
 
 #include <QDeadlineTimer>
@@ -134,6 +137,24 @@ INSTANTIATE_TEST_SUITE_P(LongLanguages, DashboardFitsOnX11,
                                          Fit{AppSupportedLocale::de, kPageAtDefault, "de_default"},
                                          Fit{AppSupportedLocale::fr, kPageAtDefault, "fr_default"}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// The whole page at rest, idle with a filled history, in each standard look.
+TEST(DashboardLooks, IdleWithAFilledHistory)
+{
+    for (const test::Look &look : test::standardLooks()) {
+        SCOPED_TRACE(look.name.toStdString());
+        DashboardPageWindow page(look.locale, look.size);
+        page.settings.setAppearance(look.appearance);
+        page.window().setColor(test::windowBackground(look.appearance));
+        fill(page);
+        page.page.appear();
+        page.answerTrust(true);
+        ASSERT_EQ(page.load().toStdString(), "");
+        page.window().show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&page.window()));
+        test::expectMatchesReference(test::settledShot(page.window()), QStringLiteral("dashboard-") + look.name);
+    }
+}
 
 QImage waveArea(DashboardPageWindow &page)
 {
