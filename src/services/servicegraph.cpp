@@ -3,6 +3,7 @@
 #include "core/log.h"
 #include "core/paths.h"
 #include "correction/correctionbackendfactory.h"
+#include "correction/mlxbackendfallback.h"
 #include "correction/modelwarmupmanager.h"
 #include "correction/scenecache.h"
 #include "correction/scenedetector.h"
@@ -192,6 +193,10 @@ void ServiceGraph::start()
     connect(&stored, &ASRSettings::hubAccessTokenChanged, this,
             [&stored] { setHubAccessTokenSetting(stored.hubAccessToken()); });
     Qwen3ASRService::migrateModelCache(legacyQwen3ASRFolder());
+    if (const std::optional<MlxFallbackNote> note = fallBackFromUnavailableMlx(stored, *m_backends.mlx)) {
+        printLine(QStringLiteral("[ParlendoAi][Correction] MLX 无法在此运行，纠错后端改为 llama.cpp"));
+        m_backends.speechModelAlert->open({note->title, note->message, note->button}, [] {});
+    }
     // A probe outliving its graph would overwrite the host a later graph's probe chose.
     resolveHubHost(ModelHubHostProbe::kDefaultTimeoutMs, this);
 }

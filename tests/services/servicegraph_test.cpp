@@ -177,6 +177,39 @@ TEST_F(HubTokenTest, StoredTokenReachesTheMainSiteAfterARestart)
     EXPECT_EQ(authorizationSent(), QByteArray()) << "HF_TOKEN set empty means no token";
 }
 
+// Where mlx cannot run, an MLX correction back end kept from elsewhere becomes llama.cpp, told once.
+TEST_F(GraphTest, AStoredMlxBackEndBecomesLlamaWithANoteOnce)
+{
+    struct Case {
+        const char *name;
+        CorrectionBackend stored;
+        bool mlxRuns;
+        CorrectionBackend after;
+        int notes;
+    };
+    const Case cases[] = {
+        {"mlx where it cannot run", CorrectionBackend::appleMlx, false, CorrectionBackend::llamaCpp, 1},
+        {"mlx where it runs", CorrectionBackend::appleMlx, true, CorrectionBackend::appleMlx, 0},
+        {"llama", CorrectionBackend::llamaCpp, false, CorrectionBackend::llamaCpp, 0},
+        {"off", CorrectionBackend::disabled, false, CorrectionBackend::disabled, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int start = 0; start < 2; ++start) {  // the second is the next launch
+            auto alert = std::make_unique<CountingSpeechModelAlert>();
+            CountingSpeechModelAlert &notes = *alert;
+            build(std::make_unique<CountingModelMissingAlert>(), std::move(alert));
+            static_cast<FakeMLXRuntime &>(*graph->backends().mlx).available = c.mlxRuns;
+            if (start == 0)
+                graph->settings().setCorrectionBackend(c.stored);
+            graph->start();
+            EXPECT_EQ(graph->settings().correctionBackend(), c.after);
+            EXPECT_EQ(notes.shown, start == 0 ? c.notes : 0);
+            static_cast<JsonFileDefaultsStore &>(graph->defaults()).flush();
+        }
+    }
+}
+
 TEST_F(GraphTest, StartNamesTheDesktopSessionInOneLine)
 {
     build();

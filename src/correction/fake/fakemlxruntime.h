@@ -20,7 +20,9 @@ public:
         MLXGenerateParameters parameters;
     };
 
-    bool isAvailable() const override { return true; }
+    bool available = true;  // false: a machine where mlx cannot run
+
+    bool isAvailable() const override { return available; }
     qint64 cacheLimit() const override { return m_cacheLimit; }
     void setCacheLimit(qint64 bytes) override { m_cacheLimit = bytes; }
     void clearCache() override { ++m_clearCacheCount; }
