@@ -1,12 +1,15 @@
-// The models page on a real X server (Xvfb): screenshots of each engine chosen, the Whisper table
-// with its warning and a running download, and the correction section under each back end, for a
-// person to look at (PARLENDO_SCREENSHOT_DIR); and the disabled punctuation switch's tooltip.
+// The models page on a real X server (Xvfb), compared with reference images: each engine chosen,
+// the Whisper table with its warning and a running download, the correction section under each
+// back end, and the page in each standard look; and the disabled punctuation switch's tooltip.
 #include "app/qmlservices.h"
 #include "modelmanagertestenv.h"
-#include "quickitems.h"
 #include "models/modelmanagerrules.h"
+#include "quickitems.h"
+#include "referenceimage.h"
+#include "screenshotlooks.h"
 #include "settings/localization.h"
 #include "settings/localizer.h"
+#include "settledshot.h"
 
 #include <QDir>
 #include <QQmlComponent>
@@ -86,12 +89,8 @@ protected:
     }
     void shoot(const QString &name)
     {
-        QTest::qWait(150);  // let the scene graph draw the last change
-        const QImage shot = m_window->grabWindow();
-        ASSERT_FALSE(shot.isNull());
-        const QString dir = QStringLiteral(PARLENDO_SCREENSHOT_DIR);
-        ASSERT_TRUE(QDir().mkpath(dir));
-        EXPECT_TRUE(shot.save(QDir(dir).filePath(name + S(".png"))));
+        m_window->setColor(test::windowBackground(rig->settings.appearance()));
+        test::expectMatchesReference(test::settledShot(*m_window), name);
     }
 
     std::unique_ptr<Localizer> m_localizer;
@@ -231,6 +230,18 @@ TEST_F(ModelsPageOnX11, EngineCardsHoldTheirContentInLongLanguagesAndNarrowWindo
         QQuickItem *column = item("modelsScroller")->property("contentItem").value<QQuickItem *>();
         EXPECT_EQ(itemsOutside(m_item, column, Reach::sideways).join(u'\n').toStdString(), "");
         shoot(S("models-fit-") + S(c.name));
+    }
+}
+
+TEST_F(ModelsPageOnX11, InEachStandardLook)
+{
+    for (const test::Look &look : test::standardLooks()) {
+        SCOPED_TRACE(look.name.toStdString());
+        rig->settings.setInterfaceLanguage(look.language);
+        rig->settings.setAppearance(look.appearance);
+        closePage();
+        ASSERT_EQ(load(false, look.locale, look.size).toStdString(), "");
+        shoot(S("models-") + look.name);
     }
 }
 

@@ -24,6 +24,7 @@ struct Look {
     AppSupportedLocale locale;
     AppearanceMode appearance;
     QSize size;
+    AppInterfaceLanguage language;  // the setting that picks `locale`
 };
 
 // `defaultSize` is the view's size at the default window size; `smallest` its size in the
@@ -32,11 +33,16 @@ inline std::vector<Look> standardLooks(QSize defaultSize = kDefaultWindowPageSiz
                                        QSize smallest = kMinimumWindowPageSize)
 {
     return {
-        {QStringLiteral("en-light"), AppSupportedLocale::en, AppearanceMode::light, defaultSize},
-        {QStringLiteral("en-dark"), AppSupportedLocale::en, AppearanceMode::dark, defaultSize},
-        {QStringLiteral("zh-light"), AppSupportedLocale::zhHans, AppearanceMode::light, defaultSize},
-        {QStringLiteral("zh-dark"), AppSupportedLocale::zhHans, AppearanceMode::dark, defaultSize},
-        {QStringLiteral("de-smallest"), AppSupportedLocale::de, AppearanceMode::light, smallest},
+        {QStringLiteral("en-light"), AppSupportedLocale::en, AppearanceMode::light, defaultSize,
+         AppInterfaceLanguage::english},
+        {QStringLiteral("en-dark"), AppSupportedLocale::en, AppearanceMode::dark, defaultSize,
+         AppInterfaceLanguage::english},
+        {QStringLiteral("zh-light"), AppSupportedLocale::zhHans, AppearanceMode::light, defaultSize,
+         AppInterfaceLanguage::simplifiedChinese},
+        {QStringLiteral("zh-dark"), AppSupportedLocale::zhHans, AppearanceMode::dark, defaultSize,
+         AppInterfaceLanguage::simplifiedChinese},
+        {QStringLiteral("de-smallest"), AppSupportedLocale::de, AppearanceMode::light, smallest,
+         AppInterfaceLanguage::german},
     };
 }
 
