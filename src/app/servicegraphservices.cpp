@@ -52,6 +52,7 @@
 #include "translator/translatorpanelcontroller.h"
 #include "translator/translatorqml.h"
 #include "translator/translatorservice.h"
+#include "ui/qtaccessibilityguide.h"
 #include "voiceinput/voiceinputsession.h"
 
 #include <QCoreApplication>
@@ -124,6 +125,8 @@ public:
         QObject::connect(&m_graph.settings(), &ASRSettings::interfaceLanguageChanged, &m_localizer,
                          [this] { m_localizer.setLocale(resolvedLocale(m_graph.settings().interfaceLanguage())); });
         watchChosenHotkeys(m_graph.settings(), *m_graph.backends().keys);
+        if (auto *guide = dynamic_cast<QtAccessibilityGuide *>(m_graph.backends().accessibilityGuide.get()))
+            guide->useTheme(&m_colors);
         // The status views' one roads model speaks the interface language.
         m_desktopRoads.setLocale(m_localizer.locale());
         QObject::connect(&m_localizer, &Localizer::localeChanged, &m_desktopRoads,

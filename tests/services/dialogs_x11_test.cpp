@@ -6,11 +6,14 @@
 #include "recognition/speechmodeldownloader.h"
 #include "session/context/appnotifier.h"
 #include "platform/accessibility/fake/fakeaccessibility.h"
+#include "referenceimage.h"
+#include "settings/themecolors.h"
 #include "ui/qtaccessibilityguide.h"
 #include "ui/qtmodelmissingalert.h"
 #include "ui/qtspeechmodelalert.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -18,15 +21,15 @@
 namespace parlendo::test {
 namespace {
 
-// The button with `text` of the one message box on screen, once it is shown.
+// The button with `text` of the one dialog on screen, once it is shown.
 QPushButton *shownButton(const QString &text)
 {
     QPushButton *found = nullptr;
     (void)QTest::qWaitFor(
         [&] {
             for (QWidget *window : QApplication::topLevelWidgets()) {
-                if (auto *box = qobject_cast<QMessageBox *>(window); box && box->isVisible()) {
-                    for (QPushButton *button : box->findChildren<QPushButton *>()) {
+                if (window->isVisible()) {
+                    for (QPushButton *button : window->findChildren<QPushButton *>()) {
                         if (button->text() == text)
                             found = button;
                     }
@@ -105,6 +108,54 @@ TEST(ReplacedAlertTest, ASecondAlertAnswersTheFirstCallerBeforeItShows)
         QCoreApplication::processEvents();
         EXPECT_EQ(first, QStringList{kind.dismissal}) << "the first caller hears once";
         EXPECT_EQ(second, QStringList{kind.acceptance});
+    }
+}
+
+// The panel says what its button does, switching the desktop's accessibility on, and draws with
+// the app's theme in either appearance.
+TEST_F(GraphTest, TheAccessibilityGuidePanelOffersToSwitchAccessibilityOnInTheAppsTheme)
+{
+    build();
+    ASRSettings &settings = graph->settings();
+    ThemeColors colors(settings);
+    struct Case {
+        const char *locale;
+        AppearanceMode appearance;
+        const char *button;
+    };
+    const Case cases[] = {
+        {"en", AppearanceMode::light, "Turn On Accessibility"},
+        {"en", AppearanceMode::dark, "Turn On Accessibility"},
+        {"zh-Hans", AppearanceMode::light, "开启辅助功能"},
+        {"zh-Hans", AppearanceMode::dark, "开启辅助功能"},
+    };
+    for (const Case &c : cases) {
+        const QString name = QStringLiteral("accessibility-guide-%1-%2")
+                                 .arg(QLatin1String(c.locale),
+                                      c.appearance == AppearanceMode::dark ? QStringLiteral("dark")
+                                                                           : QStringLiteral("light"));
+        SCOPED_TRACE(name.toStdString());
+        settings.setAppearance(c.appearance);
+        FakeAccessibility accessibility;
+        QtAccessibilityGuide guide(accessibility);
+        guide.useTheme(&colors);
+        guide.setLocaleIdentifier(QString::fromLatin1(c.locale));
+        guide.showPanel(QRect(400, 200, 32, 32));
+        QPushButton *button = shownButton(QString::fromUtf8(c.button));
+        ASSERT_NE(button, nullptr);
+        QWidget *panel = button->window();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
+        for (QLabel *label : panel->findChildren<QLabel *>())
+            EXPECT_FALSE(label->text().contains(QStringLiteral("system settings"))) << qPrintable(label->text());
+        test::expectMatchesReference(panel->grab().toImage(), name);
+
+        button->click();
+        EXPECT_EQ(accessibility.enableRequests(), 1);
+        EXPECT_FALSE(button->isEnabled());
+        auto *status = panel->findChild<QLabel *>(QStringLiteral("status"));
+        ASSERT_NE(status, nullptr);
+        EXPECT_TRUE(status->isVisible());
+        guide.closePanel();
     }
 }
 
