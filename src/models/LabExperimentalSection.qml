@@ -161,6 +161,7 @@ ColumnLayout {
             ScrollView {
                 Layout.fillWidth: true
                 Layout.preferredHeight: Math.min(200, Math.max(100, editor.implicitHeight))
+                contentWidth: availableWidth  // the editor wraps to the view's width
                 TextArea {
                     id: editor
                     objectName: "customPromptEditor"
