@@ -9,6 +9,7 @@
 #include "updates/updateviewmodel.h"
 #include "updates/whatsnewmodel.h"
 
+#include <QAccessible>
 #include <QElapsedTimer>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -282,6 +283,24 @@ TEST_F(ViewTest, ContinueStoresTheReleaseAndAsksToClose)
     EXPECT_EQ(store.object(WhatsNewRelease::kLastShownKey), QVariant("1.0.1"));
     EXPECT_EQ(dismissed.count(), 1);
     EXPECT_FALSE(WhatsNewRelease::hasReleaseToShow(store));
+    m_objects.clear();
+}
+
+// A screen reader presses the button through its accessibility action; that press reported
+// success and did nothing.
+TEST_F(ViewTest, ContinuePressedByAScreenReaderActsLikeAClick)
+{
+    WhatsNewModel model(store, localizer);
+    QSignalSpy dismissed(&model, &WhatsNewModel::dismissRequested);
+    QQuickItem *sheet = load("WhatsNewSheet.qml", &model);
+    ASSERT_TRUE(sheet);
+    QAccessibleInterface *button = QAccessible::queryAccessibleInterface(item(sheet, "continue"));
+    ASSERT_TRUE(button && button->actionInterface());
+    EXPECT_EQ(button->role(), QAccessible::Button);
+    EXPECT_EQ(button->text(QAccessible::Name), model.continueText());
+    button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(store.object(WhatsNewRelease::kLastShownKey), QVariant("1.0.1"));
+    EXPECT_EQ(dismissed.count(), 1);
     m_objects.clear();
 }
 
