@@ -55,6 +55,7 @@ TEST(OnboardingE2E, AccessibilityCardTurnsDoneWhenTheSwitchGoesOnWithoutAClick)
     ASSERT_TRUE(app.start());
     ASSERT_TRUE(app.waitShowing(QStringLiteral("heading"), QStringLiteral("Permissions")));
     ASSERT_TRUE(app.waitShowing(QStringLiteral("push button"), QStringLiteral("Grant")));
+    // The sound server's microphone counts as granted: no skip.
     EXPECT_FALSE(app.isShowing(QStringLiteral("push button"), QStringLiteral("Skip for now")));
 
     ASSERT_TRUE(test::setAccessibilityEnabled(true));
