@@ -96,7 +96,9 @@ struct FakeEngineSettings final : LocalEngineSettings {
 // "indicator: …"; standard output in `printed`.
 class DispatchHarness : public ::testing::Test, protected SessionDoubles {
 protected:
-    DispatchHarness()
+    // `senseVoiceEngine`: a real engine in place of the double; it must outlive the harness's use.
+    explicit DispatchHarness(LocalSpeechEngine *senseVoiceEngine = nullptr)
+        : m_senseVoiceEngine(senseVoiceEngine ? senseVoiceEngine : &senseVoice)
     {
         setPrintSink([this](const QString &line) { printed << line; });
         controller.onStateChanged = [this](const QString &s) { events << QStringLiteral("state: ") + s; };
@@ -150,6 +152,7 @@ protected:
     FakeModelMissingAlert alert;
     FakeWhisperTranscriber whisper;
     FakeSpeechEngine senseVoice;
+    LocalSpeechEngine *m_senseVoiceEngine;
     FakeSpeechEngine paraformer;
     FakeQwen3Transcriber qwen3;
     QStringList downloadsStarted;
@@ -157,7 +160,7 @@ protected:
     std::function<void(const Result<void> &)> downloadComplete;
     // The real dispatch, in place of the double of the same name.
     LocalEngineDispatch dispatch{LocalEngineServices{engineSettings, scheduler, audio, indicators, alert, notifier,
-                                                     systemRecognizer, whisper, senseVoice, paraformer, qwen3,
+                                                     systemRecognizer, whisper, *m_senseVoiceEngine, paraformer, qwen3,
                                                      [this](auto progress, auto, auto complete) {
                                                          downloadsStarted << QStringLiteral("SenseVoice");
                                                          downloadProgress = progress;
