@@ -681,9 +681,9 @@ Result<QStringList> AppUpdateChecker::installArguments()
         return UpdateError::install(QStringLiteral("无法写入安装脚本: ") + m_options.updatesDir);
     if (Result<void> written = SelfInstall::writeScript(script); !written)
         return UpdateError::install(QStringLiteral("无法写入安装脚本: ") + written.error().detail);
-    return SelfInstall::scriptArguments(
-        script, QCoreApplication::applicationPid(), unpack, source, prefix->path,
-        QDir(m_options.updatesDir).filePath(QString::fromLatin1(SelfInstall::kLogName)), refusedInstallPath());
+    return SelfInstall::scriptArguments(script, QCoreApplication::applicationPid(), unpack, source, prefix->path,
+                                        QDir(m_options.updatesDir).filePath(QString::fromLatin1(SelfInstall::kLogName)),
+                                        refusedInstallPath());
 }
 
 void AppUpdateChecker::installUpdate()

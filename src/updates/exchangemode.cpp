@@ -34,9 +34,8 @@ Result<void> probe(const QString &folder, const Exchange &exchange)
 {
     QByteArray scratch = QDir(folder).filePath(QStringLiteral(".parlendoai-update-probe-")).toLocal8Bit() + "XXXXXX";
     if (!::mkdtemp(scratch.data()))
-        return Error::make(QStringLiteral("exchange"),
-                           QStringLiteral("cannot create a folder in %1: %2")
-                               .arg(folder, QString::fromLocal8Bit(std::strerror(errno))));
+        return Error::make(QStringLiteral("exchange"), QStringLiteral("cannot create a folder in %1: %2")
+                                                           .arg(folder, QString::fromLocal8Bit(std::strerror(errno))));
     const QString a = QString::fromLocal8Bit(scratch) + QStringLiteral("/a");
     const QString b = QString::fromLocal8Bit(scratch) + QStringLiteral("/b");
     Result<void> swapped = QDir().mkdir(a) && QDir().mkdir(b)

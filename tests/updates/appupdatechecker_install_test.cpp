@@ -36,10 +36,9 @@ TEST_F(InstallTest, StartsTheScriptWithItsPathsAsArgumentsAndExitsHalfASecondLat
     EXPECT_EQ(checker->phase(), AppUpdatePhase::installing());
     const QString script = path("cache/updates/parlendo-update.sh");
     ASSERT_EQ(started.size(), 1);
-    EXPECT_EQ(started[0],
-              (QStringList{"/bin/bash", script, QString::number(QCoreApplication::applicationPid()), unpack, source,
-                           QDir(prefix).canonicalPath(), path("cache/updates/parlendo-update.log"),
-                           path("cache/updates/parlendo-update-refused")}));
+    EXPECT_EQ(started[0], (QStringList{"/bin/bash", script, QString::number(QCoreApplication::applicationPid()), unpack,
+                                       source, QDir(prefix).canonicalPath(), path("cache/updates/parlendo-update.log"),
+                                       path("cache/updates/parlendo-update-refused")}));
     EXPECT_EQ(readFile(script), SelfInstall::scriptText().toUtf8());
     const QFileDevice::Permissions permissions = QFileInfo(script).permissions();
     EXPECT_TRUE(permissions.testFlags(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));

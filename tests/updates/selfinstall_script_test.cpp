@@ -111,8 +111,10 @@ protected:
     bool runScriptKilledAt(int step, const QString &watchSeconds)
     {
         const QString trap = m_home.filePath("kill-at-step.sh");
-        writeFile(trap, "set -T\n__step=0\n"
-                        "trap '__step=$((__step + 1)); [ \"$__step\" -eq \"$PARLENDO_TEST_KILL_AT\" ] && kill -9 $$' DEBUG\n");
+        writeFile(
+            trap,
+            "set -T\n__step=0\n"
+            "trap '__step=$((__step + 1)); [ \"$__step\" -eq \"$PARLENDO_TEST_KILL_AT\" ] && kill -9 $$' DEBUG\n");
         QProcess bash;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("BASH_ENV", trap);

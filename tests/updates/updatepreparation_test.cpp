@@ -42,8 +42,15 @@ protected:
     Result<PreparedUpdate> prepareSigned(const QString &zip, const QByteArray &signature, UnpackLimits limits = {},
                                          std::function<bool()> cancelled = {})
     {
-        UpdatePreparation job{
-            zip, signature, keys.publicKey, parent, "1.2.0", limits, std::move(cancelled), installPath, {}};
+        UpdatePreparation job{.archivePath = zip,
+                              .signature = signature,
+                              .publicKey = keys.publicKey,
+                              .unpackParent = parent,
+                              .expectedVersion = "1.2.0",
+                              .limits = limits,
+                              .cancelled = std::move(cancelled),
+                              .installPath = installPath,
+                              .log = {}};
         return prepareUpdate(job);
     }
     QStringList leftInParent() const
@@ -238,7 +245,8 @@ TEST_F(PreparationTest, ThePackedDesktopEntryNamesTheBinaryWhereTheTreeWillLive)
                               "Exec=/home/packer/stage/ParlendoAi/bin/parlendoai\n"
                               "X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input\n";
     const QList<ZipEntry> entries =
-        appTreeEntries("app", "1.2.0") + QList{ZipEntry::file(QStringLiteral("app/") + UpdateTree::kDesktopEntryPath, packed)};
+        appTreeEntries("app", "1.2.0")
+        + QList{ZipEntry::file(QStringLiteral("app/") + UpdateTree::kDesktopEntryPath, packed)};
     installPath = parent + "/Parlendo Ai";
     Result<PreparedUpdate> prepared = prepare(entries);
     ASSERT_TRUE(prepared) << prepared.error().logText().toStdString();
@@ -260,7 +268,8 @@ TEST(DesktopEntryRelocation, OnlyTheProgramOfEachExecLineChanges)
         QByteArray relocated;
     } cases[] = {
         {"a bare path", "Exec=/stage/bin/parlendoai", "Exec=/opt/Parlendo/bin/parlendoai"},
-        {"arguments after it", "Exec=/stage/bin/parlendoai --toggle %U", "Exec=/opt/Parlendo/bin/parlendoai --toggle %U"},
+        {"arguments after it", "Exec=/stage/bin/parlendoai --toggle %U",
+         "Exec=/opt/Parlendo/bin/parlendoai --toggle %U"},
         {"a quoted path with a blank", "Exec=\"/st age/bin/parlendoai\" --toggle",
          "Exec=/opt/Parlendo/bin/parlendoai --toggle"},
         {"an escaped quote inside the quotes", "Exec=\"/st\\\\\"age/bin/parlendoai\" -x",
