@@ -274,7 +274,10 @@ Page {
         title: page.tr("lab.reset_confirm_title")
         modal: true
         anchors.centerIn: parent
-        width: Math.min(page.width - 80, 380)
+        // Sized as it opens: bound to the page's width, each change of that width while the page
+        // lays out set the title's height and the dialog's against each other.
+        width: 380
+        onAboutToShow: width = Math.min(page.width - 80, 380)
         contentItem: Label {
             text: page.tr("lab.reset_confirm_msg")
             wrapMode: Text.Wrap

@@ -1,11 +1,14 @@
-// The lab page on a real X server (Xvfb): screenshots of its rows, panels and experimental card
-// for a person to look at (PARLENDO_SCREENSHOT_DIR), and what its object tree offers.
+// The lab page on a real X server (Xvfb): its rows, panels and experimental card, and the page in
+// each standard look, compared with reference images; and what its object tree offers.
 #include "app/qmlservices.h"
 #include "labtestenv.h"
 #include "models/labqml.h"
+#include "referenceimage.h"
+#include "screenshotlooks.h"
 #include "settings/localization.h"
 #include "settings/localizer.h"
 #include "settings/themecolors.h"
+#include "settledshot.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -99,14 +102,27 @@ protected:
         const qreal bottom = scroll->property("contentHeight").toReal() - scroll->height();
         scroll->setProperty("contentY", std::max<qreal>(0, std::min(y, bottom)));
     }
+    // What differs from run to run: the download addresses name the test server's port, and a
+    // download of unknown size sweeps its bar for as long as it runs.
+    QList<QRect> unsteadyParts() const
+    {
+        QList<QRect> parts;
+        for (const char *panel : {"whisperPanel", "correctionPanel"}) {
+            QQuickItem *shown = item(QLatin1String(panel));
+            if (!shown || !shown->isVisible())
+                continue;
+            parts << test::windowArea(*item(QStringLiteral("urlField"), shown));
+            for (QQuickItem *part : item(QStringLiteral("progressBlock"), shown)->childItems()) {
+                if (part->property("indeterminate").toBool())
+                    parts << test::windowArea(*part);
+            }
+        }
+        return parts;
+    }
     void shoot(const QString &name)
     {
-        QTest::qWait(200);  // let the scene graph draw
-        const QImage shot = m_window.grabWindow();
-        ASSERT_FALSE(shot.isNull());
-        const QString dir = QStringLiteral(PARLENDO_SCREENSHOT_DIR);
-        ASSERT_TRUE(QDir().mkpath(dir));
-        EXPECT_TRUE(shot.save(QDir(dir).filePath(name + QStringLiteral(".png"))));
+        m_window.setColor(test::windowBackground(settings.appearance()));
+        test::expectMatchesReference(test::settledShot(m_window, unsteadyParts()), name);
     }
     // Whisper rows: active, present, missing; correction rows: active but missing, and MLX.
     void fillRows()
@@ -282,6 +298,22 @@ TEST_F(LabPageOnX11, InTheDarkTheButtonsReadAndTheSwitchesAreTheAppsOwn)
             << name << " is a " << toggle->metaObject()->className();
     }
     shoot(QStringLiteral("lab-rows-dark"));
+}
+
+TEST_F(LabPageOnX11, InEachStandardLook)
+{
+    fillRows();
+    for (const test::Look &look : test::standardLooks()) {
+        SCOPED_TRACE(look.name.toStdString());
+        settings.setInterfaceLanguage(look.language);
+        settings.setAppearance(look.appearance);
+        m_localizer.setLocale(look.locale);
+        m_window.resize(look.size);
+        delete m_page;
+        m_page = nullptr;
+        load();
+        shoot(QStringLiteral("lab-") + look.name);
+    }
 }
 
 TEST_F(LabPageOnX11, EmptyListsInChinese)
