@@ -6,7 +6,8 @@ import QtQuick.Controls
 // none when no option carries it (the stored value is then left as it is). The user's choice is
 // reported as `picked`, whose handler writes through the setting's setter; the menu then follows
 // `selected` again, so a refused or unchanged write never leaves it showing a value not in force.
-// Neither click nor keyboard reaches a disabled option. The menu is as wide as its widest option.
+// Neither click nor keyboard reaches a disabled option. The menu is as wide as its widest option,
+// in a setting row at most as wide as the row leaves it room (its text is then cut at the end).
 //     MenuPicker { options: …; selected: Settings.provider; onPicked: (value) => Settings.provider = value }
 ComboBox {
     id: picker
@@ -47,6 +48,7 @@ ComboBox {
     valueRole: "value"
     currentIndex: indexOfSelected()
     implicitContentWidthPolicy: ComboBox.WidestText
+    width: parent && parent.room !== undefined ? Math.min(implicitWidth, parent.room) : implicitWidth
     onActivated: (index) => picker.choose(index)
 
     // Arrow keys and Home/End step over disabled options instead of landing on them.

@@ -33,6 +33,9 @@ SettingsCard {
         }
         Row {
             id: controlSlot
+            // The widest a control may grow (a menu of long device names), so the label keeps room
+            // for its words where the window is narrow.
+            readonly property real room: Math.max(0, (row.width - 32) * 0.55)
             Layout.alignment: Qt.AlignVCenter | Qt.AlignRight
         }
     }

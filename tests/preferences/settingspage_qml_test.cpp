@@ -3,6 +3,7 @@
 // option carries shows no selection and stays, the translator's rows follow its switch, and the
 // desktop roads to mention show among the permissions.
 #include "settings/desktopsessiontexts.h"
+#include "quickitems.h"
 #include "settingspagewindow.h"
 
 #include <QKeyEvent>
@@ -86,6 +87,28 @@ TEST(SettingsPageQml, EveryMenuWritesItsKey)
     choose(page.item("translatorHotkeyPicker"), 2);
     EXPECT_EQ(page.defaults.string(QStringLiteral("translator_hotkey")), QStringLiteral("double_shift"));
     EXPECT_EQ(page.events.value(0), QStringLiteral("hotkey double_shift"));
+}
+
+// In the window's smallest size a device with a long name leaves the row's label whole words: the
+// menu gives way (its text cut at the end) and stays inside the row.
+TEST(SettingsPageQml, ALongDeviceNameLeavesTheLabelItsWordsInANarrowWindow)
+{
+    SettingsPageWindow page(AppSupportedLocale::de, {499, 442});
+    page.audio.devices = {AudioSourceInfo{7, QStringLiteral("usb-dock"),
+                                          QStringLiteral("Built-in Audio Analog Stereo of the USB docking station"), 1,
+                                          48000, false}};
+    page.devices.refreshDevices();
+    ASSERT_EQ(page.load().toStdString(), "");
+    page.window().show();  // rows and positioners lay out as the window polishes
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page.window()));
+    QQuickItem *row = page.item("inputDeviceRow");
+    ASSERT_TRUE(row);
+    QQuickItem *label = test::findQuickItem(row, QLatin1String("rowLabel"));
+    ASSERT_TRUE(label);
+    // The row lays itself out again once the menu has taken its width.
+    QTest::qWaitFor([&] { return test::itemsOutside(row, row).isEmpty(); }, 5000);
+    EXPECT_EQ(test::itemsOutside(row, row).join(u'\n').toStdString(), "");
+    EXPECT_EQ(label->property("lineCount").toInt(), 1) << label->width();
 }
 
 TEST(SettingsPageQml, TheDictionaryEditorWritesEveryChange)
