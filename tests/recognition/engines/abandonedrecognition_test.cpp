@@ -2,9 +2,8 @@
 // recognition gets a worker and a recogniser of its own, and no more than one such worker is kept.
 // The abandoned work is held up deterministically in its model load, which the test releases.
 #include "enginetestsupport.h"
+#include "eventually.h"
 #include "heldsensevoice.h"
-
-#include <QTest>
 
 namespace parlendo::test {
 namespace {
@@ -45,8 +44,7 @@ TEST_F(OneHeldLoad, TheNextRecognitionAnswersWhileTheAbandonedOneStillRuns)
     EXPECT_FALSE(abandoned.hasAnswer());
 
     g_loadGate.release();
-    QTRY_VERIFY_WITH_TIMEOUT(!service.hasAbandonedWorker(), kAnswerTimeoutMs);
-    ASSERT_FALSE(service.hasAbandonedWorker());
+    ASSERT_TRUE(eventually([&] { return !service.hasAbandonedWorker(); }));
     QCoreApplication::processEvents();
     EXPECT_FALSE(abandoned.hasAnswer()) << "an abandoned recognition never answers";
     EXPECT_EQ(loadsPrinted(), 2);
@@ -90,8 +88,7 @@ TEST_F(TwoHeldLoads, AtMostOneAbandonedWorkerIsKeptAndLaterWorkWaitsOnTheCurrent
     AwaitedAnswer<Result<QString>> third;
     service.transcribe(second(), third.callback());
     g_loadGate.release();  // the first load
-    QTRY_VERIFY_WITH_TIMEOUT(!service.hasAbandonedWorker(), kAnswerTimeoutMs);
-    ASSERT_FALSE(service.hasAbandonedWorker());
+    ASSERT_TRUE(eventually([&] { return !service.hasAbandonedWorker(); }));
     EXPECT_FALSE(third.hasAnswer()) << "it waits behind the second, held on the current worker";
 
     g_loadGate.release();  // the second load

@@ -2,6 +2,7 @@
 // fixed-output model: the next dictation is recognised while the timed-out decode still runs.
 // The timed-out decode is held deterministically in its model load until the test releases it.
 #include "dispatchharness.h"
+#include "eventually.h"
 #include "heldsensevoice.h"
 #include "recognition/sensevoiceservice.h"
 #include "sherpamodels.h"
@@ -9,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QTest>
 
 namespace parlendo {
 namespace {
@@ -47,14 +47,15 @@ TEST_F(HeldSenseVoiceDispatch, TheNextDictationIsRecognisedWhileTheTimedOutDecod
     EXPECT_TRUE(takeSessionEvents().contains(QStringLiteral("error: SenseVoice 识别超时")));
 
     const quint64 next = record(ASRProviderType::senseVoice, speech(10));
-    QTRY_VERIFY_WITH_TIMEOUT((scheduler.runDue(), !finalText.texts.empty()), test::kAnswerTimeoutMs);
-    ASSERT_FALSE(finalText.texts.empty()) << "the next dictation waited for the timed-out decode";
+    ASSERT_TRUE(test::eventually([&] {
+        scheduler.runDue();
+        return !finalText.texts.empty();
+    })) << "the next dictation waited for the timed-out decode";
     EXPECT_EQ(finalText.texts[0], std::make_pair(next, QStringLiteral("HELLO world")));
     EXPECT_TRUE(engine.hasAbandonedWorker()) << "the timed-out decode is still held";
 
     test::g_loadGate.release();
-    QTRY_VERIFY_WITH_TIMEOUT(!engine.hasAbandonedWorker(), test::kAnswerTimeoutMs);
-    ASSERT_FALSE(engine.hasAbandonedWorker());
+    ASSERT_TRUE(test::eventually([&] { return !engine.hasAbandonedWorker(); }));
     QCoreApplication::processEvents();
     scheduler.runDue();
     EXPECT_EQ(finalText.texts.size(), 1u) << "the timed-out decode's text goes nowhere";
