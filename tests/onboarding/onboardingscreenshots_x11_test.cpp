@@ -1,10 +1,16 @@
 // Screenshots of every onboarding step, the privacy page and the notices sheet under Xvfb, in
 // English and Simplified Chinese, into <build>/screenshots/onboarding/ for a person to look at.
+#include "hub/hubbase.h"
 #include "onboardingviewrig.h"
+#include "referenceimage.h"
+#include "screenshotlooks.h"
+#include "settings/localization.h"
+#include "settledshot.h"
 
 #include <QDir>
 #include <QImage>
 #include <QSet>
+#include <QTcpServer>
 
 #include <gtest/gtest.h>
 
@@ -139,6 +145,55 @@ TEST(OnboardingScreenshots, ThePickerAndItsMenuFollowTheDarkAppearanceAndTheAcce
         EXPECT_LT(lightness(open.pixel(int(at.right()) - 4, int(at.center().y()))), 90)
             << other->property("text").toString().toStdString();
     }
+    // Qt 6.4 crashes freeing a combo box whose menu has shown rows: close it and let the rows go
+    // while the window still stands.
+    QMetaObject::invokeMethod(popup, "close");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !popup->property("visible").toBool(); }, 5000));
+    picker->setProperty("options", QVariantList());
+    QCoreApplication::processEvents();
+}
+
+AppInterfaceLanguage languageOf(AppSupportedLocale locale)
+{
+    switch (locale) {
+    case AppSupportedLocale::zhHans:
+        return AppInterfaceLanguage::simplifiedChinese;
+    case AppSupportedLocale::de:
+        return AppInterfaceLanguage::german;
+    default:
+        return AppInterfaceLanguage::english;
+    }
+}
+
+// The model step after a download that found no server, in each standard look (the smallest being
+// the onboarding window's own minimum): the card offers its download again, with what went wrong
+// under it in the interface language, once.
+TEST(OnboardingLooks, TheModelStepAfterAFailedDownload)
+{
+    QTcpServer closed;  // a port nothing listens on any more
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    setSelectedHubBaseURL(QStringLiteral("http://127.0.0.1:%1").arg(port));
+    for (const Look &look : standardLooks({900, 620}, {520, 420})) {
+        SCOPED_TRACE(look.name.toStdString());
+        OnboardingViewRig views(languageOf(look.locale));
+        views.rig.settings.setAppearance(look.appearance);
+        views.rig.settings.setOnboardingLastStep(OnboardingModel::speechModel);
+        ASSERT_EQ(views.loadOnboarding(look.size), QString());
+        views.window().setColor(windowBackground(look.appearance));
+        ModelDownloadCard &card = views.rig.model->senseVoice();
+        card.download();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !card.isDownloading(); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return settled(views); }, 5000));
+        QQuickItem *error = views.find(views.item(QStringLiteral("senseVoiceCard")), QStringLiteral("errorText"));
+        ASSERT_TRUE(error);
+        EXPECT_TRUE(error->isVisible());
+        EXPECT_EQ(error->property("text").toString(),
+                  localizedText(QStringLiteral("onboarding.model.error.network"), look.locale));
+        expectMatchesReference(settledShot(views.window()), QStringLiteral("model-step-failed-") + look.name);
+    }
+    setSelectedHubBaseURL({});
 }
 
 }  // namespace
