@@ -18,6 +18,9 @@ ComboBox {
     valueRole: "value"
     currentIndex: indexOfSelected()
     implicitContentWidthPolicy: ComboBox.WidestText
+    // Qt 6.4 crashes freeing a combo box whose menu has shown rows (the onboarding goes at its end):
+    // let the rows go first.
+    Component.onDestruction: model = []
     onActivated: (index) => {
         picker.picked(picker.options[index].value)
         picker.currentIndex = Qt.binding(picker.indexOfSelected)

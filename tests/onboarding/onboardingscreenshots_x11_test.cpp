@@ -145,12 +145,6 @@ TEST(OnboardingScreenshots, ThePickerAndItsMenuFollowTheDarkAppearanceAndTheAcce
         EXPECT_LT(lightness(open.pixel(int(at.right()) - 4, int(at.center().y()))), 90)
             << other->property("text").toString().toStdString();
     }
-    // Qt 6.4 crashes freeing a combo box whose menu has shown rows: close it and let the rows go
-    // while the window still stands.
-    QMetaObject::invokeMethod(popup, "close");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !popup->property("visible").toBool(); }, 5000));
-    picker->setProperty("options", QVariantList());
-    QCoreApplication::processEvents();
 }
 
 AppInterfaceLanguage languageOf(AppSupportedLocale locale)
