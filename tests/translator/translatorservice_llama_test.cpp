@@ -2,6 +2,7 @@
 // fixed whatever the prompt.
 #include "correction/correctionmodelstorage.h"
 #include "correction/llamacorrectionbackend.h"
+#include "eventually.h"
 #include "tinymodels.h"
 #include "translator/translatorservice.h"
 #include "translatortestenv.h"
@@ -55,7 +56,7 @@ TEST(TranslatorServiceOnLlama, PiecesJoinToTheFixedTextAndTheTargetIsStored)
         EXPECT_EQ(env.store.object(QStringLiteral("translation_target_lang")).toString(), QStringLiteral("Français"));
         correction.unload();
     }
-    QTRY_COMPARE_WITH_TIMEOUT(LlamaCorrectionBackend::heldModelCount(), 0, 10000);
+    EXPECT_TRUE(parlendo::test::eventually([] { return LlamaCorrectionBackend::heldModelCount() == 0; }));
     qputenv("XDG_DATA_HOME", oldDataHome);
 }
 

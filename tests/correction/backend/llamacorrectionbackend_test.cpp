@@ -7,6 +7,7 @@
 #include "correction/llamahandles.h"
 #include "correction/llamaprompttokenizer.h"
 #include "correction/llamaworker.h"
+#include "eventually.h"
 #include "tinymodels.h"
 
 #include <QDir>
@@ -42,7 +43,7 @@ protected:
     void TearDown() override
     {
         m_backends.clear();
-        QTRY_COMPARE_WITH_TIMEOUT(LlamaCorrectionBackend::heldModelCount(), 0, test::kAnswerTimeoutMs);
+        EXPECT_TRUE(test::eventually([] { return LlamaCorrectionBackend::heldModelCount() == 0; }));
         setPrintSink(nullptr);
         qputenv("XDG_DATA_HOME", m_oldDataHome);
     }
@@ -429,7 +430,7 @@ TEST_F(KeptPromptTest, AReplacedModelFileStartsFromNothing)
     expectSameAsFresh(request(QStringLiteral("a dictation")));
     m_kept->unloadModel();
     m_fresh->unloadModel();
-    QTRY_COMPARE_WITH_TIMEOUT(LlamaCorrectionBackend::heldModelCount(), 0, test::kAnswerTimeoutMs);
+    EXPECT_TRUE(test::eventually([] { return LlamaCorrectionBackend::heldModelCount() == 0; }));
     ASSERT_EQ(LlamaCorrectionBackend::heldModelCount(), 0);
     // Another model under the same id (downloaded again, another quantisation).
     writeFixedModel(kChatmlId, QStringLiteral("Other model."));
@@ -595,7 +596,7 @@ TEST_F(LlamaCorrectionBackendTest, UnloadFreesTheModelAndTheNextUseLoadsItAgain)
 
     b.unloadModel();
     EXPECT_FALSE(b.isLoaded());
-    QTRY_COMPARE_WITH_TIMEOUT(LlamaCorrectionBackend::heldModelCount(), 0, test::kAnswerTimeoutMs);
+    EXPECT_TRUE(test::eventually([] { return LlamaCorrectionBackend::heldModelCount() == 0; }));
     EXPECT_EQ(linesContaining(QStringLiteral("🗑️ [LlamaCpp] 卸载完成")).size(), 1);
 
     const auto again = correct(b, request(QStringLiteral("x")));
@@ -613,7 +614,7 @@ TEST_F(LlamaCorrectionBackendTest, ABackEndReleasedWhileLoadingFreesWhatItLoaded
     });
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->error().code, QString::fromLatin1(kCancelledErrorCode));
-    QTRY_COMPARE_WITH_TIMEOUT(LlamaCorrectionBackend::heldModelCount(), 0, test::kAnswerTimeoutMs);
+    EXPECT_TRUE(test::eventually([] { return LlamaCorrectionBackend::heldModelCount() == 0; }));
 }
 
 }  // namespace
