@@ -14,6 +14,9 @@ Item {
 
     implicitWidth: 480
     implicitHeight: floating ? column.implicitHeight : 640
+    // The menus highlight in the theme's accent, as every menu of the app does.
+    palette.highlight: view.theme.accent
+    palette.highlightedText: "white"
 
     // ---- floating: a card on the window background
     Rectangle {

@@ -216,6 +216,25 @@ TEST_F(TranslatorViewsTest, FloatingAndEmbeddedTrees)
     EXPECT_GE(item("targetPane")->height(), 240);
 }
 
+// The language menus highlight their rows in the theme's accent, as every menu of the app does.
+TEST_F(TranslatorViewsTest, TheMenusHighlightInTheThemesAccent)
+{
+    load(TranslatorViewModel::Style::embedded);
+    auto *menu = item("sourceChip")->property("menu").value<QObject *>();
+    ASSERT_TRUE(menu);
+    QMetaObject::invokeMethod(menu, "open");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->property("opened").toBool(); }, 5000));
+    QQuickItem *row = nullptr;
+    QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem *, row), Q_ARG(int, 0));
+    ASSERT_TRUE(row);
+    auto *palette = row->property("palette").value<QObject *>();
+    ASSERT_TRUE(palette);
+    EXPECT_EQ(palette->property("highlight").value<QColor>(), m_rig.colors.accent());
+    EXPECT_EQ(palette->property("highlightedText").value<QColor>(), QColor(Qt::white));
+    QMetaObject::invokeMethod(menu, "close");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !menu->property("visible").toBool(); }, 5000));
+}
+
 TEST_F(TranslatorViewsTest, ALanguageSwitchRerendersTheTexts)
 {
     load();
