@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace parlendo::test {
 
 // Paints the areas over that may move without end (a live level meter), in both grabs compared.
@@ -45,25 +47,31 @@ inline QRect changedArea(const QImage &a, const QImage &b)
     return area;
 }
 
-// The settled picture, or an empty image (and a failure naming what moves) when it still changes
-// at the deadline.
-inline QImage settledShot(QQuickWindow &window, const QList<QRect> &masks = {}, int timeoutMs = 10000)
+// The settled picture `grab` gives, or an empty image (and a failure naming what moves) when it
+// still changes at the deadline.
+inline QImage settledImage(const std::function<QImage()> &grab, const QList<QRect> &masks = {}, int timeoutMs = 10000)
 {
     constexpr int kGrabIntervalMs = 150;
     const QDeadlineTimer deadline(timeoutMs);
-    QImage previous = withMasks(window.grabWindow(), masks);
+    QImage previous = withMasks(grab(), masks);
     QImage current;
     while (!deadline.hasExpired()) {
         QTest::qWait(kGrabIntervalMs);
-        current = withMasks(window.grabWindow(), masks);
+        current = withMasks(grab(), masks);
         if (current == previous)
             return current;
         std::swap(previous, current);
     }
     const QRect moving = current.size() == previous.size() ? changedArea(current, previous) : QRect();
-    ADD_FAILURE() << "the window's picture still changes after " << timeoutMs << " ms, within (" << moving.x() << ", "
+    ADD_FAILURE() << "the picture still changes after " << timeoutMs << " ms, within (" << moving.x() << ", "
                   << moving.y() << ") " << moving.width() << "x" << moving.height();
     return {};
+}
+
+// The window's settled picture.
+inline QImage settledShot(QQuickWindow &window, const QList<QRect> &masks = {}, int timeoutMs = 10000)
+{
+    return settledImage([&window] { return window.grabWindow(); }, masks, timeoutMs);
 }
 
 }  // namespace parlendo::test

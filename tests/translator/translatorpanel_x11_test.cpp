@@ -1,8 +1,11 @@
 // The floating panel on a real X server (Xvfb, no window manager), without and with a compositing
-// manager: where it maps, its X properties, fitting to its content, and screenshots of its states
-// and of the page, in English and Chinese, for a person to look at (PARLENDO_SCREENSHOT_DIR).
+// manager: where it maps, its X properties, fitting to its content, and its states in English and
+// Chinese and the page in each standard look, compared with reference images.
 #include "platform/keys/fake/fakemodifierkeysource.h"
 #include "platform/overlay/linux/quickoverlaywindows.h"
+#include "referenceimage.h"
+#include "screenshotlooks.h"
+#include "settledshot.h"
 #include "translator/translatorpanelcontroller.h"
 #include "translator/translatorpanelwindow.h"
 #include "translator/translatorqml.h"
@@ -134,19 +137,28 @@ protected:
 
     void save(const QImage &image, const QString &what) const
     {
-        const QString dir = QStringLiteral(PARLENDO_SCREENSHOT_DIR);
-        QDir().mkpath(dir);
-        image.save(
-            QDir(dir).filePath(what + (GetParam() ? QStringLiteral("-composited.png") : QStringLiteral("-plain.png"))));
+        test::expectMatchesReference(image,
+                                     what + (GetParam() ? QStringLiteral("-composited") : QStringLiteral("-plain")));
     }
-    void shootPanel(const QString &what)
+    // The panel and a margin of what lies beneath, from the screen, once it has come to rest. While
+    // a translation runs its output pane shimmers without end: that picture is kept for a person
+    // to look at, not compared.
+    enum class Motion { resting, endless };
+    void shootPanel(const QString &what, Motion motion = Motion::resting)
     {
         settle();
         const QRect frame = m_controller->panel()->geometry().adjusted(-24, -24, 24, 24);
-        save(QGuiApplication::primaryScreen()
-                 ->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
-                 .toImage(),
-             what);
+        const auto grab = [frame] {
+            return QGuiApplication::primaryScreen()
+                ->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
+                .toImage();
+        };
+        if (motion == Motion::endless) {
+            QDir().mkpath(QStringLiteral(PARLENDO_SCREENSHOT_DIR));
+            grab().save(QStringLiteral(PARLENDO_SCREENSHOT_DIR "/%1.png").arg(what));
+            return;
+        }
+        save(test::settledImage(grab), what);
     }
 
     test::TranslatorViewRig m_rig;
@@ -213,9 +225,9 @@ TEST_P(TranslatorPanelOnX11, Screenshots)
         TranslatorViewModel *model = m_controller->panelModel();
         model->setInputText(QStringLiteral("Il fait très beau aujourd'hui, allons nous promener au parc."));
         model->translate();
-        shootPanel(QStringLiteral("panel-waiting-") + suffix);
+        shootPanel(QStringLiteral("panel-waiting-") + suffix, Motion::endless);
         m_rig.stream(0, QStringLiteral("The weather is lovely today, "));
-        shootPanel(QStringLiteral("panel-streaming-") + suffix);
+        shootPanel(QStringLiteral("panel-streaming-") + suffix, Motion::endless);
         m_rig.answer(0, QStringLiteral("The weather is lovely today, let's go for a walk in the park."));
         shootPanel(QStringLiteral("panel-result-") + suffix);
 
@@ -227,7 +239,17 @@ TEST_P(TranslatorPanelOnX11, Screenshots)
         shootPanel(QStringLiteral("panel-model-card-") + suffix);
         test::TranslatorViewRig::installModel(test::TranslatorViewRig::kModel);
 
-        // The main window's page.
+        m_controller->hidePanel();
+    }
+}
+
+// The main window's page, with a text typed in, in each standard look.
+TEST_P(TranslatorPanelOnX11, ThePageInEachStandardLook)
+{
+    for (const test::Look &look : test::standardLooks()) {
+        SCOPED_TRACE(look.name.toStdString());
+        m_rig.env.settings.setInterfaceLanguage(look.language);
+        m_rig.env.settings.setAppearance(look.appearance);
         QQmlEngine engine;
         engine.addImportPath(QStringLiteral("qrc:/"));
         m_rig.provideShell(engine);
@@ -237,17 +259,16 @@ TEST_P(TranslatorPanelOnX11, Screenshots)
             component.createWithInitialProperties({{"model", QVariant::fromValue(page.get())}}));
         ASSERT_TRUE(view) << qPrintable(component.errorString());
         QQuickWindow window;
-        window.setColor(QColor("#F6F5F3"));
-        window.setGeometry(100, 40, 900, 720);
+        window.setColor(test::windowBackground(look.appearance));
+        window.setGeometry(QRect(QPoint(100, 40), look.size));
         auto *item = qobject_cast<QQuickItem *>(view.get());
         item->setParentItem(window.contentItem());
         item->setSize(window.size());
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
         page->setInputText(QStringLiteral("Guten Morgen! Wie geht es dir heute?"));
-        settle();
-        save(window.grabWindow(), QStringLiteral("page-") + suffix);
-        m_controller->hidePanel();
+        save(test::settledShot(window), QStringLiteral("page-") + look.name);
+        view.reset();  // before its model
     }
 }
 
