@@ -81,10 +81,20 @@ ColumnLayout {
                 readonly property real columnSpacing: { root.grid.columnCount; return root.grid.columnSpacing(parent.width) }
 
                 Repeater {
+                    id: monthLabels
                     objectName: "monthLabels"
                     model: { root.grid.columnCount; return root.grid.monthLabels(root.uiLocale) }
+                    // A month whose name would run into the next month's (or out of the card) shows
+                    // none: a narrow card, a long name or the year's first, partial month.
                     Text {
+                        required property var modelData
+                        required property int index
+                        readonly property real room: index + 1 < monthLabels.count
+                                                     ? monthLabels.model[index + 1].offset * (10 + area.columnSpacing) - x
+                                                     : area.width - x
+                        objectName: "monthLabel"
                         x: modelData.offset * (10 + area.columnSpacing)
+                        visible: implicitWidth + 2 <= room
                         height: 15
                         text: modelData.label
                         font.pixelSize: 10; font.weight: Font.Medium; color: Theme.tertiaryText

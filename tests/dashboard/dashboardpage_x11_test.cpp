@@ -21,6 +21,7 @@ namespace {
 using test::DashboardPageWindow;
 using test::itemsOutside;
 using test::truncatedTexts;
+using test::describeQuickItem;
 
 void fill(DashboardPageWindow &page)
 {
@@ -127,6 +128,16 @@ TEST_P(DashboardFitsOnX11, EveryCardHoldsItsContent)
         EXPECT_EQ(listed(itemsOutside(card, card)), "");
         EXPECT_EQ(listed(itemsOutside(page.pageItem(), card, test::Reach::sideways)), "");
     }
+    // The usage grid's month names stand apart from one another.
+    QList<QQuickItem *> months;
+    for (QQuickItem *child : page.item("monthLabels")->parentItem()->childItems()) {
+        if (child->objectName() == QLatin1String("monthLabel") && child->isVisible())
+            months << child;
+    }
+    EXPECT_GE(months.size(), 6);
+    std::sort(months.begin(), months.end(), [](QQuickItem *a, QQuickItem *b) { return a->x() < b->x(); });
+    for (qsizetype i = 1; i < months.size(); ++i)
+        EXPECT_LE(months[i - 1]->x() + months[i - 1]->width(), months[i]->x()) << describeQuickItem(months[i]).toStdString();
     const QImage shot = page.window().grabWindow();
     EXPECT_TRUE(shot.save(shotPath(QStringLiteral("dashboard-fit-%1.png").arg(QLatin1String(GetParam().name)))));
 }
