@@ -348,8 +348,9 @@ void Qwen3ASRService::unload()
 void Qwen3ASRService::transcribe(std::vector<float> samples, std::optional<QString> hint, Done done)
 {
     const QString language = streamLanguage(hint.value_or(QString()));
-    m_thread.post([this, samples = std::move(samples), language, done = std::move(done)] {
-        recogniseLoaded(samples, language, done);
+    m_thread.post([this, samples = std::move(samples), language, recognition = ++m_started, done = std::move(done)] {
+        if (!isAbandoned(recognition))
+            recogniseLoaded(samples, language, recognition, done);
     });
 }
 
@@ -357,28 +358,42 @@ void Qwen3ASRService::transcribeRecording(std::vector<AudioBuffer> buffers, doub
                                           std::optional<QString> hint, ResampledCallback resampled, Done done)
 {
     const QString language = streamLanguage(hint.value_or(QString()));
-    m_thread.post([this, buffers = std::move(buffers), sampleRate, language, resampled = std::move(resampled),
-                   done = std::move(done)] {
+    m_thread.post([this, buffers = std::move(buffers), sampleRate, language, recognition = ++m_started,
+                   resampled = std::move(resampled), done = std::move(done)] {
+        if (isAbandoned(recognition))
+            return;
         const std::optional<std::vector<float>> samples = resampleTo16kMono(buffers, sampleRate);
         const std::optional<size_t> count = samples ? std::optional<size_t>(samples->size()) : std::nullopt;
         QMetaObject::invokeMethod(
             this, [resampled, count] { resampled(count); }, Qt::QueuedConnection);
         if (samples)
-            recogniseLoaded(*samples, language, done);
+            recogniseLoaded(*samples, language, recognition, done);
     });
 }
 
-void Qwen3ASRService::recogniseLoaded(const std::vector<float> &samples, const QString &language, const Done &done)
+void Qwen3ASRService::abandonRecognitions()
 {
-    Result<QString> text = [&]() -> Result<QString> {
+    // Only one worker and one recogniser fit in memory: the stale recognition stops itself at its
+    // next piece instead of running beside a fresh one.
+    m_abandonedThrough = m_started;
+}
+
+void Qwen3ASRService::recogniseLoaded(const std::vector<float> &samples, const QString &language,
+                                      quint64 recognition, const Done &done)
+{
+    std::optional<Result<QString>> text = [&]() -> std::optional<Result<QString>> {
         if (Result<void> loaded = ensureLoaded(); !loaded)
-            return loaded.error();
+            return Result<QString>(loaded.error());
         if (!m_recognizer)
-            return Qwen3ASRError::make(Qwen3ASRError::kNotLoaded);
-        return recognise(samples, language);
+            return Result<QString>(Qwen3ASRError::make(Qwen3ASRError::kNotLoaded));
+        return recognise(samples, language, recognition);
     }();
+    if (!text || isAbandoned(recognition)) {
+        print(QStringLiteral("已放弃超时的识别"));
+        return;
+    }
     QMetaObject::invokeMethod(
-        this, [done, text] { done(text); }, Qt::QueuedConnection);
+        this, [done, text = std::move(*text)] { done(text); }, Qt::QueuedConnection);
 }
 
 size_t Qwen3ASRService::maxPieceSamples() const
@@ -419,12 +434,18 @@ std::vector<size_t> Qwen3ASRService::pieceEnds(const std::vector<float> &samples
 }
 
 // Worker thread.
-Result<QString> Qwen3ASRService::recognise(const std::vector<float> &samples, const QString &language) const
+std::optional<Result<QString>> Qwen3ASRService::recognise(const std::vector<float> &samples,
+                                                          const QString &language, quint64 recognition)
 {
     const std::string languageOption = language.toStdString();
     QStringList texts;
     size_t start = 0;
-    for (const size_t end : pieceEnds(samples, maxPieceSamples())) {
+    const std::vector<size_t> ends = pieceEnds(samples, maxPieceSamples());
+    for (size_t index = 0; index < ends.size(); ++index) {
+        pieceStarting(index);
+        if (isAbandoned(recognition))
+            return std::nullopt;
+        const size_t end = ends[index];
         std::vector<float> piece(samples.begin() + qsizetype(start), samples.begin() + qsizetype(end));
         start = end;
         if (piece.empty())

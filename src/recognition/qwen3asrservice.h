@@ -41,7 +41,8 @@ Error make(const QString &code, const QString &message = {});
 // Public calls come from the GUI thread. Loading and generation run on the engine's own worker
 // thread, one after another; answers come back to the GUI thread through the event loop. A long
 // recording is cut into pieces that fit the model's limit (at the quietest moment near each cut)
-// and their texts are joined, so nothing is cut off silently.
+// and their texts are joined, so nothing is cut off silently. A recognition given up on stops at
+// the next piece, so the one after it need not wait for the whole recording.
 class Qwen3ASRService : public QObject {
     Q_OBJECT
 public:
@@ -98,21 +99,36 @@ public:
                              ResampledCallback resampled, Done done);
     void unload();
     bool isLoaded() const { return m_loaded; }
+    // The recognitions not answered yet were given up on (their session timed out): none of them
+    // answers any more, the running one stops before its next piece, and the queued ones are
+    // skipped.
+    void abandonRecognitions();
 
     // Sample counts of the pieces a recording of `total` samples is cut into (worker thread).
     static std::vector<size_t> pieceEnds(const std::vector<float> &samples, size_t maxPiece);
 
+protected:
+    // Worker thread, before piece `index` of a recognition (counted from 0) is decoded.
+    virtual void pieceStarting(size_t index) { Q_UNUSED(index); }
+
 private:
     void removeModelFolder() const;
     Result<void> ensureLoaded();
-    Result<QString> recognise(const std::vector<float> &samples, const QString &language) const;
-    // Worker thread: loads when needed and recognises; answers `done` on the owning thread.
-    void recogniseLoaded(const std::vector<float> &samples, const QString &language, const Done &done);
+    // Nothing when the recognition was given up on before its last piece.
+    std::optional<Result<QString>> recognise(const std::vector<float> &samples, const QString &language,
+                                             quint64 recognition);
+    // Worker thread: loads when needed and recognises; answers `done` on the owning thread unless
+    // the recognition was given up on.
+    void recogniseLoaded(const std::vector<float> &samples, const QString &language, quint64 recognition,
+                         const Done &done);
+    bool isAbandoned(quint64 recognition) const { return recognition <= m_abandonedThrough.load(); }
     size_t maxPieceSamples() const;
 
     const Options m_options;
     const QString m_folder;
     std::atomic<bool> m_loaded{false};
+    quint64 m_started = 0;  // recognitions asked for; GUI thread
+    std::atomic<quint64> m_abandonedThrough{0};
     SherpaRecognizerPtr m_recognizer;  // worker thread only
     QNetworkAccessManager *m_network;
     QPointer<HubSnapshotDownload> m_download;

@@ -289,7 +289,9 @@ void LocalEngineDispatch::sendToSampleEngine(const Engine &engine, quint64 sessi
             m_controller->failSession(session, {}, timeoutText);
             // The next dictation must not queue behind a decode
             // nobody waits for.
-            if (engine.kind != Engine::qwen3)
+            if (engine.kind == Engine::qwen3)
+                m_services.qwen3.abandonRecognitions();
+            else
                 engineOf(engine).abandonRecognitions();
         });
     std::optional<QString> hint;

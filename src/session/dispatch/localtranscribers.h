@@ -53,6 +53,9 @@ public:
         if (samples)
             transcribe(std::move(*samples), std::move(hint), std::move(done));
     }
+    // The recognitions not answered yet were given up on (their session timed out): none of them
+    // answers any more, and the next one need not wait for all of the one still running.
+    virtual void abandonRecognitions() {}
 };
 
 }  // namespace parlendo

@@ -28,4 +28,6 @@ void Qwen3ASRSessionTranscriber::transcribeRecording(std::vector<AudioBuffer> bu
                                   std::move(done));
 }
 
+void Qwen3ASRSessionTranscriber::abandonRecognitions() { m_service.abandonRecognitions(); }
+
 }  // namespace parlendo

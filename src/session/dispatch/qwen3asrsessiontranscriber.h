@@ -19,6 +19,7 @@ public:
     void transcribe(std::vector<float> samples, std::optional<QString> hint, Done done) override;
     void transcribeRecording(std::vector<AudioBuffer> buffers, double sampleRate, std::optional<QString> hint,
                              ResampledCallback resampled, Done done) override;
+    void abandonRecognitions() override;
 
 private:
     Qwen3ASRService &m_service;

@@ -1,5 +1,6 @@
 #include "awaitedanswer.h"
 #include "core/paths.h"
+#include "heldqwen3asr.h"
 #include "hubtestenv.h"
 #include "loopbackhttpserver.h"
 #include "qwen3asrmodels.h"
@@ -62,6 +63,31 @@ TEST_F(Qwen3ASRServiceTest, LongRecordingIsSplitIntoPiecesAndJoined)
     const Result<QString> text = transcribe(service, tone(2.5));
     ASSERT_TRUE(text.ok()) << text.error().logText().toStdString();
     EXPECT_EQ(text.value(), QStringLiteral("Hello world. Hello world. Hello world."));
+}
+
+TEST_F(Qwen3ASRServiceTest, AnAbandonedRecognitionStopsAtItsNextPieceAndTheQueuedOnesAreSkipped)
+{
+    ASSERT_TRUE(generateQwen3ASRModel(Qwen3ASRService::defaultModelFolder()).ok());
+    LoadGate gate;
+    gate.reset(1);
+    HeldPiecesQwen3ASR service(gate);
+    AwaitedAnswer<Result<QString>> running, queued, next;
+    service.transcribe(tone(2.5), {}, running.callback());  // three pieces
+    ASSERT_TRUE(gate.waitEntered(1));
+    service.transcribe(tone(2.5), {}, queued.callback());
+    service.abandonRecognitions();
+    service.transcribe(tone(1.0), {}, next.callback());
+    gate.release();
+
+    const std::optional<Result<QString>> &text = next.wait();
+    ASSERT_TRUE(text && text->ok());
+    EXPECT_EQ(text->value(), QStringLiteral("Hello world."));
+    // One worker: by the next answer both abandoned recognitions are behind it.
+    EXPECT_EQ(service.started(), (QList<size_t>{0, 1, 0})) << "the abandoned recognitions went on decoding";
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(running.hasAnswer());
+    EXPECT_FALSE(queued.hasAnswer());
+    EXPECT_EQ(lines.count(QStringLiteral("🎙️ [Qwen3ASR] 已放弃超时的识别")), 1);
 }
 
 TEST_F(Qwen3ASRServiceTest, CutsFallOnTheQuietestMomentAndPiecesFit)

@@ -62,7 +62,9 @@ struct FakeQwen3Transcriber final : Qwen3ASRTranscriber {
         pending.push_back(std::move(done));
     }
     void answer(Result<QString> text) { std::exchange(pending, {}).front()(std::move(text)); }
+    void abandonRecognitions() override { ++abandons; }
 
+    int abandons = 0;
     std::vector<size_t> requests;
     QStringList hints;
     std::vector<Done> pending;
@@ -96,9 +98,11 @@ struct FakeEngineSettings final : LocalEngineSettings {
 // "indicator: …"; standard output in `printed`.
 class DispatchHarness : public ::testing::Test, protected SessionDoubles {
 protected:
-    // `senseVoiceEngine`: a real engine in place of the double; it must outlive the harness's use.
-    explicit DispatchHarness(LocalSpeechEngine *senseVoiceEngine = nullptr)
-        : m_senseVoiceEngine(senseVoiceEngine ? senseVoiceEngine : &senseVoice)
+    // `senseVoiceEngine`, `qwen3Engine`: real engines in place of the doubles; they must outlive
+    // the harness's use.
+    explicit DispatchHarness(LocalSpeechEngine *senseVoiceEngine = nullptr, Qwen3ASRTranscriber *qwen3Engine = nullptr)
+        : m_senseVoiceEngine(senseVoiceEngine ? senseVoiceEngine : &senseVoice),
+          m_qwen3Engine(qwen3Engine ? qwen3Engine : &qwen3)
     {
         setPrintSink([this](const QString &line) { printed << line; });
         controller.onStateChanged = [this](const QString &s) { events << QStringLiteral("state: ") + s; };
@@ -155,12 +159,13 @@ protected:
     LocalSpeechEngine *m_senseVoiceEngine;
     FakeSpeechEngine paraformer;
     FakeQwen3Transcriber qwen3;
+    Qwen3ASRTranscriber *m_qwen3Engine;
     QStringList downloadsStarted;
     std::function<void(double)> downloadProgress;
     std::function<void(const Result<void> &)> downloadComplete;
     // The real dispatch, in place of the double of the same name.
     LocalEngineDispatch dispatch{LocalEngineServices{engineSettings, scheduler, audio, indicators, alert, notifier,
-                                                     systemRecognizer, whisper, *m_senseVoiceEngine, paraformer, qwen3,
+                                                     systemRecognizer, whisper, *m_senseVoiceEngine, paraformer, *m_qwen3Engine,
                                                      [this](auto progress, auto, auto complete) {
                                                          downloadsStarted << QStringLiteral("SenseVoice");
                                                          downloadProgress = progress;

@@ -283,6 +283,16 @@ TEST_F(DispatchHarness, ASenseVoiceOrParaformerTimeOutAbandonsTheDecodeItGaveUpO
     EXPECT_EQ(senseVoice.abandons, 1);
 }
 
+TEST_F(DispatchHarness, AQwen3ASRTimeOutAbandonsTheRecognitionItGaveUpOn)
+{
+    record(ASRProviderType::qwen3ASR, speech());
+    scheduler.advance(LocalEngineDispatch::kQwen3ASRTimeout - 1s);
+    EXPECT_EQ(qwen3.abandons, 0);
+    scheduler.advance(1s);
+    EXPECT_EQ(qwen3.abandons, 1);
+    EXPECT_EQ(controller.state(), VoiceSessionState::idle);
+}
+
 TEST_F(DispatchHarness, AppleIsHandedToTheSystemRecogniser)
 {
     settings.providerValue = ASRProviderType::apple;
