@@ -73,6 +73,11 @@ ColumnLayout {
                 }
                 Text {
                     anchors.horizontalCenter: parent.horizontalCenter
+                    objectName: "holdToSpeakCaption"
+                    width: Math.min(implicitWidth, 110)
+                    horizontalAlignment: Text.AlignHCenter
+                    fontSizeMode: Text.HorizontalFit
+                    minimumPixelSize: 8
                     text: Localizer.text("onboarding.hotkey.hold_to_speak", Localizer.locale)
                     font.family: Theme.roundedFamily
                     font.pixelSize: 11

@@ -66,6 +66,11 @@ Item {
                     }
                     Text {
                         anchors.horizontalCenter: parent.horizontalCenter
+                        objectName: "holdToSpeakCaption"
+                        width: Math.min(implicitWidth, 118)
+                        horizontalAlignment: Text.AlignHCenter
+                        fontSizeMode: Text.HorizontalFit
+                        minimumPixelSize: 8
                         text: page.tr("hotkey.hold_to_speak")
                         font.family: Theme.roundedFamily
                         font.pixelSize: 11

@@ -8,6 +8,7 @@
 #include "platform/keys/linux/xinput2modifierkeysource.h"
 #include "preferences/appearancepagemodel.h"
 #include "preferences/hotkeypagemodel.h"
+#include "preferences/keycapitem.h"
 #include "quickitems.h"
 #include "referenceimage.h"
 #include "screenshotlooks.h"
@@ -279,6 +280,9 @@ TEST(PreferenceViewsOnX11, InEachStandardLook)
             PageWindow window(env, look.locale, look.size);
             ASSERT_EQ(window.loadOver(QStringLiteral("HotkeyPage.qml"), &model).toStdString(), "");
             show(window);
+            const QQuickItem *caption = findQuickItem(window.window().contentItem(), QLatin1String("holdToSpeakCaption"));
+            ASSERT_TRUE(caption);
+            EXPECT_LE(caption->property("contentWidth").toReal(), KeyCapItem::faceWidth - 8) << "the caption leaves the key";
             save(window, QStringLiteral("hotkey-") + look.name);
         }
     }
