@@ -19,7 +19,8 @@ QString failureKey(const Error &error)
         return QStringLiteral("onboarding.model.error.network");
     if (code == HubError::kHttp || code == HubError::kListing)
         return QStringLiteral("onboarding.model.error.server");
-    if (code == HubError::kIncomplete || code == HubError::kInvalidFile || code == HubError::kInvalidPath)
+    if (code == HubError::kIncomplete || code == HubError::kChecksum || code == HubError::kInvalidFile
+        || code == HubError::kInvalidPath)
         return QStringLiteral("onboarding.model.error.damaged");
     if (code == HubError::kFile)
         return QStringLiteral("onboarding.model.error.disk");

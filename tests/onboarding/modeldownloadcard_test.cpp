@@ -51,6 +51,7 @@ TEST_F(ModelDownloadCardTest, EachFailureIsToldInATextOfOursWithItsDetailInTheLo
         {HubError::kHttp, QStringLiteral("404 tokens.txt"), "onboarding.model.error.server"},
         {HubError::kIncomplete, QStringLiteral("10 of 20 bytes"), "onboarding.model.error.damaged"},
         {HubError::kInvalidFile, QStringLiteral("text/html answer"), "onboarding.model.error.damaged"},
+        {HubError::kChecksum, QStringLiteral("model.onnx"), "onboarding.model.error.damaged"},
         {HubError::kFile, QStringLiteral("No space left on device"), "onboarding.model.error.disk"},
         {QString::fromLatin1(kDownloadBusyErrorCode), QStringLiteral("qwen2.5"), "onboarding.model.error.busy"},
         {QStringLiteral("something.new"), QStringLiteral("odd"), "onboarding.model.error.other"},
