@@ -147,18 +147,6 @@ TEST(OnboardingScreenshots, ThePickerAndItsMenuFollowTheDarkAppearanceAndTheAcce
     }
 }
 
-AppInterfaceLanguage languageOf(AppSupportedLocale locale)
-{
-    switch (locale) {
-    case AppSupportedLocale::zhHans:
-        return AppInterfaceLanguage::simplifiedChinese;
-    case AppSupportedLocale::de:
-        return AppInterfaceLanguage::german;
-    default:
-        return AppInterfaceLanguage::english;
-    }
-}
-
 // The model step after a download that found no server, in each standard look (the smallest being
 // the onboarding window's own minimum): the card offers its download again, with what went wrong
 // under it in the interface language, once.
@@ -171,7 +159,7 @@ TEST(OnboardingLooks, TheModelStepAfterAFailedDownload)
     setSelectedHubBaseURL(QStringLiteral("http://127.0.0.1:%1").arg(port));
     for (const Look &look : standardLooks({900, 620}, {520, 420})) {
         SCOPED_TRACE(look.name.toStdString());
-        OnboardingViewRig views(languageOf(look.locale));
+        OnboardingViewRig views(look.language);
         views.rig.settings.setAppearance(look.appearance);
         views.rig.settings.setOnboardingLastStep(OnboardingModel::speechModel);
         ASSERT_EQ(views.loadOnboarding(look.size), QString());

@@ -42,18 +42,6 @@ void save(PageWindow &window, const QString &name)
     test::expectMatchesReference(test::settledShot(window.window()), name);
 }
 
-AppInterfaceLanguage interfaceLanguageOf(AppSupportedLocale locale)
-{
-    switch (locale) {
-    case AppSupportedLocale::zhHans:
-        return AppInterfaceLanguage::simplifiedChinese;
-    case AppSupportedLocale::de:
-        return AppInterfaceLanguage::german;
-    default:
-        return AppInterfaceLanguage::english;
-    }
-}
-
 // True once the spy heard its signal, also when that happened before the wait.
 bool heard(QSignalSpy &spy) { return !spy.isEmpty() || spy.wait(kWaitMs); }
 
@@ -265,7 +253,7 @@ TEST(PreferenceViewsOnX11, InEachStandardLook)
     for (const test::Look &look : test::standardLooks()) {
         SCOPED_TRACE(look.name.toStdString());
         StorageEnv env;
-        env.settings.setInterfaceLanguage(interfaceLanguageOf(look.locale));
+        env.settings.setInterfaceLanguage(look.language);
         env.settings.setAppearance(look.appearance);
         {
             AppearancePageModel model(env.settings);
@@ -293,7 +281,7 @@ TEST(StorageSheetOnX11, InEachStandardLook)
     for (const test::Look &look : test::standardLooks()) {
         SCOPED_TRACE(look.name.toStdString());
         StorageEnv env;
-        env.settings.setInterfaceLanguage(interfaceLanguageOf(look.locale));
+        env.settings.setInterfaceLanguage(look.language);
         env.settings.setAppearance(look.appearance);
         env.settings.setCorrectionModelId(QStringLiteral("qwen2.5-1.5b-q4"));
         fillModelFolders();
