@@ -96,6 +96,15 @@ quint32 atomOf(const char *name)
     return value;
 }
 
+std::unique_ptr<TranslatorPanelController> makeController(test::TranslatorViewRig &rig, QtScheduler &scheduler,
+                                                          FakeModifierKeySource &keys)
+{
+    return std::make_unique<TranslatorPanelController>(
+        TranslatorPanelController::Services{rig.env.settings, scheduler, keys, rig.translator, rig.clipboard,
+                                            rig.notifier},
+        rig.panelHooks());
+}
+
 class TranslatorPanelOnX11 : public testing::TestWithParam<bool> {
 protected:
     void SetUp() override
@@ -164,10 +173,7 @@ protected:
     test::TranslatorViewRig m_rig;
     QtScheduler m_scheduler;
     FakeModifierKeySource m_keys;
-    std::unique_ptr<TranslatorPanelController> m_controller = std::make_unique<TranslatorPanelController>(
-        TranslatorPanelController::Services{m_rig.env.settings, m_scheduler, m_keys, m_rig.translator, m_rig.clipboard,
-                                            m_rig.notifier},
-        m_rig.panelHooks());
+    std::unique_ptr<TranslatorPanelController> m_controller = makeController(m_rig, m_scheduler, m_keys);
     Backdrop m_backdrop;
     QProcess m_compositor;
 };
@@ -215,10 +221,7 @@ TEST_P(TranslatorPanelOnX11, Screenshots)
             language == AppInterfaceLanguage::english ? QStringLiteral("en") : QStringLiteral("zh-Hans");
         m_rig.env.settings.setInterfaceLanguage(language);
         m_rig.generations.clear();
-        m_controller = std::make_unique<TranslatorPanelController>(
-            TranslatorPanelController::Services{m_rig.env.settings, m_scheduler, m_keys, m_rig.translator,
-                                                m_rig.clipboard, m_rig.notifier},
-            m_rig.panelHooks());
+        m_controller = makeController(m_rig, m_scheduler, m_keys);
         ASSERT_TRUE(showPanel());
         shootPanel(QStringLiteral("panel-empty-") + suffix);
 
@@ -340,10 +343,7 @@ protected:
     test::TranslatorViewRig m_rig;
     QtScheduler m_scheduler;
     FakeModifierKeySource m_keys;
-    std::unique_ptr<TranslatorPanelController> m_controller = std::make_unique<TranslatorPanelController>(
-        TranslatorPanelController::Services{m_rig.env.settings, m_scheduler, m_keys, m_rig.translator, m_rig.clipboard,
-                                            m_rig.notifier},
-        m_rig.panelHooks());
+    std::unique_ptr<TranslatorPanelController> m_controller = makeController(m_rig, m_scheduler, m_keys);
     QProcess m_windowManager;
 };
 
