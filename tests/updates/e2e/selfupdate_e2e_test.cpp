@@ -12,6 +12,7 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -19,7 +20,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstring>
+
+#include <elf.h>
+#include <sys/stat.h>
 
 namespace parlendo::test {
 namespace {
@@ -27,15 +33,61 @@ namespace {
 constexpr int kWaitMs = 60000;  // the app starts and ends slowly on a busy machine
 const QString kBusName = QStringLiteral("com.dev.ParlendoAi");
 
-// The build's own install script into `prefix`, with or without the self-update marker.
+const QStringList kBuiltBinaries = {QStringLiteral(PARLENDO_BUILD_DIR "/bin/parlendoai"),
+                                    QStringLiteral(PARLENDO_BUILD_DIR "/bin/parlendoai-desktop-entry")};
+
+// Which file stands at a path and how far it has been written: a relink makes a new file there.
+QStringList stampsOf(const QStringList &paths)
+{
+    QStringList stamps;
+    for (const QString &path : paths) {
+        struct stat s {};
+        if (::stat(path.toLocal8Bit().constData(), &s) != 0)
+            return {};
+        stamps.append(QStringLiteral("%1:%2:%3:%4.%5")
+                          .arg(s.st_dev)
+                          .arg(s.st_ino)
+                          .arg(s.st_size)
+                          .arg(s.st_mtim.tv_sec)
+                          .arg(s.st_mtim.tv_nsec));
+    }
+    return stamps;
+}
+
+// The linker writes the ELF header and the section table behind it, at the file's end, after all
+// else, so a binary still being linked lacks one of them.
+bool isWholeElf(const QString &path)
+{
+    QFile file(path);
+    Elf64_Ehdr header {};
+    if (!file.open(QIODevice::ReadOnly)
+        || file.read(reinterpret_cast<char *>(&header), sizeof header) != qint64(sizeof header))
+        return false;
+    return std::memcmp(header.e_ident, ELFMAG, SELFMAG) == 0 && header.e_shentsize == sizeof(Elf64_Shdr)
+           && quint64(file.size()) >= header.e_shoff + quint64(header.e_shnum) * header.e_shentsize;
+}
+
+// The build's own install script into `prefix`, with or without the self-update marker. A build
+// running beside the test may be relinking the binaries: the install waits for whole ones and is
+// made again if they were replaced while it copied them.
 bool installInto(const QString &prefix, bool selfUpdate)
 {
-    const ToolRun run = runTool(QStringLiteral(PARLENDO_CMAKE_COMMAND),
-                                {"-DCMAKE_INSTALL_PREFIX=" + prefix,
-                                 QStringLiteral("-DPARLENDO_SELF_UPDATE=") + (selfUpdate ? "ON" : "OFF"), "-P",
-                                 QStringLiteral(PARLENDO_BUILD_DIR "/cmake_install.cmake")});
+    ToolRun run;
+    const bool copiedUnchanged = QTest::qWaitFor(
+        [&] {
+            const QStringList before = stampsOf(kBuiltBinaries);
+            if (before.isEmpty() || !std::all_of(kBuiltBinaries.begin(), kBuiltBinaries.end(), isWholeElf))
+                return false;
+            run = runTool(QStringLiteral(PARLENDO_CMAKE_COMMAND),
+                          {"-DCMAKE_INSTALL_PREFIX=" + prefix,
+                           QStringLiteral("-DPARLENDO_SELF_UPDATE=") + (selfUpdate ? "ON" : "OFF"), "-P",
+                           QStringLiteral(PARLENDO_BUILD_DIR "/cmake_install.cmake")});
+            return stampsOf(kBuiltBinaries) == before;
+        },
+        kWaitMs);
+    EXPECT_TRUE(copiedUnchanged) << "the build kept relinking " << kBuiltBinaries.join(' ').toStdString();
     EXPECT_EQ(run.status, 0) << run.output.toStdString();
-    return run.status == 0;
+    return copiedUnchanged && run.status == 0;
 }
 
 // Gives the tree's marker another version, as a later build would have written.
