@@ -1,17 +1,9 @@
 // The sidebar as QML draws it (offscreen): sections, the voice-input row's look and pulse, the
 // footer, and what choosing a row does.
-#include "app/qmlservices.h"
 #include "app/recordingstatus.h"
-#include "app/sidebarmodel.h"
-#include "appshelltestenv.h"
-#include "platform/loginitem/fake/fakeloginitem.h"
-#include "settings/asrsettings.h"
-#include "settings/localizer.h"
+#include "sidebarrig.h"
 #include "settings/themecolors.h"
-#include "settings/usagecountssync.h"
 
-#include <QQmlComponent>
-#include <QQmlEngine>
 #include <QQuickItem>
 #include <QSignalSpy>
 
@@ -38,24 +30,8 @@ QQuickItem *childNamed(QQuickItem *item, const QString &name)
     return nullptr;
 }
 
-class SidebarTest : public test::MainWindowTest {
+class SidebarTest : public test::SidebarRig {
 protected:
-    void SetUp() override
-    {
-        MainWindowTest::SetUp();
-        provideToQml(engine, {&settings, &localizer, &colors});
-    }
-
-    // A sidebar shown for the first time in the current state.
-    void showSidebar()
-    {
-        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/ParlendoAi/App/Sidebar.qml")));
-        ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
-        sidebar.reset(qobject_cast<QQuickItem *>(component.createWithInitialProperties(
-            {{QStringLiteral("sidebarModel"), QVariant::fromValue<QObject *>(&sidebarModel)},
-             {QStringLiteral("mainModel"), QVariant::fromValue<QObject *>(&model)}})));
-        ASSERT_NE(sidebar, nullptr);
-    }
     QList<QQuickItem *> rows() const
     {
         QList<QQuickItem *> list;
@@ -78,21 +54,13 @@ protected:
         return nullptr;
     }
 
-    FakeLoginItem loginItem;
-    NoUsageCountsSync usageSync;
-    ASRSettings settings{defaults, loginItem, indicators, usageSync};
-    Localizer localizer{AppSupportedLocale::en};
-    ThemeColors colors{settings};
-    SidebarModel sidebarModel{settings, localizer, colors};
-    QQmlEngine engine;
-    std::unique_ptr<QQuickItem> sidebar;
 };
 
 TEST_F(SidebarTest, SectionsFollowTheTranslatorAndDeveloperSwitches)
 {
     settings.setTranslatorEnabled(false);
     settings.setDeveloperMode(false);
-    showSidebar();
+    createSidebar();
     EXPECT_EQ(rowIds(), (QStringList{"dashboard", "voiceInput", "history", "models", "laboratory", "hotkey",
                                      "appearance", "privacy", "settings"}));
     settings.setTranslatorEnabled(true);
@@ -120,7 +88,7 @@ TEST_F(SidebarTest, VoiceInputRowLooksByState)
     };
     RecordingStatus status;
     sidebarModel.follow(status);
-    showSidebar();  // in "Idle": the pulse is on but nothing swings
+    createSidebar();  // in "Idle": the pulse is on but nothing swings
     for (const Case &c : cases) {
         SCOPED_TRACE(c.state);
         status.setStateText(QLatin1String(c.state));
@@ -147,7 +115,7 @@ TEST_F(SidebarTest, VoiceInputRowLooksByState)
 TEST_F(SidebarTest, OnlyARowAlreadyRecordingWhenFirstShownSwings)
 {
     sidebarModel.setStateText(QStringLiteral("Recording"));
-    showSidebar();
+    createSidebar();
     EXPECT_TRUE(sidebarModel.swinging());
     QSignalSpy swing(sidebar.get(), SIGNAL(swingChanged()));
     ASSERT_TRUE(swing.wait(2000));
@@ -165,7 +133,7 @@ TEST_F(SidebarTest, OnlyARowAlreadyRecordingWhenFirstShownSwings)
 TEST_F(SidebarTest, FooterFallsBackToChineseForAnUnknownLanguage)
 {
     settings.setLanguage(QStringLiteral("xx-unknown"));
-    showSidebar();
+    createSidebar();
     QQuickItem *chip = childNamed(sidebar.get(), QStringLiteral("languageChip"));
     ASSERT_NE(chip, nullptr);
     EXPECT_EQ(chip->property("text").toString(), sidebarModel.languageFlag() + QStringLiteral(" ZH"));
@@ -174,7 +142,7 @@ TEST_F(SidebarTest, FooterFallsBackToChineseForAnUnknownLanguage)
 
 TEST_F(SidebarTest, ChoosingVoiceInputHidesIndicatorsAndSetsTheFlag)
 {
-    showSidebar();
+    createSidebar();
     QMetaObject::invokeMethod(row(QStringLiteral("voiceInput")), "clicked");
     EXPECT_EQ(model.selectedItem(), SidebarItem::voiceInput);
     EXPECT_TRUE(row(QStringLiteral("voiceInput"))->property("selected").toBool());

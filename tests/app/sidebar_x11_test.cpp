@@ -1,19 +1,10 @@
 // The sidebar on a real X server in each state of the voice-input row (the lamp) and in each
 // standard look, compared with its reference images.
-#include "app/qmlservices.h"
-#include "app/sidebarmodel.h"
-#include "appshelltestenv.h"
-#include "platform/loginitem/fake/fakeloginitem.h"
 #include "referenceimage.h"
 #include "screenshotlooks.h"
-#include "settings/asrsettings.h"
-#include "settings/localizer.h"
-#include "settings/themecolors.h"
-#include "settings/usagecountssync.h"
 #include "settledshot.h"
+#include "sidebarrig.h"
 
-#include <QQmlComponent>
-#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 
@@ -26,12 +17,11 @@ namespace {
 constexpr QSize kDefaultSidebarSize{220, 620};
 constexpr QSize kSmallestSidebarSize{220, 480};
 
-class SidebarOnX11 : public MainWindowTest {
+class SidebarOnX11 : public SidebarRig {
 protected:
     void SetUp() override
     {
-        MainWindowTest::SetUp();
-        provideToQml(engine, {&settings, &localizer, &colors});
+        SidebarRig::SetUp();
         sidebarModel.follow(status);
     }
 
@@ -40,12 +30,7 @@ protected:
         settings.setAppearance(look.appearance);
         settings.setInterfaceLanguage(look.language);
         localizer.setLocale(look.locale);
-        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/ParlendoAi/App/Sidebar.qml")));
-        ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
-        sidebar.reset(qobject_cast<QQuickItem *>(component.createWithInitialProperties(
-            {{QStringLiteral("sidebarModel"), QVariant::fromValue<QObject *>(&sidebarModel)},
-             {QStringLiteral("mainModel"), QVariant::fromValue<QObject *>(&model)}})));
-        ASSERT_NE(sidebar, nullptr);
+        ASSERT_NO_FATAL_FAILURE(createSidebar());
         window = std::make_unique<QQuickWindow>();
         window->resize(look.size);
         sidebar->setParentItem(window->contentItem());
@@ -54,15 +39,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     }
 
-    FakeLoginItem loginItem;
-    NoUsageCountsSync usageSync;
-    ASRSettings settings{defaults, loginItem, indicators, usageSync};
-    Localizer localizer{AppSupportedLocale::en};
-    ThemeColors colors{settings};
-    SidebarModel sidebarModel{settings, localizer, colors};
-    QQmlEngine engine;
     std::unique_ptr<QQuickWindow> window;
-    std::unique_ptr<QQuickItem> sidebar;
 };
 
 TEST_F(SidebarOnX11, TheVoiceInputLampInEachStateAndLook)
