@@ -5,6 +5,7 @@
 #include "settings/asrsettings.h"
 #include "settings/localization.h"
 #include "updates/checkupdateresponse.h"
+#include "updates/inlinemarkdown.h"
 #include "updates/selfinstall.h"
 #include "updates/updateerror.h"
 #include "updates/updatesignature.h"
@@ -291,7 +292,10 @@ void AppUpdateChecker::applyCheckResponse(const CheckUpdateResponse &response)
     if (!response.latest)
         return;
     assign(m_latestVersion, response.latest->version, &AppUpdateChecker::latestVersionChanged);
-    assign(m_releaseNotes, cappedReleaseNotes(response.latest->releaseNotes), &AppUpdateChecker::releaseNotesChanged);
+    const QString notes = cappedReleaseNotes(response.latest->releaseNotes);
+    if (notes != m_releaseNotes)
+        m_releaseNotesHtml = inlineMarkdownToHtml(notes);  // once per release, for every view
+    assign(m_releaseNotes, notes, &AppUpdateChecker::releaseNotesChanged);
     assign(m_downloadURL, resolveDownloadURL(response.latest->downloadURL), &AppUpdateChecker::downloadURLChanged);
 }
 

@@ -99,6 +99,8 @@ public:
     bool isForceUpdate() const { return m_isForceUpdate; }
     QString latestVersion() const { return m_latestVersion; }
     QString releaseNotes() const { return m_releaseNotes; }
+    // The notes as the views' rich text shows them.
+    QString releaseNotesHtml() const { return m_releaseNotesHtml; }
     QUrl downloadURL() const { return m_downloadURL; }
     bool isChecking() const { return m_isChecking; }
     bool showUpdateSheet() const { return m_showUpdateSheet; }
@@ -196,6 +198,7 @@ private:
     bool m_isForceUpdate = false;
     QString m_latestVersion;
     QString m_releaseNotes;
+    QString m_releaseNotesHtml;
     QUrl m_downloadURL;
     bool m_isChecking = false;
     bool m_showUpdateSheet = false;

@@ -3,7 +3,6 @@
 #include "settings/localization.h"
 #include "settings/localizer.h"
 #include "updates/appupdatechecker.h"
-#include "updates/inlinemarkdown.h"
 
 #include <QUrl>
 #include <QVariantMap>
@@ -50,13 +49,11 @@ UpdateViewModel::UpdateViewModel(AppUpdateChecker &checker, Localizer &localizer
     : QObject(parent),
       m_checker(checker),
       m_localizer(localizer),
-      m_style(style),
-      m_notesHtml(inlineMarkdownToHtml(checker.releaseNotes()))
+      m_style(style)
 {
     connect(&checker, &AppUpdateChecker::phaseChanged, this, &UpdateViewModel::changed);
     connect(&checker, &AppUpdateChecker::latestVersionChanged, this, &UpdateViewModel::changed);
     connect(&checker, &AppUpdateChecker::releaseNotesChanged, this, [this] {
-        m_notesHtml = inlineMarkdownToHtml(m_checker.releaseNotes());
         emit notesChanged();
         emit changed();
     });
@@ -64,6 +61,8 @@ UpdateViewModel::UpdateViewModel(AppUpdateChecker &checker, Localizer &localizer
 }
 
 const AppUpdatePhase &UpdateViewModel::currentPhase() const { return m_checker.phase(); }
+
+QString UpdateViewModel::notesHtml() const { return m_checker.releaseNotesHtml(); }
 
 QString UpdateViewModel::text(const char *key) const
 {

@@ -57,7 +57,7 @@ public:
     bool showNotes() const;
     QString notesHeader() const;
     // Converted once for each release's notes, not at every progress step.
-    QString notesHtml() const { return m_notesHtml; }
+    QString notesHtml() const;
     double progress() const;
     QString percentText() const { return percentFigure(progress()); }
     // The whole percent, cut off (0.999 shows 99%).
@@ -83,7 +83,6 @@ private:
     AppUpdateChecker &m_checker;
     Localizer &m_localizer;
     const Style m_style;
-    QString m_notesHtml;
 };
 
 }  // namespace parlendo
