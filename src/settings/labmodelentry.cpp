@@ -2,6 +2,7 @@
 
 #include "core/log.h"
 #include "core/paths.h"
+#include "core/scheduler.h"
 #include "platform/defaults/defaultsstore.h"
 #include "settings/referencetime.h"
 
@@ -66,7 +67,7 @@ QJsonObject toJson(const LabModelEntry &entry)
         {QStringLiteral("id"), entry.id},
         {QStringLiteral("name"), entry.name},
         {QStringLiteral("type"), rawValue(entry.type)},
-        {QStringLiteral("addedAt"), referenceSecondsOf(entry.addedAt)},
+        {QStringLiteral("addedAt"), secondsSinceReferenceDate(entry.addedAt)},
     };
     if (entry.correctionFormat)
         object.insert(QStringLiteral("correctionFormat"), rawValue(*entry.correctionFormat));

@@ -39,6 +39,4 @@ std::optional<QDateTime> dateFromReferenceSeconds(double seconds)
     return referenceDate().addMSecs(qint64(milliseconds));
 }
 
-double referenceSecondsOf(const QDateTime &date) { return double(referenceDate().msecsTo(date)) / 1000.0; }
-
 }  // namespace parlendo
