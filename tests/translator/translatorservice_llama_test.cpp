@@ -2,7 +2,7 @@
 // fixed whatever the prompt.
 #include "correction/correctionmodelstorage.h"
 #include "correction/llamacorrectionbackend.h"
-#include "eventually.h"
+#include "awaitedanswer.h"
 #include "tinymodels.h"
 #include "translator/translatorservice.h"
 #include "translatortestenv.h"
@@ -56,7 +56,8 @@ TEST(TranslatorServiceOnLlama, PiecesJoinToTheFixedTextAndTheTargetIsStored)
         EXPECT_EQ(env.store.object(QStringLiteral("translation_target_lang")).toString(), QStringLiteral("Français"));
         correction.unload();
     }
-    EXPECT_TRUE(parlendo::test::eventually([] { return LlamaCorrectionBackend::heldModelCount() == 0; }));
+    EXPECT_TRUE(
+        QTest::qWaitFor([] { return LlamaCorrectionBackend::heldModelCount() == 0; }, test::kAnswerTimeoutMs));
     qputenv("XDG_DATA_HOME", oldDataHome);
 }
 

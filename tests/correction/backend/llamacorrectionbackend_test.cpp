@@ -7,7 +7,7 @@
 #include "correction/llamahandles.h"
 #include "correction/llamaprompttokenizer.h"
 #include "correction/llamaworker.h"
-#include "eventually.h"
+#include "awaitedanswer.h"
 #include "tinymodels.h"
 
 #include <QDir>
@@ -22,6 +22,12 @@
 
 namespace parlendo {
 namespace {
+
+// Waits until no backend holds a model any more.
+bool everyModelLetGo()
+{
+    return QTest::qWaitFor([] { return LlamaCorrectionBackend::heldModelCount() == 0; }, test::kAnswerTimeoutMs);
+}
 
 using test::awaitResult;
 
@@ -43,7 +49,7 @@ protected:
     void TearDown() override
     {
         m_backends.clear();
-        EXPECT_TRUE(test::eventually([] { return LlamaCorrectionBackend::heldModelCount() == 0; }));
+        EXPECT_TRUE(everyModelLetGo());
         setPrintSink(nullptr);
         qputenv("XDG_DATA_HOME", m_oldDataHome);
     }
@@ -430,7 +436,7 @@ TEST_F(KeptPromptTest, AReplacedModelFileStartsFromNothing)
     expectSameAsFresh(request(QStringLiteral("a dictation")));
     m_kept->unloadModel();
     m_fresh->unloadModel();
-    EXPECT_TRUE(test::eventually([] { return LlamaCorrectionBackend::heldModelCount() == 0; }));
+    EXPECT_TRUE(everyModelLetGo());
     ASSERT_EQ(LlamaCorrectionBackend::heldModelCount(), 0);
     // Another model under the same id (downloaded again, another quantisation).
     writeFixedModel(kChatmlId, QStringLiteral("Other model."));
@@ -596,7 +602,7 @@ TEST_F(LlamaCorrectionBackendTest, UnloadFreesTheModelAndTheNextUseLoadsItAgain)
 
     b.unloadModel();
     EXPECT_FALSE(b.isLoaded());
-    EXPECT_TRUE(test::eventually([] { return LlamaCorrectionBackend::heldModelCount() == 0; }));
+    EXPECT_TRUE(everyModelLetGo());
     EXPECT_EQ(linesContaining(QStringLiteral("🗑️ [LlamaCpp] 卸载完成")).size(), 1);
 
     const auto again = correct(b, request(QStringLiteral("x")));
@@ -614,7 +620,7 @@ TEST_F(LlamaCorrectionBackendTest, ABackEndReleasedWhileLoadingFreesWhatItLoaded
     });
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->error().code, QString::fromLatin1(kCancelledErrorCode));
-    EXPECT_TRUE(test::eventually([] { return LlamaCorrectionBackend::heldModelCount() == 0; }));
+    EXPECT_TRUE(everyModelLetGo());
 }
 
 }  // namespace

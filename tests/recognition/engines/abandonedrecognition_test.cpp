@@ -1,9 +1,11 @@
 // A sherpa-onnx decode cannot be stopped: an abandoned one runs on by itself while the next
 // recognition gets a worker and a recogniser of its own, and no more than one such worker is kept.
 // The abandoned work is held up deterministically in its model load, which the test releases.
+#include "awaitedanswer.h"
 #include "enginetestsupport.h"
-#include "eventually.h"
 #include "heldsensevoice.h"
+
+#include <QTest>
 
 namespace parlendo::test {
 namespace {
@@ -44,7 +46,7 @@ TEST_F(OneHeldLoad, TheNextRecognitionAnswersWhileTheAbandonedOneStillRuns)
     EXPECT_FALSE(abandoned.hasAnswer());
 
     g_loadGate.release();
-    ASSERT_TRUE(eventually([&] { return !service.hasAbandonedWorker(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !service.hasAbandonedWorker(); }, kAnswerTimeoutMs));
     QCoreApplication::processEvents();
     EXPECT_FALSE(abandoned.hasAnswer()) << "an abandoned recognition never answers";
     EXPECT_EQ(loadsPrinted(), 2);
@@ -88,7 +90,7 @@ TEST_F(TwoHeldLoads, AtMostOneAbandonedWorkerIsKeptAndLaterWorkWaitsOnTheCurrent
     AwaitedAnswer<Result<QString>> third;
     service.transcribe(second(), third.callback());
     g_loadGate.release();  // the first load
-    ASSERT_TRUE(eventually([&] { return !service.hasAbandonedWorker(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !service.hasAbandonedWorker(); }, kAnswerTimeoutMs));
     EXPECT_FALSE(third.hasAnswer()) << "it waits behind the second, held on the current worker";
 
     g_loadGate.release();  // the second load

@@ -3,8 +3,8 @@
 // The timed-out decode is held deterministically in its model load until the test releases it.
 // A Qwen3-ASR recognition that outlives its time-out, held between its pieces: it stops there,
 // and the next dictation does not wait for its remaining pieces.
+#include "awaitedanswer.h"
 #include "dispatchharness.h"
-#include "eventually.h"
 #include "heldqwen3asr.h"
 #include "heldsensevoice.h"
 #include "qwen3asrmodels.h"
@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 
 namespace parlendo {
 namespace {
@@ -52,15 +53,15 @@ TEST_F(HeldSenseVoiceDispatch, TheNextDictationIsRecognisedWhileTheTimedOutDecod
     EXPECT_TRUE(takeSessionEvents().contains(QStringLiteral("error: SenseVoice 识别超时")));
 
     const quint64 next = record(ASRProviderType::senseVoice, speech(10));
-    ASSERT_TRUE(test::eventually([&] {
+    ASSERT_TRUE(QTest::qWaitFor([&] {
         scheduler.runDue();
         return !finalText.texts.empty();
-    })) << "the next dictation waited for the timed-out decode";
+    }, test::kAnswerTimeoutMs)) << "the next dictation waited for the timed-out decode";
     EXPECT_EQ(finalText.texts[0], std::make_pair(next, QStringLiteral("HELLO world")));
     EXPECT_TRUE(engine.hasAbandonedWorker()) << "the timed-out decode is still held";
 
     test::g_loadGate.release();
-    ASSERT_TRUE(test::eventually([&] { return !engine.hasAbandonedWorker(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !engine.hasAbandonedWorker(); }, test::kAnswerTimeoutMs));
     QCoreApplication::processEvents();
     scheduler.runDue();
     EXPECT_EQ(finalText.texts.size(), 1u) << "the timed-out decode's text goes nowhere";
@@ -97,20 +98,20 @@ TEST_F(HeldQwen3ASRDispatch, TheTimedOutRecognitionStopsAtItsNextPieceAndTheNext
     const Result<void> model = test::generateQwen3ASRModel(Qwen3ASRService::defaultModelFolder());
     ASSERT_TRUE(model.ok()) << model.error().logText().toStdString();
     record(ASRProviderType::qwen3ASR, speech(25));  // 2.5 s: more than two pieces
-    ASSERT_TRUE(test::eventually([&] {
+    ASSERT_TRUE(QTest::qWaitFor([&] {
         scheduler.runDue();
         return engine.started().contains(1);
-    }));
+    }, test::kAnswerTimeoutMs));
     ASSERT_TRUE(gate.waitEntered(1));
     scheduler.advance(LocalEngineDispatch::kQwen3ASRTimeout);
     EXPECT_TRUE(takeSessionEvents().contains(QStringLiteral("error: Qwen3-ASR 识别超时")));
 
     const quint64 next = record(ASRProviderType::qwen3ASR, speech(10));
     gate.release();
-    ASSERT_TRUE(test::eventually([&] {
+    ASSERT_TRUE(QTest::qWaitFor([&] {
         scheduler.runDue();
         return !finalText.texts.empty();
-    }));
+    }, test::kAnswerTimeoutMs));
     EXPECT_EQ(finalText.texts[0], std::make_pair(next, QStringLiteral("Hello world.")));
     EXPECT_EQ(engine.started(), (QList<size_t>{0, 1, 0})) << "the timed-out recognition decoded all its pieces";
     QCoreApplication::processEvents();
