@@ -16,14 +16,21 @@ TerminalWindow::TerminalWindow(Kind kind, const QString &title) : m_title(title)
     const QString script = QStringLiteral("stty raw -echo && touch '%1' && exec cat > '%2'")
                                .arg(m_dir.filePath(QStringLiteral("ready")), outputPath());
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    if (kind == Kind::xterm) {
+    switch (kind) {
+    case Kind::xterm:
         m_process.start(QStringLiteral("xterm"), {QStringLiteral("-T"), title, QStringLiteral("-e"),
                                                   QStringLiteral("sh"), QStringLiteral("-c"), script});
-    } else {
+        break;
+    case Kind::lxterminal:
         // --no-remote: else it joins an instance already running.
         m_process.start(QStringLiteral("lxterminal"),
                         {QStringLiteral("--no-remote"), QStringLiteral("--title=") + title,
                          QStringLiteral("--command=sh -c \"") + script + QStringLiteral("\"")});
+        break;
+    case Kind::foot:
+        m_process.start(QStringLiteral("foot"),
+                        {QStringLiteral("--title=") + title, QStringLiteral("sh"), QStringLiteral("-c"), script});
+        break;
     }
 }
 

@@ -8,10 +8,11 @@
 namespace parlendo::test {
 
 // A real terminal running cat in raw mode into a file, so every byte the terminal sends its
-// program lands there (a ^V included). Ended by its pid when dropped. Needs an X display.
+// program lands there (a ^V included). Ended by its pid when dropped. xterm needs an X display,
+// foot a Wayland one, lxterminal the one GDK_BACKEND picks.
 class TerminalWindow {
 public:
-    enum class Kind { xterm, lxterminal };
+    enum class Kind { xterm, lxterminal, foot };
 
     TerminalWindow(Kind kind, const QString &title);
     ~TerminalWindow();

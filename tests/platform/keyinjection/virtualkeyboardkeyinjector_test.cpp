@@ -1,6 +1,7 @@
 #include "gtktextwindow.h"
 #include "platform/keyinjection/wayland/virtualkeyboardkeyinjector.h"
 #include "seatkeyboard.h"
+#include "terminalwindow.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -88,28 +89,82 @@ TEST_F(VirtualKeyboardKeyInjectorTest, BackspaceRemovesOneCharacter)
     EXPECT_TRUE(showsText(*window, QStringLiteral("你好世"))) << window->currentText().value_or("?").toStdString();
 }
 
+// Text another application copied, on the Wayland clipboard while this lives.
+class WaylandCopy {
+public:
+    explicit WaylandCopy(const QString &text) : m_text(text)
+    {
+        m_copy.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_copy.start(QStringLiteral("wl-copy"), {QStringLiteral("--foreground"), QStringLiteral("--"), text});
+    }
+    ~WaylandCopy()
+    {
+        m_copy.kill();
+        m_copy.waitForFinished(kWaitMs);
+    }
+
+    bool awaitOffered() const
+    {
+        return QTest::qWaitFor(
+            [&] {
+                QProcess paste;
+                paste.start(QStringLiteral("wl-paste"), {QStringLiteral("--no-newline")});
+                return paste.waitForFinished(kWaitMs) && QString::fromUtf8(paste.readAllStandardOutput()) == m_text;
+            },
+            kWaitMs);
+    }
+
+private:
+    QString m_text;
+    QProcess m_copy;
+};
+
+// sway focuses the process's window once it is mapped.
+bool swayFocuses(qint64 pid)
+{
+    const QString command = QStringLiteral("[pid=%1] focus").arg(pid);
+    return QTest::qWaitFor(
+        [&] {
+            QProcess swaymsg;
+            swaymsg.start(QStringLiteral("swaymsg"), {command});
+            return swaymsg.waitForFinished(kWaitMs) && swaymsg.exitCode() == 0;
+        },
+        kWaitMs);
+}
+
 TEST_F(VirtualKeyboardKeyInjectorTest, PasteChordPastesTheClipboard)
 {
     const auto window = focusedField();
-    QProcess copy;
-    copy.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    copy.start(QStringLiteral("wl-copy"),
-               {QStringLiteral("--foreground"), QStringLiteral("--"), QStringLiteral("从剪贴板 pasted")});
-    const bool offered = QTest::qWaitFor(
-        [] {
-            QProcess paste;
-            paste.start(QStringLiteral("wl-paste"), {QStringLiteral("--no-newline")});
-            return paste.waitForFinished(kWaitMs)
-                   && QString::fromUtf8(paste.readAllStandardOutput()) == "从剪贴板 pasted";
-        },
-        kWaitMs);
-    ASSERT_TRUE(offered);
+    const WaylandCopy copy(QStringLiteral("从剪贴板 pasted"));
+    ASSERT_TRUE(copy.awaitOffered());
 
     ASSERT_TRUE(m_keys.postPaste(PasteChord::control, {}).ok());
     EXPECT_TRUE(showsText(*window, QStringLiteral("从剪贴板 pasted")))
         << window->currentText().value_or("?").toStdString();
-    copy.kill();
-    copy.waitForFinished(kWaitMs);
+}
+
+// A terminal knows Ctrl+Shift+V by the shifted keysym a keyboard sends with Shift (V), and takes
+// a plain v under Ctrl+Shift for a ^V: each kind of native terminal gets the clipboard.
+TEST_F(VirtualKeyboardKeyInjectorTest, ControlShiftVPastesIntoNativeTerminals)
+{
+    const struct {
+        const char *name;
+        test::TerminalWindow::Kind kind;
+    } terminals[] = {{"lxterminal", test::TerminalWindow::Kind::lxterminal},
+                     {"foot", test::TerminalWindow::Kind::foot}};
+    const WaylandCopy copy(QStringLiteral("pasted 到终端"));
+    ASSERT_TRUE(copy.awaitOffered());
+    ASSERT_TRUE(m_keys.open().ok());
+    for (const auto &terminal : terminals) {
+        SCOPED_TRACE(terminal.name);
+        const test::TerminalWindow window(terminal.kind, QStringLiteral("virtual keyboard terminal"));
+        ASSERT_TRUE(window.isReady());
+        ASSERT_TRUE(swayFocuses(window.pid()));
+
+        ASSERT_TRUE(m_keys.postPaste(PasteChord::controlShift, {}).ok());
+        EXPECT_TRUE(window.awaitOutput(QStringLiteral("pasted 到终端").toUtf8()))
+            << window.output().toHex().toStdString();
+    }
 }
 
 // An X11 window under XWayland gets the keys too, through XWayland's copy of our keymap.

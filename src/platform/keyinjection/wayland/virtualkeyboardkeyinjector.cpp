@@ -24,19 +24,22 @@ namespace {
 struct FixedKey {
     std::uint32_t keycode;  // xkb numbering: evdev + 8
     std::uint32_t keysym;
-    const char *modifier;  // the real modifier the key is mapped to, if any
+    const char *modifier;                      // the real modifier the key is mapped to, if any
+    std::uint32_t shifted = XKB_KEY_NoSymbol;  // the keysym with Shift, for a key a chord shifts
 };
 
 // The chord keys, on the keycodes an evdev keyboard gives them. The keys of Alt, Meta, Super and
 // Hyper are never pressed: they map those virtual modifiers to real ones as a layout does, since
 // GTK takes a virtual modifier mapped to none as held, and Ctrl+V would reach it as
-// Ctrl+Super+Hyper+Meta+V, which is bound to nothing.
+// Ctrl+Super+Hyper+Meta+V, which is bound to nothing. V has its Shift level as on a real
+// keyboard: a terminal matches Ctrl+Shift+V by the shifted keysym, and takes Ctrl+Shift with a
+// plain v for a ^V.
 constexpr std::uint32_t kControlKeycode = 37;
 constexpr std::uint32_t kShiftKeycode = 50;
 constexpr std::array kFixedKeys{
     FixedKey{kControlKeycode, XKB_KEY_Control_L, "Control"},
     FixedKey{kShiftKeycode, XKB_KEY_Shift_L, "Shift"},
-    FixedKey{55, XKB_KEY_v, nullptr},
+    FixedKey{55, XKB_KEY_v, nullptr, XKB_KEY_V},
     FixedKey{22, XKB_KEY_BackSpace, nullptr},
     FixedKey{64, XKB_KEY_Alt_L, "Mod1"},
     FixedKey{205, XKB_KEY_Meta_L, "Mod1"},
@@ -98,20 +101,24 @@ std::string keysymName(std::uint32_t keysym)
 
 std::string keyName(std::uint32_t keycode) { return "<I" + std::to_string(keycode) + ">"; }
 
-// One level per key, so neither Shift nor Caps Lock changes a character.
+// The borrowed keycodes have one level, so neither Shift nor Caps Lock changes a typed character.
 std::string keymapText(const std::map<unsigned, unsigned long> &borrowed)
 {
-    std::map<unsigned, unsigned long> keys(borrowed.begin(), borrowed.end());
+    std::map<unsigned, std::string> levels;
+    for (const auto &[keycode, keysym] : borrowed)
+        levels[keycode] = keysymName(std::uint32_t(keysym));
     std::string modifiers;
     for (const FixedKey &key : kFixedKeys) {
-        keys[key.keycode] = key.keysym;
+        levels[key.keycode] = keysymName(key.keysym);
+        if (key.shifted != XKB_KEY_NoSymbol)
+            levels[key.keycode] += ", " + keysymName(key.shifted);
         if (key.modifier)
             modifiers += "    modifier_map " + std::string(key.modifier) + " { " + keyName(key.keycode) + " };\n";
     }
     std::string codes, symbols;
-    for (const auto &[keycode, keysym] : keys) {
+    for (const auto &[keycode, keysyms] : levels) {
         codes += "    " + keyName(keycode) + " = " + std::to_string(keycode) + ";\n";
-        symbols += "    key " + keyName(keycode) + " { [ " + keysymName(std::uint32_t(keysym)) + " ] };\n";
+        symbols += "    key " + keyName(keycode) + " { [ " + keysyms + " ] };\n";
     }
     return "xkb_keymap {\n"
            "xkb_keycodes \"parlendo\" {\n    minimum = "

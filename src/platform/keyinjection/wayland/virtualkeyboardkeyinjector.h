@@ -21,8 +21,8 @@ namespace parlendo {
 // Wayland connection of its own to the session's compositor, opened on first use (or by open())
 // and again after it was lost.
 //
-// The device carries a keymap of its own: a key for Control, Shift, V and BackSpace, and one
-// keycode per character typed, carrying that character's keysym alone, so any Unicode character
+// The device carries a keymap of its own: a key for Control, Shift, V (v and, shifted, V) and
+// BackSpace, and one keycode per character typed, carrying that character's keysym alone, so any Unicode character
 // types whatever the user's layout. A character without a keycode takes a free one (see
 // SpareKeycodes) and the keymap, grown by it, is uploaded again before its key. X11 windows under
 // XWayland read a keycode's character only when they handle the key, long after the compositor
