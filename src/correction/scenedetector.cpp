@@ -2,6 +2,7 @@
 
 #include "core/log.h"
 #include "correction/scenename.h"
+#include "platform/appidentity/terminalapplications.h"
 
 #include <QPointer>
 
@@ -47,23 +48,18 @@ constexpr SceneRow kBundlePrefixes[] = {
 };
 
 // The same applications on a Linux desktop: desktop entry ids (native and Flatpak) and the
-// WM_CLASS class of their windows when no desktop entry is found. The desktop's own terminals,
-// mail clients and browser stand where the macOS ones stand. Matched as whole leading components
+// WM_CLASS class of their windows when no desktop entry is found. The desktop's own mail clients
+// and browser stand where the macOS ones stand; terminals are told apart by
+// isTerminalApplication, whatever name the session gives them. Matched as whole leading components
 // (see matchesLeadingComponents), since short ids such as "code" or "zoom" begin other ids too.
 constexpr SceneRow kLinuxIds[] = {
     {u"code", S::coding}, {u"Code", S::coding}, {u"com.visualstudio.code", S::coding}, {u"codium", S::coding},
     {u"VSCodium", S::coding}, {u"cursor", S::coding}, {u"Cursor", S::coding}, {u"jetbrains-", S::coding},
     {u"sublime_text", S::coding}, {u"Sublime_text", S::coding}, {u"zed", S::coding},
-    {u"warp-terminal", S::coding}, {u"neovide", S::coding}, {u"nvim", S::coding}, {u"gvim", S::coding},
+    {u"neovide", S::coding}, {u"nvim", S::coding}, {u"gvim", S::coding},
     {u"Gvim", S::coding}, {u"emacs", S::coding}, {u"Emacs", S::coding}, {u"org.gnu.emacs", S::coding},
     {u"github-desktop", S::coding}, {u"GitHub Desktop", S::coding}, {u"io.github.shiftey.Desktop", S::coding},
-    {u"org.gnome.Terminal", S::coding}, {u"gnome-terminal", S::coding}, {u"Gnome-terminal", S::coding},
-    {u"org.gnome.Console", S::coding}, {u"kgx", S::coding}, {u"org.kde.konsole", S::coding},
-    {u"konsole", S::coding}, {u"xfce4-terminal", S::coding}, {u"Xfce4-terminal", S::coding},
-    {u"debian-xterm", S::coding}, {u"debian-uxterm", S::coding}, {u"xterm", S::coding}, {u"XTerm", S::coding},
-    {u"UXTerm", S::coding}, {u"com.mitchellh.ghostty", S::coding}, {u"ghostty", S::coding},
-    {u"Alacritty", S::coding}, {u"alacritty", S::coding}, {u"kitty", S::coding},
-    {u"org.wezfurlong.wezterm", S::coding}, {u"hyper", S::coding}, {u"Hyper", S::coding}, {u"tabby", S::coding},
+    {u"hyper", S::coding}, {u"Hyper", S::coding}, {u"tabby", S::coding},
     {u"windsurf", S::coding}, {u"Windsurf", S::coding}, {u"dev.lapce.lapce", S::coding}, {u"lapce", S::coding},
     {u"positron", S::coding}, {u"Positron", S::coding},
     {u"thunderbird", S::email}, {u"Thunderbird", S::email}, {u"org.mozilla.Thunderbird", S::email},
@@ -161,6 +157,8 @@ SceneType SceneDetector::detectScene(qint64 pid)
         return SceneType::general;
     if (const auto scene = sceneForBundleIdentifier(app->identifier))
         return *scene;
+    if (isTerminalApplication(app->identifier) || isTerminalApplication(app->name))
+        return SceneType::coding;
     if (const auto scene = sceneForApplicationName(app->name))
         return *scene;
     if (!app->identifier.isEmpty()) {

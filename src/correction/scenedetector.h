@@ -23,10 +23,11 @@ std::optional<SceneType> sceneForBundleIdentifier(const QString &bundleId);
 std::optional<SceneType> sceneForApplicationName(const QString &name);
 
 // Tells what kind of application dictated text goes into, at once: by the identifier prefixes,
-// the name keywords, then the cache of earlier model answers. An application none of them knows
-// gets general now and, while scene awareness is on, is classified by the model in the
-// background; a useful answer is cached for its next session and never changes the current one.
-// GUI thread; the applications, cache and classifier must outlive the detector.
+// any terminal (isTerminalApplication, by identifier or name) as coding, the name keywords, then
+// the cache of earlier model answers. An application none of them knows gets general now and,
+// while scene awareness is on, is classified by the model in the background; a useful answer is
+// cached for its next session and never changes the current one. GUI thread; the applications,
+// cache and classifier must outlive the detector.
 class SceneDetector : public QObject, public SceneDetection {
     Q_OBJECT
 public:

@@ -83,6 +83,12 @@ TEST_F(SceneDetectorTest, Tables)
         {"libreoffice-writer", "", SceneType::writing},
         {"Code", "", SceneType::coding},
         {"TelegramDesktop", "", SceneType::chat},
+        // Terminals by whatever name the session gives them: a desktop id, sway's app_id, or only
+        // the process's name.
+        {"foot", "Foot", SceneType::coding},
+        {"org.codeberg.dnkl.foot", "", SceneType::coding},
+        {"lxterminal", "", SceneType::coding},
+        {"", "foot", SceneType::coding},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.identifier + std::string(" / ") + c.name);

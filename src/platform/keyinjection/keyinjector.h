@@ -40,11 +40,13 @@ public:
     virtual void startText() = 0;
     // The text's last key went out: keys only our device still holds are released.
     virtual void finishText() = 0;
-    // The class (WM_CLASS class part) of the window with the keyboard focus, to tell terminals.
+    // The class of the window with the keyboard focus, to tell terminals: its WM_CLASS class part,
+    // or, for a Wayland window, whatever names the session gives it (isTerminalApplication).
     virtual std::optional<QString> focusedWindowClass() = 0;
 };
 
-// Terminals that expose no accessibility, told by the class of their window.
+// Terminals that expose no accessibility, told by the class of their window or any other name the
+// session gives them (see isTerminalApplication).
 bool isKnownTerminalClass(const QString &windowClass);
 // Terminals with no key that pastes the clipboard as they come (xterm and the rxvt family take
 // Ctrl+Shift+V for a ^V and paste only the primary selection): text reaches them typed.
