@@ -3,6 +3,7 @@
 #include "core/paths.h"
 #include "platform/accessibility/linux/atspiaccessibility.h"
 #include "platform/accessibility/linux/x11activewindow.h"
+#include "platform/appidentity/linux/swayfrontwindow.h"
 #include "platform/appidentity/linux/x11runningapplications.h"
 #include "platform/audio/linux/pulseaudiosystem.h"
 #include "platform/clipboard/bridgedclipboard.h"
@@ -112,6 +113,26 @@ std::unique_ptr<KeyInjector> waylandKeyRoad(DesktopFamily family, DesktopSession
     return nullptr;
 }
 
+// Names the application in front for the Wayland key roads, which cannot tell the focused window:
+// sway's app_id of it where sway answers, else the desktop id (or name) of the application whose
+// window the session reports in front.
+SessionKeyInjector::FrontApplication frontApplication(const QString &swaySocket, FrontWindowSource &frontWindow,
+                                                      const RunningApplications &applications)
+{
+    const auto sway = swaySocket.isEmpty() ? nullptr : std::make_shared<SwayFrontWindow>(swaySocket, frontWindow);
+    return [sway, &frontWindow, &applications]() -> std::optional<QString> {
+        if (sway) {
+            if (const Result<std::optional<SwayView>> view = sway->focusedView())
+                return *view ? std::optional<QString>((*view)->appId) : std::nullopt;
+        }
+        const std::optional<qint64> pid = frontWindow.processId();
+        const std::optional<RunningApplication> app = pid ? applications.application(*pid) : std::nullopt;
+        if (!app)
+            return std::nullopt;
+        return app->identifier.isEmpty() ? app->name : app->identifier;
+    };
+}
+
 // The portal's application registry takes only a connection's first portal call, and the
 // remote desktop portal may already have spoken on the shared one.
 std::unique_ptr<ModifierKeySource> globalShortcuts(Scheduler &scheduler)
@@ -206,16 +227,19 @@ PlatformBackends linuxDesktopBackends()
                       &defaults = *b.defaults, &scheduler = *b.scheduler](const DesktopSession &session) {
                          if (session.family == DesktopFamily::x11)
                              return;
-                         sessionKeys.enterWaylandSession(waylandKeyRoad(session.family, probe, defaults, scheduler, sessionHotkeys));
+                         // X11 sees no native Wayland window: the window in front comes from AT-SPI, or sway.
+                         const QString sessionSway = session.family == DesktopFamily::wlroots ? swaySocket : QString();
+                         atspi.followWaylandSession(sessionSway);
+                         x11Applications.setFrontWindow(&atspi.frontWindow());
+                         sessionKeys.enterWaylandSession(
+                             waylandKeyRoad(session.family, probe, defaults, scheduler, sessionHotkeys),
+                             frontApplication(sessionSway, atspi.frontWindow(), x11Applications));
                          enterWaylandHotkeys(sessionHotkeys, session.family, probe, scheduler, swaySocket);
                          if (session.family == DesktopFamily::kde || session.family == DesktopFamily::wlroots)
                              useDataControlClipboard(sessionClipboard, probe);
                          // mutter hands each new X11 content to Wayland windows once it has read it.
                          if (session.family == DesktopFamily::gnome)
                              sessionClipboard.use(std::make_unique<BridgedClipboard>(std::make_unique<QtClipboard>()));
-                         // X11 sees no native Wayland window: the window in front comes from AT-SPI, or sway.
-                         atspi.followWaylandSession(session.family == DesktopFamily::wlroots ? swaySocket : QString());
-                         x11Applications.setFrontWindow(&atspi.frontWindow());
                      });
     return b;
 }

@@ -3,6 +3,7 @@
 // applications through the virtual keyboard and the data-control clipboard.
 #include "dictationrig.h"
 #include "seatkeyboard.h"
+#include "terminalwindow.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -289,6 +290,43 @@ INSTANTIATE_TEST_SUITE_P(Fields, DictationUnderSwayInto,
                          testing::Values(FieldCase{"GtkEntry", Toolkit::gtk, kWrittenByAccessibility},
                                          FieldCase{"QtQuickField", Toolkit::qtQuick, kPasted}),
                          [](const testing::TestParamInfo<FieldCase> &info) { return std::string(info.param.name); });
+
+struct TerminalCase {
+    const char *name;
+    test::TerminalWindow::Kind kind;
+};
+
+void PrintTo(const TerminalCase &terminal, std::ostream *out) { *out << terminal.name; }
+
+class DictationUnderSwayIntoTerminal : public testing::TestWithParam<TerminalCase> {};
+
+// A native terminal has no editable text (foot not even accessibility): the window's app_id from
+// sway, or its accessible role, tells a terminal, which gets Ctrl+Shift+V as a keyboard sends it;
+// the program inside reads the text once, and the other application's copy comes back.
+TEST_P(DictationUnderSwayIntoTerminal, TheProgramGetsTheTextOnceAndTheOtherCopyComesBack)
+{
+    DictationRig rig({DictationRig::WindowManager::none, false, DictationRig::Session::sway});
+    ASSERT_TRUE(rig.start());
+    OtherApplicationsCopy copy;
+    ASSERT_TRUE(copy.copy());
+    const ScopedVariable backend("GDK_BACKEND", "wayland");
+    const test::TerminalWindow terminal(GetParam().kind, QStringLiteral("parlendo-sway-terminal"));
+    ASSERT_TRUE(terminal.isReady());
+    ASSERT_TRUE(awaitSwayFocus(terminal.pid()));
+    ASSERT_TRUE(appWindowLetsTheFocusGo(rig));
+
+    ASSERT_TRUE(rig.dictate(DictationRig::englishWav(), byToggleCommitting(kPasted)));
+
+    EXPECT_TRUE(terminal.awaitOutput(DictationRig::kDictatedText.toUtf8(), kWaitMs))
+        << terminal.output().toHex().toStdString();
+    EXPECT_EQ(rig.historyTexts(), QStringList{DictationRig::kDictatedText});
+    EXPECT_TRUE(copy.awaitWhole()) << "clipboard: " << waylandClipboardAs(QStringLiteral("text/plain")).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, DictationUnderSwayIntoTerminal,
+                         testing::Values(TerminalCase{"foot", test::TerminalWindow::Kind::foot},
+                                         TerminalCase{"lxterminal", test::TerminalWindow::Kind::lxterminal}),
+                         [](const testing::TestParamInfo<TerminalCase> &info) { return std::string(info.param.name); });
 
 // With the typewriter on, a field that takes no accessibility write gets Mandarin key by key from
 // the virtual keyboard, each character once and in order, and the clipboard is never touched.

@@ -16,10 +16,11 @@ SessionKeyInjector::SessionKeyInjector(std::unique_ptr<KeyInjector> x11Road, X11
 {
 }
 
-void SessionKeyInjector::enterWaylandSession(std::unique_ptr<KeyInjector> road)
+void SessionKeyInjector::enterWaylandSession(std::unique_ptr<KeyInjector> road, FrontApplication frontApplication)
 {
     m_wayland = true;
     m_waylandRoad = std::move(road);
+    m_frontApplication = std::move(frontApplication);
 }
 
 KeyInjector *SessionKeyInjector::roadInFront() const
@@ -71,10 +72,15 @@ void SessionKeyInjector::finishText()
     }
 }
 
+// The Wayland roads speak to the compositor as a keyboard, and no compositor tells a keyboard
+// which window it types into.
 std::optional<QString> SessionKeyInjector::focusedWindowClass()
 {
     KeyInjector *road = roadInFront();
-    return road ? road->focusedWindowClass() : std::nullopt;
+    std::optional<QString> windowClass = road ? road->focusedWindowClass() : std::nullopt;
+    if (!windowClass && road != m_x11Road.get() && m_frontApplication)
+        windowClass = m_frontApplication();
+    return windowClass;
 }
 
 }  // namespace parlendo

@@ -18,12 +18,15 @@ public:
     static inline const QString kNoRoad = QStringLiteral("keyinjection.no-road");
     // Whether an X11 window has the keyboard focus.
     using X11WindowFocused = std::function<bool()>;
+    // A name of the application in front as the session knows it (an app_id, a desktop id), when
+    // the Wayland road cannot tell the focused window's class; nothing when unknown.
+    using FrontApplication = std::function<std::optional<QString>()>;
 
     SessionKeyInjector(std::unique_ptr<KeyInjector> x11Road, X11WindowFocused x11WindowFocused);
 
     // From now on a Wayland session, whose native windows take keys through `road` (nullptr:
-    // through none).
-    void enterWaylandSession(std::unique_ptr<KeyInjector> road);
+    // through none) and are named by `frontApplication` (empty: named by the road alone).
+    void enterWaylandSession(std::unique_ptr<KeyInjector> road, FrontApplication frontApplication = {});
 
     Result<void> postPaste(PasteChord chord, const TargetCheck &onTarget) override;
     Result<void> postBackspace() override;
@@ -40,6 +43,7 @@ private:
     X11WindowFocused m_x11WindowFocused;
     bool m_wayland = false;
     std::unique_ptr<KeyInjector> m_waylandRoad;
+    FrontApplication m_frontApplication;
 };
 
 }  // namespace parlendo

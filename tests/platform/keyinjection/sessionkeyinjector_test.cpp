@@ -69,5 +69,16 @@ TEST_F(SessionKeyInjectorTest, NativeWindowsGetTheWaylandRoadAndX11WindowsTheX11
     EXPECT_EQ(wayland->events, QStringList{QStringLiteral("paste ctrl+shift+v")});
 }
 
+// A Wayland road cannot tell which window it types into; the session's name for the application
+// in front stands in, so a terminal there gets its paste chord. An X11 window keeps its WM_CLASS.
+TEST_F(SessionKeyInjectorTest, ANativeWindowTakesTheSessionsNameOfTheApplicationInFront)
+{
+    keys->enterWaylandSession(std::make_unique<FakeKeyInjector>(), [] { return QStringLiteral("foot"); });
+    EXPECT_EQ(keys->focusedWindowClass(), QStringLiteral("foot"));
+
+    x11WindowFocused = true;
+    EXPECT_EQ(keys->focusedWindowClass(), QStringLiteral("XTerm"));
+}
+
 }  // namespace
 }  // namespace parlendo
