@@ -59,6 +59,14 @@ public:
     // points, as accessibility offsets count them (QString::size() counts one outside the Basic
     // Multilingual Plane twice). Same failures as setTextValue.
     virtual Result<void> insertText(int position, const QString &text) = 0;
+
+    // Removes `length` characters from `position`. Same failures as setTextValue.
+    virtual Result<void> deleteText(int position, int length) = 0;
+    // Where the caret stands, in characters; fails with accessibility.no-text where the element
+    // shows no caret, accessibility.read-failed where the application does not answer.
+    virtual Result<int> caretOffset() const = 0;
+    // Puts the caret before the character at `position`.
+    virtual Result<void> setCaretOffset(int position) = 0;
 };
 
 using AccessibleElementPtr = std::shared_ptr<AccessibleElement>;

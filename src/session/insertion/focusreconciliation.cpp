@@ -77,4 +77,21 @@ std::optional<QString> resolveAXFocusFinalValue(const std::optional<QString> &ex
     return std::nullopt;
 }
 
+bool removesOnlyOwnText(const QString &existing, const QString &resolved, const QStringList &ownTexts)
+{
+    const QString e = canonical(existing);
+    const QString r = canonical(resolved);
+    qsizetype prefix = 0;
+    while (prefix < e.size() && prefix < r.size() && e.at(prefix) == r.at(prefix))
+        ++prefix;
+    qsizetype suffix = 0;
+    while (suffix < e.size() - prefix && suffix < r.size() - prefix
+           && e.at(e.size() - 1 - suffix) == r.at(r.size() - 1 - suffix))
+        ++suffix;
+    const QString removed = e.mid(prefix, e.size() - prefix - suffix);
+    return removed.isEmpty() || std::any_of(ownTexts.cbegin(), ownTexts.cend(), [&](const QString &inserted) {
+               return canonical(inserted).contains(removed);
+           });
+}
+
 }  // namespace parlendo

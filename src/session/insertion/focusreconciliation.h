@@ -24,4 +24,8 @@ std::optional<QString> resolveAXFocusFinalValue(const std::optional<QString> &ex
                                                 const QString &interim, const QString &finalText,
                                                 const QStringList &ownWrites);
 
+// Whether writing `resolved` over `existing` removes only text this session inserted (a part of
+// one of `ownTexts`). Text the user typed while dictating is never replaced.
+bool removesOnlyOwnText(const QString &existing, const QString &resolved, const QStringList &ownTexts);
+
 }  // namespace parlendo

@@ -3,6 +3,7 @@
 #include "core/log.h"
 #include "core/scheduler.h"
 #include "platform/accessibility/accessibility.h"
+#include "platform/accessibility/characteroffsets.h"
 #include "platform/keyinjection/keyinjector.h"
 #include "session/context/overlayindicatorrouter.h"
 #include "session/context/sessiondiagnostics.h"
@@ -87,6 +88,9 @@ void TextInserter::forgetOtherSessions()
         return;
     m_session = m_controller->currentSession();
     m_ownWrites.clear();
+    m_ownTexts.clear();
+    m_ownText.reset();
+    m_ownTextField.reset();
     m_writeMayLand = false;
 }
 
@@ -94,6 +98,155 @@ void TextInserter::noteOwnWrite(const QString &value)
 {
     forgetOtherSessions();
     m_ownWrites << value;
+}
+
+// ---- The session's own text in the captured field ----
+
+namespace {
+
+int characterCount(const QString &text) { return int(text.toUcs4().size()); }
+
+// `before` with `length` characters at `position` replaced by `text`.
+QString replacedText(const QString &before, int position, int length, const QString &text)
+{
+    const qsizetype start = utf16IndexOfCharacter(before, position).value_or(before.size());
+    return QString(before).replace(start, characterSlice(before, position, length).value_or(QString()).size(), text);
+}
+
+int commonPrefixCharacters(const QString &a, const QString &b)
+{
+    const QList<uint> x = a.toUcs4();
+    const QList<uint> y = b.toUcs4();
+    int same = 0;
+    while (same < x.size() && same < y.size() && x.at(same) == y.at(same))
+        ++same;
+    return same;
+}
+
+}  // namespace
+
+// Where the session's text stands now: where it was written, or, where the user typed or removed
+// text before it meanwhile, the nearest place that still shows it. Nothing once it is gone (the
+// user edited it) or for another field.
+std::optional<int> TextInserter::locateOwnText(const AccessibleElementPtr &field, const QString &fieldText) const
+{
+    if (!m_ownText || m_ownTextField.lock() != field)
+        return std::nullopt;
+    const OwnText &own = *m_ownText;
+    if (characterSlice(fieldText, own.position, characterCount(own.text)) == own.text)
+        return own.position;
+    std::optional<int> nearest;
+    for (qsizetype at = fieldText.indexOf(own.text); at >= 0; at = fieldText.indexOf(own.text, at + 1)) {
+        const int position = characterCountBefore(fieldText, at).value_or(0);
+        if (!nearest || std::abs(position - own.position) < std::abs(*nearest - own.position))
+            nearest = position;
+    }
+    return nearest;
+}
+
+// Reads the field, finds where the text goes (over the session's earlier text, or at the caret)
+// and sends the edit. Fails, unsent, when the field cannot be read or the earlier text is gone.
+// A field still silent after an unanswered write applies that write before this edit, once it
+// runs again: the edit goes over the earlier text where that write put it.
+Result<TextInserter::Placement> TextInserter::placeOwnText(const AccessibleElementPtr &field, const QString &text)
+{
+    forgetOtherSessions();
+    const bool ownTextHere = m_ownText && m_ownTextField.lock() == field;
+    const Result<std::optional<QString>> read = field->readText();
+    if (!read && m_writeMayLand && ownTextHere) {
+        const Placement queued{m_ownText->position, std::nullopt, m_ownText->text, {}};
+        return Placement{queued.position, std::nullopt, queued.replaced, editOwnText(*field, queued, text)};
+    }
+    if (!read)
+        return read.error();
+    if (!*read)
+        return Error::make(kNotEditable, QStringLiteral("no text"));
+    Placement placement{0, *read, QString(), {}};
+    if (ownTextHere) {
+        const std::optional<int> at = locateOwnText(field, *placement.before);
+        if (!at)
+            return Error::make(QStringLiteral("insertion.own-text-gone"), logPreview(m_ownText->text));
+        placement.position = *at;
+        placement.replaced = m_ownText->text;
+    } else {
+        const Result<int> caret = field->caretOffset();
+        if (!caret)
+            return caret.error();
+        placement.position = std::clamp(*caret, 0, characterCount(*placement.before));
+    }
+    placement.written = editOwnText(*field, placement, text);
+    return placement;
+}
+
+// Only what differs from the earlier text is removed and inserted, so a growing text is only
+// ever added to.
+Result<void> TextInserter::editOwnText(AccessibleElement &field, const Placement &placement, const QString &text)
+{
+    const int kept = commonPrefixCharacters(placement.replaced, text);
+    const int removed = characterCount(placement.replaced) - kept;
+    const QString added = characterSlice(text, kept, characterCount(text)).value_or(QString());
+    if (removed > 0) {
+        if (Result<void> deleted = field.deleteText(placement.position + kept, removed); !deleted)
+            return deleted;
+    }
+    if (added.isEmpty())
+        return {};
+    return field.insertText(placement.position + kept, added);
+}
+
+void TextInserter::noteOwnText(const AccessibleElementPtr &field, const Placement &placement, const QString &text)
+{
+    forgetOtherSessions();
+    m_ownTexts << text;
+    m_ownText = OwnText{placement.position, text};
+    m_ownTextField = field;
+    if (placement.before)
+        noteOwnWrite(replacedText(*placement.before, placement.position, characterCount(placement.replaced), text));
+}
+
+TextInserter::WriteOutcome TextInserter::writeOwnText(const AccessibleElementPtr &field, const QString &text)
+{
+    const Result<Placement> placed = placeOwnText(field, text);
+    if (!placed) {
+        m_controller->dupDebug(QStringLiteral("write/unplaced ") + placed.error().logText());
+        return WriteOutcome::failed;
+    }
+    return judgePlacement(field, *placed, text);
+}
+
+// The field is read back: it must show the text where it went, and have grown or shrunk by
+// exactly the edit, so a field that already held the same words there does not pass unchanged.
+TextInserter::WriteOutcome TextInserter::judgePlacement(const AccessibleElementPtr &field, const Placement &placement,
+                                                        const QString &text)
+{
+    const Result<void> &written = placement.written;
+    if (!written && written.error().code != kWriteUnanswered)
+        return WriteOutcome::failed;
+    noteOwnText(field, placement, text);
+    const Result<std::optional<QString>> after = field->readText();
+    if (!after)
+        return noteUnansweredWrite(written ? QStringLiteral("read-back unanswered")
+                                           : QStringLiteral("write and read-back unanswered"));
+    const bool shown = *after && characterSlice(**after, placement.position, characterCount(text)) == text
+                       && (!placement.before
+                           || characterCount(**after)
+                                  == characterCount(*placement.before) - characterCount(placement.replaced)
+                                         + characterCount(text));
+    if (shown) {
+        moveCaretBehindOwnText(*field);
+        return WriteOutcome::verified;
+    }
+    return written ? WriteOutcome::unverified : WriteOutcome::failed;
+}
+
+// The caret goes behind the text, where typing would have left it, unless the user put it
+// somewhere else meanwhile; a caret that does not move costs nothing but its place.
+void TextInserter::moveCaretBehindOwnText(AccessibleElement &field) const
+{
+    const int end = m_ownText->position + characterCount(m_ownText->text);
+    const Result<int> caret = field.caretOffset();
+    if (caret && *caret >= m_ownText->position && *caret < end)
+        (void)field.setCaretOffset(end);
 }
 
 // A write counts when the field shows exactly what was written, or shows the text at its end
@@ -139,6 +292,7 @@ TextInserter::WriteOutcome TextInserter::outcomeOf(AccessibleElement &element, c
     if (!written && written.error().code != kWriteUnanswered)
         return WriteOutcome::failed;
     noteOwnWrite(value);
+    m_ownTexts << shown;
     const Result<std::optional<QString>> after = element.readText();
     if (!after)
         return noteUnansweredWrite(written ? QStringLiteral("read-back unanswered")
@@ -177,7 +331,7 @@ void TextInserter::injectInterim(const QString &text)
     const AccessibleElementPtr target = c.targetElement();
     if (c.canRealtimeInject() && target) {
         const QString value = c.baseText() + text;
-        switch (verifiedWrite(*target, value, text)) {
+        switch (writeOwnText(target, text)) {
         case WriteOutcome::verified:
             c.dupTrace(QStringLiteral("injectInterim AX ok baseLen=%1 interim=").arg(graphemeCount(c.baseText()))
                        + logPreview(text) + QStringLiteral(" newTotalLen=%1").arg(graphemeCount(value)));
@@ -262,28 +416,31 @@ void TextInserter::realtimeRoad(const QString &finalText, Done done)
 
 void TextInserter::accessibilityTypewriter(const QString &finalText, Done done)
 {
-    const std::optional<QString> before = m_controller->targetElement()->textValue();
-    typewriterStep(graphemeClusters(finalText), 0, before, std::move(done));
+    typewriterStep(graphemeClusters(finalText), 0, nullptr, std::move(done));
 }
 
-void TextInserter::typewriterStep(const QStringList &chars, int index, const std::optional<QString> &before, Done done)
+// Each step writes the characters so far as the session's text; `first` is the first step's
+// placement, against which the last one is read back.
+void TextInserter::typewriterStep(const QStringList &chars, int index, std::shared_ptr<Placement> first, Done done)
 {
     SessionContext &c = *m_controller;
     const AccessibleElementPtr target = c.targetElement();
     const QString finalText = chars.join(QString());
-    const QString typed = c.baseText() + QStringList(chars.mid(0, index)).join(QString());
-    const QString value = typed + chars.at(index);
+    const QString value = QStringList(chars.mid(0, index + 1)).join(QString());
     if (!isFinalizing() || !target) {
         c.dupTrace(QStringLiteral("commitFinal 打字机中途失败 → 降级普通 AX"));
         directWrite(finalText, std::move(done));
         return;
     }
-    // Characters are inserted only while the field holds exactly what we typed into it.
-    const bool fieldHoldsBase = before && sameText(*before, c.baseText());
-    const Result<void> written = write(*target, fieldHoldsBase ? std::optional<QString>(typed) : std::nullopt, value);
+    const Result<Placement> placed = placeOwnText(target, value);
     // Answered writes are read back once, after the last character; an unanswered one at once.
-    const WriteOutcome outcome =
-        written ? WriteOutcome::verified : outcomeOf(*target, written, typed, value, chars.at(index));
+    WriteOutcome outcome = WriteOutcome::failed;
+    if (placed && placed->written) {
+        noteOwnText(target, *placed, value);
+        outcome = WriteOutcome::verified;
+    } else if (placed) {
+        outcome = judgePlacement(target, *placed, value);
+    }
     if (outcome == WriteOutcome::unknown) {
         settleAfterUnansweredWrite(finalText, std::move(done));
         return;
@@ -293,17 +450,18 @@ void TextInserter::typewriterStep(const QStringList &chars, int index, const std
         directWrite(finalText, std::move(done));
         return;
     }
-    noteOwnWrite(value);
+    if (!first)
+        first = std::make_shared<Placement>(*placed);
     if (index + 1 < chars.size()) {
-        later(kTypewriterDelay, [this, chars, index, before, done = std::move(done)]() mutable {
-            typewriterStep(chars, index + 1, before, std::move(done));
+        later(kTypewriterDelay, [this, chars, index, first, done = std::move(done)]() mutable {
+            typewriterStep(chars, index + 1, std::move(first), std::move(done));
         });
         return;
     }
-    typewriterFinish(chars, before, std::move(done));
+    typewriterFinish(chars, *first, std::move(done));
 }
 
-void TextInserter::typewriterFinish(const QStringList &chars, const std::optional<QString> &before, Done done)
+void TextInserter::typewriterFinish(const QStringList &chars, const Placement &first, Done done)
 {
     SessionContext &c = *m_controller;
     const QString finalText = chars.join(QString());
@@ -312,13 +470,10 @@ void TextInserter::typewriterFinish(const QStringList &chars, const std::optiona
         directWrite(finalText, std::move(done));
         return;
     }
-    const AccessibleElementPtr target = c.targetElement();
-    const QString value = c.baseText() + finalText;
-    // A last full write; only the read-back decides, unless the write went unanswered.
-    Result<void> written = target->setTextValue(value);
-    if (!written && written.error().code != kWriteUnanswered)
-        written = {};
-    const WriteOutcome outcome = outcomeOf(*target, written, before, value, finalText);
+    // Read back against the field as it was before the first character.
+    Placement whole = first;
+    whole.written = {};
+    const WriteOutcome outcome = judgePlacement(c.targetElement(), whole, finalText);
     if (outcome == WriteOutcome::unknown) {
         leaveForUnansweredTarget(finalText, std::move(done));
         return;
@@ -340,7 +495,7 @@ void TextInserter::directWrite(const QString &finalText, Done done)
     SessionContext &c = *m_controller;
     const QString value = c.baseText() + finalText;
     const AccessibleElementPtr target = c.targetElement();
-    const WriteOutcome outcome = target ? verifiedWrite(*target, value, finalText) : WriteOutcome::failed;
+    const WriteOutcome outcome = target ? writeOwnText(target, finalText) : WriteOutcome::failed;
     if (outcome == WriteOutcome::verified) {
         c.dupTrace(QStringLiteral("commitFinal AX 成功（已验证） → committed"));
         c.log(QStringLiteral("commit: AX final OK"));
@@ -491,7 +646,13 @@ bool TextInserter::tryAXFocus(const QString &finalText)
         return true;
     }
     const qsizetype resolvedLength = graphemeCount(*resolved);
-    switch (verifiedWrite(*element, *resolved, finalText)) {
+    if (existing && !removesOnlyOwnText(*existing, *resolved, m_ownTexts)) {
+        c.dupDebug(QStringLiteral("tryAXFocus/would-remove-user-text existing=") + existingPreview);
+        return false;
+    }
+    // Text only added to what the field holds goes in at the caret, where a paste would put it.
+    const bool adds = existing && sameText(*resolved, *existing + finalText);
+    switch (adds ? writeOwnText(element, finalText) : verifiedWrite(*element, *resolved, finalText)) {
     case WriteOutcome::failed:
         c.dupTrace(QStringLiteral("tryAXFocus set 失败 resolvedLen=%1").arg(resolvedLength));
         c.dupDebug(QStringLiteral("tryAXFocus/set-failed resolved=") + logPreview(*resolved));
@@ -595,13 +756,14 @@ void TextInserter::refusePasswordField(Done done)
     done();
 }
 
-// An earlier write to the captured field went unanswered: the whole text is written behind it, so
-// the field ends right if it resumes, and a field that answers again shows at once that it did.
+// An earlier write to the captured field went unanswered. A field that answers again has applied
+// it, so the final text replaces it where it shows; one still silent, or where it does not show,
+// gets nothing more: a second edit queued behind the first could add the text twice.
 void TextInserter::settleAfterUnansweredWrite(const QString &finalText, Done done)
 {
     SessionContext &c = *m_controller;
     const AccessibleElementPtr target = c.targetElement();
-    if (target && verifiedWrite(*target, c.baseText() + finalText, finalText) == WriteOutcome::verified) {
+    if (target && writeOwnText(target, finalText) == WriteOutcome::verified) {
         c.log(QStringLiteral("commit: AX final OK"));
         cleanupAfterCommit();
         completeCommit(FloatingIndicatorPhase::committing, std::move(done));

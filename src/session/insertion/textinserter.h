@@ -86,6 +86,28 @@ private:
     enum class TypingOutcome { typed, stopped, failed, focusLeft };
     using Done = std::function<void()>;
 
+    // Where this session's text stands in the captured field: the first write puts it at the
+    // caret, later ones replace it where it stands, so whatever the user typed around it stays.
+    struct OwnText {
+        int position = 0;  // in characters
+        QString text;
+    };
+    // One write of the session's text: where it went, the field before it (nothing when it did
+    // not answer), the session's text it replaced there, and what the application answered.
+    struct Placement {
+        int position = 0;
+        std::optional<QString> before;
+        QString replaced;
+        Result<void> written;
+    };
+    Result<Placement> placeOwnText(const AccessibleElementPtr &field, const QString &text);
+    static Result<void> editOwnText(AccessibleElement &field, const Placement &placement, const QString &text);
+    std::optional<int> locateOwnText(const AccessibleElementPtr &field, const QString &fieldText) const;
+    void noteOwnText(const AccessibleElementPtr &field, const Placement &placement, const QString &text);
+    WriteOutcome writeOwnText(const AccessibleElementPtr &field, const QString &text);
+    WriteOutcome judgePlacement(const AccessibleElementPtr &field, const Placement &placement, const QString &text);
+    void moveCaretBehindOwnText(AccessibleElement &field) const;
+
     Result<void> write(AccessibleElement &element, const std::optional<QString> &before, const QString &value);
     WriteOutcome verifiedWrite(AccessibleElement &element, const QString &value, const QString &shown);
     WriteOutcome outcomeOf(AccessibleElement &element, const Result<void> &written, const std::optional<QString> &before,
@@ -97,8 +119,8 @@ private:
 
     void realtimeRoad(const QString &finalText, Done done);
     void accessibilityTypewriter(const QString &finalText, Done done);
-    void typewriterStep(const QStringList &chars, int index, const std::optional<QString> &before, Done done);
-    void typewriterFinish(const QStringList &chars, const std::optional<QString> &before, Done done);
+    void typewriterStep(const QStringList &chars, int index, std::shared_ptr<Placement> first, Done done);
+    void typewriterFinish(const QStringList &chars, const Placement &first, Done done);
     void directWrite(const QString &finalText, Done done);
     void focusRoad(const QString &finalText, Done done);
     void retryFocus(const QString &finalText, int attempt, std::chrono::steady_clock::time_point firstTry,
@@ -140,6 +162,9 @@ private:
 
     quint64 m_session = 0;
     QStringList m_ownWrites;  // values this session wrote into a field
+    QStringList m_ownTexts;   // the texts it inserted there
+    std::optional<OwnText> m_ownText;
+    std::weak_ptr<AccessibleElement> m_ownTextField;  // the field m_ownText stands in
     // A write of this session went unanswered and may still land: no keys are sent.
     bool m_writeMayLand = false;
     // The write-back still waiting, if any: the clipboard as it was before the paste road wrote.

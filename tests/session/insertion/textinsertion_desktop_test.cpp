@@ -116,6 +116,17 @@ public:
     void writeLine(const QByteArray &line) { m_process.write(line + '\n'); }
     bool showAndFocus() { return readLine().startsWith("shown") && focusWindowNamed(m_title); }
 
+    // The fixture's own report of its text field's text ("report-text"), other lines skipped.
+    QByteArray reportedText()
+    {
+        writeLine("report-text");
+        for (QByteArray line = readLine(); !line.isEmpty(); line = readLine()) {
+            if (line.startsWith("text-now "))
+                return line.mid(9);
+        }
+        return {};
+    }
+
     QByteArray readLine()
     {
         QSignalSpy output(&m_process, &QProcess::readyReadStandardOutput);
@@ -213,6 +224,64 @@ TEST(TextInsertionDesktop, AccessibilityRoadWritesIntoGtkEntry)
     ASSERT_TRUE(session.dictate(QStringLiteral(" 你好 world ")));
     EXPECT_EQ(field->textValue(), QStringLiteral("hello field你好 world"));
     EXPECT_TRUE(session.logs.contains(QStringLiteral("commit: AX final OK")));
+}
+
+// A GTK 4 entry answers a read of its whole text with nothing: the text landed, was taken for
+// lost and was pasted a second time. A text view got the text at its end, wherever its caret was.
+TEST(TextInsertionDesktop, TheTextLandsOnceAtTheCaret)
+{
+    struct Case {
+        const char *name;
+        QString script;
+        QStringList options;
+        QByteArray expected;
+    };
+    const QString dictated = QStringLiteral("Hello 世界 café 😀");
+    for (const Case &c : {Case{"GTK 4 entry", QStringLiteral("gtk4_text_window.py"), {QStringLiteral("caret=6")},
+                               QByteArray("hello Hello 世界 café 😀field")},
+                          Case{"GTK 3 text view", QStringLiteral("gtk3_text_window.py"),
+                               {QStringLiteral("multiline"), QStringLiteral("caret=11")},
+                               QByteArray("first line\\nHello 世界 café 😀second line")}}) {
+        SCOPED_TRACE(c.name);
+        AtspiAccessibility accessibility;
+        const QString title = QStringLiteral("parlendo-insert-caret");
+        FixtureWindow window(c.script, QStringList{title} + c.options, title);
+        ASSERT_TRUE(window.showAndFocus());
+        ASSERT_NE(awaitFocusedElementOf(accessibility, window.pid()), nullptr);
+
+        DesktopSession session(accessibility);
+        session.clipboard.setText(QStringLiteral("the user's own"));
+        ASSERT_TRUE(session.dictate(dictated));
+        EXPECT_EQ(window.reportedText(), c.expected);
+        EXPECT_TRUE(session.logs.contains(QStringLiteral("commit: AX final OK"))) << session.logs.join('\n').toStdString();
+        EXPECT_EQ(session.clipboard.text(), QStringLiteral("the user's own"));
+    }
+}
+
+// With a recording left running (a toggle, hands-free), the user typed on; the commit set the field
+// to its text at the press plus the dictation, and what was typed was gone.
+TEST(TextInsertionDesktop, WhatTheUserTypesDuringTheRecordingStays)
+{
+    AtspiAccessibility accessibility;
+    const QString title = QStringLiteral("parlendo-insert-typed");
+    FixtureWindow window(QStringLiteral("gtk3_text_window.py"), {title, QStringLiteral("text"), QStringLiteral("keep-caret")},
+                         title);
+    ASSERT_TRUE(window.showAndFocus());
+    const AccessibleElementPtr field = awaitFocusedElementOf(accessibility, window.pid());
+    ASSERT_NE(field, nullptr);
+
+    DesktopSession session(accessibility);
+    session.controller.startSession();
+    session.inserter.injectInterim(QStringLiteral("Hel"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->textValue() == QStringLiteral("hello fieldHel"); }, kWaitMs));
+    Typist user;
+    user.tap(kLetterA);
+    user.tap(kLetterA);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->textValue() == QStringLiteral("hello fieldHelaa"); }, kWaitMs))
+        << field->textValue().value_or(QString()).toStdString();
+    ASSERT_TRUE(session.finishWith(QStringLiteral("Hello there.")));
+
+    EXPECT_EQ(window.reportedText(), QByteArray("hello fieldHello there.aa"));
 }
 
 TEST(TextInsertionDesktop, PasteRoadFillsQtQuickFieldAndPutsEveryClipboardFormatBack)

@@ -71,8 +71,7 @@ TEST_F(TextInsertionTest, AccessibilityTypewriterGrowsTheValueTenMillisecondsApa
     scheduler.advance(10ms);
     EXPECT_EQ(field->writes.size(), 2);
     scheduler.advance(10ms);
-    EXPECT_EQ(field->writes, (QStringList{QStringLiteral("B:a"), QStringLiteral("B:ab"), QStringLiteral("B:abc"),
-                                          QStringLiteral("B:abc")}));
+    EXPECT_EQ(field->writes, (QStringList{QStringLiteral("B:a"), QStringLiteral("B:ab"), QStringLiteral("B:abc")}));
     EXPECT_TRUE(logs().contains(QStringLiteral("commit: AX typewriter OK chars=3")));
     scheduler.advance(100ms);
     EXPECT_TRUE(committed);
@@ -564,6 +563,77 @@ TEST_F(TextInsertionTest, TextAddedBehindTheFieldIsInsertedNotWrittenWhole)
     commit(QStringLiteral("HELLO"));
     EXPECT_EQ(field->insertions, (QList<FakeAccessibleElement::Insertion>{{3, QStringLiteral("HELLO")}}));
     EXPECT_EQ(field->text, QStringLiteral("世界 HELLO"));
+}
+
+// The text went behind the field's whole text wherever the caret stood.
+TEST_F(TextInsertionTest, TheTextGoesInAtTheCaretAndTheCaretFollowsIt)
+{
+    struct Case {
+        const char *name;
+        QString field;
+        int caret;
+        QString expected;
+        int caretAfter;
+    };
+    for (const Case &c : {Case{"single line, mid-text", QStringLiteral("hello  world"), 6,
+                               QStringLiteral("hello Big café world"), 14},
+                          Case{"multi-line, start of the second line", QStringLiteral("one\ntwo"), 4,
+                               QStringLiteral("one\nBig cafétwo"), 12},
+                          Case{"after characters outside the BMP", QStringLiteral("世界😀 end"), 3,
+                               QStringLiteral("世界😀Big café end"), 11}}) {
+        SCOPED_TRACE(c.name);
+        auto field = focusField(c.field);
+        field->caret = c.caret;
+        startFinalizing();
+        commit(QStringLiteral("Big café"));
+        EXPECT_EQ(field->text, c.expected);
+        EXPECT_EQ(field->caret, c.caretAfter);
+        EXPECT_EQ(field->writes.size(), field->insertions.size());  // never a whole value
+        EXPECT_TRUE(logs().contains(QStringLiteral("commit: AX final OK")));
+    }
+}
+
+// The field was set to its value at the press plus the dictation: what the user typed meanwhile,
+// behind the text or before it, was gone.
+TEST_F(TextInsertionTest, WhatTheUserTypesWhileDictatingIsKept)
+{
+    auto field = focusField(QStringLiteral("Note: "));
+    controller.startSession();
+    inserter.injectInterim(QStringLiteral("Hel"));
+    ASSERT_EQ(field->text, QStringLiteral("Note: Hel"));
+    field->text = QStringLiteral("Note: Hel!!");  // typed at the caret, behind the dictation
+    field->caret = 11;
+    scheduler.advance(200ms);
+    inserter.injectInterim(QStringLiteral("Help"));
+    EXPECT_EQ(field->text, QStringLiteral("Note: Help!!"));
+    field->text = QStringLiteral("ok Note: Help!!");  // typed before it
+    controller.finishSession();
+    scheduler.advance(1s);
+    commit(QStringLiteral("Hello there."));
+
+    EXPECT_EQ(field->text, QStringLiteral("ok Note: Hello there.!!"));
+    EXPECT_EQ(field->writes.size(), field->insertions.size());
+    EXPECT_TRUE(keyInjector.events.isEmpty());
+    EXPECT_TRUE(committed);
+}
+
+// Interim text the user edited is no longer ours to replace: nothing is written over it, and the
+// final text waits on the clipboard.
+TEST_F(TextInsertionTest, InterimTextTheUserEditedIsLeftAlone)
+{
+    auto field = focusField(QStringLiteral("Note: "));
+    controller.startSession();
+    inserter.injectInterim(QStringLiteral("Hel"));
+    field->text = QStringLiteral("Note: Hxl");
+    controller.finishSession();
+    scheduler.advance(1s);
+    events.clear();
+    commit(QStringLiteral("Hello"));
+
+    EXPECT_EQ(field->text, QStringLiteral("Note: Hxl"));
+    EXPECT_EQ(clipboard.text(), QStringLiteral("Hello"));
+    EXPECT_EQ(errors(), QStringList{kClipboardFallback});
+    EXPECT_TRUE(keyInjector.events.isEmpty());
 }
 
 // A focus-replacement read that timed out was taken for an empty field, and the final text was

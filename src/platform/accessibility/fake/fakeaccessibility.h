@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <algorithm>
 #include <functional>
 #include <utility>
 
@@ -45,6 +46,30 @@ public:
         writes << (index ? QString(now).insert(*index, inserted) : QStringLiteral("(out of range)"));
         return write({position, inserted});
     }
+    Result<void> deleteText(int position, int length) override
+    {
+        if (password)
+            return Error::make(QStringLiteral("accessibility.password"));
+        deletions.append({position, length});
+        return write({position, QString(), length});
+    }
+    Result<int> caretOffset() const override
+    {
+        if (password || !text)
+            return Error::make(QStringLiteral("accessibility.no-text"));
+        if (readFails)
+            return Error::make(QStringLiteral("accessibility.read-failed"), QStringLiteral("fake time-out"));
+        return caret.value_or(characters());
+    }
+    Result<void> setCaretOffset(int position) override
+    {
+        if (position < 0 || position > characters())
+            return Error::make(QStringLiteral("accessibility.write-failed"), QStringLiteral("out of range"));
+        caret = position;
+        return {};
+    }
+    int characters() const { return int(text.value_or(QString()).toUcs4().size()); }
+
     // Applies the writes answered with accessibility.write-unknown, in the order they came, as an
     // application that was stopped does once it runs again.
     void applyLateWrites()
@@ -67,6 +92,15 @@ public:
         bool operator==(const Insertion &) const = default;
     };
     QList<Insertion> insertions;  // every insertion asked for, refused ones too
+    struct Deletion {
+        int position;
+        int length;
+        bool operator==(const Deletion &) const = default;
+    };
+    QList<Deletion> deletions;  // every deletion asked for, refused ones too
+    // The caret, in characters; nothing: at the end of the text. An insertion before it moves it
+    // on; one right at it leaves it before the new text, as a GTK entry does.
+    std::optional<int> caret;
 
     std::optional<qint64> pid;
     QString application;  // applicationId(); empty: unknown
@@ -79,10 +113,12 @@ public:
     QString roleName = QStringLiteral("text");
 
 private:
-    // A whole value when `position` is empty, else an insertion there.
+    // A whole value when `position` is empty, else an insertion there, or a deletion of
+    // `removed` characters.
     struct Write {
         std::optional<int> position;
         QString text;
+        int removed = 0;
     };
 
     Result<void> write(Write asked)
@@ -105,13 +141,24 @@ private:
     {
         if (!asked.position) {
             text = asked.text;
+            if (caret)
+                caret = std::min(*caret, characters());
             return true;
         }
         const QString now = text.value_or(QString());
         const std::optional<qsizetype> index = utf16IndexOfCharacter(now, *asked.position);
         if (!index)
             return false;
+        if (asked.removed > 0) {
+            const qsizetype units = characterSlice(now, *asked.position, asked.removed)->size();
+            text = QString(now).remove(*index, units);
+            if (caret && *caret > *asked.position)
+                caret = std::max(*asked.position, *caret - asked.removed);
+            return true;
+        }
         text = QString(now).insert(*index, asked.text);
+        if (caret && *caret > *asked.position)
+            *caret += int(asked.text.toUcs4().size());
         return true;
     }
 

@@ -60,12 +60,16 @@ public:
     QString role() const override { return {}; }
     Result<void> setTextValue(const QString &) override { return notEditable(); }
     Result<void> insertText(int, const QString &) override { return notEditable(); }
+    Result<void> deleteText(int, int) override { return notEditable(); }
+    Result<int> caretOffset() const override { return noText(); }
+    Result<void> setCaretOffset(int) override { return noText(); }
 
 private:
     static Error notEditable()
     {
         return Error::make(QStringLiteral("accessibility.not-editable"), QStringLiteral("own window"));
     }
+    static Error noText() { return Error::make(QStringLiteral("accessibility.no-text"), QStringLiteral("own window")); }
 };
 
 QDBusMessage callBus(const QString &interface, const QString &method, const QVariantList &arguments = {})

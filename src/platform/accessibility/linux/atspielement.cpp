@@ -134,22 +134,55 @@ AccessibleElement::Secrecy AtspiElement::secrecy() const
 
 QString AtspiElement::role() const { return describe() ? m_roleName : QString(); }
 
-Result<std::optional<QString>> AtspiElement::readText() const
+Result<void> AtspiElement::checkReadable() const
 {
     switch (secrecy()) {
     case Secrecy::plain:
         break;
     case Secrecy::password:
-        return std::optional<QString>();
+        return Error::make(QStringLiteral("accessibility.no-text"), QStringLiteral("password field"));
     case Secrecy::unknown:
         return Error::make(QStringLiteral("accessibility.read-failed"), QStringLiteral("role unreadable"));
     }
     if (!hasInterface(kText))
-        return std::optional<QString>();
-    const QDBusMessage reply = call(kText, QStringLiteral("GetText"), {0, -1});
+        return Error::make(QStringLiteral("accessibility.no-text"), role());
+    return {};
+}
+
+QDBusMessage AtspiElement::textPropertyCall(const QString &name) const
+{
+    QDBusMessage get = QDBusMessage::createMethodCall(m_service, m_path, kProperties, QStringLiteral("Get"));
+    get.setArguments({kText, name});
+    return get;
+}
+
+Result<std::optional<QString>> AtspiElement::readText() const
+{
+    if (Result<void> readable = checkReadable(); !readable) {
+        if (readable.error().code == QLatin1String("accessibility.no-text"))
+            return std::optional<QString>();
+        return readable.error();
+    }
+    // GTK 4 answers an end of -1 with an empty text: the count, asked in the same round trip,
+    // tells when to ask again up to it.
+    const QList<QDBusMessage> answers = m_bus->callAll(
+        {QDBusMessage::createMethodCall(m_service, m_path, kText, QStringLiteral("GetText")) << 0 << -1,
+         textPropertyCall(QStringLiteral("CharacterCount"))});
+    QDBusMessage reply = answers.at(0);
     if (!answered(reply) || reply.arguments().isEmpty())
         return readFailed(reply);
-    return std::optional<QString>(reply.arguments().constFirst().toString());
+    QString text = reply.arguments().constFirst().toString();
+    const QDBusMessage &count = answers.at(1);
+    const int characters = answered(count) && !count.arguments().isEmpty()
+                               ? count.arguments().constFirst().value<QDBusVariant>().variant().toInt()
+                               : 0;
+    if (text.isEmpty() && characters > 0) {
+        reply = call(kText, QStringLiteral("GetText"), {0, characters});
+        if (!answered(reply) || reply.arguments().isEmpty())
+            return readFailed(reply);
+        text = reply.arguments().constFirst().toString();
+    }
+    return std::optional<QString>(text);
 }
 
 Result<void> AtspiElement::checkWritable() const
@@ -159,6 +192,14 @@ Result<void> AtspiElement::checkWritable() const
     if (!hasInterface(kEditableText))
         return Error::make(QStringLiteral("accessibility.not-editable"), role());
     return {};
+}
+
+Result<AtspiElement::Toolkit> AtspiElement::knownToolkit() const
+{
+    const std::optional<Toolkit> kind = toolkit();
+    if (!kind)
+        return writeFailed(QStringLiteral("toolkit unknown"));
+    return *kind;
 }
 
 Result<void> AtspiElement::setTextValue(const QString &value)
@@ -172,12 +213,13 @@ Result<void> AtspiElement::insertText(int position, const QString &text)
 {
     if (Result<void> writable = checkWritable(); !writable)
         return writable;
-    if (position < 0)
-        return writeFailed(QStringLiteral("negative position"));
-    const std::optional<Toolkit> kind = toolkit();
+    const Result<Toolkit> kind = knownToolkit();
     if (!kind)
-        return writeFailed(QStringLiteral("toolkit unknown"));
-    const Result<int> offset = insertionOffset(position, *kind);
+        return kind.error();
+    const Result<QString> counted = offsetText(*kind);
+    if (!counted)
+        return counted.error();
+    const Result<int> offset = toolkitOffset(*counted, position, *kind);
     if (!offset)
         return offset.error();
     // GTK's bridge hands the length to gtk_editable_insert_text, which counts bytes; Qt's cuts
@@ -186,15 +228,84 @@ Result<void> AtspiElement::insertText(int position, const QString &text)
     return writeAnswer(call(kEditableText, QStringLiteral("InsertText"), {*offset, text, length}));
 }
 
-Result<int> AtspiElement::insertionOffset(int position, Toolkit kind) const
+Result<void> AtspiElement::deleteText(int position, int length)
+{
+    if (Result<void> writable = checkWritable(); !writable)
+        return writable;
+    const Result<Toolkit> kind = knownToolkit();
+    if (!kind)
+        return kind.error();
+    const Result<QString> counted = offsetText(*kind);
+    if (!counted)
+        return counted.error();
+    const Result<int> start = toolkitOffset(*counted, position, *kind);
+    const Result<int> end = toolkitOffset(*counted, position + length, *kind);
+    if (!start)
+        return start.error();
+    if (!end)
+        return end.error();
+    return writeAnswer(call(kEditableText, QStringLiteral("DeleteText"), {*start, *end}));
+}
+
+Result<int> AtspiElement::caretOffset() const
+{
+    if (Result<void> readable = checkReadable(); !readable)
+        return readable.error();
+    const Result<Toolkit> kind = knownToolkit();
+    if (!kind)
+        return Error::make(QStringLiteral("accessibility.read-failed"), kind.error().detail);
+    const QDBusMessage get = textPropertyCall(QStringLiteral("CaretOffset"));
+    const QDBusMessage reply = m_bus->call(get.service(), get.path(), get.interface(), get.member(), get.arguments());
+    if (!answered(reply) || reply.arguments().isEmpty())
+        return readFailed(reply);
+    const int offset = reply.arguments().constFirst().value<QDBusVariant>().variant().toInt();
+    if (offset < 0)
+        return Error::make(QStringLiteral("accessibility.no-text"), QStringLiteral("no caret"));
+    if (*kind != Toolkit::qt)
+        return offset;
+    const Result<QString> counted = offsetText(*kind);
+    if (!counted)
+        return counted.error();
+    const std::optional<int> position = characterCountBefore(*counted, offset);
+    if (!position)
+        return Error::make(QStringLiteral("accessibility.read-failed"), QStringLiteral("caret past the end"));
+    return *position;
+}
+
+Result<void> AtspiElement::setCaretOffset(int position)
+{
+    if (Result<void> readable = checkReadable(); !readable)
+        return readable.error();
+    const Result<Toolkit> kind = knownToolkit();
+    if (!kind)
+        return kind.error();
+    const Result<QString> counted = offsetText(*kind);
+    if (!counted)
+        return counted.error();
+    const Result<int> offset = toolkitOffset(*counted, position, *kind);
+    if (!offset)
+        return offset.error();
+    return writeAnswer(call(kText, QStringLiteral("SetCaretOffset"), {*offset}));
+}
+
+Result<QString> AtspiElement::offsetText(Toolkit kind) const
 {
     // Qt's bridge passes offsets on to its widgets, which count UTF-16 units.
-    if (kind != Toolkit::qt || position == 0)
-        return position;
+    if (kind != Toolkit::qt)
+        return QString();
     const Result<std::optional<QString>> read = readText();
     if (!read)
         return writeFailed(QStringLiteral("text unread: ") + read.error().logText());
-    const std::optional<qsizetype> index = utf16IndexOfCharacter(read->value_or(QString()), position);
+    return read->value_or(QString());
+}
+
+Result<int> AtspiElement::toolkitOffset(const QString &offsetText, int position, Toolkit kind)
+{
+    if (position < 0)
+        return writeFailed(QStringLiteral("negative position"));
+    if (kind != Toolkit::qt)
+        return position;
+    const std::optional<qsizetype> index = utf16IndexOfCharacter(offsetText, position);
     if (!index)
         return writeFailed(QStringLiteral("position past the end"));
     return int(*index);

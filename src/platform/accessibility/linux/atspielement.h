@@ -38,6 +38,11 @@ public:
     // offset in characters and the length in UTF-8 bytes. In a Qt application the text is read
     // first to find the offset (unless it is 0); that read failing fails the write, unsent.
     Result<void> insertText(int position, const QString &text) override;
+    // Ranges and the caret in characters, converted to and from Qt's UTF-16 offsets as
+    // insertText() does.
+    Result<void> deleteText(int position, int length) override;
+    Result<int> caretOffset() const override;
+    Result<void> setCaretOffset(int position) override;
 
     // Whether the element still reports the focused state; false when it does not answer.
     bool isFocused() const;
@@ -51,8 +56,13 @@ private:
     QDBusMessage toolkitNameCall() const;
     void noteToolkit(const QDBusMessage &reply) const;
     std::optional<Toolkit> toolkit() const;
+    QDBusMessage textPropertyCall(const QString &name) const;
     Result<void> checkWritable() const;
-    Result<int> insertionOffset(int position, Toolkit toolkit) const;
+    Result<void> checkReadable() const;
+    Result<Toolkit> knownToolkit() const;
+    // The text as the toolkit counts its offsets: read only where they are not characters (Qt).
+    Result<QString> offsetText(Toolkit toolkit) const;
+    static Result<int> toolkitOffset(const QString &offsetText, int position, Toolkit toolkit);
     Result<void> writeAnswer(const QDBusMessage &reply) const;
 
     std::shared_ptr<const AtspiBus> m_bus;
