@@ -5,6 +5,7 @@
 // clipboard with text, HTML and an image meanwhile.
 #include "dictationrig.h"
 #include "platform/accessibility/linux/atspiaccessibility.h"
+#include "terminalwindow.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -188,14 +189,44 @@ private:
     std::unique_ptr<HelperProcess> m_field;
 };
 
-std::unique_ptr<NativeTarget> openTarget(bool quick)
+// A VTE terminal has no editable text: the text is pasted with the terminal's chord, and the
+// program inside reads it.
+class TerminalTarget final : public NativeTarget {
+public:
+    TerminalTarget() : m_terminal(test::TerminalWindow::Kind::lxterminal, QStringLiteral("parlendo-mutter-terminal"))
+    {
+        EXPECT_TRUE(m_terminal.isReady());
+    }
+    qint64 pid() const override { return m_terminal.pid(); }
+    QStringList texts() override
+    {
+        const QByteArray read = m_terminal.output();
+        return read.isEmpty() ? QStringList{} : QStringList{QString::fromUtf8(read)};
+    }
+    QString initialText() const override { return {}; }
+    QString committedLine() const override { return kPasteCommitted; }
+
+private:
+    test::TerminalWindow m_terminal;
+};
+
+enum class Field { gtk, quick, terminal };
+
+std::unique_ptr<NativeTarget> openTarget(Field field)
 {
     qputenv("GDK_BACKEND", "wayland");
     std::unique_ptr<NativeTarget> target;
-    if (quick)
-        target = std::make_unique<QtQuickTarget>();
-    else
+    switch (field) {
+    case Field::gtk:
         target = std::make_unique<GtkTarget>();
+        break;
+    case Field::quick:
+        target = std::make_unique<QtQuickTarget>();
+        break;
+    case Field::terminal:
+        target = std::make_unique<TerminalTarget>();
+        break;
+    }
     qunsetenv("GDK_BACKEND");
     return target;
 }
@@ -210,7 +241,7 @@ DictationRig::Dictation byToggle(const QString &committedLine)
 
 struct TargetCase {
     const char *name;
-    bool quick;
+    Field field;
     bool mandarin;
     bool typewriter = false;
 };
@@ -223,6 +254,7 @@ class DictationUnderMutter : public testing::TestWithParam<TargetCase> {};
 // The text lands once, with no other text on the way (a paste that read the other application's
 // copy would show it), and the other application's copy is whole on the clipboard afterwards.
 // Mandarin has no keysym in the session's layout: with the typewriter on it is pasted all the same.
+// A terminal, known by its accessible role, gets Ctrl+Shift+V from the portal's keysyms.
 TEST_P(DictationUnderMutter, TheTextLandsOnceInANativeWaylandFieldAndTheClipboardComesBackWhole)
 {
     const TargetCase road = GetParam();
@@ -231,7 +263,7 @@ TEST_P(DictationUnderMutter, TheTextLandsOnceInANativeWaylandFieldAndTheClipboar
     DictationRig rig(options);
     ASSERT_TRUE(startWithDialog(rig, QStringLiteral("accept"), QStringLiteral("portal")));
     OtherApplicationsCopy copy;
-    const std::unique_ptr<NativeTarget> target = openTarget(road.quick);
+    const std::unique_ptr<NativeTarget> target = openTarget(road.field);
     ASSERT_TRUE(target->awaitFront(rig));
 
     ASSERT_TRUE(rig.dictate(road.mandarin ? DictationRig::mandarinWav() : DictationRig::englishWav(),
@@ -253,10 +285,12 @@ TEST_P(DictationUnderMutter, TheTextLandsOnceInANativeWaylandFieldAndTheClipboar
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, DictationUnderMutter,
-                         testing::Values(TargetCase{"GtkEnglish", false, false}, TargetCase{"GtkMandarin", false, true},
-                                         TargetCase{"QtQuickEnglish", true, false},
-                                         TargetCase{"QtQuickMandarin", true, true},
-                                         TargetCase{"QtQuickMandarinTypewriter", true, true, true}),
+                         testing::Values(TargetCase{"GtkEnglish", Field::gtk, false},
+                                         TargetCase{"GtkMandarin", Field::gtk, true},
+                                         TargetCase{"QtQuickEnglish", Field::quick, false},
+                                         TargetCase{"QtQuickMandarin", Field::quick, true},
+                                         TargetCase{"QtQuickMandarinTypewriter", Field::quick, true, true},
+                                         TargetCase{"LxterminalEnglish", Field::terminal, false}),
                          caseName);
 
 // Refused, the portal sends no key: the text waits on the clipboard with the notice of a paste
@@ -266,7 +300,7 @@ TEST(DictationUnderMutterRefused, ARefusedDialogLeavesTheTextOnTheClipboardWithT
     DictationRig rig({DictationRig::WindowManager::none, false, DictationRig::Session::mutter});
     ASSERT_TRUE(startWithDialog(rig, QStringLiteral("refuse"), QStringLiteral("unavailable(portal-refused)")));
     OtherApplicationsCopy copy;
-    const std::unique_ptr<NativeTarget> target = openTarget(true);
+    const std::unique_ptr<NativeTarget> target = openTarget(Field::quick);
     ASSERT_TRUE(target->awaitFront(rig));
 
     ASSERT_TRUE(rig.dictate(DictationRig::englishWav(), byToggle(kClipboardCommitted)))
