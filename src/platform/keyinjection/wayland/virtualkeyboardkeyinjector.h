@@ -22,13 +22,13 @@ namespace parlendo {
 // and again after it was lost.
 //
 // The device carries a keymap of its own: a key for Control, Shift, V (v and, shifted, V) and
-// BackSpace, and one keycode per character typed, carrying that character's keysym alone, so any Unicode character
-// types whatever the user's layout. A character without a keycode takes a free one (see
-// SpareKeycodes) and the keymap, grown by it, is uploaded again before its key. X11 windows under
-// XWayland read a keycode's character only when they handle the key, long after the compositor
-// passed it on if they are busy, and XWayland takes no keycode above 255: so within one text no
-// keycode takes a second character, and a text with more distinct characters than the keymap has
-// free keycodes (some 240) fails at the first that finds none, as the X11 road does.
+// BackSpace, and one keycode per character typed, carrying that character's keysym alone, so any
+// Unicode character types whatever the user's layout. A character without a keycode takes a free
+// one (see SpareKeycodes) and the keymap, grown by it, is uploaded again before its key. X11
+// windows under XWayland read a keycode's character only when they handle the key, long after the
+// compositor passed it on if they are busy, and XWayland takes no keycode above 255: so within one
+// text no keycode takes a second character, and a text with more distinct characters than the
+// keymap has free keycodes (some 240) fails at the first that finds none, as the X11 road does.
 //
 // The device's modifiers are its own and set explicitly: the target sees the ones our chord
 // presses, never those the user holds on a real keyboard, so nothing is released or pressed
