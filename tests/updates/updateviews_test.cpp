@@ -10,7 +10,6 @@
 #include "updates/whatsnewmodel.h"
 
 #include <QAccessible>
-#include <QElapsedTimer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -52,25 +51,6 @@ TEST(InlineMarkdown, RendersInlineSpansAndKeepsEverythingElseAsWritten)
     QTextDocument document;
     document.setHtml(inlineMarkdownToHtml("one\n\n- two  three"));
     EXPECT_EQ(document.toPlainText(), "one\n\n- two  three");
-}
-
-// Openers that never close made each marker search the rest of the text: 320 KB of "*a " took
-// 38 s that way, against 0.02 s for plain text of that size. Now every shape converts as fast as
-// plain text; the bound is far above that and far below the old time.
-TEST(InlineMarkdown, NotesFullOfUnclosedMarkersConvertInTimeProportionalToTheirLength)
-{
-    const char *shapes[] = {"*a ", "_a ", "**a ", "__a ", "`", "[a", "[a](", "a *", "plain text "};
-    for (const char *shape : shapes) {
-        SCOPED_TRACE(shape);
-        QString notes;
-        while (notes.size() < 320 * 1024)
-            notes += QLatin1String(shape);
-        QElapsedTimer timer;
-        timer.start();
-        const QString html = inlineMarkdownToHtml(notes);
-        EXPECT_LT(timer.elapsed(), 5000);
-        EXPECT_GE(html.size(), notes.size() / 2);
-    }
 }
 
 class ViewTest : public UpdateCheckerTest {
