@@ -1,6 +1,7 @@
 #include "loopbackhttpserver.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <httplib.h>
 
@@ -15,7 +16,7 @@ namespace parlendo::test {
 
 namespace {
 
-enum class BodyKind { Fixed, Slow, Truncated, Chunked, UntilClose };
+enum class BodyKind { Fixed, Slow, Held, Truncated, Chunked, UntilClose };
 
 struct Route {
     int status = 200;
@@ -27,6 +28,7 @@ struct Route {
     qsizetype chunkSize = 0;
     std::chrono::milliseconds delay{0};
     qint64 announcedLength = 0;
+    qsizetype heldFrom = 0;
 };
 
 // httplib adds the peer's addresses to the request headers; they were never sent.
@@ -59,20 +61,25 @@ struct LoopbackHttpServer::Private {
     QHash<QString, Route> routes;
     QList<Request> requests;
 
-    // Lets slow bodies stop waiting when the server goes down.
+    // Lets slow and held bodies stop waiting when the server goes down, and held bodies go on
+    // once their path is released.
     std::mutex stopMutex;
     std::condition_variable stopCondition;
     bool stopping = false;
+    QSet<QString> releasedPaths;
 
     void setRoute(const QString &path, const Route &route);
     void record(const httplib::Request &req);
     void answer(const httplib::Request &req, httplib::Response &res);
     void answerSlow(const Route &route, httplib::Response &res);
+    void answerHeld(const QString &path, const Route &route, httplib::Response &res);
     static void answerTruncated(const Route &route, httplib::Response &res);
     static void answerChunked(const Route &route, httplib::Response &res);
     static void answerUntilClose(const Route &route, httplib::Response &res);
     // False when the server is stopping.
     bool waitUnlessStopping(std::chrono::milliseconds delay);
+    // False when the server is stopping before the path is released.
+    bool waitForRelease(const QString &path);
     void start();
     void stop();
 };
@@ -132,6 +139,9 @@ void LoopbackHttpServer::Private::answer(const httplib::Request &req, httplib::R
     case BodyKind::Slow:
         answerSlow(*route, res);
         break;
+    case BodyKind::Held:
+        answerHeld(QString::fromStdString(req.path), *route, res);
+        break;
     case BodyKind::Truncated:
         answerTruncated(*route, res);
         break;
@@ -160,6 +170,22 @@ void LoopbackHttpServer::Private::answerSlow(const Route &route, httplib::Respon
                                  if (offset > 0 && !waitUnlessStopping(delay))
                                      return false;
                                  return sink.write(body.constData() + offset, std::min(length, chunkSize));
+                             });
+}
+
+void LoopbackHttpServer::Private::answerHeld(const QString &path, const Route &route, httplib::Response &res)
+{
+    if (route.body.isEmpty())
+        return;  // httplib would poll a provider of zero bytes for ever
+    const QByteArray body = route.body;
+    const size_t heldFrom = size_t(std::clamp<qsizetype>(route.heldFrom, 1, body.size()));
+    res.set_content_provider(size_t(body.size()), toStd(route.contentType),
+                             [this, path, body, heldFrom](size_t offset, size_t length, httplib::DataSink &sink) {
+                                 if (offset < heldFrom)
+                                     return sink.write(body.constData() + offset, std::min(length, heldFrom - offset));
+                                 if (!waitForRelease(path))
+                                     return false;
+                                 return sink.write(body.constData() + offset, length);
                              });
 }
 
@@ -202,6 +228,13 @@ bool LoopbackHttpServer::Private::waitUnlessStopping(std::chrono::milliseconds d
 {
     std::unique_lock lock(stopMutex);
     return !stopCondition.wait_for(lock, delay, [this] { return stopping; });
+}
+
+bool LoopbackHttpServer::Private::waitForRelease(const QString &path)
+{
+    std::unique_lock lock(stopMutex);
+    stopCondition.wait(lock, [&] { return stopping || releasedPaths.contains(path); });
+    return !stopping;
 }
 
 void LoopbackHttpServer::Private::start()
@@ -290,6 +323,30 @@ void LoopbackHttpServer::serveSlowBody(const QString &path, const QByteArray &bo
     route.chunkSize = chunkSize;
     route.delay = delay;
     d->setRoute(path, route);
+}
+
+void LoopbackHttpServer::serveHeldBody(const QString &path, const QByteArray &body, qsizetype heldFrom,
+                                       const QByteArray &contentType)
+{
+    Route route;
+    route.body = body;
+    route.contentType = contentType;
+    route.kind = BodyKind::Held;
+    route.heldFrom = heldFrom;
+    {
+        std::lock_guard lock(d->stopMutex);
+        d->releasedPaths.remove(path);
+    }
+    d->setRoute(path, route);
+}
+
+void LoopbackHttpServer::releaseHeldBody(const QString &path)
+{
+    {
+        std::lock_guard lock(d->stopMutex);
+        d->releasedPaths.insert(path);
+    }
+    d->stopCondition.notify_all();
 }
 
 void LoopbackHttpServer::serveTruncatedBody(const QString &path, const QByteArray &body, qint64 announcedLength,

@@ -19,7 +19,7 @@ namespace parlendo::test {
 // again replaces its route, also while the server runs. Every answer closes its connection, so the
 // destructor never waits on an idle keep-alive client. Bodies are sent as given: the server never
 // compresses, whatever the client accepts. HEAD gets a route's status and headers without the body.
-// All methods are thread-safe. The destructor stops the server, cuts short slow bodies and joins
+// All methods are thread-safe. The destructor stops the server, cuts short slow and held bodies and joins
 // its threads.
 class LoopbackHttpServer {
 public:
@@ -62,6 +62,12 @@ public:
     // chunks.
     void serveSlowBody(const QString &path, const QByteArray &body, qsizetype chunkSize,
                        std::chrono::milliseconds delay, const QByteArray &contentType = "application/octet-stream");
+    // 200 with the full Content-Length, sending the body's first heldFrom bytes at once and the rest
+    // only after releaseHeldBody(path): a test sees the first part arrive on its own before the rest.
+    void serveHeldBody(const QString &path, const QByteArray &body, qsizetype heldFrom,
+                       const QByteArray &contentType = "application/octet-stream");
+    // Sends the rest of the path's held body, to clients waiting now and to those that come later.
+    void releaseHeldBody(const QString &path);
     // 200 announcing announcedLength bytes, sending body, then closing the connection: a download
     // cut off mid-way. announcedLength is at least one byte more than body holds.
     void serveTruncatedBody(const QString &path, const QByteArray &body, qint64 announcedLength,

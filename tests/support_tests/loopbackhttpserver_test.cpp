@@ -5,6 +5,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -189,6 +190,25 @@ TEST_F(LoopbackHttpServerTest, SlowBodyArrivesInPartsAndStoppingCutsItShort)
     QSignalSpy finished(reply.get(), &QNetworkReply::finished);
     ASSERT_TRUE(reply->isFinished() || finished.wait(kReplyTimeoutMs));
     EXPECT_LT(reply->readAll().size(), body.size());
+}
+
+TEST_F(LoopbackHttpServerTest, HeldBodySendsItsSecondPartOnlyOnceReleased)
+{
+    const QString path = QStringLiteral("/held.bin");
+    const QByteArray body = everyByteValue();
+    m_server.serveHeldBody(path, body, 100);
+    std::unique_ptr<QNetworkReply> reply(m_network.get(QNetworkRequest(m_server.url(path))));
+    QByteArray received;
+    QObject::connect(reply.get(), &QNetworkReply::readyRead, [&] { received += reply->readAll(); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return received.size() >= 100 || reply->isFinished(); }, kReplyTimeoutMs));
+    EXPECT_EQ(received, body.left(100));
+    EXPECT_FALSE(reply->isFinished());
+
+    m_server.releaseHeldBody(path);
+    QSignalSpy finished(reply.get(), &QNetworkReply::finished);
+    ASSERT_TRUE(reply->isFinished() || finished.wait(kReplyTimeoutMs));
+    received += reply->readAll();
+    EXPECT_EQ(received, body);
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
+#include "awaitedanswer.h"
 #include "hub/modelhubclient.h"
 #include "hubtestenv.h"
 #include "loopbackhttpserver.h"
 #include "recognition/speechmodeldownloader.h"
 
 #include <QSignalSpy>
+#include <QTest>
 #include <QTimer>
 
 namespace parlendo::test {
@@ -294,14 +296,18 @@ TEST_F(SpeechModelDownloaderTest, JoiningAndLaterDownloadsKeepCallbacksApart)
 
 TEST_F(SpeechModelDownloaderTest, PunctuationReportsThePlainFraction)
 {
-    m_main.serveSlowBody(kPunctuationRepo + QStringLiteral("/model.onnx"), QByteArray(2000, 'p'), 1000,
-                         std::chrono::milliseconds(30));
+    const QString model = kPunctuationRepo + QStringLiteral("/model.onnx");
+    m_main.serveHeldBody(model, QByteArray(2000, 'p'), 1000);
     PunctuationDownloader downloader(PunctuationDownloader::profile());
     Recorder recorder;
     recorder.start(downloader);
+    // The server holds the second half until the first half's fraction has come through.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return recorder.progress.contains(0.5) || recorder.completions > 0; },
+                                kAnswerTimeoutMs));
+    EXPECT_TRUE(recorder.progress.contains(0.5));
+    m_main.releaseHeldBody(model);
     ASSERT_TRUE(recorder.waitForCompletion());
     QCoreApplication::processEvents();
-    EXPECT_TRUE(recorder.progress.contains(0.5));
     EXPECT_DOUBLE_EQ(recorder.progress.last(), 1.0);
     EXPECT_FALSE(recorder.events.join(QLatin1Char(',')).contains(QStringLiteral("status:")));
     EXPECT_EQ(read(modelFile(QStringLiteral("punctuation"), QStringLiteral("model.onnx"))), QByteArray(2000, 'p'));
