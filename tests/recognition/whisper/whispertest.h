@@ -1,5 +1,6 @@
 #pragma once
 
+#include "awaitedanswer.h"
 #include "hubtestenv.h"
 #include "recognition/localwhisperservice.h"
 #include "tinymodels.h"
@@ -30,7 +31,7 @@ public:
         };
     }
     // Waits for the next completion.
-    bool waitForCompletion(int timeoutMs = 30000)
+    bool waitForCompletion(int timeoutMs = kAnswerTimeoutMs)
     {
         if (!results.empty())
             return true;
