@@ -6,6 +6,7 @@
 #include "dictationrig.h"
 #include "qttextwindow.h"
 #include "terminalwindow.h"
+#include "waylandcopy.h"
 
 #include <QProcess>
 #include <QTest>
@@ -19,43 +20,11 @@ namespace parlendo {
 namespace {
 
 using test::DictationRig;
+using test::WaylandCopy;
+using test::waylandClipboard;
 
 const QString kSessionLine = QStringLiteral("desktop session: family=kde");
 const QString kPasteCommitted = QStringLiteral("键盘路径完成(typewriter=false) → committed");
-
-// What the data-control clipboard offers now as `type`, through wl-paste; empty when nothing is.
-QByteArray waylandClipboard(const QString &type = QStringLiteral("text/plain"))
-{
-    QProcess paste;
-    paste.start(QStringLiteral("wl-paste"), {QStringLiteral("--no-newline"), QStringLiteral("--type"), type});
-    return paste.waitForFinished(DictationRig::kWaitMs) && paste.exitCode() == 0 ? paste.readAllStandardOutput()
-                                                                                 : QByteArray();
-}
-
-// Another application's copy, served by wl-copy until dropped.
-class WaylandCopy {
-public:
-    explicit WaylandCopy(const QString &text) : m_text(text)
-    {
-        m_copy.start(QStringLiteral("wl-copy"), {QStringLiteral("--foreground"), text});
-    }
-    ~WaylandCopy()
-    {
-        m_copy.kill();
-        m_copy.waitForFinished(DictationRig::kWaitMs);
-    }
-
-    // Whether the clipboard offers the copy (again) within the rig's wait.
-    bool awaitOnClipboard() const
-    {
-        return QTest::qWaitFor([&] { return QString::fromUtf8(waylandClipboard()) == m_text; },
-                               DictationRig::kWaitMs);
-    }
-
-private:
-    QString m_text;
-    QProcess m_copy;
-};
 
 // Another application's copy in several formats (plain text, HTML, a PNG image), owned through
 // the data-control protocol as a clipboard manager's would be.
@@ -271,15 +240,16 @@ TEST(DictationUnderKWinTerminal, ANativeTerminalGetsThePasteOnceAndTheClipboardC
     qunsetenv("GDK_BACKEND");
     ASSERT_TRUE(terminal.isReady());
     ASSERT_TRUE(appWindowLetsTheFocusGo(rig));
-    WaylandCopy copy(QStringLiteral("copied elsewhere"));
-    ASSERT_TRUE(copy.awaitOnClipboard());
+    const WaylandCopy copy(QStringLiteral("copied elsewhere"));
+    ASSERT_TRUE(copy.awaitOffered(DictationRig::kWaitMs));
 
     ASSERT_TRUE(rig.dictate(DictationRig::englishWav(), byToggle(kPasteCommitted)));
 
     EXPECT_TRUE(terminal.awaitOutput(DictationRig::kDictatedText.toUtf8(), DictationRig::kWaitMs))
         << terminal.output().toHex().toStdString();
     EXPECT_EQ(rig.historyTexts(), QStringList{DictationRig::kDictatedText});
-    EXPECT_TRUE(copy.awaitOnClipboard()) << "clipboard: " << qPrintable(QString::fromUtf8(waylandClipboard()));
+    EXPECT_TRUE(copy.awaitOffered(DictationRig::kWaitMs))
+        << "clipboard: " << qPrintable(QString::fromUtf8(waylandClipboard()));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "dictationrig.h"
 #include "seatkeyboard.h"
 #include "terminalwindow.h"
+#include "waylandcopy.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -27,6 +28,7 @@ namespace {
 
 using test::DictationRig;
 using test::HelperProcess;
+using test::waylandClipboard;
 
 constexpr int kWaitMs = DictationRig::kWaitMs;
 
@@ -56,15 +58,6 @@ qint64 swayFocusedPid()
 bool awaitSwayFocus(qint64 pid)
 {
     return QTest::qWaitFor([pid] { return swayFocusedPid() == pid; }, kWaitMs);
-}
-
-// What the data-control clipboard offers now as that MIME type, through wl-paste; empty when
-// nothing is offered.
-QByteArray waylandClipboardAs(const QString &type)
-{
-    QProcess paste;
-    paste.start(QStringLiteral("wl-paste"), {QStringLiteral("--no-newline"), QStringLiteral("--type"), type});
-    return paste.waitForFinished(kWaitMs) && paste.exitCode() == 0 ? paste.readAllStandardOutput() : QByteArray();
 }
 
 // Sets an environment variable for the programs started while it lives.
@@ -124,9 +117,9 @@ public:
     {
         return QTest::qWaitFor(
             [] {
-                return waylandClipboardAs(QStringLiteral("text/plain")) == "old"
-                       && waylandClipboardAs(QStringLiteral("text/html")) == "<b>old</b>"
-                       && waylandClipboardAs(QStringLiteral("image/png")).startsWith("\x89PNG");
+                return waylandClipboard(QStringLiteral("text/plain")) == "old"
+                       && waylandClipboard(QStringLiteral("text/html")) == "<b>old</b>"
+                       && waylandClipboard(QStringLiteral("image/png")).startsWith("\x89PNG");
             },
             kWaitMs);
     }
@@ -281,7 +274,7 @@ TEST_P(DictationUnderSwayInto, TwoTogglesDictateOnceAndTheOtherCopyComesBack)
 
     EXPECT_EQ(target.awaitText(DictationRig::kDictatedText), target.initialText() + DictationRig::kDictatedText);
     EXPECT_EQ(rig.historyTexts(), QStringList{DictationRig::kDictatedText});
-    EXPECT_TRUE(copy.awaitWhole()) << "clipboard: " << waylandClipboardAs(QStringLiteral("text/plain")).toStdString();
+    EXPECT_TRUE(copy.awaitWhole()) << "clipboard: " << waylandClipboard(QStringLiteral("text/plain")).toStdString();
     // Only the paste borrowed the clipboard.
     EXPECT_EQ(copy.untouched(), GetParam().road != kPasted);
 }
@@ -320,7 +313,7 @@ TEST_P(DictationUnderSwayIntoTerminal, TheProgramGetsTheTextOnceAndTheOtherCopyC
     EXPECT_TRUE(terminal.awaitOutput(DictationRig::kDictatedText.toUtf8(), kWaitMs))
         << terminal.output().toHex().toStdString();
     EXPECT_EQ(rig.historyTexts(), QStringList{DictationRig::kDictatedText});
-    EXPECT_TRUE(copy.awaitWhole()) << "clipboard: " << waylandClipboardAs(QStringLiteral("text/plain")).toStdString();
+    EXPECT_TRUE(copy.awaitWhole()) << "clipboard: " << waylandClipboard(QStringLiteral("text/plain")).toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, DictationUnderSwayIntoTerminal,

@@ -1,5 +1,6 @@
 #include "gtktextwindow.h"
 #include "platform/keyinjection/kwin/fakeinputkeyinjector.h"
+#include "waylandcopy.h"
 
 #include <QProcess>
 #include <QTest>
@@ -49,34 +50,6 @@ QString typeFirstKey(FakeInputKeyInjector &keys, test::GtkTextWindow &window)
     return text;
 }
 
-// Puts text on the Wayland clipboard through the data-control protocol, as a user's copy would,
-// and serves it until dropped.
-class WaylandClipboardOwner {
-public:
-    explicit WaylandClipboardOwner(const QString &text)
-    {
-        m_copy.start(QStringLiteral("wl-copy"), {QStringLiteral("--foreground"), text});
-    }
-    ~WaylandClipboardOwner()
-    {
-        m_copy.kill();
-        m_copy.waitForFinished(kWaitMs);
-    }
-    bool awaitOffered(const QString &text)
-    {
-        return QTest::qWaitFor(
-            [&] {
-                QProcess paste;
-                paste.start(QStringLiteral("wl-paste"), {QStringLiteral("--no-newline")});
-                return paste.waitForFinished(kWaitMs) && QString::fromUtf8(paste.readAllStandardOutput()) == text;
-            },
-            kWaitMs);
-    }
-
-private:
-    QProcess m_copy;
-};
-
 TEST(FakeInputKeyInjector, TypesDeletesAndPastesIntoANativeWaylandWindow)
 {
     const auto window = nativeGtkWindow(QStringLiteral("kwin typing target"));
@@ -97,8 +70,8 @@ TEST(FakeInputKeyInjector, TypesDeletesAndPastesIntoANativeWaylandWindow)
     const QString shortened = base + typed.chopped(1);
     EXPECT_EQ(awaitText(*window, shortened), shortened);
 
-    WaylandClipboardOwner clipboard(QStringLiteral("pasted"));
-    ASSERT_TRUE(clipboard.awaitOffered(QStringLiteral("pasted")));
+    const test::WaylandCopy clipboard(QStringLiteral("pasted"));
+    ASSERT_TRUE(clipboard.awaitOffered(kWaitMs));
     ASSERT_TRUE(keys.postPaste(PasteChord::control, {}).ok());
     const QString pasted = shortened + QStringLiteral("pasted");
     EXPECT_EQ(awaitText(*window, pasted), pasted);

@@ -2,6 +2,7 @@
 #include "platform/keyinjection/wayland/virtualkeyboardkeyinjector.h"
 #include "seatkeyboard.h"
 #include "terminalwindow.h"
+#include "waylandcopy.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -15,6 +16,7 @@ namespace parlendo {
 namespace {
 
 using test::GtkTextWindow;
+using test::WaylandCopy;
 
 constexpr int kWaitMs = 10000;
 
@@ -89,36 +91,6 @@ TEST_F(VirtualKeyboardKeyInjectorTest, BackspaceRemovesOneCharacter)
     EXPECT_TRUE(showsText(*window, QStringLiteral("你好世"))) << window->currentText().value_or("?").toStdString();
 }
 
-// Text another application copied, on the Wayland clipboard while this lives.
-class WaylandCopy {
-public:
-    explicit WaylandCopy(const QString &text) : m_text(text)
-    {
-        m_copy.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_copy.start(QStringLiteral("wl-copy"), {QStringLiteral("--foreground"), QStringLiteral("--"), text});
-    }
-    ~WaylandCopy()
-    {
-        m_copy.kill();
-        m_copy.waitForFinished(kWaitMs);
-    }
-
-    bool awaitOffered() const
-    {
-        return QTest::qWaitFor(
-            [&] {
-                QProcess paste;
-                paste.start(QStringLiteral("wl-paste"), {QStringLiteral("--no-newline")});
-                return paste.waitForFinished(kWaitMs) && QString::fromUtf8(paste.readAllStandardOutput()) == m_text;
-            },
-            kWaitMs);
-    }
-
-private:
-    QString m_text;
-    QProcess m_copy;
-};
-
 // sway focuses the process's window once it is mapped.
 bool swayFocuses(qint64 pid)
 {
@@ -136,7 +108,7 @@ TEST_F(VirtualKeyboardKeyInjectorTest, PasteChordPastesTheClipboard)
 {
     const auto window = focusedField();
     const WaylandCopy copy(QStringLiteral("从剪贴板 pasted"));
-    ASSERT_TRUE(copy.awaitOffered());
+    ASSERT_TRUE(copy.awaitOffered(kWaitMs));
 
     ASSERT_TRUE(m_keys.postPaste(PasteChord::control, {}).ok());
     EXPECT_TRUE(showsText(*window, QStringLiteral("从剪贴板 pasted")))
@@ -153,7 +125,7 @@ TEST_F(VirtualKeyboardKeyInjectorTest, ControlShiftVPastesIntoNativeTerminals)
     } terminals[] = {{"lxterminal", test::TerminalWindow::Kind::lxterminal},
                      {"foot", test::TerminalWindow::Kind::foot}};
     const WaylandCopy copy(QStringLiteral("pasted 到终端"));
-    ASSERT_TRUE(copy.awaitOffered());
+    ASSERT_TRUE(copy.awaitOffered(kWaitMs));
     ASSERT_TRUE(m_keys.open().ok());
     for (const auto &terminal : terminals) {
         SCOPED_TRACE(terminal.name);
