@@ -20,8 +20,8 @@ namespace parlendo {
 namespace {
 
 using test::DictationRig;
-using test::WaylandCopy;
 using test::waylandClipboard;
+using test::WaylandCopy;
 
 const QString kSessionLine = QStringLiteral("desktop session: family=kde");
 const QString kPasteCommitted = QStringLiteral("键盘路径完成(typewriter=false) → committed");
