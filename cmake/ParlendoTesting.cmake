@@ -16,7 +16,7 @@ include(GoogleTest)
 
 set(PARLENDO_TEST_SERVICES_DIR "${CMAKE_BINARY_DIR}/test-services")
 set(PARLENDO_SERVICE_LABELS x11 atspi pulse)
-set(PARLENDO_TEST_LABELS unit ${PARLENDO_SERVICE_LABELS} wayland e2e)
+set(PARLENDO_TEST_LABELS unit ${PARLENDO_SERVICE_LABELS} wayland e2e targets)
 
 function(parlendo_add_test name)
     cmake_parse_arguments(ARG "WIDGETS" "SERVICE_SET" "SOURCES;LIBS;LABELS;SERVICES" ${ARGN})

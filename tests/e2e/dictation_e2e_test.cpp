@@ -145,34 +145,13 @@ INSTANTIATE_TEST_SUITE_P(Roads, DictationIntoLxterminal,
 
 // The Qt Quick field of tests/support/windows, holding "quick field", with another application
 // owning the clipboard with text, HTML and an image.
-class QuickFieldTarget {
+class QuickFieldTarget : public test::ForeignClipboard {
 public:
     static inline const QString kTitle = QStringLiteral("parlendo-dictation-quick");
 
-    QuickFieldTarget()
-    {
-        EXPECT_EQ(m_owner.firstLine(), QByteArray("owned"));
-        m_png = clipboardAs(QStringLiteral("image/png"));
-        EXPECT_TRUE(m_png.startsWith("\x89PNG"));
-        EXPECT_EQ(m_field.firstLine(), QByteArray("shown"));
-    }
-    // Every format of the owner's clipboard is there again.
-    bool awaitClipboardWhole()
-    {
-        return QTest::qWaitFor(
-            [&] {
-                return clipboardAs(QStringLiteral("text/plain")) == "old"
-                       && clipboardAs(QStringLiteral("text/html")) == "<b>old</b>"
-                       && clipboardAs(QStringLiteral("image/png")) == m_png;
-            },
-            DictationRig::kWaitMs);
-    }
-    // The owner never lost the clipboard to anyone.
-    bool clipboardUntouched() { return !m_owner.laterOutput().contains("lost"); }
+    QuickFieldTarget() { EXPECT_EQ(m_field.firstLine(), QByteArray("shown")); }
 
 private:
-    HelperProcess m_owner{QStringLiteral(PARLENDO_CLIPBOARD_OWNER)};
-    QByteArray m_png;
     HelperProcess m_field{QStringLiteral(PARLENDO_QTQUICK_TEXT_WINDOW), {kTitle}};
 };
 

@@ -122,6 +122,26 @@ HelperProcess::HelperProcess(const QString &program, const QStringList &argument
     m_process.start(program, arguments);
 }
 
+ForeignClipboard::ForeignClipboard() : m_owner(QStringLiteral(PARLENDO_CLIPBOARD_OWNER))
+{
+    EXPECT_EQ(m_owner.firstLine(), QByteArray("owned"));
+    m_png = clipboardAs(QStringLiteral("image/png"));
+    EXPECT_TRUE(m_png.startsWith("\x89PNG"));
+}
+
+bool ForeignClipboard::awaitClipboardWhole()
+{
+    return QTest::qWaitFor(
+        [&] {
+            return clipboardAs(QStringLiteral("text/plain")) == "old"
+                   && clipboardAs(QStringLiteral("text/html")) == "<b>old</b>"
+                   && clipboardAs(QStringLiteral("image/png")) == m_png;
+        },
+        DictationRig::kWaitMs);
+}
+
+bool ForeignClipboard::clipboardUntouched() { return !m_owner.laterOutput().contains("lost"); }
+
 HelperProcess::~HelperProcess()
 {
     m_process.kill();

@@ -167,6 +167,21 @@ private:
     QByteArray m_later;
 };
 
+// Another application owning the clipboard with text ("old"), HTML and an image, as long as it
+// lives (tests/support/windows' clipboard owner).
+class ForeignClipboard {
+public:
+    ForeignClipboard();
+    // Every format is there again as the owner offered it.
+    bool awaitClipboardWhole();
+    // The owner never lost the clipboard to anyone.
+    bool clipboardUntouched();
+
+private:
+    HelperProcess m_owner;
+    QByteArray m_png;
+};
+
 // The clipboard's content of that MIME type, through xclip; empty when there is none.
 QByteArray clipboardAs(const QString &type);
 // Removes a property from the window of exactly that title (e.g. _NET_WM_PID, as windows of

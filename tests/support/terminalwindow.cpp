@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QTest>
 
+#include <csignal>
+
 namespace parlendo::test {
 
 namespace {
@@ -13,8 +15,10 @@ constexpr int kReadyWaitMs = 10000;
 
 TerminalWindow::TerminalWindow(Kind kind, const QString &title) : m_title(title)
 {
-    const QString script = QStringLiteral("stty raw -echo && touch '%1' && exec cat > '%2'")
-                               .arg(m_dir.filePath(QStringLiteral("ready")), outputPath());
+    // The program inside names its window too, where the terminal takes no title option.
+    const QString script =
+        QStringLiteral("printf '\\033]0;%1\\007' && stty raw -echo && echo $$ > '%2' && touch '%3' && exec cat > '%4'")
+            .arg(title, programPidPath(), m_dir.filePath(QStringLiteral("ready")), outputPath());
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     switch (kind) {
     case Kind::xterm:
@@ -31,11 +35,24 @@ TerminalWindow::TerminalWindow(Kind kind, const QString &title) : m_title(title)
         m_process.start(QStringLiteral("foot"),
                         {QStringLiteral("--title=") + title, QStringLiteral("sh"), QStringLiteral("-c"), script});
         break;
+    case Kind::konsole:
+        m_process.start(QStringLiteral("konsole"),
+                        {QStringLiteral("--separate"), QStringLiteral("--nofork"), QStringLiteral("-p"),
+                         QStringLiteral("tabtitle=") + title, QStringLiteral("-e"), QStringLiteral("sh"),
+                         QStringLiteral("-c"), script});
+        break;
     }
 }
 
+QString TerminalWindow::programPidPath() const { return m_dir.filePath(QStringLiteral("program-pid")); }
+
 TerminalWindow::~TerminalWindow()
 {
+    QFile pidFile(programPidPath());
+    if (pidFile.open(QIODevice::ReadOnly)) {
+        if (const qint64 program = pidFile.readAll().trimmed().toLongLong(); program > 0)
+            ::kill(pid_t(program), SIGKILL);
+    }
     m_process.kill();
     m_process.waitForFinished(kReadyWaitMs);
 }

@@ -8,11 +8,13 @@
 namespace parlendo::test {
 
 // A real terminal running cat in raw mode into a file, so every byte the terminal sends its
-// program lands there (a ^V included). Ended by its pid when dropped. xterm needs an X display,
-// foot a Wayland one, lxterminal the one GDK_BACKEND picks.
+// program lands there (a ^V included). Ended when dropped: the program inside first, so a
+// terminal whose window outlives its launcher closes it too. xterm
+// needs an X display, foot a Wayland one, the others the one their toolkit picks. Konsole shows
+// the title followed by its own name.
 class TerminalWindow {
 public:
-    enum class Kind { xterm, lxterminal, foot };
+    enum class Kind { xterm, lxterminal, foot, konsole };
 
     TerminalWindow(Kind kind, const QString &title);
     ~TerminalWindow();
@@ -29,6 +31,8 @@ public:
     bool awaitOutput(const QByteArray &expected, int timeoutMs = 10000) const;
 
 private:
+    QString programPidPath() const;
+
     QTemporaryDir m_dir;
     QString m_title;
     QProcess m_process;

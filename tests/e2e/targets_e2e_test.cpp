@@ -1,0 +1,220 @@
+// The real parlendoai dictating into applications people type into, as Debian ships them, under a
+// window manager: the text lands once, at the caret, after what the user typed while the recording
+// ran; another application's clipboard (text, HTML, an image) is whole again afterwards; the
+// history holds what the application shows. One group of applications per test program, each on
+// a display of its own, so the groups run side by side.
+#include "dictationrig.h"
+#include "terminalwindow.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace parlendo {
+namespace {
+
+using test::DictationRig;
+using test::ForeignClipboard;
+using test::runToEnd;
+using test::TerminalWindow;
+
+// Without a final line break: editors that keep one out of the text they show would differ.
+const QString kDocument = QStringLiteral("first line\nsecond line");
+// What the user types while the recording runs: at the start of the document's second line.
+const QString kTyped = QStringLiteral("zz");
+
+enum class Language { english, mandarin };
+
+QString dictatedText(Language language)
+{
+    return language == Language::mandarin ? DictationRig::kDictatedMandarin : DictationRig::kDictatedText;
+}
+
+QString wavOf(Language language)
+{
+    return language == Language::mandarin ? DictationRig::mandarinWav() : DictationRig::englishWav();
+}
+
+// A dictation started and ended by `parlendoai --toggle`, so the user's keys during the recording
+// are plain keys; `typing` runs while it records.
+DictationRig::Dictation toggledWhile(std::function<void()> typing)
+{
+    DictationRig::Dictation dictation;
+    dictation.trigger = DictationRig::Dictation::Trigger::toggle;
+    dictation.beforeRelease = std::move(typing);
+    return dictation;
+}
+
+bool typeKeys(const QStringList &keys)
+{
+    return runToEnd(QStringLiteral("xdotool"), QStringList{QStringLiteral("key"), QStringLiteral("--clearmodifiers")} + keys);
+}
+
+struct EditorApp {
+    const char *name;
+    QString program;
+    QStringList options;  // before the document's path
+};
+
+// An editor started on a document of its own, ended with its process when dropped.
+class Editor {
+public:
+    explicit Editor(const EditorApp &app)
+    {
+        const QString path = m_dir.filePath(QStringLiteral("parlendo-%1.txt").arg(QString::fromLatin1(app.name)));
+        QFile document(path);
+        if (document.open(QIODevice::WriteOnly))
+            document.write(kDocument.toUtf8());
+        m_title = QRegularExpression::escape(QFileInfo(path).fileName());
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(app.program, app.options + QStringList{path});
+    }
+    ~Editor()
+    {
+        m_process.kill();
+        m_process.waitForFinished(DictationRig::kWaitMs);
+    }
+    // A pattern of the window's title: editors add their own name and the folder to it.
+    QString titlePattern() const { return m_title; }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_title;
+    QProcess m_process;
+};
+
+template <typename App>
+struct Cell {
+    App app;
+    Language language;
+};
+
+template <typename App>
+void PrintTo(const Cell<App> &cell, std::ostream *os)
+{
+    *os << cell.app.name << (cell.language == Language::mandarin ? " in Mandarin" : " in English");
+}
+
+template <typename App>
+std::string cellName(const testing::TestParamInfo<Cell<App>> &info)
+{
+    return std::string(info.param.app.name) + (info.param.language == Language::mandarin ? "_Mandarin" : "_English");
+}
+
+template <typename App>
+std::vector<Cell<App>> inEachLanguage(std::initializer_list<App> apps)
+{
+    std::vector<Cell<App>> cells;
+    for (const App &app : apps) {
+        for (Language language : {Language::english, Language::mandarin})
+            cells.push_back({app, language});
+    }
+    return cells;
+}
+
+// The rig for one cell: the app under openbox, its model saying the cell's language.
+DictationRig::Options rigFor(Language language)
+{
+    DictationRig::Options options;
+    options.windowManager = DictationRig::WindowManager::openbox;
+    options.mandarin = language == Language::mandarin;
+    return options;
+}
+
+// Checks what every cell checks once the text should be in: the commit happened once, and the
+// history holds the dictation once.
+void expectOneCommitInTheHistory(DictationRig &rig, Language language)
+{
+    EXPECT_EQ(rig.count(QStringLiteral("→ committed")), 1) << qPrintable(rig.app().output());
+    EXPECT_EQ(rig.historyTexts(), QStringList{dictatedText(language)});
+}
+
+#if defined(PARLENDO_TARGETS_EDITORS)
+
+class DictationIntoAnEditor : public testing::TestWithParam<Cell<EditorApp>> {};
+
+// The caret stands at the start of the second line and the user types there during the
+// recording: the dictation follows what was typed, in the middle of the document, once.
+TEST_P(DictationIntoAnEditor, TheTextLandsOnceAtTheCaretAfterWhatTheUserTyped)
+{
+    const Cell<EditorApp> cell = GetParam();
+    DictationRig rig(rigFor(cell.language));
+    ForeignClipboard clipboard;
+    Editor editor(cell.app);
+    ASSERT_TRUE(rig.start());
+    ASSERT_TRUE(rig.focus(editor.titlePattern()));
+    ASSERT_TRUE(typeKeys({QStringLiteral("ctrl+Home"), QStringLiteral("Down")}));
+
+    const QString typedDocument = QStringLiteral("first line\n") + kTyped + QStringLiteral("second line");
+    ASSERT_TRUE(rig.dictate(wavOf(cell.language), toggledWhile([&] {
+        ASSERT_TRUE(typeKeys({QStringLiteral("z"), QStringLiteral("z")}));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return rig.targetText() == typedDocument; }, DictationRig::kWaitMs))
+            << qPrintable(rig.targetText());
+    })));
+
+    const QString expected =
+        QStringLiteral("first line\n") + kTyped + dictatedText(cell.language) + QStringLiteral("second line");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return rig.targetText() == expected; }, DictationRig::kWaitMs))
+        << qPrintable(rig.targetText());
+    expectOneCommitInTheHistory(rig, cell.language);
+    EXPECT_TRUE(clipboard.awaitClipboardWhole());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Apps, DictationIntoAnEditor,
+    testing::ValuesIn(inEachLanguage<EditorApp>({
+        {"gedit", QStringLiteral("gedit"), {QStringLiteral("--new-window")}},
+        {"GnomeTextEditor", QStringLiteral("gnome-text-editor"), {QStringLiteral("--standalone")}},
+    })),
+    cellName<EditorApp>);
+
+#endif
+
+#if defined(PARLENDO_TARGETS_TERMINALS)
+
+struct TerminalApp {
+    const char *name;
+    TerminalWindow::Kind kind;
+};
+
+class DictationIntoATerminal : public testing::TestWithParam<Cell<TerminalApp>> {};
+
+// The program inside the terminal reads the user's keys typed during the recording, then the
+// dictation, once; the terminal's paste key (or typing, where it has none) brings it.
+TEST_P(DictationIntoATerminal, TheProgramGetsTheTextOnceAfterWhatTheUserTyped)
+{
+    const Cell<TerminalApp> cell = GetParam();
+    DictationRig rig(rigFor(cell.language));
+    ForeignClipboard clipboard;
+    const QString title = QStringLiteral("parlendo-target-") + QString::fromLatin1(cell.app.name);
+    TerminalWindow terminal(cell.app.kind, title);
+    ASSERT_TRUE(terminal.isReady());
+    ASSERT_TRUE(rig.start());
+    ASSERT_TRUE(rig.focusWindow(title));
+
+    ASSERT_TRUE(rig.dictate(wavOf(cell.language), toggledWhile([&] {
+        ASSERT_TRUE(typeKeys({QStringLiteral("z"), QStringLiteral("z")}));
+        ASSERT_TRUE(terminal.awaitOutput(kTyped.toUtf8(), DictationRig::kWaitMs)) << terminal.output().toStdString();
+    })));
+
+    const QByteArray expected = (kTyped + dictatedText(cell.language)).toUtf8();
+    EXPECT_TRUE(terminal.awaitOutput(expected, DictationRig::kWaitMs)) << terminal.output().toStdString();
+    expectOneCommitInTheHistory(rig, cell.language);
+    EXPECT_TRUE(clipboard.awaitClipboardWhole());
+}
+
+INSTANTIATE_TEST_SUITE_P(Apps, DictationIntoATerminal,
+                         testing::ValuesIn(inEachLanguage<TerminalApp>({
+                             {"xterm", TerminalWindow::Kind::xterm},
+                             {"lxterminal", TerminalWindow::Kind::lxterminal},
+                             {"Konsole", TerminalWindow::Kind::konsole},
+                         })),
+                         cellName<TerminalApp>);
+
+#endif
+
+}  // namespace
+}  // namespace parlendo
