@@ -94,6 +94,8 @@ void TextInserter::forgetOtherSessions()
     m_writeMayLand = false;
 }
 
+QString TextInserter::lastOwnValue() const { return m_ownWrites.isEmpty() ? QString() : m_ownWrites.constLast(); }
+
 void TextInserter::noteOwnWrite(const QString &value)
 {
     forgetOtherSessions();
@@ -330,15 +332,16 @@ void TextInserter::injectInterim(const QString &text)
 
     const AccessibleElementPtr target = c.targetElement();
     if (c.canRealtimeInject() && target) {
-        const QString value = c.baseText() + text;
         switch (writeOwnText(target, text)) {
-        case WriteOutcome::verified:
+        case WriteOutcome::verified: {
+            const QString value = lastOwnValue();
             c.dupTrace(QStringLiteral("injectInterim AX ok baseLen=%1 interim=").arg(graphemeCount(c.baseText()))
                        + logPreview(text) + QStringLiteral(" newTotalLen=%1").arg(graphemeCount(value)));
             c.text().lastInjectedInterim = text;
             c.dupDebug(QStringLiteral("injectInterim/ax-success newValue=") + logPreview(value));
             c.scheduleDupDebugSnapshot(QStringLiteral("injectInterim/after-ax"), text, 120ms);
             return;
+        }
         case WriteOutcome::unverified:
             c.setCanRealtimeInject(false);
             c.dupTrace(QStringLiteral("injectInterim AX 写入无效（验证失败），本会话禁用 AX"));
@@ -493,9 +496,10 @@ void TextInserter::typewriterFinish(const QStringList &chars, const Placement &f
 void TextInserter::directWrite(const QString &finalText, Done done)
 {
     SessionContext &c = *m_controller;
-    const QString value = c.baseText() + finalText;
     const AccessibleElementPtr target = c.targetElement();
     const WriteOutcome outcome = target ? writeOwnText(target, finalText) : WriteOutcome::failed;
+    // What the field shows now, as far as this session wrote it.
+    const QString value = lastOwnValue();
     if (outcome == WriteOutcome::verified) {
         c.dupTrace(QStringLiteral("commitFinal AX 成功（已验证） → committed"));
         c.log(QStringLiteral("commit: AX final OK"));

@@ -116,6 +116,8 @@ private:
     bool showsWrittenText(const std::optional<QString> &before, const std::optional<QString> &after,
                           const QString &value, const QString &shown) const;
     void noteOwnWrite(const QString &value);
+    // The field's whole text after this session's last write into it, as the write left it.
+    QString lastOwnValue() const;
 
     void realtimeRoad(const QString &finalText, Done done);
     void accessibilityTypewriter(const QString &finalText, Done done);
