@@ -34,13 +34,23 @@ ComboBox {
             picker.picked(picker.options[index].value)
         picker.currentIndex = Qt.binding(picker.indexOfSelected)
     }
+    // The open menu's highlight is the control's own (read-only): it moves one row per step.
     function stepTo(index) {
         if (index < 0)
             return
-        if (picker.popup.visible)
-            picker.highlightedIndex = index
-        else
+        if (!picker.popup.visible) {
             choose(index)
+            return
+        }
+        while (picker.highlightedIndex !== index) {
+            const before = picker.highlightedIndex
+            if (before < index)
+                picker.incrementCurrentIndex()
+            else
+                picker.decrementCurrentIndex()
+            if (picker.highlightedIndex === before)
+                return
+        }
     }
 
     model: options
@@ -50,6 +60,9 @@ ComboBox {
     implicitContentWidthPolicy: ComboBox.WidestText
     width: parent && parent.room !== undefined ? Math.min(implicitWidth, parent.room) : implicitWidth
     onActivated: (index) => picker.choose(index)
+    // Qt 6.4 crashes freeing a combo box whose menu has shown rows (with the page it is on, or at
+    // quit): let the rows go first.
+    Component.onDestruction: model = []
 
     // Arrow keys and Home/End step over disabled options instead of landing on them.
     Keys.onUpPressed: (event) => picker.stepTo(picker.nextChoosable(picker.popup.visible ? picker.highlightedIndex

@@ -3,6 +3,8 @@
 // option carries shows no selection and stays, the translator's rows follow its switch, and the
 // desktop roads to mention show among the permissions.
 #include "settings/desktopsessiontexts.h"
+#include "menupickers.h"
+#include "qmlwarningguard.h"
 #include "quickitems.h"
 #include "settingspagewindow.h"
 
@@ -255,6 +257,22 @@ TEST(SettingsPageQml, TheRoadsToMentionShowAmongThePermissions)
             }
         }
     }
+}
+
+// Each drop-down of the page, as a keyboard user meets it (opened, stepped, chosen with Return),
+// and then the page left and shown again, and the window closed with the page in it: no QML
+// warning and no crash freeing the menus' rows.
+TEST(SettingsPageQml, EveryMenuOpensStepsChoosesAndGoesWithThePage)
+{
+    test::QmlWarningGuard warnings;
+    SettingsPageWindow page;
+    ASSERT_EQ(page.load().toStdString(), "");
+    page.window().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page.window()));
+    test::chooseInEveryMenu(page.pageItem());
+    page.unload();
+    ASSERT_EQ(page.load().toStdString(), "");
+    test::chooseInEveryMenu(page.pageItem());
 }
 
 }  // namespace

@@ -235,6 +235,30 @@ TEST_F(TranslatorViewsTest, TheMenusHighlightInTheThemesAccent)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !menu->property("visible").toBool(); }, 5000));
 }
 
+// Each of the page's menus, from the keyboard: its chip opens it with Space, Down moves to a row,
+// Space chooses it; the page then goes, and the window with it, without a crash freeing the rows.
+TEST_F(TranslatorViewsTest, EveryMenuOpensChoosesAndGoesWithThePage)
+{
+    load(TranslatorViewModel::Style::embedded);
+    const struct {
+        const char *chip;
+        const char *menu;
+    } menus[] = {{"hotkeyChip", nullptr}, {"sourceChip", nullptr}, {"targetChip", nullptr}, {"modelChip", "modelMenu"}};
+    for (const auto &m : menus) {
+        SCOPED_TRACE(m.chip);
+        QQuickItem *chip = item(m.chip);
+        ASSERT_TRUE(chip);
+        auto *menu = m.menu ? m_view->findChild<QObject *>(QLatin1String(m.menu)) : chip->property("menu").value<QObject *>();
+        ASSERT_TRUE(menu);
+        chip->forceActiveFocus(Qt::TabFocusReason);
+        key(Qt::Key_Space);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return menu->property("opened").toBool(); }, 5000));
+        key(Qt::Key_Down);
+        key(Qt::Key_Space);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !menu->property("visible").toBool(); }, 5000));
+    }
+}
+
 TEST_F(TranslatorViewsTest, ALanguageSwitchRerendersTheTexts)
 {
     load();

@@ -3,6 +3,8 @@
 #include "pagewindow.h"
 #include "preferences/appearancepagemodel.h"
 #include "preferences/hotkeypagemodel.h"
+#include "menupickers.h"
+#include "qmlwarningguard.h"
 #include "quickitems.h"
 #include "settings/desktopsessiontexts.h"
 #include "settingssession.h"
@@ -197,6 +199,30 @@ TEST(PreferencesQml, WhatTheDesktopBoundShowsWhileItIsBound)
 
     emit session.keys.bindingChanged({QStringLiteral("global-shortcuts"), QStringLiteral("session-closed"), {}});
     EXPECT_FALSE(notice->isVisible());
+}
+
+// Each drop-down of the appearance and hotkey pages, as a keyboard user meets it: it opens, the
+// arrow keys move its highlight without a QML warning, Return chooses the highlighted option, and
+// the page then goes, and the window with it, without a crash freeing the menu's rows.
+TEST(PreferencesQml, EveryMenuOpensStepsChoosesAndGoesWithItsPage)
+{
+    StorageEnv env;
+    SettingsSession session(env.settings);
+    AppearancePageModel appearance(env.settings);
+    HotkeyPageModel hotkey(env.settings, session.controller, session.desktopRoads, session.keyBinding);
+    const struct {
+        const char *file;
+        QObject *model;
+    } pages[] = {{"AppearancePage.qml", &appearance}, {"HotkeyPage.qml", &hotkey}};
+    for (const auto &p : pages) {
+        SCOPED_TRACE(p.file);
+        QmlWarningGuard warnings;
+        PageWindow window(env, AppSupportedLocale::en, {640, 900});
+        ASSERT_EQ(window.loadOver(QString::fromLatin1(p.file), p.model).toStdString(), "");
+        window.window().show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window.window()));
+        chooseInEveryMenu(window.page());
+    }
 }
 
 }  // namespace
