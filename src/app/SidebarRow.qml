@@ -24,6 +24,12 @@ Item {
     Accessible.role: Accessible.ListItem
     Accessible.name: title.text
     Accessible.selected: selected
+    Accessible.focusable: true
+    Accessible.onPressAction: row.clicked()
+    activeFocusOnTab: true
+    Keys.onSpacePressed: row.clicked()
+    Keys.onReturnPressed: row.clicked()
+    Keys.onEnterPressed: row.clicked()
     implicitHeight: 30 + 6
     implicitWidth: 160
 
@@ -33,6 +39,8 @@ Item {
         anchors.rightMargin: 8
         radius: 6
         color: row.selected ? Qt.rgba(ThemeColors.accent.r, ThemeColors.accent.g, ThemeColors.accent.b, 0.22) : (hover.hovered ? Theme.quaternaryFill : "transparent")
+        border.width: row.activeFocus ? 2 : 0
+        border.color: Theme.colors.accentLight
     }
 
     RowLayout {

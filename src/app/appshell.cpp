@@ -2,6 +2,7 @@
 
 #include "app/appmenu.h"
 #include "app/appservices.h"
+#include "app/keyboarduse.h"
 #include "app/dictationsession.h"
 #include "app/mainwindowmodel.h"
 #include "app/neighbours.h"
@@ -131,6 +132,7 @@ void AppShell::runLaunchSteps()
 bool AppShell::createWindow()
 {
     useResolvedDefaultFamily();
+    m_keyboard = std::make_unique<KeyboardUse>();
     m_engine = std::make_unique<QQmlApplicationEngine>();
     m_engine->addImportPath(QStringLiteral("qrc:/"));
     provideToQml(*m_engine, {&m_services.settings(), &m_services.localizer(), &m_services.themeColors()});

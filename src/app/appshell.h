@@ -17,6 +17,7 @@ namespace parlendo {
 
 class AppMenu;
 class AppServices;
+class KeyboardUse;
 class MainWindowModel;
 class PageServices;
 class RecordingStatus;
@@ -80,6 +81,7 @@ private:
     std::unique_ptr<AppMenu> m_menu;
     std::unique_ptr<TrayMenu> m_tray;
     std::unique_ptr<PageCatalog> m_pages;
+    std::unique_ptr<KeyboardUse> m_keyboard;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     QPointer<QQuickWindow> m_window;
     std::optional<Scheduler::TaskId> m_launchStepsFallback;

@@ -29,5 +29,15 @@ Button {
         radius: button.large ? 8 : 6
         color: Theme.colors.accent
         opacity: button.enabled ? (button.down ? 0.8 : 1) : 0.4
+        // The focus ring, around the fill.
+        Rectangle {
+            anchors.fill: parent
+            anchors.margins: -3
+            radius: parent.radius + 3
+            visible: button.visualFocus
+            color: "transparent"
+            border.width: 2
+            border.color: Theme.colors.accentLight
+        }
     }
 }

@@ -21,5 +21,12 @@ Button {
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
     }
-    background: Item {}
+    // Only the focus ring shows of it.
+    background: Rectangle {
+        radius: 6
+        visible: button.visualFocus
+        color: "transparent"
+        border.width: 2
+        border.color: Theme.colors.accentLight
+    }
 }
