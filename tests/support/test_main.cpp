@@ -1,7 +1,7 @@
-// GoogleTest main for every test binary: loads the addresses of the services the test's labels
-// asked for (written by tests/support/services.sh), then runs the tests inside a Qt application:
-// a QGuiApplication, or a QApplication when built with PARLENDO_TEST_WIDGETS (tests that open
-// widgets).
+// GoogleTest main for every test binary: pins the fonts, loads the addresses of the services the
+// test's labels asked for (written by tests/support/services.sh), then runs the tests inside a Qt
+// application: a QGuiApplication, or a QApplication when built with PARLENDO_TEST_WIDGETS (tests
+// that open widgets).
 #include "serviceenvironment.h"
 
 #include <QDir>
@@ -39,6 +39,9 @@ void isolateFromAbsentServices(const QStringList &services, const QString &dir)
 
 void prepareEnvironment()
 {
+    // Every test, and every program it starts, draws text with the fonts the tests pin
+    // (tests/support/fonts/fonts.conf.in), so reference images hold on any machine.
+    qputenv("FONTCONFIG_FILE", PARLENDO_TEST_FONTCONFIG_FILE);
     const QStringList services =
         qEnvironmentVariable("PARLENDO_TEST_SERVICES").split(QLatin1Char(','), Qt::SkipEmptyParts);
     QString dir = qEnvironmentVariable("PARLENDO_TEST_SERVICES_DIR");
