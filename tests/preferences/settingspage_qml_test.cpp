@@ -2,10 +2,10 @@
 // control writes its key, the system recogniser's option cannot be chosen, a stored value no
 // option carries shows no selection and stays, the translator's rows follow its switch, and the
 // desktop roads to mention show among the permissions.
-#include "settings/desktopsessiontexts.h"
 #include "menupickers.h"
 #include "qmlwarningguard.h"
 #include "quickitems.h"
+#include "settings/desktopsessiontexts.h"
 #include "settingspagewindow.h"
 
 #include <QKeyEvent>

@@ -248,7 +248,8 @@ TEST_F(TranslatorViewsTest, EveryMenuOpensChoosesAndGoesWithThePage)
         SCOPED_TRACE(m.chip);
         QQuickItem *chip = item(m.chip);
         ASSERT_TRUE(chip);
-        auto *menu = m.menu ? m_view->findChild<QObject *>(QLatin1String(m.menu)) : chip->property("menu").value<QObject *>();
+        auto *menu =
+            m.menu ? m_view->findChild<QObject *>(QLatin1String(m.menu)) : chip->property("menu").value<QObject *>();
         ASSERT_TRUE(menu);
         chip->forceActiveFocus(Qt::TabFocusReason);
         key(Qt::Key_Space);

@@ -1,9 +1,9 @@
 // The pages' QML over the real models, offscreen: they load, and their controls follow the setting
 // in force.
+#include "menupickers.h"
 #include "pagewindow.h"
 #include "preferences/appearancepagemodel.h"
 #include "preferences/hotkeypagemodel.h"
-#include "menupickers.h"
 #include "qmlwarningguard.h"
 #include "quickitems.h"
 #include "settings/desktopsessiontexts.h"
