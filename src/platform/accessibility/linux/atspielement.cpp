@@ -213,38 +213,23 @@ Result<void> AtspiElement::insertText(int position, const QString &text)
 {
     if (Result<void> writable = checkWritable(); !writable)
         return writable;
-    const Result<Toolkit> kind = knownToolkit();
-    if (!kind)
-        return kind.error();
-    const Result<QString> counted = offsetText(*kind);
-    if (!counted)
-        return counted.error();
-    const Result<int> offset = toolkitOffset(*counted, position, *kind);
+    const Result<QList<int>> offset = toolkitOffsets({position});
     if (!offset)
         return offset.error();
     // GTK's bridge hands the length to gtk_editable_insert_text, which counts bytes; Qt's cuts
     // the QString it received to that many UTF-16 units.
-    const int length = *kind == Toolkit::qt ? int(text.size()) : int(text.toUtf8().size());
-    return writeAnswer(call(kEditableText, QStringLiteral("InsertText"), {*offset, text, length}));
+    const int length = *m_toolkit == Toolkit::qt ? int(text.size()) : int(text.toUtf8().size());
+    return writeAnswer(call(kEditableText, QStringLiteral("InsertText"), {offset->at(0), text, length}));
 }
 
 Result<void> AtspiElement::deleteText(int position, int length)
 {
     if (Result<void> writable = checkWritable(); !writable)
         return writable;
-    const Result<Toolkit> kind = knownToolkit();
-    if (!kind)
-        return kind.error();
-    const Result<QString> counted = offsetText(*kind);
-    if (!counted)
-        return counted.error();
-    const Result<int> start = toolkitOffset(*counted, position, *kind);
-    const Result<int> end = toolkitOffset(*counted, position + length, *kind);
-    if (!start)
-        return start.error();
-    if (!end)
-        return end.error();
-    return writeAnswer(call(kEditableText, QStringLiteral("DeleteText"), {*start, *end}));
+    const Result<QList<int>> range = toolkitOffsets({position, position + length});
+    if (!range)
+        return range.error();
+    return writeAnswer(call(kEditableText, QStringLiteral("DeleteText"), {range->at(0), range->at(1)}));
 }
 
 Result<int> AtspiElement::caretOffset() const
@@ -276,16 +261,28 @@ Result<void> AtspiElement::setCaretOffset(int position)
 {
     if (Result<void> readable = checkReadable(); !readable)
         return readable.error();
+    const Result<QList<int>> offset = toolkitOffsets({position});
+    if (!offset)
+        return offset.error();
+    return writeAnswer(call(kText, QStringLiteral("SetCaretOffset"), {offset->at(0)}));
+}
+
+Result<QList<int>> AtspiElement::toolkitOffsets(const QList<int> &positions) const
+{
     const Result<Toolkit> kind = knownToolkit();
     if (!kind)
         return kind.error();
     const Result<QString> counted = offsetText(*kind);
     if (!counted)
         return counted.error();
-    const Result<int> offset = toolkitOffset(*counted, position, *kind);
-    if (!offset)
-        return offset.error();
-    return writeAnswer(call(kText, QStringLiteral("SetCaretOffset"), {*offset}));
+    QList<int> offsets;
+    for (int position : positions) {
+        const Result<int> offset = toolkitOffset(*counted, position, *kind);
+        if (!offset)
+            return offset.error();
+        offsets << *offset;
+    }
+    return offsets;
 }
 
 Result<QString> AtspiElement::offsetText(Toolkit kind) const

@@ -63,6 +63,8 @@ private:
     // The text as the toolkit counts its offsets: read only where they are not characters (Qt).
     Result<QString> offsetText(Toolkit toolkit) const;
     static Result<int> toolkitOffset(const QString &offsetText, int position, Toolkit toolkit);
+    // The toolkit's offsets for these character positions, from one reading of the text.
+    Result<QList<int>> toolkitOffsets(const QList<int> &positions) const;
     Result<void> writeAnswer(const QDBusMessage &reply) const;
 
     std::shared_ptr<const AtspiBus> m_bus;
