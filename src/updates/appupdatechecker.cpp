@@ -425,6 +425,7 @@ void AppUpdateChecker::startTransfer(Stage stage, const QUrl &url)
     }
     m_transfer = m_network.get(transferRequest(url, int(m_options.stallTimeout.count())));
     QNetworkReply *reply = m_transfer;
+    reply->setReadBufferSize(kReadBufferSize);
     const quint64 generation = m_generation;
     connect(reply, &QNetworkReply::readyRead, this, [this, stage] { onTransferData(stage); });
     connect(reply, &QNetworkReply::finished, this,

@@ -88,6 +88,9 @@ public:
     static constexpr std::chrono::milliseconds kExitDelay{500};
     // A check answer larger than this is refused as it arrives, never read whole.
     static constexpr qint64 kMaxCheckAnswerBytes = 1024 * 1024;
+    // What a download's reply holds of the body at most before it is written: however far the
+    // network outruns the disk, the archive is never kept in memory.
+    static constexpr qint64 kReadBufferSize = 1 << 20;
     // Longer release notes are cut to this many characters: the views convert and lay them out.
     static constexpr qsizetype kMaxReleaseNotesChars = 20'000;
 

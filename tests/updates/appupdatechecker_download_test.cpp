@@ -4,6 +4,8 @@
 #include "updates/updatetree.h"
 
 #include <QFileInfo>
+#include <QHash>
+#include <QNetworkReply>
 
 namespace parlendo::test {
 namespace {
@@ -213,6 +215,36 @@ TEST_F(DownloadTest, ProgressIsReportedAndADownloadUnderWayIsNotStartedTwice)
     ASSERT_GT(progress.size(), 2);
     EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
     EXPECT_DOUBLE_EQ(progress.last(), 1.0);
+}
+
+// Records, as each reply ends, its read-buffer limit: the most of the body it holds unread.
+class ReadBufferRecorder final : public QNetworkAccessManager {
+public:
+    QHash<QString, qint64> readBufferSizes;  // by path
+
+protected:
+    QNetworkReply *createRequest(Operation op, const QNetworkRequest &request, QIODevice *data) override
+    {
+        QNetworkReply *reply = QNetworkAccessManager::createRequest(op, request, data);
+        connect(reply, &QNetworkReply::finished, this,
+                [this, reply] { readBufferSizes.insert(reply->url().path(), reply->readBufferSize()); });
+        return reply;
+    }
+};
+
+TEST_F(DownloadTest, AnArchiveLargerThanTheReadBufferIsNeverHeldWholeInMemory)
+{
+    ReadBufferRecorder recorder;
+    checker = std::make_unique<AppUpdateChecker>(recorder, scheduler, *settings, options());
+    QList<ZipEntry> entries = appTreeEntries("app", "1.2.0");
+    entries.append(ZipEntry::file("app/share/big.bin", noise(3 * AppUpdateChecker::kReadBufferSize)));
+    offer("1.2.0", entries);
+    downloadToEnd();
+    ASSERT_TRUE(checker->phase().is(AppUpdatePhase::Kind::downloaded)) << checker->failureMessage().toStdString();
+    // 0 would be no limit at all: Qt then keeps whatever the disk has not taken yet.
+    const qint64 held = recorder.readBufferSizes.value("/d/Parlendo.zip");
+    EXPECT_GT(held, 0);
+    EXPECT_LE(held, AppUpdateChecker::kReadBufferSize);
 }
 
 TEST_F(DownloadTest, CancelMidBodyReturnsToIdleWithNothingLeft)
