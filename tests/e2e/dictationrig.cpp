@@ -53,16 +53,20 @@ const SherpaModels &models()
 
 // The tiny recogniser's words become Mandarin ones: its token table names "你好" and "世界" where
 // it named "hello" and "world", so the app hears Mandarin whatever the audio holds.
-void speakMandarin(const QString &tokensFile)
+void renameWords(const QString &tokensFile, const QByteArray &hello, const QByteArray &world)
 {
     QFile tokens(tokensFile);
     ASSERT_TRUE(tokens.open(QIODevice::ReadOnly));
     QByteArray table = tokens.readAll();
     tokens.close();
-    table.replace("▁hello ", "你好 ").replace("▁HELLO ", "你好 ").replace("▁world ", "世界 ");
+    table.replace("▁hello ", hello + ' ').replace("▁HELLO ", hello + ' ').replace("▁world ", world + ' ');
     ASSERT_TRUE(tokens.open(QIODevice::WriteOnly | QIODevice::Truncate));
     ASSERT_EQ(tokens.write(table), table.size());
 }
+
+void speakMandarin(const QString &tokensFile) { renameWords(tokensFile, "你好", "世界"); }
+
+void speakMixed(const QString &tokensFile) { renameWords(tokensFile, "▁Hello", "▁世界café😀"); }
 
 QString spoken(const QString &voice, const QString &text)
 {
@@ -264,6 +268,8 @@ void DictationRig::installModels()
     copyInto(made.senseVoiceTokens, dataDir() + QStringLiteral("/sensevoice/tokens.txt"));
     if (m_options.mandarin)
         speakMandarin(dataDir() + QStringLiteral("/sensevoice/tokens.txt"));
+    if (m_options.mixed)
+        speakMixed(dataDir() + QStringLiteral("/sensevoice/tokens.txt"));
     copyInto(made.punctuationModel, dataDir() + QStringLiteral("/punctuation/model.onnx"));
 }
 

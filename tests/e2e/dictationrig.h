@@ -28,6 +28,8 @@ public:
     static inline const QString kDictatedText = QStringLiteral("HELLO，world。");
     // What it says with Options::mandarin.
     static inline const QString kDictatedMandarin = QStringLiteral("你好，世界。");
+    // What it says with Options::mixed, once the punctuation model has been over it.
+    static inline const QString kDictatedMixed = QStringLiteral("Hello，世界。café😀。");
     static constexpr int kWaitMs = 30000;
 
     enum class WindowManager { none, openbox };
@@ -40,6 +42,8 @@ public:
         Session session = Session::x11;
         // SenseVoice's fixed model says Mandarin, whatever the audio holds.
         bool mandarin = false;
+        // It says English, Chinese, an accented word and an emoji in one text.
+        bool mixed = false;
     };
 
     explicit DictationRig(Options options);

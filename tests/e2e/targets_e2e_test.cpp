@@ -26,16 +26,37 @@ const QString kDocument = QStringLiteral("first line\nsecond line");
 // What the user types while the recording runs: at the start of the document's second line.
 const QString kTyped = QStringLiteral("zz");
 
-enum class Language { english, mandarin };
+enum class Language { english, mandarin, mixed };
 
 QString dictatedText(Language language)
 {
-    return language == Language::mandarin ? DictationRig::kDictatedMandarin : DictationRig::kDictatedText;
+    switch (language) {
+    case Language::english:
+        break;
+    case Language::mandarin:
+        return DictationRig::kDictatedMandarin;
+    case Language::mixed:
+        return DictationRig::kDictatedMixed;
+    }
+    return DictationRig::kDictatedText;
 }
 
 QString wavOf(Language language)
 {
     return language == Language::mandarin ? DictationRig::mandarinWav() : DictationRig::englishWav();
+}
+
+const char *nameOf(Language language)
+{
+    switch (language) {
+    case Language::english:
+        break;
+    case Language::mandarin:
+        return "Mandarin";
+    case Language::mixed:
+        return "Mixed";
+    }
+    return "English";
 }
 
 // A dictation started and ended by `parlendoai --toggle`, so the user's keys during the recording
@@ -95,13 +116,13 @@ struct Cell {
 template <typename App>
 void PrintTo(const Cell<App> &cell, std::ostream *os)
 {
-    *os << cell.app.name << (cell.language == Language::mandarin ? " in Mandarin" : " in English");
+    *os << cell.app.name << " in " << nameOf(cell.language);
 }
 
 template <typename App>
 std::string cellName(const testing::TestParamInfo<Cell<App>> &info)
 {
-    return std::string(info.param.app.name) + (info.param.language == Language::mandarin ? "_Mandarin" : "_English");
+    return std::string(info.param.app.name) + '_' + nameOf(info.param.language);
 }
 
 template <typename App>
@@ -109,7 +130,7 @@ std::vector<Cell<App>> inEachLanguage(std::initializer_list<App> apps)
 {
     std::vector<Cell<App>> cells;
     for (const App &app : apps) {
-        for (Language language : {Language::english, Language::mandarin})
+        for (Language language : {Language::english, Language::mandarin, Language::mixed})
             cells.push_back({app, language});
     }
     return cells;
@@ -121,6 +142,7 @@ DictationRig::Options rigFor(Language language)
     DictationRig::Options options;
     options.windowManager = DictationRig::WindowManager::openbox;
     options.mandarin = language == Language::mandarin;
+    options.mixed = language == Language::mixed;
     return options;
 }
 
