@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -192,6 +193,82 @@ INSTANTIATE_TEST_SUITE_P(
         {"GnomeTextEditor", QStringLiteral("gnome-text-editor"), {QStringLiteral("--standalone")}},
     })),
     cellName<EditorApp>);
+
+#endif
+
+#if defined(PARLENDO_TARGETS_BROWSERS)
+
+struct PageField {
+    const char *name;
+    QString id;  // on tests/fixtures/text_fields_page.html
+    int caret;
+    QString before;  // its text with what the user typed at the caret
+    QString after;   // the part behind the caret
+};
+
+// Firefox as a user starts it, on the page of fields, with a home of its own.
+class Browser {
+public:
+    explicit Browser(const PageField &field)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), m_home.path());
+        m_process.setProcessEnvironment(environment);
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        const QUrl page = QUrl::fromLocalFile(QStringLiteral(PARLENDO_FIXTURES_DIR "/text_fields_page.html"));
+        m_process.start(QStringLiteral("firefox-esr"),
+                        {page.toString() + QStringLiteral("#%1:%2").arg(field.id).arg(field.caret)});
+    }
+    ~Browser()
+    {
+        m_process.kill();
+        m_process.waitForFinished(DictationRig::kWaitMs);
+    }
+
+private:
+    QTemporaryDir m_home;
+    QProcess m_process;
+};
+
+class DictationIntoAWebPage : public testing::TestWithParam<Cell<PageField>> {};
+
+// The field's text as the page holds it: Firefox's accessible text adds a zero-width no-break
+// space behind an emoji that the page itself does not hold (copied out, it is not there).
+QString pageText(const DictationRig &rig) { return rig.targetText().remove(QChar(0xFEFF)); }
+
+TEST_P(DictationIntoAWebPage, TheTextLandsOnceAtTheCaretAfterWhatTheUserTyped)
+{
+    const Cell<PageField> cell = GetParam();
+    const PageField &field = cell.app;
+    DictationRig rig(rigFor(cell.language));
+    ForeignClipboard clipboard;
+    Browser browser(field);
+    ASSERT_TRUE(rig.start());
+    ASSERT_TRUE(rig.focus(QStringLiteral("parlendo-page-") + field.id));
+
+    ASSERT_TRUE(rig.dictate(wavOf(cell.language), toggledWhile([&] {
+        ASSERT_TRUE(typeKeys({QStringLiteral("z"), QStringLiteral("z")}));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return pageText(rig) == field.before + field.after; },
+                                    DictationRig::kWaitMs))
+            << qPrintable(rig.targetText());
+    })));
+
+    const QString expected = field.before + dictatedText(cell.language) + field.after;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pageText(rig) == expected; }, DictationRig::kWaitMs))
+        << qPrintable(rig.targetText());
+    expectOneCommitInTheHistory(rig, cell.language);
+    EXPECT_TRUE(clipboard.awaitClipboardWhole());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Firefox, DictationIntoAWebPage,
+    testing::ValuesIn(inEachLanguage<PageField>({
+        {"input", QStringLiteral("input"), 6, QStringLiteral("hello zz"), QStringLiteral("field")},
+        {"textarea", QStringLiteral("textarea"), 11, QStringLiteral("first line\nzz"), QStringLiteral("second line")},
+        {"contenteditable", QStringLiteral("editable"), 0, QStringLiteral("first line\nzz"),
+         QStringLiteral("second line")},
+    })),
+    cellName<PageField>);
 
 #endif
 
