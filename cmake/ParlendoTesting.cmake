@@ -1,4 +1,4 @@
-# parlendo_add_test(<name> SOURCES ... [LIBS ...] LABELS unit|x11|atspi|pulse|wayland|e2e ... [WIDGETS]
+# parlendo_add_test(<name> SOURCES ... [LIBS ...] LABELS unit|x11|atspi|pulse|wayland|e2e|targets ... [WIDGETS]
 #                   [SERVICE_SET <set>])
 #
 # WIDGETS: the tests run inside a QApplication instead of a QGuiApplication, for tests that open
