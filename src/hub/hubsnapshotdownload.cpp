@@ -13,8 +13,8 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
-#include <QSet>
 #include <QSaveFile>
+#include <QSet>
 
 namespace parlendo {
 
@@ -51,6 +51,16 @@ HubSnapshotDownload::ListedFile listedFile(const QJsonObject &entry)
     file.sha256 = hexOf(entry.value(QLatin1String("lfs")).toObject().value(QLatin1String("sha256")), 64).toLatin1();
     file.blobId = hexOf(entry.value(QLatin1String("blobId")), 40);
     return file;
+}
+
+// The listed path as it goes into an address: each segment percent-encoded, so "%", "#", "?" and
+// spaces name the file itself ("p%41" must not fetch "pA", nor "a?b" the file "a").
+QString encodedPath(const QString &path)
+{
+    QStringList segments = path.split(QLatin1Char('/'));
+    for (QString &segment : segments)
+        segment = QString::fromLatin1(QUrl::toPercentEncoding(segment));
+    return segments.join(QLatin1Char('/'));
 }
 
 QJsonObject readRecord(const QString &path)
@@ -196,7 +206,7 @@ void HubSnapshotDownload::next()
     }
     const QString name = m_names[m_index];
     const QUrl url(rewriteHubURL(hubMainSiteBaseURL() + QLatin1Char('/') + m_request.repoId
-                                 + QStringLiteral("/resolve/") + m_revision + QLatin1Char('/') + name));
+                                 + QStringLiteral("/resolve/") + m_revision + QLatin1Char('/') + encodedPath(name)));
     const ListedFile listed = m_files.value(name);
     m_transfer = new HubFileTransfer(m_network, url, folder.filePath(name),
                                      {m_request.bearerToken, {}, listed.size, listed.sha256}, this);

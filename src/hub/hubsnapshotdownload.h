@@ -31,7 +31,8 @@ class HubFileTransfer;
 //   then the file is fetched again, so a re-run never mixes two revisions of a model.
 // - The marker file, when listed, is fetched last, so a folder that counts as present by it is
 //   complete.
-// - Every address is built with the host chosen at that moment (rewriteHubURL).
+// - Every address is built with the host chosen at that moment (rewriteHubURL), each segment of
+//   the listed name percent-encoded: the file fetched is the file listed, whatever it is called.
 //
 // GUI thread. finished() is emitted exactly once; cancel() stops the file under way and starts
 // no further one.

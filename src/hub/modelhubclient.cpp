@@ -18,6 +18,10 @@ Error hubCancelledError() { return Error::make(HubError::kCancelled, {}, QString
 
 namespace {
 
+// NAME_MAX of the file systems a model folder lives on, less the longest suffix a download puts
+// on a file while it arrives (".download.part").
+constexpr qsizetype kMaxFileNameBytes = 255 - 14;
+
 // A line break or control character would split a log line or a listing into two names.
 bool isControlOrLineBreak(QChar c)
 {
@@ -31,11 +35,12 @@ bool isControlOrLineBreak(QChar c)
 bool isSafeRelativePath(const QString &name)
 {
     if (name.isEmpty() || name.startsWith(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))
-        || std::any_of(name.cbegin(), name.cend(), isControlOrLineBreak))
+        || std::any_of(name.cbegin(), name.cend(), isControlOrLineBreak) || !name.isValidUtf16())
         return false;
     const QStringList parts = name.split(QLatin1Char('/'));
     for (const QString &part : parts) {
-        if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String(".."))
+        if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String("..")
+            || part.toUtf8().size() > kMaxFileNameBytes)
             return false;
     }
     return true;

@@ -28,9 +28,12 @@ inline const QString kCancelled = QStringLiteral("cancelled");
 Error hubHttpError(int status, const QString &fileName);
 Error hubCancelledError();
 
-// Whether `name` (from a hub listing or a setting) may become a path inside a model folder: not
-// empty, relative, no "." or ".." component, no empty component, no backslash, no control
-// character (NUL, newline, …) or line separator. Subfolders are fine.
+// Whether `name` (from a hub listing or a setting) may become a path inside a model folder, stored
+// under exactly that name: not empty, relative, no "." or ".." component, no empty component, no
+// backslash, no control character (NUL, newline, …) or line separator, no unpaired surrogate (it
+// has no UTF-8 file name), no component too long to be a file name with a download's suffix on
+// it (241 bytes of UTF-8 at most).
+// Subfolders are fine.
 bool isSafeRelativePath(const QString &name);
 
 // fnmatch-style pattern over the whole repository path, as the hub's own clients use it: "*"

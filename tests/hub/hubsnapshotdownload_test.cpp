@@ -94,7 +94,11 @@ TEST_F(HubSnapshotDownloadTest, UnsafeNamesRefuseTheListingBeforeAnythingIsWritt
         {"newline", {QStringLiteral("a.json"), QStringLiteral("b.json\\nc.json")}, HubError::kInvalidPath},
         {"carriage return", {QStringLiteral("a.json"), QStringLiteral("b\\r.json")}, HubError::kInvalidPath},
         {"line separator", {QStringLiteral("a.json"), QStringLiteral("b\\u2028.json")}, HubError::kInvalidPath},
-        {"the same name twice", {QStringLiteral("a.json"), QStringLiteral("b.onnx"), QStringLiteral("a.json")},
+        {"current folder inside", {QStringLiteral("a.json"), QStringLiteral("a/./b.json")}, HubError::kInvalidPath},
+        {"unpaired surrogate", {QStringLiteral("a.json"), QStringLiteral("b\\ud800.json")}, HubError::kInvalidPath},
+        {"longer than a file name", {QStringLiteral("a.json"), QString(300, QLatin1Char('x'))}, HubError::kInvalidPath},
+        {"the same name twice",
+         {QStringLiteral("a.json"), QStringLiteral("b.onnx"), QStringLiteral("a.json")},
          HubError::kListing},
         {"the same name twice, one not kept", {QStringLiteral("a.md"), QStringLiteral("a.md")}, HubError::kListing},
     };
@@ -107,6 +111,26 @@ TEST_F(HubSnapshotDownloadTest, UnsafeNamesRefuseTheListingBeforeAnythingIsWritt
         EXPECT_TRUE(filesIn(path(QStringLiteral("models"))).isEmpty());
     }
     EXPECT_TRUE(m_main.requests(QStringLiteral("/o/r/resolve/main/a.json")).isEmpty());
+}
+
+TEST_F(HubSnapshotDownloadTest, NamesWithAddressCharactersFetchAndStoreTheListedFile)
+{
+    const QStringList names = {QStringLiteral("p%41.bin"), QStringLiteral("a#b.bin"), QStringLiteral("q?x=1.bin"),
+                               QStringLiteral("with space.bin"), QStringLiteral("naïve/模型.bin")};
+    serveRepo(names);
+    // What the names would fetch if they went into the address as they are.
+    for (const char *other : {"pA.bin", "a", "q"})
+        m_main.serveBytes(QStringLiteral("/o/r/resolve/main/") + QLatin1String(other), "another file");
+    const Result<void> result = download();
+    ASSERT_TRUE(result.ok()) << result.error().logText().toStdString();
+    QStringList sorted = names;
+    sorted.sort();
+    EXPECT_EQ(filesIn(m_folder), sorted);
+    for (const QString &name : names) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(read(m_folder + QLatin1Char('/') + name), "bytes of " + name.toUtf8());
+        EXPECT_EQ(m_main.requests(QStringLiteral("/o/r/resolve/main/") + name).size(), 1);
+    }
 }
 
 TEST_F(HubSnapshotDownloadTest, UnreadableListings)
@@ -287,8 +311,14 @@ TEST_F(HubSnapshotRevisionTest, AFileNotMatchingItsListedDigestIsNotStored)
 TEST(HubPathsTest, SafeNamesAndPatterns)
 {
     EXPECT_TRUE(isSafeRelativePath(QStringLiteral("tokenizer/vocab.json")));
-    for (const char *bad : {"", "/etc/passwd", "..", "a/../b", "./a", "a//b", "a\\b", "a/", "a\nb", "a\rb", "a\tb",
-                            "a\x7f", "a\xc2\x85" "b", "a\xe2\x80\xa8" "b", "a\xe2\x80\xa9" "b"})
+    for (const char *bad :
+         {"", "/etc/passwd", "..", "a/../b", "./a", "a//b", "a\\b", "a/", "a\nb", "a\rb", "a\tb", "a\x7f",
+          "a\xc2\x85"
+          "b",
+          "a\xe2\x80\xa8"
+          "b",
+          "a\xe2\x80\xa9"
+          "b"})
         EXPECT_FALSE(isSafeRelativePath(QString::fromUtf8(bad))) << bad;
     const QStringList patterns{QStringLiteral("*.json"), QStringLiteral("*.onnx")};
     EXPECT_TRUE(matchesHubPattern(QStringLiteral("tokenizer/vocab.json"), patterns));
