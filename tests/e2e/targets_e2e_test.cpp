@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace parlendo {
 namespace {
 
@@ -155,6 +157,24 @@ void expectOneCommitInTheHistory(DictationRig &rig, Language language)
     EXPECT_EQ(rig.historyTexts(), QStringList{dictatedText(language)});
 }
 
+#if defined(PARLENDO_TARGETS_EDITORS) || defined(PARLENDO_TARGETS_BROWSERS)
+// One dictation into the focused field: the user types kTyped at the caret while it records, and
+// the field, as `shown` reads it, goes from `before` + `after` to `before` + the dictation + `after`
+// (`before` ends with what was typed).
+void dictateBetween(DictationRig &rig, Language language, const QString &before, const QString &after,
+                    const std::function<QString()> &shown)
+{
+    ASSERT_TRUE(rig.dictate(wavOf(language), toggledWhile([&] {
+        ASSERT_TRUE(typeKeys({QStringLiteral("z"), QStringLiteral("z")}));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shown() == before + after; }, DictationRig::kWaitMs))
+            << qPrintable(shown());
+    })));
+    const QString expected = before + dictatedText(language) + after;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown() == expected; }, DictationRig::kWaitMs)) << qPrintable(shown());
+    expectOneCommitInTheHistory(rig, language);
+}
+#endif
+
 #if defined(PARLENDO_TARGETS_EDITORS)
 
 class DictationIntoAnEditor : public testing::TestWithParam<Cell<EditorApp>> {};
@@ -171,18 +191,8 @@ TEST_P(DictationIntoAnEditor, TheTextLandsOnceAtTheCaretAfterWhatTheUserTyped)
     ASSERT_TRUE(rig.focus(editor.titlePattern()));
     ASSERT_TRUE(typeKeys({QStringLiteral("ctrl+Home"), QStringLiteral("Down")}));
 
-    const QString typedDocument = QStringLiteral("first line\n") + kTyped + QStringLiteral("second line");
-    ASSERT_TRUE(rig.dictate(wavOf(cell.language), toggledWhile([&] {
-        ASSERT_TRUE(typeKeys({QStringLiteral("z"), QStringLiteral("z")}));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return rig.targetText() == typedDocument; }, DictationRig::kWaitMs))
-            << qPrintable(rig.targetText());
-    })));
-
-    const QString expected =
-        QStringLiteral("first line\n") + kTyped + dictatedText(cell.language) + QStringLiteral("second line");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return rig.targetText() == expected; }, DictationRig::kWaitMs))
-        << qPrintable(rig.targetText());
-    expectOneCommitInTheHistory(rig, cell.language);
+    dictateBetween(rig, cell.language, QStringLiteral("first line\n") + kTyped, QStringLiteral("second line"),
+                   [&] { return rig.targetText(); });
     EXPECT_TRUE(clipboard.awaitClipboardWhole());
 }
 
@@ -202,8 +212,8 @@ struct PageField {
     const char *name;
     QString id;  // on tests/fixtures/text_fields_page.html
     int caret;
-    QString before;  // its text with what the user typed at the caret
-    QString after;   // the part behind the caret
+    QString before;  // its text before the caret, with what the user typed there
+    QString after;   // its text behind the caret
 };
 
 // Firefox as a user starts it, on the page of fields, with a home of its own.
@@ -246,17 +256,7 @@ TEST_P(DictationIntoAWebPage, TheTextLandsOnceAtTheCaretAfterWhatTheUserTyped)
     ASSERT_TRUE(rig.start());
     ASSERT_TRUE(rig.focus(QStringLiteral("parlendo-page-") + field.id));
 
-    ASSERT_TRUE(rig.dictate(wavOf(cell.language), toggledWhile([&] {
-        ASSERT_TRUE(typeKeys({QStringLiteral("z"), QStringLiteral("z")}));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return pageText(rig) == field.before + field.after; },
-                                    DictationRig::kWaitMs))
-            << qPrintable(rig.targetText());
-    })));
-
-    const QString expected = field.before + dictatedText(cell.language) + field.after;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return pageText(rig) == expected; }, DictationRig::kWaitMs))
-        << qPrintable(rig.targetText());
-    expectOneCommitInTheHistory(rig, cell.language);
+    dictateBetween(rig, cell.language, field.before, field.after, [&] { return pageText(rig); });
     EXPECT_TRUE(clipboard.awaitClipboardWhole());
 }
 
