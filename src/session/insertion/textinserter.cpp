@@ -159,6 +159,12 @@ Result<TextInserter::Placement> TextInserter::placeOwnText(const AccessibleEleme
         const Placement queued{m_ownText->position, std::nullopt, m_ownText->text, {}};
         return Placement{queued.position, std::nullopt, queued.replaced, editOwnText(*field, queued, text)};
     }
+    // A captured field that stopped answering gets the text behind what it held at the press, as
+    // the user last saw it; it applies the insertion once it runs again, and nothing else is sent.
+    if (!read && !m_ownText && field == m_controller->targetElement()) {
+        const Placement blind{characterCount(m_controller->baseText()), std::nullopt, QString(), {}};
+        return Placement{blind.position, std::nullopt, QString(), editOwnText(*field, blind, text)};
+    }
     if (!read)
         return read.error();
     if (!*read)

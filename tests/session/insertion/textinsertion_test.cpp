@@ -541,6 +541,24 @@ TEST_F(TextInsertionTest, AWriteLeftUnansweredIsReadBackAndNeverFollowedByKeys)
     }
 }
 
+// A target stopped before the commit answers no read: the text goes in behind what it held at the
+// press, applied once it runs again, and no keys follow.
+TEST_F(TextInsertionTest, ATargetStoppedBeforeTheCommitGetsTheTextOnceItResumes)
+{
+    auto field = focusField(QStringLiteral("keep me "));
+    startFinalizing();
+    field->writeMode = WriteMode::Late;
+    field->readFails = true;
+    commit(QStringLiteral("HELLO"), 10s);
+
+    EXPECT_TRUE(committed);
+    EXPECT_TRUE(keyInjector.events.filter(QRegularExpression(QStringLiteral("^(paste|type)"))).isEmpty());
+    EXPECT_EQ(errors(), QStringList{kMayStillLand});
+    field->readFails = false;
+    field->applyLateWrites();
+    EXPECT_EQ(field->text, QStringLiteral("keep me HELLO"));
+}
+
 TEST_F(TextInsertionTest, AWriteLeftUnansweredButShownOnReadBackCounts)
 {
     auto field = focusField(QStringLiteral("keep me "));
