@@ -237,24 +237,64 @@ TEST_F(SwayBindingKeySourceTest, WithShiftHeldThePressCarriesShift)
                                         kRightControlUp}));
 }
 
-// sway drops the release binding of a key held while another went down (Right Control + C): the
-// hold must not outlast the key's next press.
-TEST_F(SwayBindingKeySourceTest, AHoldWhoseReleaseSwayDroppedEndsAtTheNextPress)
+// sway drops the release binding of a key held while another went down (Right Control + A): the
+// hold ends when the other key goes up, that key still reaches the window, and the next press of
+// the hotkey is a press again.
+TEST_F(SwayBindingKeySourceTest, AChordEndsTheHoldWhenItsOtherKeyGoesUp)
+{
+    qputenv("GDK_BACKEND", "wayland");
+    qputenv("NO_AT_BRIDGE", "1");
+    auto source = startedSource({ModifierKey::RightControl}, kRightControlTriggers);
+    // sway gives windows the keyboard focus once the seat has a keyboard that typed into one.
+    ASSERT_TRUE(m_keyboard.tap(SeatKeyboard::kLeftShift));
+    test::GtkTextWindow window(QStringLiteral("sway chord target"), test::GtkTextWindow::Field::text);
+    ASSERT_TRUE(window.awaitFocus()) << window.failure().toStdString();
+    const qsizetype lengthBefore = window.currentText().value_or(QString()).size();
+    for (const bool withShift : {false, true}) {
+        SCOPED_TRACE(withShift ? "with Shift" : "alone");
+        m_changes.clear();
+        const Change down{ModifierKey::RightControl, ModifierFlag::Control | (withShift ? ModifierFlag::Shift : 0)};
+
+        if (withShift) {
+            ASSERT_TRUE(m_keyboard.press(SeatKeyboard::kLeftShift));
+        }
+        ASSERT_TRUE(m_keyboard.press(SeatKeyboard::kRightControl));
+        ASSERT_TRUE(awaitChanges(1));
+        ASSERT_TRUE(m_keyboard.tap(SeatKeyboard::kA));
+        ASSERT_TRUE(awaitChanges(2));
+        EXPECT_EQ(m_changes, (QList<Change>{down, kRightControlUp}));
+        ASSERT_TRUE(m_keyboard.release(SeatKeyboard::kRightControl));
+        if (withShift) {
+            ASSERT_TRUE(m_keyboard.release(SeatKeyboard::kLeftShift));
+        }
+
+        ASSERT_TRUE(m_keyboard.tap(SeatKeyboard::kRightControl));
+        ASSERT_TRUE(awaitChanges(4));
+        EXPECT_EQ(m_changes, (QList<Change>{down, kRightControlUp, kRightControlDown, kRightControlUp}));
+    }
+    // Ctrl+A and Shift+Ctrl+A reached the window as chords: the one letter in it is the A typed now.
+    ASSERT_TRUE(m_keyboard.tap(SeatKeyboard::kA));
+    QString text;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            text = window.currentText().value_or(QString());
+            return text.size() == lengthBefore + 1;
+        },
+        kWaitMs))
+        << text.toStdString();
+    EXPECT_EQ(text.count(QLatin1Char('a')), 1) << text.toStdString();
+}
+
+// Once the hold ended, a chord with Control is the user's alone: sway runs nothing of ours for it.
+TEST_F(SwayBindingKeySourceTest, NoChordBindingOutlastsTheHold)
 {
     auto source = startedSource({ModifierKey::RightControl}, kRightControlTriggers);
-
-    ASSERT_TRUE(m_keyboard.press(SeatKeyboard::kRightControl));
-    ASSERT_TRUE(m_keyboard.tap(SeatKeyboard::kA));
-    ASSERT_TRUE(m_keyboard.release(SeatKeyboard::kRightControl));
     EXPECT_EQ(bindingsRunByTapOf(SeatKeyboard::kRightControl),
-              (QStringList{QStringLiteral("nop parlendo-62-press"), QStringLiteral("nop parlendo-62-press"),
-                           QStringLiteral("nop parlendo-62-release")}));
-    ASSERT_TRUE(awaitChanges(2));
-    EXPECT_EQ(m_changes, (QList<Change>{kRightControlDown, kRightControlUp}));
+              (QStringList{QStringLiteral("nop parlendo-62-press"), QStringLiteral("nop parlendo-62-release")}));
 
-    ASSERT_TRUE(m_keyboard.tap(SeatKeyboard::kRightControl));
-    ASSERT_TRUE(awaitChanges(4));
-    EXPECT_EQ(m_changes, (QList<Change>{kRightControlDown, kRightControlUp, kRightControlDown, kRightControlUp}));
+    ASSERT_TRUE(m_keyboard.press(SeatKeyboard::kLeftControl));
+    EXPECT_EQ(bindingsRunByTapOf(SeatKeyboard::kA), QStringList());
+    ASSERT_TRUE(m_keyboard.release(SeatKeyboard::kLeftControl));
 }
 
 // Once the source has let go, the key is the user's again: sway runs nothing of ours for it.

@@ -64,6 +64,59 @@ QString unbindCommands(const QList<Trigger> &triggers)
     return commands.join(QLatin1String("; "));
 }
 
+// sway's names of the modifiers a held key sets, for bindings made while it is held: Right Alt
+// sets Mod1 as Alt_R and Mod5 as AltGr (ISO_Level3_Shift).
+QStringList heldModifiersOf(quint64 flag)
+{
+    switch (flag) {
+    case ModifierFlag::Control:
+        return {QStringLiteral("Ctrl")};
+    case ModifierFlag::Shift:
+        return {QStringLiteral("Shift")};
+    case ModifierFlag::Option:
+        return {QStringLiteral("Mod1"), QStringLiteral("Mod5")};
+    case ModifierFlag::Command:
+        return {QStringLiteral("Mod4")};
+    case ModifierFlag::CapsLock:
+        return {QStringLiteral("Lock")};
+    default:
+        return {};
+    }
+}
+
+// The keycodes xkb gives keys (evdev's codes plus 8).
+constexpr int kFirstKeycode = 9;
+constexpr int kLastKeycode = 255;
+
+// The modifier combinations held while `code` is held, as sway writes them ("Ctrl", "Shift+Ctrl").
+QStringList chordModifiers(quint16 code, bool withShift)
+{
+    const ModifierKeyName key = *modifierKeyName(code);
+    QStringList held = heldModifiersOf(key.flag);
+    if (withShift && key.flag != ModifierFlag::Shift) {
+        for (QString &modifiers : held)
+            modifiers.prepend(QStringLiteral("Shift+"));
+    }
+    return held;
+}
+
+// The release of any key pressed with these modifiers held: sway keeps a key's release binding
+// only while no other key goes down, and runs one of these instead when one did.
+QStringList chordCatcherCommands(quint16 code, const QStringList &modifiers, bool binding)
+{
+    QStringList commands;
+    for (const QString &held : modifiers) {
+        for (int keycode = kFirstKeycode; keycode <= kLastKeycode; ++keycode) {
+            commands.append(binding ? QStringLiteral("bindcode --no-warn --release %1+%2 nop parlendo-%3-chord")
+                                          .arg(held)
+                                          .arg(keycode)
+                                          .arg(code)
+                                    : QStringLiteral("unbindcode --release %1+%2").arg(held).arg(keycode));
+        }
+    }
+    return commands;
+}
+
 // The answer to a run_command: one object per command, in order.
 QJsonArray commandAnswers(const Result<QByteArray> &answer)
 {
@@ -222,6 +275,7 @@ void SwayBindingKeySource::bind()
 
 void SwayBindingKeySource::unbind()
 {
+    unbindChordCatchers();
     QStringList commands;
     for (quint16 code : std::as_const(m_bound))
         commands.append(unbindCommands(triggersOf(*modifierKeyName(code))));
@@ -264,7 +318,7 @@ void SwayBindingKeySource::readEvents()
 
 void SwayBindingKeySource::handleBinding(const QByteArray &payload)
 {
-    static const QRegularExpression ours(QStringLiteral("^nop parlendo-(\\d+)-(press|shift-press|release)$"));
+    static const QRegularExpression ours(QStringLiteral("^nop parlendo-(\\d+)-(press|shift-press|release|chord)$"));
     const QString command = QJsonDocument::fromJson(payload)
                                 .object()
                                 .value(QLatin1String("binding"))
@@ -278,18 +332,53 @@ void SwayBindingKeySource::handleBinding(const QByteArray &payload)
     if (!m_bound.contains(code))
         return;
     const QString kind = match.captured(2);
-    if (kind == QLatin1String("release")) {
-        if (m_held.remove(code))
-            emit modifiersChanged(code, 0);
-    } else if (m_held.remove(code)) {
-        // sway runs no release binding for a key another key was pressed with: a press of a key
-        // still held here is the first sign it was let go. It ends the hold; the next press starts one.
-        emit modifiersChanged(code, 0);
+    if (kind == QLatin1String("release") || kind == QLatin1String("chord")) {
+        // A chord's other key went up: sway will run no release binding for the hotkey now.
+        endHold(code);
+    } else if (m_held.contains(code)) {
+        // The chord's key was pressed before its catchers were bound: a press of a key still held
+        // here is the first sign it was let go. It ends the hold; the next press starts one.
+        endHold(code);
     } else if (!m_ownKeysSending && m_ownKeysBarriers == 0) {
         m_held.insert(code);
-        const quint64 shift = kind == QLatin1String("shift-press") ? ModifierFlag::Shift : 0;
-        emit modifiersChanged(code, modifierKeyName(code)->flag | shift);
+        const bool withShift = kind == QLatin1String("shift-press");
+        bindChordCatchers(code, withShift);
+        emit modifiersChanged(code, modifierKeyName(code)->flag | (withShift ? ModifierFlag::Shift : 0));
     }
+}
+
+void SwayBindingKeySource::endHold(quint16 code)
+{
+    if (!m_held.remove(code))
+        return;
+    if (m_held.isEmpty())
+        unbindChordCatchers();
+    emit modifiersChanged(code, 0);
+}
+
+void SwayBindingKeySource::bindChordCatchers(quint16 code, bool withShift)
+{
+    QStringList modifiers = chordModifiers(code, withShift);
+    for (const auto &[boundCode, boundModifiers] : std::as_const(m_chordCatchers)) {
+        for (const QString &held : boundModifiers)
+            modifiers.removeAll(held);
+    }
+    if (modifiers.isEmpty())
+        return;
+    const Result<QByteArray> answer = run(chordCatcherCommands(code, modifiers, true));
+    if (!answer || answer->contains("\"success\": false"))
+        log(QStringLiteral("could not bind the chord catchers of key %1: %2")
+                .arg(code)
+                .arg(answer ? QString::fromUtf8(answer->left(200)) : answer.error().logText()));
+    m_chordCatchers.append({code, modifiers});
+}
+
+void SwayBindingKeySource::unbindChordCatchers()
+{
+    QStringList commands;
+    for (const auto &[code, modifiers] : std::exchange(m_chordCatchers, {}))
+        commands += chordCatcherCommands(code, modifiers, false);
+    (void)run(commands);
 }
 
 // A reload of sway's config drops every binding made since.
@@ -316,6 +405,9 @@ void SwayBindingKeySource::loseConnection()
 
 void SwayBindingKeySource::releaseHeldKeys()
 {
+    if (m_events)
+        unbindChordCatchers();
+    m_chordCatchers.clear();
     const QSet<quint16> held = std::exchange(m_held, {});
     for (quint16 code : held)
         emit modifiersChanged(code, 0);

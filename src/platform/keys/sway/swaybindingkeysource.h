@@ -18,11 +18,16 @@ namespace parlendo {
 // subscription of our own report them. sway passes a bound key to no window, so the key does
 // nothing else while we hold its bindings; they are removed on stop(), on a new watchKeys() and
 // when the source is destroyed, and made again when sway reloads its config (which drops them). A
-// binding the user had for the same key is replaced, and gone after.
+// binding the user had for the same key is replaced, and gone after; so is a release binding of
+// the user's on a keycode with the held key's modifier (bindcode --release Ctrl+38, say), once a
+// hold ended.
 //
 // A press reports modifiersChanged(key, the key's flag), with Shift's flag when Shift is held
 // too; a release reports modifiersChanged(key, 0). sway runs no release binding for a key that
-// was held while another key went down: such a hold ends at the key's next press instead. While
+// was held while another key went down, so while a key is held, the release of every key pressed
+// with its modifier held is bound too (bindcode, one per keycode, removed when the hold ends): a
+// chord ends the hold when its other key goes up, and that key still reaches the window. Should
+// the other key go down before those bindings are made, the hold ends at the key's next press. While
 // our own keys are sent (setOwnKeysSending) presses are ignored: sway tells no device, and the
 // injector's chord may press a watched key. The triggers told are the bindings' keys as sway
 // names them ("Control_R", "Shift+Control_R"); Right Alt binds AltGr's ISO_Level3_Shift too, which
@@ -63,6 +68,10 @@ private:
     Result<QByteArray> run(const QStringList &commands) const;
     void readEvents();
     void handleBinding(const QByteArray &payload);
+    void endHold(quint16 code);
+    // Binds the release of every key pressed while `code` is held (with Shift too when withShift).
+    void bindChordCatchers(quint16 code, bool withShift);
+    void unbindChordCatchers();
     void bindAgain();
     void loseConnection();
     void releaseHeldKeys();
@@ -74,6 +83,8 @@ private:
     QList<quint16> m_watched;
     QList<quint16> m_bound;
     QSet<quint16> m_held;
+    // The chord catchers bound: the held key they name and the modifiers they were bound with.
+    QList<std::pair<quint16, QStringList>> m_chordCatchers;
     bool m_ownKeysSending = false;
     int m_ownKeysBarriers = 0;  // requests whose answers follow the events of our own keys
 };
