@@ -86,21 +86,39 @@ Item {
             }
         }
 
-        Loader {
-            id: stepLoader
-            objectName: "stepArea"
+        // The step scrolls above the bottom bar where the window is too small for it.
+        Flickable {
+            id: stepScroller
+            objectName: "stepScroller"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            sourceComponent: root.steps[root.model.currentStep] || welcomeStep
-            onLoaded: appear.restart()
-            NumberAnimation {
-                id: appear
-                target: stepLoader.item
-                property: "opacity"
-                from: 0
-                to: 1
-                duration: 300
-                easing.type: Easing.InOutQuad
+            clip: true
+            contentWidth: width
+            contentHeight: stepLoader.height
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: ScrollBar {
+                policy: stepScroller.contentHeight > stepScroller.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+            }
+
+            Loader {
+                id: stepLoader
+                objectName: "stepArea"
+                width: stepScroller.width
+                height: Math.max(stepScroller.height, item ? item.implicitHeight : 0)
+                sourceComponent: root.steps[root.model.currentStep] || welcomeStep
+                onLoaded: {
+                    stepScroller.contentY = 0
+                    appear.restart()
+                }
+                NumberAnimation {
+                    id: appear
+                    target: stepLoader.item
+                    property: "opacity"
+                    from: 0
+                    to: 1
+                    duration: 300
+                    easing.type: Easing.InOutQuad
+                }
             }
         }
 

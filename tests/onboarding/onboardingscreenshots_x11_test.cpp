@@ -147,6 +147,27 @@ TEST(OnboardingScreenshots, ThePickerAndItsMenuFollowTheDarkAppearanceAndTheAcce
     }
 }
 
+// The steps with the bottom bar in the onboarding window's smallest size, in German: scrolled to
+// their end, whatever they show ends above the bar, with the scroll bar beside it.
+TEST(OnboardingLooks, TheStepsScrolledToTheirEndAtTheSmallestSize)
+{
+    const Look look = standardLooks({900, 620}, {520, 420}).back();
+    for (int step = OnboardingModel::welcome; step < OnboardingModel::complete; ++step) {
+        SCOPED_TRACE(step);
+        OnboardingViewRig views(look.language);
+        views.rig.settings.setAppearance(look.appearance);
+        views.rig.settings.setOnboardingLastStep(step);
+        ASSERT_EQ(views.loadOnboarding(look.size), QString());
+        views.window().setColor(windowBackground(look.appearance));
+        views.rig.answerTrust(false);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return settled(views); }, 5000));
+        QQuickItem *scroller = views.item(QStringLiteral("stepScroller"));
+        scroller->setProperty("contentY", scroller->property("contentHeight").toReal() - scroller->height());
+        expectMatchesReference(settledShot(views.window()),
+                               QStringLiteral("step%1-end-").arg(step) + look.name);
+    }
+}
+
 // The model step after a download that found no server, in each standard look (the smallest being
 // the onboarding window's own minimum): the card offers its download again, with what went wrong
 // under it in the interface language, once.

@@ -1,6 +1,7 @@
 // The onboarding, privacy and notices views, offscreen: the texts they draw in English and Simplified
 // Chinese, a language switch relabelling everything, the bottom bar's rules, the completion step,
 // and the notices sheet's rows, licence texts and links.
+#include "app/keyboarduse.h"
 #include "onboarding/opensourcenotices.h"
 #include "onboardingviewrig.h"
 #include "settings/localization.h"
@@ -124,6 +125,58 @@ TEST(OnboardingViews, BottomBarFollowsTheStep)
     model.goNext();
     QCoreApplication::processEvents();
     EXPECT_FALSE(views.item(QStringLiteral("nextButton"))->isEnabled());
+}
+
+// Every visible item of `item` that draws something and has no such item inside it.
+void collectDrawnLeaves(QQuickItem *item, QList<QQuickItem *> &leaves)
+{
+    if (!item->isVisible() || item->width() <= 0 || item->height() <= 0)
+        return;
+    const qsizetype before = leaves.size();
+    for (QQuickItem *child : item->childItems())
+        collectDrawnLeaves(child, leaves);
+    const bool bare = qstrcmp(item->metaObject()->className(), "QQuickItem") == 0;
+    if (leaves.size() == before && !bare)
+        leaves << item;
+}
+
+QString describe(const QQuickItem *item)
+{
+    const QString text = item->property("text").toString();
+    return QString::fromLatin1(item->metaObject()->className()) + QLatin1Char(' ') + item->objectName()
+           + QLatin1Char(' ') + text.left(30);
+}
+
+// In the onboarding window's smallest size, in every language, whatever a step draws can be
+// scrolled into view between the header and the bottom bar, and none of it shows under the bar.
+TEST(OnboardingViews, EveryStepScrollsAboveTheBottomBarAtTheSmallestSize)
+{
+    for (AppInterfaceLanguage language : kAllAppInterfaceLanguages) {
+        if (language == AppInterfaceLanguage::followSystem)
+            continue;
+        for (int step = OnboardingModel::welcome; step < OnboardingModel::complete; ++step) {
+            SCOPED_TRACE(rawValue(language).toStdString() + " step " + std::to_string(step));
+            OnboardingViewRig views(language);
+            views.rig.settings.setOnboardingLastStep(step);
+            ASSERT_EQ(views.loadOnboarding({520, 420}), QString());
+            views.rig.answerTrust(false);
+            QCoreApplication::processEvents();
+            QQuickItem *picker = views.item(QStringLiteral("interfaceLanguagePicker"));
+            const qreal headerBottom = picker->mapToScene({0, picker->height()}).y();
+            const qreal barTop = views.item(QStringLiteral("bottomBar"))->mapToScene({0, 0}).y();
+            auto *shown = views.item(QStringLiteral("stepArea"))->property("item").value<QQuickItem *>();
+            ASSERT_TRUE(shown);
+            QList<QQuickItem *> leaves;
+            collectDrawnLeaves(shown, leaves);
+            ASSERT_GT(leaves.size(), 3);
+            for (QQuickItem *leaf : leaves) {
+                KeyboardUse::bringIntoView(leaf);
+                const QRectF at = leaf->mapRectToScene(QRectF(0, 0, leaf->width(), leaf->height()));
+                EXPECT_LE(at.bottom(), barTop + 0.5) << describe(leaf).toStdString();
+                EXPECT_GE(at.top(), headerBottom - 0.5) << describe(leaf).toStdString();
+            }
+        }
+    }
 }
 
 // What a screen reader (and the end-to-end tests) do to a button: its press action clicks it, unless
