@@ -62,6 +62,14 @@ void LabModelList::setEntries(const QList<LabModelEntry> &entries)
         emit countChanged();
 }
 
+void LabModelList::retestFiles()
+{
+    for (int row = 0; row < count(); ++row)
+        m_files[row] = testFiles(m_entries.at(row));
+    if (!m_entries.isEmpty())
+        emit dataChanged(index(0), index(count() - 1), {SizeTextRole, IsDownloadedRole});
+}
+
 void LabModelList::setActiveModelId(const QString &activationId)
 {
     if (m_activeModelId == activationId)

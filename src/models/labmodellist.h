@@ -33,6 +33,8 @@ public:
 
     // Takes the entries and tests their files afresh; rows are replaced one by one.
     void setEntries(const QList<LabModelEntry> &entries);
+    // Tests every entry's files again, after they were placed or removed.
+    void retestFiles();
     // The activation id of the model in force ("" for none): its row shows as active.
     void setActiveModelId(const QString &activationId);
 

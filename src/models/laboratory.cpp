@@ -193,7 +193,9 @@ void Laboratory::finishImport(const Import &import, const Result<void> &copied, 
         const QList<LabModelEntry> before = list(card).entries();
         save(card, QList<LabModelEntry>(before) << import.entry);
         placed = moveModelIntoPlace(import.destination);
-        if (!placed)
+        if (placed)
+            list(card).retestFiles();  // the row was tested while the copy had its temporary name
+        else
             save(card, before);
     }
     if (!placed) {

@@ -53,6 +53,7 @@ TEST_F(LabDownloadTest, ADownloadOfKnownSizeEndsAsAnEntryWithTheTypedName)
     EXPECT_EQ(stored.at(0).name, QStringLiteral("My model"));
     EXPECT_EQ(stored.at(0).id, QStringLiteral("ggml-model"));  // after the file the address asks for
     EXPECT_EQ(read(*stored.at(0).whisperFilePath()), kGgmlBytes);
+    EXPECT_TRUE(isReadyToSwitchOn(lab.whisperModels(), 0));
     EXPECT_EQ(lab.whisperDownload().statusLabel(), QStringLiteral("%1 / %1").arg(fileSizeText(kGgmlBytes.size())));
     EXPECT_DOUBLE_EQ(lab.whisperDownload().progress(), 1.0);
     EXPECT_EQ(page->alertTitle(), text("lab.import_success"));
@@ -80,6 +81,7 @@ TEST_F(LabDownloadTest, WithoutATypedNameTheModelIsNamedAfterTheRequestedFile)
     EXPECT_EQ(stored.at(0).name, QStringLiteral("Qwen2.5-1.5B-Q4_K_M"));
     EXPECT_EQ(stored.at(0).id, QStringLiteral("qwen2-5-1-5b-q4_k_m"));
     EXPECT_EQ(read(dataPath(QStringLiteral("correction-models/lab-qwen2-5-1-5b-q4_k_m.gguf"))), kGgufBytes);
+    EXPECT_TRUE(isReadyToSwitchOn(lab.correctionModels(), 0));
     EXPECT_TRUE(page->alertMessage().contains(QStringLiteral("Qwen2.5-1.5B-Q4_K_M")))
         << page->alertMessage().toStdString();
     EXPECT_FALSE(page->alertMessage().contains(QStringLiteral("lab_dl_")));

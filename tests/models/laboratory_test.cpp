@@ -41,6 +41,10 @@ TEST_F(LabTest, EachKindOfImportLandsWhereTheEnginesLook)
     EXPECT_EQ(stored.at(1).correctionFormat, LabCorrectionFormat::mlx);
     EXPECT_EQ(names(lab.whisperModels()), QStringList{QStringLiteral("Large V3 (turbo)")});
     EXPECT_EQ(lab.correctionModels().data(lab.correctionModels().index(1), LabModelList::CanRunRole), false);
+    // Each row is ready to be switched on at once, without the page being opened again.
+    EXPECT_TRUE(isReadyToSwitchOn(lab.whisperModels(), 0));
+    EXPECT_TRUE(isReadyToSwitchOn(lab.correctionModels(), 0));
+    EXPECT_TRUE(isReadyToSwitchOn(lab.correctionModels(), 1));
 }
 
 // Scripts of several bytes a character: a name within the file system's limit stays importable

@@ -76,6 +76,12 @@ protected:
         EXPECT_TRUE(result.has_value());
         return result.value_or(std::nullopt);
     }
+    // The row shows its file as present, with its size: what its switch needs.
+    static bool isReadyToSwitchOn(const LabModelList &list, int row)
+    {
+        return list.data(list.index(row), LabModelList::IsDownloadedRole).toBool()
+               && !list.data(list.index(row), LabModelList::SizeTextRole).toString().isEmpty();
+    }
     QStringList names(LabModelList &list) const
     {
         QStringList names;
