@@ -62,7 +62,12 @@ RowLayout {
             delegate: MenuItem {
                 required property var modelData
                 text: modelData.name + (modelData.checked ? "   " + row.theme.checkmark : "")
-                onTriggered: row.model.selectModel(modelData.id)
+                // Closed first: the choice makes the rows anew, and a removed row no longer
+                // closes the menu it was chosen in.
+                onTriggered: {
+                    modelMenu.dismiss()
+                    row.model.selectModel(modelData.id)
+                }
             }
             onObjectAdded: (index, object) => modelMenu.insertItem(index, object)
             onObjectRemoved: (index, object) => modelMenu.removeItem(object)

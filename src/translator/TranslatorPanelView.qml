@@ -159,7 +159,11 @@ Item {
                                 MenuItem {
                                     required property var modelData
                                     text: modelData.label + (modelData.checked ? "   " + view.theme.checkmark : "")
-                                    onTriggered: view.model.selectHotkey(modelData.value)
+                                    // Closed first, as the model menu is: the choice makes the rows anew.
+                                    onTriggered: {
+                                        menu.dismiss()
+                                        view.model.selectHotkey(modelData.value)
+                                    }
                                 }
                             }
                         }
