@@ -376,19 +376,28 @@ bool readsAsAnOlderVersionDoes(const QString &path)
     return !entries.isEmpty();
 }
 
-// A device file whose stamp lies in the year 9999: this device still writes stamps every device
-// reads, keeps its other keys, and its next write is the newest however often it rescans.
-TEST_F(TwoDevicesTest, AStampFromTheFutureIsTakenAsNow)
+// Other devices' files whose stamps lie beyond every clock, one in the year 9999, one in 4046: a
+// device that reads the folder only after ours wrote agrees with ours on the newest value, ours
+// still writes stamps every device reads, keeps its other keys, and its write stays the newest
+// however often either device rescans.
+TEST_F(TwoDevicesTest, StampsBeyondEveryClockSplitNoDevices)
 {
-    const QString third = QDir(m_folder.path()).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) + ".json");
-    QSaveFile out(third);
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write(QJsonDocument(QJsonObject{{iCloudSyncService::usageMetricsKey,
-                                         QJsonObject{{"data", QString::fromLatin1(QByteArray(R"({"2024-03-01":9})").toBase64())},
-                                                     {"written", "9999-12-31T23:59:59.999Z"}}}})
-                  .toJson());
-    ASSERT_TRUE(out.commit());
-    ASSERT_TRUE(awaitChange(*m_two));
+    m_two = nullptr;
+    const auto writeDeviceFile = [this](const QMap<QString, QByteArray> &values, const QString &written) {
+        QJsonObject entries;
+        for (auto it = values.begin(); it != values.end(); ++it)
+            entries.insert(it.key(), QJsonObject{{"data", QString::fromLatin1(it->toBase64())}, {"written", written}});
+        const QString name = QUuid::createUuid().toString(QUuid::WithoutBraces) + ".json";
+        QSaveFile out(QDir(m_folder.path()).filePath(name));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(QJsonDocument(entries).toJson());
+        ASSERT_TRUE(out.commit());
+    };
+    // The first also claims every day up to its own as cleared.
+    writeDeviceFile(
+        {{iCloudSyncService::usageMetricsKey, R"({"2024-03-01":9})"}, {iCloudSyncService::clearedKey, "9999-12-30"}},
+        "9999-12-31T23:59:59.999Z");
+    writeDeviceFile({{iCloudSyncService::usageMetricsKey, R"({"2024-03-01":7})"}}, "4046-03-05T09:07:03.000Z");
     m_one->store.synchronize();
     EXPECT_EQ(counts(m_disk1), QVariant(QVariantMap{{kA, 9}}));
 
@@ -396,7 +405,8 @@ TEST_F(TwoDevicesTest, AStampFromTheFutureIsTakenAsNow)
     m_one->store.setData(QStringLiteral("note"), "kept");
     tick();
     m_one->metrics.incrementToday();
-    ASSERT_TRUE(awaitChange(*m_two));
+    tick();
+    launch2();
     EXPECT_EQ(counts(m_disk2), QVariant(QVariantMap{{kA, 9}, {today(), 1}}));
     const std::optional<SyncedValue> note = m_two->store.value(QStringLiteral("note"));
     ASSERT_TRUE(note);
@@ -406,11 +416,16 @@ TEST_F(TwoDevicesTest, AStampFromTheFutureIsTakenAsNow)
     const QString own = QDir(m_folder.path()).filePath(m_one->store.deviceId() + ".json");
     EXPECT_TRUE(readsAsAnOlderVersionDoes(own));
     for (int rescan = 0; rescan < 3; ++rescan) {
+        SCOPED_TRACE(rescan);
         tick();
         m_one->store.synchronize();
         m_two->store.synchronize();
-        EXPECT_TRUE(m_one->store.value(iCloudSyncService::usageMetricsKey)->ours);
-        EXPECT_EQ(m_two->store.value(iCloudSyncService::usageMetricsKey)->device, m_one->store.deviceId());
+        const std::optional<SyncedValue> first = m_one->store.value(iCloudSyncService::usageMetricsKey);
+        const std::optional<SyncedValue> second = m_two->store.value(iCloudSyncService::usageMetricsKey);
+        ASSERT_TRUE(first && second);
+        EXPECT_TRUE(first->ours);
+        EXPECT_EQ(second->device, m_one->store.deviceId());
+        EXPECT_EQ(second->data, first->data);
     }
 }
 
@@ -445,10 +460,11 @@ TEST_F(TwoDevicesTest, AClearHoldsOverTheDaysOtherDevicesStillHold)
     QSaveFile out(old);
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));
     const QByteArray oldCounts = iCloudSyncService::encodeCounts({{kA, 7}, {nextDay, 3}});
-    out.write(QJsonDocument(QJsonObject{{iCloudSyncService::usageMetricsKey,
-                                         QJsonObject{{"data", QString::fromLatin1(oldCounts.toBase64())},
-                                                     {"written", m_clock.wallNow().toUTC().toString(Qt::ISODateWithMs)}}}})
-                  .toJson());
+    out.write(
+        QJsonDocument(QJsonObject{{iCloudSyncService::usageMetricsKey,
+                                   QJsonObject{{"data", QString::fromLatin1(oldCounts.toBase64())},
+                                               {"written", m_clock.wallNow().toUTC().toString(Qt::ISODateWithMs)}}}})
+            .toJson());
     ASSERT_TRUE(out.commit());
     ASSERT_TRUE(awaitChange(*m_two));
     EXPECT_EQ(counts(m_disk2), QVariant(QVariantMap{{kA, 5}, {nextDay, 3}}));

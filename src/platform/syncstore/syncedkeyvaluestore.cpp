@@ -2,6 +2,9 @@
 
 #include <QSet>
 
+#include <algorithm>
+#include <tuple>
+
 namespace parlendo {
 
 const SyncedValueTable::DeviceValues &SyncedValueTable::own() const
@@ -14,42 +17,27 @@ const SyncedValueTable::DeviceValues &SyncedValueTable::own() const
 std::optional<SyncedValue> SyncedValueTable::newest(const QString &key) const
 {
     std::optional<SyncedValue> best;
+    bool bestPlausible = false;
     for (auto device = m_devices.cbegin(); device != m_devices.cend(); ++device) {
         const auto found = device->constFind(key);
         if (found == device->cend())
             continue;
-        // Every device must agree on the newest value: equal stamps fall to the larger device id.
-        const bool newer =
-            !best || found->written > best->written || (found->written == best->written && device.key() > best->device);
-        if (newer)
-            best = SyncedValue{found->data, found->written, device.key(), device.key() == m_ownDevice};
+        const bool plausible = isPlausible(found->written);
+        const auto rank = std::tuple(plausible, found->written, device.key());
+        if (best && rank <= std::tuple(bestPlausible, best->written, best->device))
+            continue;
+        best = SyncedValue{found->data, found->written, device.key(), device.key() == m_ownDevice};
+        bestPlausible = plausible;
     }
+    if (best && !bestPlausible)
+        best->written = QDateTime();
     return best;
-}
-
-QMap<QString, SyncedValueTable::DeviceValues> SyncedValueTable::withStampsUpTo(QMap<QString, DeviceValues> devices,
-                                                                              const QDateTime &now)
-{
-    QMap<Slot, FutureStamp> seen;
-    for (auto device = devices.begin(); device != devices.end(); ++device) {
-        for (auto value = device->begin(); value != device->end(); ++value) {
-            if (value->written <= now)
-                continue;
-            const Slot slot{device.key(), value.key()};
-            const auto earlier = m_futureStamps.constFind(slot);
-            const bool same = earlier != m_futureStamps.cend() && earlier->announced == value->written;
-            const QDateTime taken = same ? earlier->taken : now;
-            seen.insert(slot, FutureStamp{value->written, taken});
-            value->written = taken;
-        }
-    }
-    m_futureStamps = seen;
-    return devices;
 }
 
 QStringList SyncedValueTable::replaceAll(const QMap<QString, DeviceValues> &devices, const QDateTime &now)
 {
-    m_devices = withStampsUpTo(devices, now.toUTC());
+    m_devices = devices;
+    m_latestPlausible = now.toUTC().addSecs(kClockToleranceSecs);
     if (!m_hasRead) {
         m_hasRead = true;
         m_seen.clear();
@@ -77,6 +65,7 @@ const SyncedValueTable::DeviceValues &SyncedValueTable::setOwn(const QString &ke
                                                                const QDateTime &now)
 {
     QDateTime stamp = now.toUTC();
+    m_latestPlausible = std::max(m_latestPlausible, stamp.addSecs(kClockToleranceSecs));
     if (const std::optional<SyncedValue> current = newest(key); current && current->written >= stamp)
         stamp = current->written.addMSecs(1);
     m_devices[m_ownDevice].insert(key, StampedValue{data, stamp});
@@ -87,7 +76,7 @@ const SyncedValueTable::DeviceValues &SyncedValueTable::setOwn(const QString &ke
 void SyncedValueTable::forget()
 {
     m_devices.clear();
-    m_futureStamps.clear();
+    m_latestPlausible = QDateTime();
     m_seen.clear();
     m_hasRead = false;
 }

@@ -22,7 +22,7 @@ struct StampedValue {
 // The newest value under a key across the devices, and who wrote it.
 struct SyncedValue {
     QByteArray data;
-    QDateTime written;
+    QDateTime written;  // invalid when the stamp lies beyond every device's clock (see SyncedValueTable)
     QString device;
     bool ours = false;
 };
@@ -64,9 +64,14 @@ public:
 
     // Takes a fresh reading of every device (ours included) and answers the keys that changed
     // externally. The first reading after construction or forget() takes our own values as seen,
-    // so values other devices wrote since then count as changes. A stamp later than `now` (a
-    // clock far ahead, a damaged file) is taken as `now` when first seen and keeps that moment
-    // while the device keeps the value, so the next write of any device is newer than it.
+    // so values other devices wrote since then count as changes.
+    //
+    // Every device must agree on the newest value whenever it reads, so the order of the values
+    // depends on the stamps alone, never on when a device first saw them: newest is the latest
+    // stamp, equal stamps fall to the larger device id. A stamp more than kClockTolerance after
+    // `now` (a clock years ahead, a damaged or hostile file) lies beyond every device's clock: it
+    // ranks below every other stamp and reads as an unknown moment, so any device's next write is
+    // newer than it on every device, however late each reads the folder.
     QStringList replaceAll(const QMap<QString, DeviceValues> &devices, const QDateTime &now);
     // Sets our value, stamped `now` or just after the newest stamp known for the key when a clock
     // runs behind, so that it is the newest; answers our values to be written.
@@ -74,19 +79,15 @@ public:
     // Forgets everything, as before the first reading (a new folder).
     void forget();
 
-private:
-    // Where a stamp from the future was seen, and the moment it was taken as.
-    struct FutureStamp {
-        QDateTime announced;
-        QDateTime taken;
-    };
-    using Slot = QPair<QString, QString>;  // device, key
+    // How far another device's clock may run ahead of ours and its stamps still count.
+    static constexpr qint64 kClockToleranceSecs = 24 * 60 * 60;
 
-    QMap<QString, DeviceValues> withStampsUpTo(QMap<QString, DeviceValues> devices, const QDateTime &now);
+private:
+    bool isPlausible(const QDateTime &written) const { return written <= m_latestPlausible; }
 
     QString m_ownDevice;
     QMap<QString, DeviceValues> m_devices;
-    QMap<Slot, FutureStamp> m_futureStamps;
+    QDateTime m_latestPlausible;
     QMap<QString, QByteArray> m_seen;
     bool m_hasRead = false;
 };

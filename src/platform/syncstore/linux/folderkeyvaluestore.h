@@ -16,9 +16,9 @@ class Scheduler;
 //     {"<key>": {"data": "<base64>", "written": "2024-03-05T09:07:03.000Z"}, …}
 // A read takes each key's newest value over every device file in the folder. Files with other
 // names (a sync tool's temporary and conflict copies) and files that do not parse are skipped,
-// each logged once; an entry that does not parse costs only its own key. Stamps later than this
-// device's clock count as now (see SyncedValueTable::replaceAll), and a file is replaced only by
-// one that reads back as written, so no device ever writes what the others refuse. A watcher on
+// each logged once; an entry that does not parse costs only its own key. Stamps far beyond this
+// device's clock rank below every other (see SyncedValueTable::replaceAll), and a file is replaced
+// only by one that reads back as written, so no device ever writes what the others refuse. A watcher on
 // the folder and on every device file, re-armed after each change because sync tools replace
 // files by rename, rescans and reports what other devices changed.
 //
