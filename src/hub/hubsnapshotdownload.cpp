@@ -63,6 +63,23 @@ QString encodedPath(const QString &path)
     return segments.join(QLatin1Char('/'));
 }
 
+// A kept name that cannot be stored beside the others as given: one that is another's partial
+// download ("x" and "x.part"), or a file where another needs a folder ("a" and "a/b"). Empty when none.
+QString storageClash(const QStringList &names)
+{
+    const QSet<QString> kept(names.cbegin(), names.cend());
+    for (const QString &name : names) {
+        if (kept.contains(name + QStringLiteral(".part")))
+            return name + QStringLiteral(".part");
+        for (qsizetype slash = name.indexOf(QLatin1Char('/')); slash > 0;
+             slash = name.indexOf(QLatin1Char('/'), slash + 1)) {
+            if (kept.contains(name.left(slash)))
+                return name.left(slash);
+        }
+    }
+    return {};
+}
+
 QJsonObject readRecord(const QString &path)
 {
     QFile file(path);
@@ -135,6 +152,8 @@ Result<QStringList> HubSnapshotDownload::parseListing(const QByteArray &body,
     }
     if (hasMarker)
         names.append(markerFile);
+    if (const QString clash = storageClash(names); !clash.isEmpty())
+        return Error::make(HubError::kInvalidPath, clash, QStringLiteral("文件列表含有无法保存的文件名：") + clash);
     return names;
 }
 
@@ -200,6 +219,10 @@ void HubSnapshotDownload::next()
     while (m_index < m_names.size() && isFetched(m_names[m_index]))
         ++m_index;
     if (m_index >= m_names.size()) {
+        if (Result<void> removed = removeUnlisted(); !removed) {
+            finish(removed);
+            return;
+        }
         const QStringList missing = missingFiles();
         finish(missing.isEmpty() ? Result<void>() : Result<void>(missingError(missing)));
         return;
@@ -245,14 +268,47 @@ bool HubSnapshotDownload::isFetched(const QString &name) const
 
 void HubSnapshotDownload::record(const QString &name)
 {
-    const QString identity = m_files.value(name).identity();
-    if (identity.isEmpty())
-        return;
     QJsonObject files = m_record.value(QLatin1String("files")).toObject();
-    files.insert(name, identity);
+    files.insert(name, m_files.value(name).identity());
     m_record.insert(QLatin1String("files"), files);
     m_record.insert(QLatin1String("revision"), m_revision);
-    // Without the record the file is only fetched again next time: nothing to report.
+    writeRecord();
+}
+
+Result<void> HubSnapshotDownload::removeUnlisted()
+{
+    const QDir folder(m_request.folder);
+    QJsonObject files = m_record.value(QLatin1String("files")).toObject();
+    const QStringList recorded = files.keys();
+    bool changed = false;
+    for (const QString &name : recorded) {
+        if (m_names.contains(name))
+            continue;
+        // Recorded names were checked when they were listed; a damaged record must not reach outside.
+        if (isSafeRelativePath(name)) {
+            const QString path = folder.filePath(name);
+            if (QFileInfo(path).isFile() && !QFile::remove(path))
+                return Error::make(HubError::kFile, path, QStringLiteral("无法删除旧版本的文件：") + name);
+            for (QString parent = QFileInfo(name).path(); parent != QLatin1String(".");
+                 parent = QFileInfo(parent).path()) {
+                if (!folder.rmdir(parent))
+                    break;
+            }
+        }
+        files.remove(name);
+        changed = true;
+    }
+    if (changed) {
+        m_record.insert(QLatin1String("files"), files);
+        writeRecord();
+    }
+    return {};
+}
+
+void HubSnapshotDownload::writeRecord()
+{
+    // Without the record a file is only fetched again next time, and one a later revision drops
+    // stays beside it: nothing the download could mend by failing.
     QSaveFile file(QDir(m_request.folder).filePath(kRecordFile));
     if (file.open(QIODevice::WriteOnly)) {
         file.write(QJsonDocument(m_record).toJson(QJsonDocument::Compact));

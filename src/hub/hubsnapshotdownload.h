@@ -22,13 +22,17 @@ class HubFileTransfer;
 // The files of one hub repository fetched into a model folder: the repository's file list from
 // the hub API, the names `keep` accepts, then one file after another through HubFileTransfer.
 //
-// - Every listed name must be a safe relative path (isSafeRelativePath) listed once, else the
-//   listing is refused before anything is written; subfolders are made inside the model folder.
+// - Every listed name must be a safe relative path (isSafeRelativePath) listed once, and the kept
+//   names must fit in one folder together (no "x" beside "x.part", which is x's partial download,
+//   and no file "a" beside "a/b"), else the listing is refused before anything is written;
+//   subfolders are made inside the model folder.
 // - The whole snapshot comes from one revision: the commit the listing names (else "main"). A file
 //   already in the folder is complete (files land by rename only) and is skipped, so an interrupted
 //   download resumes where it stopped, unless the hub states what the file should be (size,
 //   SHA-256 or blob id) and the folder's record of what it fetched (kRecordFile) does not match:
-//   then the file is fetched again, so a re-run never mixes two revisions of a model.
+//   then the file is fetched again, so a re-run never mixes two revisions of a model. The record
+//   names every file a download stored; once every listed file is in place, those the listing no
+//   longer names are removed before success is reported.
 // - The marker file, when listed, is fetched last, so a folder that counts as present by it is
 //   complete.
 // - Every address is built with the host chosen at that moment (rewriteHubURL), each segment of
@@ -58,7 +62,8 @@ public:
 
     // Error codes of the listing step beside HubError's.
     static inline const QString kInvalidJson = QStringLiteral("hub.json");
-    // In the model folder: the revision and, per file, what the hub stated for the copy fetched.
+    // In the model folder: the revision and, per file fetched, what the hub stated for the copy
+    // (empty where it stated nothing).
     static inline const QString kRecordFile = QStringLiteral(".parlendo-snapshot.json");
 
     // What a listing states of one file; empty or -1 where it states nothing.
@@ -96,6 +101,9 @@ private:
     Error missingError(const QStringList &missing) const;
     bool isFetched(const QString &name) const;
     void record(const QString &name);
+    // Removes the files an earlier download fetched that the listing no longer names.
+    Result<void> removeUnlisted();
+    void writeRecord();
 
     QNetworkAccessManager &m_network;
     const Request m_request;

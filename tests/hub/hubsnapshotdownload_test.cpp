@@ -101,6 +101,10 @@ TEST_F(HubSnapshotDownloadTest, UnsafeNamesRefuseTheListingBeforeAnythingIsWritt
          {QStringLiteral("a.json"), QStringLiteral("b.onnx"), QStringLiteral("a.json")},
          HubError::kListing},
         {"the same name twice, one not kept", {QStringLiteral("a.md"), QStringLiteral("a.md")}, HubError::kListing},
+        {"a file and its partial download",
+         {QStringLiteral("a.json"), QStringLiteral("a.json.part")},
+         HubError::kInvalidPath},
+        {"a file where a folder must be", {QStringLiteral("t/a.json"), QStringLiteral("t")}, HubError::kInvalidPath},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -294,6 +298,42 @@ TEST_F(HubSnapshotRevisionTest, ARerunAfterANewRevisionFetchesWhatChangedAndOnly
     EXPECT_EQ(m_started, QStringList{QStringLiteral("stray.onnx")});
     expectFolderHolds(third);
     EXPECT_FALSE(askedForMain());
+}
+
+// A file an earlier download stored that the new revision no longer lists is not left beside the
+// new revision's files, whether or not the hub states what its files should be.
+TEST_F(HubSnapshotRevisionTest, AFileTheNewRevisionNoLongerListsIsRemoved)
+{
+    for (const bool digests : {true, false}) {
+        SCOPED_TRACE(digests ? "listing with digests" : "listing of names only");
+        QDir(m_folder).removeRecursively();
+        const Revision first{QByteArray(40, 'a'),
+                             {{QStringLiteral("weights-old.onnx"), "old weights"},
+                              {QStringLiteral("tokenizer/old.json"), "old tokens"},
+                              {QStringLiteral("config.json"), "{\"v\":1}"}}};
+        const Revision second{
+            QByteArray(40, 'b'),
+            {{QStringLiteral("weights-new.onnx"), "new weights"}, {QStringLiteral("config.json"), "{\"v\":1}"}}};
+        for (const Revision &revision : {first, second}) {
+            if (digests) {
+                publish(revision);
+            } else {
+                QStringList names;
+                for (const auto &[name, bytes] : revision.files) {
+                    names.append(name);
+                    m_main.serveBytes(QStringLiteral("/o/r/resolve/main/") + name, bytes);
+                }
+                m_main.serveBytes(QStringLiteral("/api/models/o/r"), listing(names), "application/json");
+            }
+            m_started.clear();
+            const Result<void> result = download();
+            ASSERT_TRUE(result.ok()) << result.error().logText().toStdString();
+        }
+        EXPECT_EQ(m_started, QStringList{QStringLiteral("weights-new.onnx")});
+        EXPECT_EQ(filesIn(m_folder), (QStringList{QStringLiteral("config.json"), QStringLiteral("weights-new.onnx")}));
+        EXPECT_FALSE(QDir(m_folder).exists(QStringLiteral("tokenizer")));
+        expectFolderHolds(second);
+    }
 }
 
 TEST_F(HubSnapshotRevisionTest, AFileNotMatchingItsListedDigestIsNotStored)
