@@ -4,6 +4,8 @@
 #include "platform/swayipc/swayipc.h"
 #include "seatkeyboard.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -15,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <memory>
 #include <utility>
 
@@ -162,7 +165,7 @@ protected:
 
     std::unique_ptr<SwayBindingKeySource> startedSource(const QList<quint16> &keys, const QStringList &triggers)
     {
-        auto source = std::make_unique<SwayBindingKeySource>(swaySocket());
+        auto source = std::make_unique<SwayBindingKeySource>(swaySocket(), m_records.path());
         m_changes.clear();
         QObject::connect(source.get(), &ModifierKeySource::modifiersChanged, source.get(),
                          [this](quint16 key, quint64 flags) {
@@ -193,6 +196,17 @@ protected:
         return m_log.commandsUntilSentinel();
     }
 
+    // What sway ran for A typed with Left Control held.
+    QStringList bindingsRunByControlA()
+    {
+        EXPECT_TRUE(m_keyboard.press(SeatKeyboard::kLeftControl));
+        EXPECT_TRUE(m_keyboard.tap(SeatKeyboard::kA));
+        EXPECT_TRUE(m_keyboard.release(SeatKeyboard::kLeftControl));
+        EXPECT_TRUE(m_keyboard.tap(SeatKeyboard::kF12));
+        return m_log.commandsUntilSentinel();
+    }
+
+    QTemporaryDir m_records;
     SeatKeyboard m_keyboard;
     BindingLog m_log;
     QList<Change> m_changes;
@@ -285,6 +299,35 @@ TEST_F(SwayBindingKeySourceTest, AChordEndsTheHoldWhenItsOtherKeyGoesUp)
     EXPECT_EQ(text.count(QLatin1Char('a')), 1) << text.toStdString();
 }
 
+// A process killed outright, here during a hold, leaves its bindings in sway; the next start
+// removes them, whatever key it watches itself.
+TEST_F(SwayBindingKeySourceTest, TheBindingsOfAKilledProcessGoAtTheNextStart)
+{
+    QProcess killed;
+    killed.start(QStringLiteral(PARLENDO_SWAY_BINDING_HOLDER),
+                 {swaySocket(), m_records.path(), QString::number(ModifierKey::RightControl)});
+    ASSERT_TRUE(killed.waitForReadyRead(kWaitMs));
+    ASSERT_EQ(killed.readLine(), "bound\n") << killed.readAllStandardError().toStdString();
+    ASSERT_TRUE(m_keyboard.press(SeatKeyboard::kRightControl));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return killed.canReadLine() && killed.readLine() == "pressed\n"; }, kWaitMs));
+    ::kill(pid_t(killed.processId()), SIGKILL);
+    ASSERT_TRUE(killed.waitForFinished(kWaitMs));
+    ASSERT_TRUE(m_keyboard.release(SeatKeyboard::kRightControl));
+    ASSERT_TRUE(m_keyboard.tap(SeatKeyboard::kF12));
+    EXPECT_EQ(m_log.commandsUntilSentinel(),
+              (QStringList{QStringLiteral("nop parlendo-62-press"), QStringLiteral("nop parlendo-62-release")}));
+    EXPECT_EQ(bindingsRunByControlA(), QStringList{QStringLiteral("nop parlendo-62-chord")});
+
+    auto source = startedSource({ModifierKey::LeftShift}, {QStringLiteral("Shift_L"), QStringLiteral("Shift+Shift_L")});
+
+    EXPECT_EQ(bindingsRunByTapOf(SeatKeyboard::kRightControl), QStringList());
+    EXPECT_EQ(bindingsRunByControlA(), QStringList());
+    EXPECT_EQ(QDir(m_records.path()).entryList(QDir::Files),
+              QStringList{QString::number(QCoreApplication::applicationPid())});
+    source.reset();
+    EXPECT_TRUE(QDir(m_records.path()).entryList(QDir::Files).isEmpty());
+}
+
 // Once the hold ended, a chord with Control is the user's alone: sway runs nothing of ours for it.
 TEST_F(SwayBindingKeySourceTest, NoChordBindingOutlastsTheHold)
 {
@@ -292,9 +335,7 @@ TEST_F(SwayBindingKeySourceTest, NoChordBindingOutlastsTheHold)
     EXPECT_EQ(bindingsRunByTapOf(SeatKeyboard::kRightControl),
               (QStringList{QStringLiteral("nop parlendo-62-press"), QStringLiteral("nop parlendo-62-release")}));
 
-    ASSERT_TRUE(m_keyboard.press(SeatKeyboard::kLeftControl));
-    EXPECT_EQ(bindingsRunByTapOf(SeatKeyboard::kA), QStringList());
-    ASSERT_TRUE(m_keyboard.release(SeatKeyboard::kLeftControl));
+    EXPECT_EQ(bindingsRunByControlA(), QStringList());
 }
 
 // Once the source has let go, the key is the user's again: sway runs nothing of ours for it.

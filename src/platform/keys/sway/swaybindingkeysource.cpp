@@ -3,12 +3,17 @@
 #include "core/log.h"
 #include "platform/keys/modifierkeynames.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocalSocket>
 #include <QRegularExpression>
+#include <QSaveFile>
+#include <QStandardPaths>
 
 #include <algorithm>
 #include <optional>
@@ -134,6 +139,19 @@ bool isReload(const QByteArray &workspaceEvent)
            == QLatin1String("reload");
 }
 
+// When the process started, in clock ticks since boot; nothing when it does not run. Two
+// processes that ever had the same id differ in this.
+QByteArray processStart(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray line = stat.readAll();
+    // The fields after the command name, which may itself hold spaces and parentheses.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    return fields.value(19);  // the 22nd field of the whole line
+}
+
 void log(const QString &line) { printLine(QStringLiteral("[SwayBindings] ") + line); }
 
 Error noSway(const QString &detail)
@@ -144,10 +162,17 @@ Error noSway(const QString &detail)
 
 }  // namespace
 
-SwayBindingKeySource::SwayBindingKeySource(QString socketPath, QObject *parent)
+SwayBindingKeySource::SwayBindingKeySource(QString socketPath, QString recordFolder, QObject *parent)
     : ModifierKeySource(parent),
-      m_socketPath(std::move(socketPath))
+      m_socketPath(std::move(socketPath)),
+      m_recordFolder(std::move(recordFolder))
 {}
+
+QString SwayBindingKeySource::defaultRecordFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation)
+           + QStringLiteral("/com.dev.ParlendoAi/sway-bindings");
+}
 
 SwayBindingKeySource::~SwayBindingKeySource() { stop(); }
 
@@ -159,6 +184,7 @@ Result<void> SwayBindingKeySource::start()
         closeEvents();
         return subscribed;
     }
+    removeBindingsOfEndedProcesses();
     bind();
     return {};
 }
@@ -267,6 +293,7 @@ void SwayBindingKeySource::bind()
                 .arg(asked.size())
                 .arg(answer ? QString::fromUtf8(*answer) : answer.error().logText()));
     }
+    writeRecord();
     if (!asked.isEmpty() && m_bound.isEmpty())
         reportBinding({kCarrier, answer ? QStringLiteral("refused") : QStringLiteral("no-answer"), {}});
     else
@@ -280,6 +307,7 @@ void SwayBindingKeySource::unbind()
     for (quint16 code : std::as_const(m_bound))
         commands.append(unbindCommands(triggersOf(*modifierKeyName(code))));
     m_bound.clear();
+    writeRecord();
     // Waiting for the answer also keeps the connection open until sway has read the request: sway
     // drops what a client that already hung up had sent.
     if (const Result<QByteArray> answer = run(commands); !answer)
@@ -371,6 +399,7 @@ void SwayBindingKeySource::bindChordCatchers(quint16 code, bool withShift)
                 .arg(code)
                 .arg(answer ? QString::fromUtf8(answer->left(200)) : answer.error().logText()));
     m_chordCatchers.append({code, modifiers});
+    writeRecord();
 }
 
 void SwayBindingKeySource::unbindChordCatchers()
@@ -378,7 +407,62 @@ void SwayBindingKeySource::unbindChordCatchers()
     QStringList commands;
     for (const auto &[code, modifiers] : std::exchange(m_chordCatchers, {}))
         commands += chordCatcherCommands(code, modifiers, false);
+    if (commands.isEmpty())
+        return;
     (void)run(commands);
+    writeRecord();
+}
+
+void SwayBindingKeySource::writeRecord()
+{
+    QStringList commands;
+    for (quint16 code : std::as_const(m_bound))
+        commands.append(unbindCommands(triggersOf(*modifierKeyName(code))));
+    for (const auto &[code, modifiers] : std::as_const(m_chordCatchers))
+        commands += chordCatcherCommands(code, modifiers, false);
+    const qint64 pid = QCoreApplication::applicationPid();
+    const QString path = m_recordFolder + QStringLiteral("/%1").arg(pid);
+    if (commands.isEmpty()) {
+        QFile::remove(path);
+        return;
+    }
+    QDir().mkpath(m_recordFolder);
+    const QJsonObject record{{QStringLiteral("socket"), m_socketPath},
+                             {QStringLiteral("started"), QString::fromLatin1(processStart(pid))},
+                             {QStringLiteral("unbind"), QJsonArray::fromStringList(commands)}};
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(record).toJson(QJsonDocument::Compact)) < 0
+        || !file.commit())
+        log(QStringLiteral("could not keep a record of the bindings in %1: %2").arg(path, file.errorString()));
+}
+
+void SwayBindingKeySource::removeBindingsOfEndedProcesses()
+{
+    const QDir folder(m_recordFolder);
+    for (const QString &name : folder.entryList(QDir::Files)) {
+        bool isPid = false;
+        const qint64 pid = name.toLongLong(&isPid);
+        QFile file(folder.filePath(name));
+        if (!isPid || !file.open(QIODevice::ReadOnly))
+            continue;
+        const QJsonObject record = QJsonDocument::fromJson(file.readAll()).object();
+        file.close();
+        if (pid == QCoreApplication::applicationPid()
+            || processStart(pid) == record.value(QLatin1String("started")).toString().toLatin1())
+            continue;  // that process still runs, and holds its bindings
+        const QString socket = record.value(QLatin1String("socket")).toString();
+        if (socket == m_socketPath) {
+            QStringList commands;
+            for (const QJsonValue command : record.value(QLatin1String("unbind")).toArray())
+                commands.append(command.toString());
+            log(QStringLiteral("removing the bindings left by process %1, which ended").arg(pid));
+            // sway answers each command, failing those whose binding a reload already dropped.
+            (void)run(commands);
+        } else if (QFile::exists(socket)) {
+            continue;  // another sway's, still running: that one's next start removes them
+        }
+        file.remove();
+    }
 }
 
 // A reload of sway's config drops every binding made since.

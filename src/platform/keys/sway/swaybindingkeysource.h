@@ -36,6 +36,12 @@ namespace parlendo {
 // The bindings belong to the binding mode sway is in when they are made (its default one, unless
 // the user is in another at that moment).
 //
+// A process killed outright cannot remove its bindings, and sway keeps them until it reloads. So
+// while any are bound, the commands that remove them are kept in a record of this process in
+// `recordFolder` (one file per process, gone once nothing is bound); start() runs those of every
+// record for this sway whose process no longer runs, and drops them. A record of a process that
+// ended after sway reloaded removes the user's own bindings of those keys.
+//
 // A lost connection releases the held keys and tells bindingChanged "connection-lost"; the source
 // is stopped then. GUI thread only. Requests and their answers are short blocking round trips (at
 // most kTimeoutMs each); events arrive through the event loop.
@@ -46,7 +52,8 @@ public:
     static inline const QString kCarrier = QStringLiteral("sway-bindings");
 
     // `socketPath`: sway's IPC socket ($SWAYSOCK, or what the session probe found).
-    explicit SwayBindingKeySource(QString socketPath, QObject *parent = nullptr);
+    explicit SwayBindingKeySource(QString socketPath, QString recordFolder = defaultRecordFolder(),
+                                  QObject *parent = nullptr);
     ~SwayBindingKeySource() override;
 
     // Subscribes to binding events and binds the watched keys, telling the outcome through
@@ -56,6 +63,8 @@ public:
     void stop() override;
     bool isRunning() const override { return m_events != nullptr; }
     void watchKeys(const QList<quint16> &keyCodes) override;
+    // The user's runtime folder's own folder for the records.
+    static QString defaultRecordFolder();
     // Presses stay ignored after `false` until the events of the keys sway handled before it
     // have arrived: call it once the compositor has taken our keys.
     void setOwnKeysSending(bool sending) override;
@@ -76,8 +85,12 @@ private:
     void loseConnection();
     void releaseHeldKeys();
     void closeEvents();
+    void removeBindingsOfEndedProcesses();
+    // Keeps the commands that remove what is bound now, in this process's record.
+    void writeRecord();
 
     QString m_socketPath;
+    QString m_recordFolder;
     std::unique_ptr<QLocalSocket> m_events;
     SwayIpcReader m_reader;
     QList<quint16> m_watched;
