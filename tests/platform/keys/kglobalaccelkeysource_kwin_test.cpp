@@ -33,6 +33,8 @@ constexpr int kWaitMs = 10000;
 using Change = std::pair<quint16, quint64>;
 const Change kRightControlDown{ModifierKey::RightControl, ModifierFlag::Control};
 const Change kRightControlUp{ModifierKey::RightControl, 0};
+const Change kShiftedRightControlDown{ModifierKey::RightControl, ModifierFlag::Control | ModifierFlag::Shift};
+const QStringList kControlTriggers{QStringLiteral("Ctrl"), QStringLiteral("Shift+Ctrl")};
 
 // The user's keyboard: a fake-input device of its own, which KWin merges with every other keyboard,
 // ours included.
@@ -200,22 +202,22 @@ struct KeysCase {
 const KeysCase kKeysCases[] = {
     {"HeldRightControl",
      {ModifierKey::RightControl},
-     {"Ctrl"},
+     kControlTriggers,
      {{KEY_RIGHTCTRL, true}, {KEY_RIGHTCTRL, false}},
      {kRightControlDown, kRightControlUp}},
     {"DoubleTap",
      {ModifierKey::RightControl},
-     {"Ctrl"},
+     kControlTriggers,
      {{KEY_RIGHTCTRL, true}, {KEY_RIGHTCTRL, false}, {KEY_RIGHTCTRL, true}, {KEY_RIGHTCTRL, false}},
      {kRightControlDown, kRightControlUp, kRightControlDown, kRightControlUp}},
     {"LeftControlCannotBeToldFromRight",
      {ModifierKey::RightControl},
-     {"Ctrl"},
+     kControlTriggers,
      {{KEY_LEFTCTRL, true}, {KEY_LEFTCTRL, false}},
      {kRightControlDown, kRightControlUp}},
     {"BothSidesWatchedBothReported",
      {ModifierKey::RightControl, ModifierKey::LeftControl},
-     {"Ctrl"},
+     kControlTriggers,
      {{KEY_RIGHTCTRL, true}, {KEY_RIGHTCTRL, false}},
      {kRightControlDown,
       {ModifierKey::LeftControl, ModifierFlag::Control},
@@ -223,22 +225,43 @@ const KeysCase kKeysCases[] = {
       {ModifierKey::LeftControl, 0}}},
     {"BothControlsHeldGiveOnePress",
      {ModifierKey::RightControl},
-     {"Ctrl"},
+     kControlTriggers,
      {{KEY_LEFTCTRL, true}, {KEY_RIGHTCTRL, true}, {KEY_RIGHTCTRL, false}, {KEY_LEFTCTRL, false}},
      {kRightControlDown, kRightControlUp}},
     {"ChordEndsTheHold",
      {ModifierKey::RightControl},
-     {"Ctrl"},
+     kControlTriggers,
      {{KEY_RIGHTCTRL, true}, {KEY_C, true}, {KEY_C, false}, {KEY_RIGHTCTRL, false}},
      {kRightControlDown, kRightControlUp}},
+    // The translating road: Shift held, then the key.
+    {"ShiftHeldBeforeTheKey",
+     {ModifierKey::RightControl},
+     kControlTriggers,
+     {{KEY_LEFTSHIFT, true}, {KEY_RIGHTCTRL, true}, {KEY_RIGHTCTRL, false}, {KEY_LEFTSHIFT, false}},
+     {kShiftedRightControlDown, kRightControlUp}},
+    {"ShiftAfterTheKeyLeavesThePressAsItWas",
+     {ModifierKey::RightControl},
+     kControlTriggers,
+     {{KEY_RIGHTCTRL, true}, {KEY_LEFTSHIFT, true}, {KEY_LEFTSHIFT, false}, {KEY_RIGHTCTRL, false}},
+     {kRightControlDown, kRightControlUp}},
+    {"ShiftHeldBeforeAlt",
+     {ModifierKey::RightOption},
+     {"Alt", "Shift+Alt"},
+     {{KEY_RIGHTSHIFT, true}, {KEY_RIGHTALT, true}, {KEY_RIGHTALT, false}, {KEY_RIGHTSHIFT, false}},
+     {{ModifierKey::RightOption, ModifierFlag::Option | ModifierFlag::Shift}, {ModifierKey::RightOption, 0}}},
+    {"ShiftHeldBeforeSuper",
+     {ModifierKey::LeftCommand},
+     {"Left Super", "Shift+Left Super"},
+     {{KEY_LEFTSHIFT, true}, {KEY_LEFTMETA, true}, {KEY_LEFTMETA, false}, {KEY_LEFTSHIFT, false}},
+     {{ModifierKey::LeftCommand, ModifierFlag::Command | ModifierFlag::Shift}, {ModifierKey::LeftCommand, 0}}},
     {"UnwatchedModifierSaysNothing",
      {ModifierKey::RightControl},
-     {"Ctrl"},
+     kControlTriggers,
      {{KEY_RIGHTSHIFT, true}, {KEY_RIGHTSHIFT, false}},
      {}},
     {"FunctionBoundAsControl",
      {ModifierKey::Function},
-     {"Ctrl"},
+     kControlTriggers,
      {{KEY_RIGHTCTRL, true}, {KEY_RIGHTCTRL, false}},
      {{ModifierKey::Function, ModifierFlag::Function}, {ModifierKey::Function, 0}}},
     {"ShiftEitherSide",
@@ -248,18 +271,18 @@ const KeysCase kKeysCases[] = {
      {{ModifierKey::LeftShift, ModifierFlag::Shift}, {ModifierKey::LeftShift, 0}}},
     {"OptionEitherSide",
      {ModifierKey::RightOption},
-     {"Alt"},
+     {"Alt", "Shift+Alt"},
      {{KEY_LEFTALT, true}, {KEY_LEFTALT, false}},
      {{ModifierKey::RightOption, ModifierFlag::Option}, {ModifierKey::RightOption, 0}}},
     {"CommandSidesApart",
      {ModifierKey::RightCommand},
-     {"Right Super"},
+     {"Right Super", "Shift+Right Super"},
      {{KEY_LEFTMETA, true}, {KEY_LEFTMETA, false}, {KEY_RIGHTMETA, true}, {KEY_RIGHTMETA, false}},
      {{ModifierKey::RightCommand, ModifierFlag::Command}, {ModifierKey::RightCommand, 0}}},
     // Two taps, so the lock ends as it was for the tests after this one.
     {"CapsLockTappedTwice",
      {ModifierKey::CapsLock},
-     {"Caps Lock"},
+     {"Caps Lock", "Shift+Caps Lock"},
      {{KEY_CAPSLOCK, true}, {KEY_CAPSLOCK, false}, {KEY_CAPSLOCK, true}, {KEY_CAPSLOCK, false}},
      {{ModifierKey::CapsLock, ModifierFlag::CapsLock},
       {ModifierKey::CapsLock, 0},
@@ -312,7 +335,7 @@ TEST_P(KGlobalAccelOwnKeys, OurPasteChordIsNoPressOfTheUsers)
     const OwnKeysCase &c = GetParam();
     KeysUnderKWin kwin;
     ASSERT_TRUE(kwin.start({ModifierKey::RightControl}));
-    ASSERT_EQ(kwin.recorded.awaitBinding(), bound({"Ctrl"}));
+    ASSERT_EQ(kwin.recorded.awaitBinding(), bound(kControlTriggers));
     FakeInputKeyInjector injector;
     ASSERT_TRUE(injector.open().ok());
     if (c.told)
@@ -338,7 +361,7 @@ TEST(KGlobalAccelKeySource, RebindsWhenOtherKeysAreWatched)
 {
     KeysUnderKWin kwin;
     ASSERT_TRUE(kwin.start({ModifierKey::RightControl}));
-    ASSERT_EQ(kwin.recorded.awaitBinding(), bound({"Ctrl"}));
+    ASSERT_EQ(kwin.recorded.awaitBinding(), bound(kControlTriggers));
 
     kwin.source->watchKeys({ModifierKey::RightShift});
     EXPECT_EQ(kwin.recorded.awaitBinding(), bound({"Shift"}));
@@ -356,7 +379,7 @@ TEST(KGlobalAccelKeySource, ControlChordsStillReachTheWindowInFront)
     ASSERT_TRUE(window.awaitFocus()) << window.failure().toStdString();
     KeysUnderKWin kwin;
     ASSERT_TRUE(kwin.start({ModifierKey::RightControl}));
-    ASSERT_EQ(kwin.recorded.awaitBinding(), bound({"Ctrl"}));
+    ASSERT_EQ(kwin.recorded.awaitBinding(), bound(kControlTriggers));
 
     // KWin keeps the bound Control's own press from the window, yet the window must still read
     // Ctrl+A as select-all: the typed z then replaces the whole text.
@@ -411,7 +434,7 @@ TEST_P(KGlobalAccelEnd, LeavesNothingRegistered)
 
     KeysUnderKWin kwin;
     ASSERT_TRUE(kwin.start({ModifierKey::RightControl}));
-    ASSERT_EQ(kwin.recorded.awaitBinding(), bound({"Ctrl"}));
+    ASSERT_EQ(kwin.recorded.awaitBinding(), bound(kControlTriggers));
     ASSERT_TRUE(componentExists(KGlobalAccelKeySource::kComponent));
 
     if (GetParam().destroy) {
@@ -446,7 +469,7 @@ TEST(KGlobalAccelKeySource, ALostKGlobalAccelLetsTheHeldKeyGo)
         Recorder recorded(source);
         source.watchKeys({ModifierKey::RightControl});
         ASSERT_TRUE(source.start().ok());
-        ASSERT_EQ(recorded.awaitBinding(), bound({"Ctrl"}));
+        ASSERT_EQ(recorded.awaitBinding(), bound(kControlTriggers));
         keyboard.press(KEY_RIGHTCTRL);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !recorded.changes.empty(); }, kWaitMs));
 

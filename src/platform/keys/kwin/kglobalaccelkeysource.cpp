@@ -29,28 +29,38 @@ constexpr int kAnswerTimeoutMs = 2000;
 
 struct KeyShortcut {
     quint16 code;
-    int qtKey;  // as KWin reports the key alone: modifier bits and Qt key code
+    int qtKey;         // as KWin reports the key alone: modifier bits and Qt key code
+    int shiftedQtKey;  // as KWin reports it pressed with Shift held; 0 for Shift itself
     const char *action;
     const char *trigger;  // KDE's name of a key of both sides; none for a key of one side
 };
 
 // KWin reports Control, Shift and Alt of either side as one Qt key; a Super key goes with the
-// Meta modifier and its side.
+// Meta modifier and its side. With Shift held the key's own modifier joins in, and Alt becomes
+// Meta, as xkb's second level of Alt is.
 constexpr int kLeftMeta = (Qt::MetaModifier | Qt::Key_Super_L).toCombined();
 constexpr int kRightMeta = (Qt::MetaModifier | Qt::Key_Super_R).toCombined();
+constexpr int kShiftedControl = (Qt::ShiftModifier | Qt::ControlModifier | Qt::Key_Control).toCombined();
+constexpr int kShiftedAlt = (Qt::AltModifier | Qt::Key_Meta).toCombined();
+constexpr int kShiftedLeftMeta = (Qt::ShiftModifier | Qt::MetaModifier | Qt::Key_Super_L).toCombined();
+constexpr int kShiftedRightMeta = (Qt::ShiftModifier | Qt::MetaModifier | Qt::Key_Super_R).toCombined();
+constexpr int kShiftedCapsLock = (Qt::ShiftModifier | Qt::Key_CapsLock).toCombined();
 
 constexpr KeyShortcut kKeyShortcuts[] = {
-    {ModifierKey::RightControl, Qt::Key_Control, "control", "Ctrl"},
-    {ModifierKey::LeftControl, Qt::Key_Control, "control", "Ctrl"},
-    {ModifierKey::Function, Qt::Key_Control, "control", "Ctrl"},
-    {ModifierKey::LeftShift, Qt::Key_Shift, "shift", "Shift"},
-    {ModifierKey::RightShift, Qt::Key_Shift, "shift", "Shift"},
-    {ModifierKey::LeftOption, Qt::Key_Alt, "alt", "Alt"},
-    {ModifierKey::RightOption, Qt::Key_Alt, "alt", "Alt"},
-    {ModifierKey::LeftCommand, kLeftMeta, "meta-left", nullptr},
-    {ModifierKey::RightCommand, kRightMeta, "meta-right", nullptr},
-    {ModifierKey::CapsLock, Qt::Key_CapsLock, "capslock", nullptr},
+    {ModifierKey::RightControl, Qt::Key_Control, kShiftedControl, "control", "Ctrl"},
+    {ModifierKey::LeftControl, Qt::Key_Control, kShiftedControl, "control", "Ctrl"},
+    {ModifierKey::Function, Qt::Key_Control, kShiftedControl, "control", "Ctrl"},
+    {ModifierKey::LeftShift, Qt::Key_Shift, 0, "shift", "Shift"},
+    {ModifierKey::RightShift, Qt::Key_Shift, 0, "shift", "Shift"},
+    {ModifierKey::LeftOption, Qt::Key_Alt, kShiftedAlt, "alt", "Alt"},
+    {ModifierKey::RightOption, Qt::Key_Alt, kShiftedAlt, "alt", "Alt"},
+    {ModifierKey::LeftCommand, kLeftMeta, kShiftedLeftMeta, "meta-left", nullptr},
+    {ModifierKey::RightCommand, kRightMeta, kShiftedRightMeta, "meta-right", nullptr},
+    {ModifierKey::CapsLock, Qt::Key_CapsLock, kShiftedCapsLock, "capslock", nullptr},
 };
+
+// The action of a key pressed with Shift held, the hotkey's translating road.
+QString shiftedAction(const char *action) { return QLatin1String(action) + QStringLiteral("-shift"); }
 
 const KeyShortcut *keyShortcutFor(quint16 code)
 {
@@ -73,6 +83,8 @@ QStringList allActions()
     for (const KeyShortcut &key : kKeyShortcuts) {
         if (!actions.contains(QLatin1String(key.action)))
             actions << QLatin1String(key.action);
+        if (key.shiftedQtKey && !actions.contains(shiftedAction(key.action)))
+            actions << shiftedAction(key.action);
     }
     return actions;
 }
@@ -174,15 +186,26 @@ std::vector<KGlobalAccelKeySource::Shortcut> KGlobalAccelKeySource::shortcutsFor
         const KeyShortcut *key = keyShortcutFor(code);
         if (!key)
             continue;
-        const QString action = QLatin1String(key->action);
-        auto shortcut =
-            std::find_if(shortcuts.begin(), shortcuts.end(), [&](const Shortcut &s) { return s.action == action; });
-        if (shortcut == shortcuts.end())
-            shortcut = shortcuts.insert(shortcuts.end(), Shortcut{action, key->qtKey, triggerOf(*key), {}});
-        if (!shortcut->codes.contains(code))
-            shortcut->codes << code;
+        const QString trigger = triggerOf(*key);
+        addCode(shortcuts, Shortcut{QLatin1String(key->action), key->qtKey, trigger, {}, false}, code);
+        if (key->shiftedQtKey) {
+            addCode(
+                shortcuts,
+                Shortcut{shiftedAction(key->action), key->shiftedQtKey, QStringLiteral("Shift+") + trigger, {}, true},
+                code);
+        }
     }
     return shortcuts;
+}
+
+void KGlobalAccelKeySource::addCode(std::vector<Shortcut> &shortcuts, Shortcut shortcut, quint16 code)
+{
+    auto found = std::find_if(shortcuts.begin(), shortcuts.end(),
+                              [&](const Shortcut &s) { return s.action == shortcut.action; });
+    if (found == shortcuts.end())
+        found = shortcuts.insert(shortcuts.end(), std::move(shortcut));
+    if (!found->codes.contains(code))
+        found->codes << code;
 }
 
 void KGlobalAccelKeySource::bind()
@@ -232,9 +255,12 @@ void KGlobalAccelKeySource::onBindAnswered(const Bind &answers)
     }
     QStringList triggers;
     std::vector<Shortcut> refused;
-    for (std::size_t i = 0; i < m_shortcuts.size(); ++i) {
-        Shortcut &shortcut = m_shortcuts[i];
-        shortcut.bound = answers.keysSet[i].contains(shortcut.qtKey);
+    for (std::size_t i = 0; i < m_shortcuts.size(); ++i)
+        m_shortcuts[i].bound = answers.keysSet[i].contains(m_shortcuts[i].qtKey);
+    for (Shortcut &shortcut : m_shortcuts) {
+        // A key held with Shift counts only beside the key alone: Shift would be needed otherwise.
+        if (shortcut.shifted && !isBound(shortcut.codes))
+            shortcut.bound = false;
         if (shortcut.bound)
             triggers << shortcut.trigger;
         else
@@ -300,6 +326,12 @@ void KGlobalAccelKeySource::loseBinding(const QString &reason)
     reportBinding({kCarrier, reason, {}});
 }
 
+bool KGlobalAccelKeySource::isBound(const QList<quint16> &codes) const
+{
+    return std::any_of(m_shortcuts.begin(), m_shortcuts.end(),
+                       [&](const Shortcut &s) { return !s.shifted && s.bound && s.codes == codes; });
+}
+
 KGlobalAccelKeySource::Shortcut *KGlobalAccelKeySource::shortcutFor(const QString &component, const QString &action)
 {
     if (!m_running || component != kComponent)
@@ -316,8 +348,9 @@ void KGlobalAccelKeySource::onShortcutPressed(const QString &component, const QS
     if (!shortcut || shortcut->pressed || ignoresPresses())
         return;
     shortcut->pressed = true;
+    const quint64 shift = shortcut->shifted ? ModifierFlag::Shift : 0;
     for (quint16 code : std::as_const(shortcut->codes))
-        emit modifiersChanged(code, flagOf(code));
+        emit modifiersChanged(code, flagOf(code) | shift);
 }
 
 void KGlobalAccelKeySource::onShortcutReleased(const QString &component, const QString &action, qlonglong)

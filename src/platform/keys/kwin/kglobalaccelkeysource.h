@@ -16,7 +16,9 @@ namespace parlendo {
 // The watched modifier keys as global shortcuts of kglobalaccel (KWin serves it in a Plasma
 // Wayland session), the road by which the app hears keys typed into native Wayland windows there.
 // Each modifier alone becomes one action of the component "parlendoai", bound with the app's key
-// over whatever the user's shortcut settings say; the desktop reports its press and its release.
+// over whatever the user's shortcut settings say, and another the key pressed with Shift held
+// (the hotkey's translating road: its press carries Shift's flag, its trigger reads "Shift+Ctrl"),
+// which counts only while the key alone is bound; the desktop reports their presses and releases.
 //
 // kglobalaccel knows a modifier by the Qt key KWin makes of it, one for both sides of Control,
 // Shift and Alt: Right and Left Control are the same shortcut ("Ctrl"), and a press of either side
@@ -62,12 +64,16 @@ private:
         int qtKey = 0;
         QString trigger;
         QList<quint16> codes;
+        bool shifted = false;  // the key pressed with Shift held
         bool bound = false;
         bool pressed = false;
     };
     struct Bind;
 
     static std::vector<Shortcut> shortcutsFor(const QList<quint16> &keyCodes);
+    static void addCode(std::vector<Shortcut> &shortcuts, Shortcut shortcut, quint16 code);
+    // Whether the key alone for exactly these codes is bound.
+    bool isBound(const QList<quint16> &codes) const;
     void bind();
     void requestShortcut(std::size_t index, const std::shared_ptr<Bind> &answers);
     void onBindAnswered(const Bind &bind);
