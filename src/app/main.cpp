@@ -1,6 +1,7 @@
 // parlendoai: the push-to-talk dictation app. One instance per session; it lives in the tray and
 // ends through the menu's quit row or SIGTERM, SIGINT or SIGHUP, each writing the defaults first.
-// `parlendoai --exchange A B` is the updater's swap of two trees and starts nothing else;
+// `parlendoai --exchange A B` is the updater's swap of two trees and starts nothing else; an
+// install cut short is finished before anything else (InstallRecovery);
 // `parlendoai --toggle` starts or ends a dictation in the running instance and ends.
 #include "app/appservices.h"
 #include "app/appshell.h"
@@ -78,6 +79,8 @@ int main(int argc, char **argv)
     if (const std::optional<int> status = ExchangeMode::run(argc, argv))
         return *status;
     if (const std::optional<int> status = ToggleMode::run(argc, argv))
+        return *status;
+    if (const std::optional<int> status = InstallRecovery::run(argc, argv))
         return *status;
 
     std::vector<char *> arguments = argumentsWithPlatform(argc, argv);

@@ -409,8 +409,11 @@ void AppUpdateChecker::removeEarlierDownloads(const QString &unpackParent)
     QDir parent(unpackParent);
     const QStringList earlier = parent.entryList({QString::fromLatin1(UpdateTree::kUnpackPrefix) + QLatin1Char('*')},
                                                  QDir::Dirs | QDir::Hidden | QDir::NoSymLinks | QDir::NoDotAndDotDot);
-    for (const QString &name : earlier)
-        removeTree(parent.filePath(name));
+    for (const QString &name : earlier) {
+        // The install under way holds the tree it would roll back to.
+        if (!InstallRecovery::isUnderWay(parent.filePath(name)))
+            removeTree(parent.filePath(name));
+    }
     m_unpackFolder.clear();
 }
 

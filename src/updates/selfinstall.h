@@ -20,8 +20,15 @@ namespace parlendo {
 // download), removes UNPACK and starts the installed app again. Otherwise it starts the new app and
 // keeps the old tree until the new one has run WATCH_SECONDS (10); should it end sooner with a
 // non-zero status or a signal, the old tree is swapped back the same way and starts. Lines go to LOG.
+// Right before the swap it leaves kJournalName in UNPACK, for InstallRecovery to finish what a
+// kill cuts short.
 namespace SelfInstall {
 inline constexpr char kScriptName[] = "parlendo-update.sh";
+// What the script leaves in the unpack folder before the swap, each field ended by a NUL: the
+// install path, the new tree's path, the log, the watch in seconds, the new tree's folder as
+// "device:inode" (it keeps them across the swap), and the script's process id and start time
+// (field 22 of /proc/PID/stat), which tell whether it still runs.
+inline constexpr char kJournalName[] = "install-journal";
 inline constexpr char kLogName[] = "parlendo-update.log";
 inline constexpr char kRefusedName[] = "parlendo-update-refused";
 inline constexpr int kWatchSeconds = 10;
@@ -54,5 +61,25 @@ Result<void> probe(const QString &folder, const Exchange &exchange);
 // nothing otherwise. Uses no Qt application object.
 std::optional<int> run(int argc, char **argv);
 }  // namespace ExchangeMode
+
+// What an app started from a tree (the folder above its bin/) does first: finish an install whose
+// script was cut short (a kill, a crash, a logout), so that a kill at any instant ends in a tree that runs. For
+// each unpack folder beside the tree whose journal names this tree and whose script no longer
+// runs (one app at a time, by a lock on the journal):
+// - the swap did not happen, or was undone: the folder is removed; the tree here is the old one;
+// - the new tree stands here: it is watched as the script would have watched it. The process
+//   forks; the child goes on as the app, the parent waits up to the journal's watch. Should the
+//   child end sooner with a non-zero status or a signal, the parent swaps the old tree back,
+//   removes the folder and becomes the old tree's app (same arguments); else it removes the
+//   folder, which holds the old tree, and ends.
+// Lines go to the journal's log.
+namespace InstallRecovery {
+// For main(), after the exchange mode and before any thread or Qt object exists: the status to
+// exit with when this process has finished its part as a watcher, nothing to go on as the app.
+std::optional<int> run(int argc, char **argv);
+// Whether an install script is still at work on the unpack folder: its journal names a script
+// that runs.
+bool isUnderWay(const QString &unpackFolder);
+}  // namespace InstallRecovery
 
 }  // namespace parlendo

@@ -44,10 +44,21 @@ app_survives() {
     return 0
 }
 
-# Removes the unpack folder, which the app made; nothing else is ever removed recursively.
+# Leaves what an app started later needs to finish the install should this script be cut short
+# from here on (see InstallRecovery): NUL-ended fields, this process named by its id and start time.
+write_journal() {
+    local line fields
+    read -r line < "/proc/$$/stat"
+    read -r -a fields <<< "${line##*) }"
+    printf '%s\0' "$PREFIX" "$SOURCE" "$LOG" "$WATCH" "$(stat -c %d:%i -- "$SOURCE")" "$$" "${fields[19]}" \
+        > "$UNPACK/install-journal"
+}
+
+# Removes the unpack folder, which the app made; nothing else is ever removed recursively. The
+# journal goes first, so a removal cut short leaves nothing for a later start to act on.
 clean_up() {
     case "${UNPACK##*/}" in
-        .parlendoai-update-*) rm -rf -- "$UNPACK" ;;
+        .parlendoai-update-*) rm -f -- "$UNPACK/install-journal" && rm -rf -- "$UNPACK" ;;
     esac
 }
 
@@ -67,6 +78,8 @@ if [ ! -d "$SOURCE" ]; then
     start_app "$PREFIX"
     exit 1
 fi
+
+write_journal
 
 # Where the filesystem refuses the one-step swap nothing is installed: the app, started again,
 # finds REFUSED and offers the download in the browser.

@@ -173,46 +173,82 @@ TEST_F(ScriptTest, WhereTheExchangeIsRefusedNothingMovesAndTheRefusalIsLeftForTh
     EXPECT_FALSE(QFileInfo::exists(unpack));
 }
 
-TEST_F(ScriptTest, KilledBeforeAnyOfItsStepsTheInstallPathHoldsAStartableTree)
+// An unpack folder still holding the journal of an install nobody has finished.
+bool installPending(const QString &base)
 {
-    struct Case {
-        const char *name;
-        QStringList oldConf, newConf;
-        QString watchSeconds;
-        QString labelAtEnd;
-    };
-    // A watch of 0 s takes the new app as good at once.
-    const Case cases[] = {
-        {"the trees swap", {}, {}, "0", "new"},
-        {"a new build that can neither swap nor run is swapped back", {}, {"exchange=fail", "exit=3"}, "30", "old"},
-        {"the filesystem refuses the swap", {"exchange=fail"}, {"exchange=fail"}, "0", "old"},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        bool ranToItsEnd = false;
-        int step = 1;
-        for (; !ranToItsEnd && step < 1000; ++step) {
-            killStartedApps();
-            QDir(base).removeRecursively();
-            ASSERT_TRUE(SelfInstall::writeScript(script));
-            makeTree(prefix, "old", c.oldConf);
-            makeTree(source, "new", c.newConf);
-            ranToItsEnd = runScriptKilledAt(step, c.watchSeconds);
-            SCOPED_TRACE(ranToItsEnd ? "ran to its end" : "killed before step " + std::to_string(step));
-            const QString label = labelAtPrefix();
-            ASSERT_TRUE(label == "old" || label == "new") << logText().toStdString();
-            ASSERT_TRUE(QDir(prefix).exists("test-app.conf"));
-            // It starts: the stand-in reads its tree's settings and answers a bare exchange call.
-            const ToolRun started = runTool(prefix + "/bin/parlendoai", {ExchangeMode::kFlag});
-            ASSERT_EQ(started.status, 1) << started.output.toStdString();
-            if (ranToItsEnd) {
-                EXPECT_EQ(label, c.labelAtEnd) << logText().toStdString();
-            }
-        }
-        EXPECT_TRUE(ranToItsEnd);
-        EXPECT_GT(step, 20) << "the script ran fewer steps than it has";
+    const QDir folder(base);
+    for (const QString &name : folder.entryList({".parlendoai-update-*"}, QDir::Dirs | QDir::Hidden)) {
+        if (QFileInfo::exists(folder.filePath(name + "/" + SelfInstall::kJournalName)))
+            return true;
     }
+    return false;
 }
+
+struct KillCase {
+    const char *name;
+    QStringList oldConf, newConf;
+    QString watchSeconds;
+    QString labelAtEnd;
+    QStringList runningLabels;  // of the trees whose app keeps running
+};
+
+void PrintTo(const KillCase &c, std::ostream *out) { *out << c.name; }
+
+class ScriptKillTest : public ScriptTest, public testing::WithParamInterface<KillCase> {};
+
+// Killed before each of its steps in turn, the script leaves the install path holding a whole tree
+// that starts, and whatever starts next from there finishes what the kill cut short: the tree
+// left there runs.
+TEST_P(ScriptKillTest, KilledBeforeAnyOfItsStepsTheNextStartEndsInATreeThatRuns)
+{
+    const KillCase &c = GetParam();
+    bool ranToItsEnd = false;
+    int step = 1;
+    for (; !ranToItsEnd && step < 1000; ++step) {
+        killStartedApps();
+        QDir(base).removeRecursively();
+        QFile::remove(record);
+        ASSERT_TRUE(SelfInstall::writeScript(script));
+        makeTree(prefix, "old", c.oldConf);
+        makeTree(source, "new", c.newConf);
+        ranToItsEnd = runScriptKilledAt(step, c.watchSeconds);
+        SCOPED_TRACE(ranToItsEnd ? "ran to its end" : "killed before step " + std::to_string(step));
+        const QString label = labelAtPrefix();
+        ASSERT_TRUE(label == "old" || label == "new") << logText().toStdString();
+        ASSERT_TRUE(QDir(prefix).exists("test-app.conf"));
+        // It starts: the stand-in reads its tree's settings and answers a bare exchange call.
+        const ToolRun started = runTool(prefix + "/bin/parlendoai", {ExchangeMode::kFlag});
+        ASSERT_EQ(started.status, 1) << started.output.toStdString();
+        if (ranToItsEnd) {
+            EXPECT_EQ(label, c.labelAtEnd) << logText().toStdString();
+        }
+        QProcess next;
+        next.start(prefix + "/bin/parlendoai", {});
+        ASSERT_TRUE(next.waitForStarted());
+        const bool settled = QTest::qWaitFor(
+            [&] {
+                return !installPending(base) && recordedLabels().value(recordedLabels().size() - 1) == labelAtPrefix();
+            },
+            60000);
+        ASSERT_TRUE(settled) << logText().toStdString();
+        EXPECT_TRUE(c.runningLabels.contains(labelAtPrefix())) << logText().toStdString();
+        killStartedApps();
+        next.waitForFinished();
+    }
+    EXPECT_TRUE(ranToItsEnd);
+    EXPECT_GT(step, 20) << "the script ran fewer steps than it has";
+}
+
+// A watch of 0 s takes the new app as good at once.
+INSTANTIATE_TEST_SUITE_P(
+    Installs, ScriptKillTest,
+    testing::Values(
+        KillCase{"TheTreesSwap", {}, {}, "0", "new", {"old", "new"}},
+        KillCase{"ANewBuildThatCrashesAtStartIsSwappedBack", {}, {"exit=3"}, "30", "old", {"old"}},
+        KillCase{
+            "ANewBuildThatCanNeitherSwapNorRunIsSwappedBack", {}, {"exchange=fail", "exit=3"}, "30", "old", {"old"}},
+        KillCase{"TheFilesystemRefusesTheSwap", {"exchange=fail"}, {"exchange=fail"}, "0", "old", {"old"}}),
+    [](const testing::TestParamInfo<KillCase> &info) { return std::string(info.param.name); });
 
 TEST_F(ScriptTest, AMissingSourceStartsTheInstalledApp)
 {

@@ -1,4 +1,5 @@
-// Stands in for the app in the install script's tests. Its behaviour comes from test-app.conf in
+// Stands in for the app in the install script's tests; it finishes an install cut short first, as
+// the app does. Its behaviour comes from test-app.conf in
 // the tree it runs from (one folder above bin/):
 //   label=new          written with the process id to the record file when it starts
 //   record=/path       the record file
@@ -41,6 +42,8 @@ int main(int argc, char **argv)
         return 1;
     }
     if (std::optional<int> status = parlendo::ExchangeMode::run(argc, argv))
+        return *status;
+    if (std::optional<int> status = parlendo::InstallRecovery::run(argc, argv))
         return *status;
     if (conf.count("record")) {
         std::ofstream record(conf.at("record"), std::ios::app);
