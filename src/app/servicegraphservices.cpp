@@ -228,7 +228,7 @@ private:
     // What the pages that change the chosen models call after each change.
     ReloadActiveModels reloadModels()
     {
-        return [this] { reloadActiveModels(m_graph.whisper(), m_graph.warmups()); };
+        return [this] { m_modelReload.request(); };
     }
 
     HistoryListModel &historyList()
@@ -314,6 +314,7 @@ private:
     // From the start, so that the desktop's first answer reaches a hotkey page opened later.
     DesktopKeyBinding m_keyBinding;
     ThemeColors m_colors;
+    ActiveModelReload m_modelReload{m_graph.whisper(), m_graph.warmups(), m_graph.scheduler()};
     std::unique_ptr<HistoryStore> m_history;
     TranslatorService m_translatorService;
     TranslatorPanelController m_translatorController;

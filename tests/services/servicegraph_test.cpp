@@ -7,6 +7,9 @@
 #include "graphharness.h"
 #include "hub/hubbase.h"
 #include "loopbackhttpserver.h"
+#include "models/laboratory.h"
+#include "models/labpagemodel.h"
+#include "models/reloadactivemodels.h"
 #include "qwen3asrmodels.h"
 #include "recognition/localwhisperservice.h"
 #include "recognition/paraformerservice.h"
@@ -246,6 +249,44 @@ TEST_F(GraphTest, WhisperWarmsUpTheStoredModel)
     graph->settings().setProvider(ASRProviderType::whisperLocal);
     graph->warmups().warmupAll();
     EXPECT_TRUE(waitForPrinted(QStringLiteral("[ParlendoAi][Whisper] 模型预热成功: tiny")));
+}
+
+// A lab model switched on from the lab page is what the warm-up loads, though the page asks for
+// the reload when the model id changes, before the engine or correction back end follows.
+TEST_F(GraphTest, SwitchingOnALabModelWarmsThatModel)
+{
+    build();
+    graph->settings().setProvider(ASRProviderType::senseVoice);
+    graph->settings().setCorrectionBackend(CorrectionBackend::disabled);
+    QTemporaryDir picked;
+    TinyWhisperOptions whisper;
+    whisper.fixedText = QStringLiteral("hello");
+    whisper.fileName = QStringLiteral("Tiny Whisper.bin");
+    const Result<QString> whisperFile = generateTinyWhisper(picked.path(), whisper);
+    ASSERT_TRUE(whisperFile.ok()) << whisperFile.error().logText().toStdString();
+    TinyLlamaOptions llama;
+    llama.fileName = QStringLiteral("Tiny Llama.gguf");
+    const Result<QString> llamaFile = generateTinyLlama(picked.path(), llama);
+    ASSERT_TRUE(llamaFile.ok()) << llamaFile.error().logText().toStdString();
+
+    Laboratory lab(graph->defaults(), graph->settings(), false);
+    for (const auto &[kind, file] : {std::pair{Laboratory::ImportKind::whisper, whisperFile.value()},
+                                     std::pair{Laboratory::ImportKind::gguf, llamaFile.value()}}) {
+        QSignalSpy ended(&lab, &Laboratory::importEnded);
+        lab.importModel(kind, file);
+        ASSERT_TRUE(ended.wait(30'000));
+    }
+    ActiveModelReload reload(graph->whisper(), graph->warmups(), graph->scheduler());
+    LabPageModel page(lab, [&reload] { reload.request(); });
+
+    lab.activate(LabModelType::whisper, QStringLiteral("tiny-whisper"));
+    EXPECT_TRUE(waitForPrinted(QStringLiteral("[ParlendoAi][Whisper] 模型预热成功: lab-tiny-whisper")));
+    lab.activate(LabModelType::correction, QStringLiteral("tiny-llama"));
+    EXPECT_TRUE(waitForPrinted(QStringLiteral("🦙 [LlamaCpp] 准备加载模型: lab-tiny-llama")));
+    EXPECT_TRUE(waitForPrinted(QStringLiteral("✅ [LlamaCpp] 模型加载成功")));
+    for (const QString &line : printed)
+        EXPECT_FALSE(line.contains(QStringLiteral("[SenseVoice]"))) << line.toStdString();
+    EXPECT_EQ(printed.count(QStringLiteral("🧠 [Warmup] 模型预热指令已发出")), 2) << "one reload per switch";
 }
 
 TEST_F(GraphTest, SenseVoiceAndParaformerWarmUpAndADictationLoadsNothingAgain)
