@@ -174,11 +174,21 @@ void LocalWhisperService::transcribe(std::vector<AudioBuffer> buffers, const QSt
 
     m_thread.post([this, started, modelId, languageCode, buffers = std::move(buffers), sampleRate, log = std::move(log),
                    completion = std::move(completion), cancelled] {
-        if (cancelled->load()) {
-            deliver([completion] { completion(QString()); });
+        const std::function<bool()> stopped = [this, cancelled] { return m_abort || cancelled->load(); };
+        // Checked before each stage: a recognition given up on goes no further.
+        const auto hasStopped = [&] {
+            if (!stopped())
+                return false;
+            if (!m_abort)  // a service going away answers nobody
+                deliver([completion] { completion(QString()); });
+            return true;
+        };
+        if (hasStopped())
             return;
-        }
-        const std::optional<std::vector<float>> samples = resampleTo16kMono(buffers, sampleRate);
+        reachStage(Stage::resampling);
+        const std::optional<std::vector<float>> samples = resampleTo16kMono(buffers, sampleRate, stopped);
+        if (hasStopped())
+            return;
         if (!samples) {
             deliver([completion] { completion(WhisperServiceError::make(1, QStringLiteral("音频重采样失败"))); });
             return;
@@ -188,6 +198,9 @@ void LocalWhisperService::transcribe(std::vector<AudioBuffer> buffers, const QSt
                     .arg(count)
                     .arg(QString::number(double(count) / 16000.0, 'f', 1)));
         });
+        if (hasStopped())
+            return;
+        reachStage(Stage::loading);
         const Result<std::shared_ptr<WhisperContext>> context = contextFor(modelId);
         if (!context) {
             deliver([log, completion, error = context.error()] {
@@ -196,16 +209,19 @@ void LocalWhisperService::transcribe(std::vector<AudioBuffer> buffers, const QSt
             });
             return;
         }
+        if (hasStopped())
+            return;
         timing(started, QStringLiteral("获取 context 成功，开始 fullTranscribe"));
         // Held until the recognition ends, whatever the cache does meanwhile.
         const std::shared_ptr<WhisperContext> held = context.value();
-        held->fullTranscribe(*samples, languageCode, [this, cancelled] { return m_abort || cancelled->load(); });
-        if (m_abort)
-            return;  // the service is going away; nobody waits for this text
-        if (cancelled->load()) {
-            deliver([completion] { completion(QString()); });
+        reachStage(Stage::spectrogram);
+        const std::optional<WhisperMel> mel = held->spectrogram(*samples, stopped);
+        if (hasStopped())
             return;
-        }
+        reachStage(Stage::recognition);
+        held->recognize(*samples, mel ? &*mel : nullptr, languageCode, stopped);
+        if (hasStopped())
+            return;
         const QString text = held->transcription();
         deliver([log, completion, text] {
             log(QStringLiteral("whisper-local: 结果 '") + graphemePrefix(text, 50) + QStringLiteral("'"));
@@ -215,6 +231,12 @@ void LocalWhisperService::transcribe(std::vector<AudioBuffer> buffers, const QSt
                 completion(text);
         });
     });
+}
+
+void LocalWhisperService::reachStage(Stage stage) const
+{
+    if (m_stageObserver)
+        m_stageObserver(stage);
 }
 
 void LocalWhisperService::cancelTranscription()

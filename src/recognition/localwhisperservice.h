@@ -91,10 +91,17 @@ public:
     // the load failure. `log` gets the session-log lines ("whisper-local: …").
     void transcribe(std::vector<AudioBuffer> buffers, const QString &modelId, const QString &languageCode,
                     double sampleRate, Log log, Completion completion);
-    // Stops every recognition not answered yet (a time-out gave up on it): whisper stops at its next
-    // check, queued ones do not start, and each completion answers kCancelled, so the next
-    // recognition starts at once.
+    // Stops every recognition not answered yet (a time-out gave up on it): the worker checks before
+    // each stage and inside the long ones (resampling, the spectrogram, whisper's passes), queued
+    // ones do not start, and each completion answers kCancelled, so the next recognition starts at
+    // once. Only a model load under way is finished: the next recognition wants it too.
     void cancelTranscription();
+
+    // The stages of a recognition on the worker, in order.
+    enum class Stage { resampling, loading, spectrogram, recognition };
+    // Told, on the worker, as each stage of a recognition begins; for tests that act at a stage.
+    // Set before the first transcribe().
+    void setStageObserver(std::function<void(Stage)> observer) { m_stageObserver = std::move(observer); }
 
 private:
     struct Cache {
@@ -113,7 +120,10 @@ private:
         CompleteCallback onComplete;
     };
 
+    void reachStage(Stage stage) const;
+
     const WhisperContextFactory m_factory;
+    std::function<void(Stage)> m_stageObserver;
     mutable std::mutex m_mutex;  // guards m_cache; never held across a library call
     Cache m_cache;
     std::atomic<bool> m_abort{false};

@@ -4,6 +4,7 @@
 
 #include <soxr.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -27,7 +28,8 @@ bool canResample(const std::vector<AudioBuffer> &buffers, double sampleRate)
     return !buffers.empty() && std::isfinite(sampleRate) && sampleRate > 0;
 }
 
-std::optional<std::vector<float>> resampleTo16kMono(const std::vector<AudioBuffer> &buffers, double sampleRate)
+std::optional<std::vector<float>> resampleTo16kMono(const std::vector<AudioBuffer> &buffers, double sampleRate,
+                                                    const std::function<bool()> &shouldStop)
 {
     if (!canResample(buffers, sampleRate))
         return std::nullopt;
@@ -48,14 +50,20 @@ std::optional<std::vector<float>> resampleTo16kMono(const std::vector<AudioBuffe
         soxr_create(sampleRate, kTargetRate, 1, &error, &io, nullptr, nullptr));
     std::vector<float> output(static_cast<size_t>(capacity));
     size_t produced = 0;
+    // Pieces of about a second, so a stop is heard soon whatever the buffers' size.
+    const size_t piece = std::max<size_t>(1, size_t(sampleRate));
     for (const AudioBuffer &buffer : buffers) {
         if (error || !buffer.hasSamples())
             continue;
         const std::vector<float> &samples = buffer.channels.front();
-        size_t done = 0;
-        error = soxr_process(resampler.get(), samples.data(), samples.size(), nullptr, output.data() + produced,
-                             output.size() - produced, &done);
-        produced += done;
+        for (size_t at = 0; !error && at < samples.size(); at += piece) {
+            if (shouldStop && shouldStop())
+                return std::nullopt;
+            size_t done = 0;
+            error = soxr_process(resampler.get(), samples.data() + at, std::min(piece, samples.size() - at), nullptr,
+                                 output.data() + produced, output.size() - produced, &done);
+            produced += done;
+        }
     }
     // The end of input: what the filter still holds comes out.
     for (size_t done = 1; !error && done > 0 && produced < output.size();) {

@@ -17,7 +17,11 @@ namespace parlendo {
 // Absent when there are no buffers, the rate is not a positive finite number, the recording is too
 // long for a 32-bit frame count, or the resampler fails (that failure is printed). Stateless; any
 // thread.
-std::optional<std::vector<float>> resampleTo16kMono(const std::vector<AudioBuffer> &buffers, double sampleRate);
+//
+// `shouldStop`, when given, is asked before each piece of about a second of audio; once it answers
+// true the work ends and the result is absent (nothing is printed).
+std::optional<std::vector<float>> resampleTo16kMono(const std::vector<AudioBuffer> &buffers, double sampleRate,
+                                                    const std::function<bool()> &shouldStop = {});
 
 // Whether resampleTo16kMono() can succeed at all: some buffers and a positive finite rate. Cheap,
 // so a caller can answer a hopeless recording at once and resample the rest on its worker.

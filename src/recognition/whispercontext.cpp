@@ -66,10 +66,22 @@ void whisperLog(const QString &message)
 
 void WhisperContext::Free::operator()(whisper_context *context) const { whisper_free(context); }
 
-WhisperContext::WhisperContext(whisper_context *context, bool flashAttention)
+WhisperContext::WhisperContext(whisper_context *context, bool flashAttention, std::optional<WhisperMelFilters> filters)
     : m_context(context),
-      m_flashAttention(flashAttention)
+      m_flashAttention(flashAttention),
+      m_filters(std::move(filters))
 {}
+
+// The filters whisper loaded are not reachable through its interface: read them from the file.
+static std::optional<WhisperMelFilters> filtersOf(const QString &path)
+{
+    Result<WhisperMelFilters> filters = readWhisperMelFilters(path);
+    if (!filters) {
+        whisperLog(QStringLiteral("梅尔滤波器读取失败，频谱交给 whisper 计算: ") + filters.error().detail);
+        return std::nullopt;
+    }
+    return std::move(filters.value());
+}
 
 WhisperContext::~WhisperContext() = default;
 
@@ -82,13 +94,13 @@ Result<std::shared_ptr<WhisperContext>> WhisperContext::createContext(const QStr
     params.flash_attn = true;
     if (whisper_context *context = factory(path, params)) {
         whisperLog(QStringLiteral("createContext 成功 (flash_attn=true)"));
-        return std::shared_ptr<WhisperContext>(new WhisperContext(context, true));
+        return std::shared_ptr<WhisperContext>(new WhisperContext(context, true, filtersOf(path)));
     }
     whisperLog(QStringLiteral("createContext flash_attn=true 失败，改用 flash_attn=false 重试"));
     params.flash_attn = false;
     if (whisper_context *context = factory(path, params)) {
         whisperLog(QStringLiteral("createContext 成功 (flash_attn=false)"));
-        return std::shared_ptr<WhisperContext>(new WhisperContext(context, false));
+        return std::shared_ptr<WhisperContext>(new WhisperContext(context, false, filtersOf(path)));
     }
     whisperLog(QStringLiteral("createContext 彻底失败，whisper_init 两次均返回 nil"));
     return WhisperError::couldNotInitializeContext(path);
@@ -96,8 +108,29 @@ Result<std::shared_ptr<WhisperContext>> WhisperContext::createContext(const QStr
 
 int WhisperContext::threadCount() { return std::clamp(QThread::idealThreadCount() - 2, 1, 8); }
 
+std::optional<WhisperMel> WhisperContext::spectrogram(const std::vector<float> &samples,
+                                                      const std::function<bool()> &shouldAbort) const
+{
+    if (!m_filters)
+        return std::nullopt;
+    return computeWhisperMel(samples, *m_filters, threadCount(), shouldAbort);
+}
+
 void WhisperContext::fullTranscribe(const std::vector<float> &samples, const QString &language,
                                     const std::function<bool()> &shouldAbort)
+{
+    whisper_reset_timings(m_context.get());
+    const std::optional<WhisperMel> mel = spectrogram(samples, shouldAbort);
+    if (shouldAbort && shouldAbort()) {
+        m_hasResult = false;
+        whisperLog(QStringLiteral("fullTranscribe 在计算频谱时中止"));
+        return;
+    }
+    recognize(samples, mel ? &*mel : nullptr, language, shouldAbort);
+}
+
+void WhisperContext::recognize(const std::vector<float> &samples, const WhisperMel *mel, const QString &language,
+                               const std::function<bool()> &shouldAbort)
 {
     const int threads = threadCount();
     const QString seconds = QString::number(double(samples.size()) / 16000.0, 'f', 2);
@@ -122,8 +155,18 @@ void WhisperContext::fullTranscribe(const std::vector<float> &samples, const QSt
     params.abort_callback_user_data = const_cast<std::function<bool()> *>(&shouldAbort);
 
     whisper_reset_timings(m_context.get());
+    m_hasResult = true;
     const GraphAbortScope abortInsidePasses(shouldAbort);
-    const int rc = whisper_full(m_context.get(), params, samples.data(), int(samples.size()));
+    int rc = 0;
+    if (mel) {
+        // Without samples whisper recognises the spectrogram set here, up to the recording's end.
+        rc = whisper_set_mel(m_context.get(), mel->data.data(), mel->frames, mel->bands);
+        params.duration_ms = mel->audioFrames * 10;
+        if (rc == 0)
+            rc = whisper_full(m_context.get(), params, nullptr, 0);
+    } else {
+        rc = whisper_full(m_context.get(), params, samples.data(), int(samples.size()));
+    }
     if (rc != 0)
         whisperLog(QStringLiteral("fullTranscribe whisper_full 返回非零 rc=%1").arg(rc));
     else
@@ -132,7 +175,7 @@ void WhisperContext::fullTranscribe(const std::vector<float> &samples, const QSt
 
 QString WhisperContext::transcription()
 {
-    const int segments = whisper_full_n_segments(m_context.get());
+    const int segments = m_hasResult ? whisper_full_n_segments(m_context.get()) : 0;
     whisperLog(QStringLiteral("getTranscription 段数=%1").arg(segments));
     QString text;
     for (int i = 0; i < segments; ++i) {

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "core/result.h"
+#include "recognition/whispermel.h"
 
 #include <QString>
 
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 struct whisper_context;
@@ -47,12 +49,22 @@ public:
     // Threads for a recognition: the processor count less two, between 1 and 8.
     static int threadCount();
 
-    // One greedy recognition over 16 kHz mono samples. Never fails: a non-zero result is logged
-    // and leaves (normally) no segments. `shouldAbort` is polled from whisper's threads while it
-    // runs; answering true ends the recognition early.
+    // The spectrogram of 16 kHz mono samples, computed here so that `shouldAbort` (polled from
+    // several threads) can stop it. Absent when stopped, and also when it cannot be computed here
+    // (a model file whose filters could not be read, a recording shorter than two frames): then
+    // recognize() leaves it to whisper.
+    std::optional<WhisperMel> spectrogram(const std::vector<float> &samples,
+                                          const std::function<bool()> &shouldAbort) const;
+    // One greedy recognition, over `mel` when given, else over the samples. Never fails: a
+    // non-zero result is logged and leaves (normally) no segments. `shouldAbort` is polled from
+    // whisper's threads while it runs; answering true ends the recognition early.
+    void recognize(const std::vector<float> &samples, const WhisperMel *mel, const QString &language,
+                   const std::function<bool()> &shouldAbort);
+    // spectrogram() then recognize(); a recognition stopped before whisper started leaves no text.
     void fullTranscribe(const std::vector<float> &samples, const QString &language,
                         const std::function<bool()> &shouldAbort);
-    // The segments of the last recognition joined with nothing between them, trimmed.
+    // The segments of the last recognition joined with nothing between them, trimmed; empty when
+    // it was stopped before whisper started.
     QString transcription();
 
     bool usesFlashAttention() const { return m_flashAttention; }
@@ -61,10 +73,12 @@ private:
     struct Free {
         void operator()(whisper_context *context) const;
     };
-    WhisperContext(whisper_context *context, bool flashAttention);
+    WhisperContext(whisper_context *context, bool flashAttention, std::optional<WhisperMelFilters> filters);
 
     std::unique_ptr<whisper_context, Free> m_context;
     bool m_flashAttention;
+    const std::optional<WhisperMelFilters> m_filters;
+    bool m_hasResult = false;
 };
 
 // "[ParlendoAi][Whisper] <date and time> <message>" on standard output.

@@ -123,5 +123,21 @@ TEST(ResampleTo16kMono, SilenceStaysSilent)
     EXPECT_EQ(rms(*out, 0, out->size()), 0.0);
 }
 
+// A recognition given up on stops resampling a long recording within about a second of audio,
+// also when it came as one buffer.
+TEST(ResampleTo16kMono, AStopIsHeardWithinASecondOfAudio)
+{
+    const std::vector<AudioBuffer> tenSeconds{AudioBuffer::mono(tone(440, 48000, 48000 * 10))};
+    int asked = 0;
+    EXPECT_FALSE(resampleTo16kMono(tenSeconds, 48000, [&asked] { return ++asked == 3; }).has_value());
+    EXPECT_EQ(asked, 3);
+
+    asked = 0;
+    const auto whole = resampleTo16kMono(tenSeconds, 48000, [&asked] { return ++asked < 0; });
+    ASSERT_TRUE(whole.has_value());
+    EXPECT_EQ(asked, 10);
+    EXPECT_EQ(*whole, *resampleTo16kMono(tenSeconds, 48000)) << "the pieces make the same signal";
+}
+
 }  // namespace
 }  // namespace parlendo

@@ -3,8 +3,12 @@
 #include "whispertest.h"
 
 #include <QRegularExpression>
+#include <QSemaphore>
 
 #include <whisper.h>
+
+#include <atomic>
+#include <cmath>
 
 namespace parlendo::test {
 namespace {
@@ -261,38 +265,128 @@ TEST_F(LocalWhisperServiceTest, WarmUpLoadsAPresentModelAndPrintsTheOutcome)
             QStringLiteral("[ParlendoAi][Whisper] 模型预热成功: base")}));
 }
 
-TEST_F(LocalWhisperServiceTest, ACancelledRecognitionStopsWhisperAndTheNextStartsAtOnce)
+// A time-out gives up on a long recording at any stage of its preparation or run: it goes no
+// further (whisper never starts on a recording given up on before), answers that it was cancelled,
+// and the next dictation's recognition follows at once.
+TEST_F(LocalWhisperServiceTest, ACancelledRecognitionGoesNoFurtherAndTheNextFollows)
+{
+    using Stage = LocalWhisperService::Stage;
+    installModel(QStringLiteral("base"));
+    const struct {
+        const char *name;
+        Stage cancelledAt;
+        int whisperStarts;  // fullTranscribe lines: the second recording's, and the first's if it began
+    } cases[] = {
+        {"while resampling", Stage::resampling, 1},
+        {"while loading the model", Stage::loading, 1},
+        {"while computing the spectrogram", Stage::spectrogram, 1},
+        {"while whisper runs", Stage::recognition, 2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        lines.clear();
+        LocalWhisperService service;
+        Answers abandoned;
+        Answers next;
+        // The worker waits at the stage until the time-out has given up on the recording and the
+        // next one is queued behind it.
+        QSemaphore gaveUp;
+        std::vector<Stage> reached;  // worker thread, read once both have answered
+        service.setStageObserver([&, first = true](Stage stage) mutable {
+            reached.push_back(stage);
+            if (!first || stage != c.cancelledAt)
+                return;
+            first = false;
+            QMetaObject::invokeMethod(
+                &service,
+                [&] {
+                    service.cancelTranscription();
+                    service.transcribe(oneSecondAt(48000), QStringLiteral("base"), QStringLiteral("en"), 48000,
+                                       next.log(), next.completion());
+                    gaveUp.release();
+                },
+                Qt::QueuedConnection);
+            gaveUp.acquire();
+        });
+        // Ten minutes at 48 kHz in buffers of a tenth of a second, as the capture hands them over.
+        std::vector<AudioBuffer> tenMinutes;
+        for (int i = 0; i < 6000; ++i)
+            tenMinutes.push_back(AudioBuffer::mono(std::vector<float>(4800, 0.05f * float(i % 2 ? 1 : -1))));
+        service.transcribe(std::move(tenMinutes), QStringLiteral("base"), QStringLiteral("en"), 48000, abandoned.log(),
+                           abandoned.completion());
+
+        ASSERT_TRUE(abandoned.waitForCompletion());
+        ASSERT_FALSE(abandoned.results.front().ok());
+        EXPECT_EQ(abandoned.results.front().error().code, WhisperServiceError::kCancelled);
+        ASSERT_TRUE(next.waitForCompletion());
+        ASSERT_TRUE(next.results.front().ok()) << next.results.front().error().logText().toStdString();
+        EXPECT_EQ(next.results.front().value(), QStringLiteral("hello world"));
+
+        const std::vector<Stage> all{Stage::resampling, Stage::loading, Stage::spectrogram, Stage::recognition};
+        std::vector<Stage> expected(all.begin(), std::find(all.begin(), all.end(), c.cancelledAt) + 1);
+        expected.insert(expected.end(), all.begin(), all.end());
+        EXPECT_EQ(reached, expected) << "the first recording stops at the stage it was given up in";
+        const QStringList messages = messagesOf(lines);
+        EXPECT_EQ(messages.filter(QStringLiteral("fullTranscribe 开始")).size(), c.whisperStarts);
+        EXPECT_EQ(messages.filter(QStringLiteral("whisper_full 完成 rc=0")).size(), 1);
+    }
+}
+
+// The spectrogram computed here is whisper's own: a model of random weights, whose language
+// guess moves with any change of its input, guesses alike from both.
+TEST_F(LocalWhisperServiceTest, TheSpectrogramComputedHereIsWhispersOwn)
+{
+    TinyWhisperOptions options;
+    options.multilingual = true;
+    options.fileName = QStringLiteral("ggml-random.bin");
+    const Result<QString> path = generateTinyWhisper(LocalWhisperService::modelsDirectory(), options);
+    ASSERT_TRUE(path.ok()) << path.error().logText().toStdString();
+    whisper_context *raw = nullptr;
+    const WhisperContextFactory keepRaw = [&raw](const QString &file, const whisper_context_params &params) {
+        raw = defaultWhisperContextFactory()(file, params);
+        return raw;
+    };
+    const Result<std::shared_ptr<WhisperContext>> context = WhisperContext::createContext(path.value(), keepRaw);
+    ASSERT_TRUE(context.ok());
+    std::vector<float> sound(16000 * 3);
+    for (size_t i = 0; i < sound.size(); ++i)
+        sound[i] = 0.3f * std::sin(float(i) * 0.05f) * std::sin(float(i) * 0.0007f) + 0.01f * float(i % 7);
+    const auto guesses = [raw] {
+        std::vector<float> probabilities(size_t(whisper_lang_max_id() + 1));
+        EXPECT_GE(whisper_lang_auto_detect(raw, 0, 2, probabilities.data()), 0);
+        return probabilities;
+    };
+
+    ASSERT_EQ(whisper_pcm_to_mel(raw, sound.data(), int(sound.size()), 2), 0);
+    const std::vector<float> fromWhisper = guesses();
+    const std::optional<WhisperMel> mel = context.value()->spectrogram(sound, [] { return false; });
+    ASSERT_TRUE(mel.has_value());
+    EXPECT_EQ(mel->audioFrames, 1 + (int(sound.size()) + 200 - 400) / 160);
+    ASSERT_EQ(whisper_set_mel(raw, mel->data.data(), mel->frames, mel->bands), 0);
+    const std::vector<float> fromHere = guesses();
+    for (size_t i = 0; i < fromHere.size(); ++i)
+        EXPECT_NEAR(fromHere[i], fromWhisper[i], 1e-6) << i;
+
+    std::vector<float> quieter(sound);
+    for (float &sample : quieter)
+        sample *= 0.5f;
+    ASSERT_EQ(whisper_pcm_to_mel(raw, quieter.data(), int(quieter.size()), 2), 0);
+    EXPECT_NE(guesses(), fromWhisper) << "the guess follows the input";
+}
+
+// The spectrogram of a long recording stops within a few hundred frames of each thread once asked.
+TEST_F(LocalWhisperServiceTest, TheSpectrogramStopsWhenAsked)
 {
     installModel(QStringLiteral("base"));
-    LocalWhisperService service;
-    // Ten minutes: whisper works on it for a long while unless it is stopped.
-    Answers abandoned;
-    std::vector<AudioBuffer> tenMinutes;
-    for (int i = 0; i < 600; ++i)
-        tenMinutes.push_back(oneSecondAt(16000, 1).front());
-    Answers next;
-    QObject::connect(&abandoned, &Answers::logged, &service, [&](const QString &line) {
-        // The worker has the samples and goes on to whisper: give up on it, as a time-out does,
-        // and dictate again.
-        if (!line.contains(QStringLiteral("准备模型")))
-            return;
-        service.cancelTranscription();
-        service.transcribe(oneSecondAt(16000, 1), QStringLiteral("base"), QStringLiteral("en"), 16000, next.log(),
-                           next.completion());
-    });
-    service.transcribe(std::move(tenMinutes), QStringLiteral("base"), QStringLiteral("en"), 16000, abandoned.log(),
-                       abandoned.completion());
-
-    ASSERT_TRUE(abandoned.waitForCompletion());
-    ASSERT_FALSE(abandoned.results.front().ok());
-    EXPECT_EQ(abandoned.results.front().error().code, WhisperServiceError::kCancelled);
-    ASSERT_TRUE(next.waitForCompletion());
-    ASSERT_TRUE(next.results.front().ok()) << next.results.front().error().logText().toStdString();
-    EXPECT_EQ(next.results.front().value(), QStringLiteral("hello world"));
-    // whisper_full ran to its end only for the second recording.
-    const QStringList messages = messagesOf(lines);
-    EXPECT_EQ(messages.filter(QStringLiteral("whisper_full 完成 rc=0")).size(), 1) << lines.join(u'\n').toStdString();
-    EXPECT_EQ(messages.filter(QStringLiteral("whisper_full 返回非零")).size(), 1);
+    const Result<WhisperMelFilters> filters =
+        readWhisperMelFilters(LocalWhisperService::modelPath(QStringLiteral("base")));
+    ASSERT_TRUE(filters.ok()) << filters.error().logText().toStdString();
+    const std::vector<float> tenMinutes(16000 * 600, 0.05f);
+    std::atomic<int> asked = 0;
+    EXPECT_FALSE(computeWhisperMel(tenMinutes, filters.value(), 4, [&asked] { return ++asked >= 2; }).has_value());
+    // Each of the four threads asks once before its first frame and stops at its next question.
+    EXPECT_LE(asked.load(), 8);
+    EXPECT_FALSE(readWhisperMelFilters(QString()).ok());
 }
 
 TEST_F(LocalWhisperServiceTest, AnAbortStopsTheEncoderInsideItsPass)
