@@ -83,7 +83,6 @@ void VoiceInputSessionController::startSession()
     const double lastInjectTime = m_text.lastInjectTime;
     m_text = SessionText();
     m_text.lastInjectTime = lastInjectTime;
-    // The clipboard is saved by the paste itself, right before it writes, not here.
     onError(QString());
     cancelFinishTimeout();
     if (m_tailBufferTask) {
@@ -122,7 +121,11 @@ void VoiceInputSessionController::startSession()
         onError(QStringLiteral("识别启动失败：") + userText(started.error()));
         m_services.indicators.hideAll();
         setState(VoiceSessionState::idle);
+        return;
     }
+    // Once the recording runs, as reading another program's clipboard waits on that program; the
+    // program may quit before the paste and take its content along.
+    m_services.finalText.saveClipboard();
 }
 
 bool VoiceInputSessionController::isStillStarting(quint64 session) const

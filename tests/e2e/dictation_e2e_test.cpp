@@ -184,6 +184,27 @@ INSTANTIATE_TEST_SUITE_P(Roads, DictationIntoQtQuickField,
                          testing::ValuesIn(everyDesktop()),
                          caseName);
 
+// The program that owned the clipboard quits while the user speaks and takes its content along:
+// the text is pasted, and what the clipboard held at the press comes back, every format of it.
+TEST(DictationIntoQtQuickField, TheClipboardOfThePressComesBackWhenItsOwnerQuitMeanwhile)
+{
+    DictationRig rig({});
+    QuickFieldTarget target;
+    ASSERT_TRUE(rig.start());
+    ASSERT_TRUE(rig.focus(QuickFieldTarget::kTitle));
+    DictationRig::Dictation dictation;
+    bool ownerQuit = false;
+    dictation.beforeRelease = [&] { ownerQuit = target.ownerQuits(); };
+
+    ASSERT_TRUE(rig.dictate(DictationRig::englishWav(), dictation));
+
+    ASSERT_TRUE(ownerQuit);
+    const QString expected = QStringLiteral("quick field") + DictationRig::kDictatedText;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return rig.targetText() == expected; }, DictationRig::kWaitMs))
+        << qPrintable(rig.targetText());
+    EXPECT_TRUE(target.awaitClipboardWhole()) << clipboardAs(QStringLiteral("text/plain")).toStdString();
+}
+
 // Two dictations, the second pressed 0.2 s after the first's commit line, inside the first
 // indicator's 0.3 s fade-out: the press counts (the session starts from Committed), and the second
 // indicator stays while its recording runs, after the first one's fade would have ended.

@@ -146,6 +146,19 @@ bool ForeignClipboard::awaitClipboardWhole()
 
 bool ForeignClipboard::clipboardUntouched() { return !m_owner.laterOutput().contains("lost"); }
 
+bool ForeignClipboard::ownerQuits()
+{
+    return m_owner.quit()
+           && QTest::qWaitFor([] { return clipboardAs(QStringLiteral("text/plain")).isEmpty(); },
+                              DictationRig::kWaitMs);
+}
+
+bool HelperProcess::quit()
+{
+    m_process.terminate();
+    return m_process.waitForFinished(DictationRig::kWaitMs);
+}
+
 HelperProcess::~HelperProcess()
 {
     m_process.kill();

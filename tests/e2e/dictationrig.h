@@ -6,11 +6,10 @@
 #include "platform/accessibility/linux/atspiaccessibility.h"
 
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QString>
 
 #include <gtest/gtest.h>
-
-#include <QProcess>
 
 #include <chrono>
 #include <functional>
@@ -165,6 +164,8 @@ public:
     // Everything it printed after the first line.
     QByteArray laterOutput();
     qint64 pid() const { return m_process.processId(); }
+    // Asks it to quit (SIGTERM) and waits until it has.
+    bool quit();
 
 private:
     QProcess m_process;
@@ -180,6 +181,8 @@ public:
     bool awaitClipboardWhole();
     // The owner never lost the clipboard to anyone.
     bool clipboardUntouched();
+    // The owner quits, and its content goes with it.
+    bool ownerQuits();
 
 private:
     HelperProcess m_owner;

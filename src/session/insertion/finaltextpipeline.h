@@ -12,6 +12,9 @@ public:
     virtual ~FinalTextPipeline() = default;
 
     virtual void process(quint64 session, const QString &text) = 0;
+    // A session's recording has started: what the clipboard holds now is what a paste of its
+    // text puts back.
+    virtual void saveClipboard() {}
 };
 
 }  // namespace parlendo

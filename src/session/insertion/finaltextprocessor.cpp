@@ -97,6 +97,8 @@ FinalTextProcessor::FinalTextProcessor(FinalTextServices services) : m_services(
 
 FinalTextProcessor::~FinalTextProcessor() = default;
 
+void FinalTextProcessor::saveClipboard() { m_services.inserter.saveClipboard(); }
+
 void FinalTextProcessor::process(quint64, const QString &text)
 {
     commitFinalWithCorrection(text, m_controller->currentScene());

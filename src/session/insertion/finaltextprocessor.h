@@ -45,6 +45,7 @@ public:
 
     // The controller has already dropped texts of older sessions.
     void process(quint64 session, const QString &text) override;
+    void saveClipboard() override;
 
     // `done` runs once the text was inserted or refused.
     void commitFinalWithCorrection(const QString &text, SceneType scene, std::function<void()> done = {});

@@ -840,7 +840,7 @@ void TextInserter::pasteRoad(const QString &finalText, Done done)
     if (m_writeBack && !m_writeBack->finished)
         pending->snapshot = m_writeBack->snapshot;
     else
-        pending->snapshot = m_services.clipboard.snapshot();
+        pending->snapshot = clipboardToPutBack();
     cancelClipboardWriteBack();
     m_writeBack = pending;
     std::weak_ptr<PendingWriteBack> weak = pending;
@@ -861,6 +861,24 @@ void TextInserter::pasteRoad(const QString &finalText, Done done)
     whenPasteable([this, chord, finalText, t1, pending, done = std::move(done)]() mutable {
         sendPasteChord(chord, finalText, t1, std::move(pending), std::move(done));
     });
+}
+
+void TextInserter::saveClipboard()
+{
+    m_savedAtStart = SavedClipboard{m_services.clipboard.snapshot(), m_services.clipboard.changeCount()};
+}
+
+ClipboardSnapshot TextInserter::clipboardToPutBack()
+{
+    const std::optional<SavedClipboard> saved = std::exchange(m_savedAtStart, std::nullopt);
+    if (saved && saved->changeCount == m_services.clipboard.changeCount())
+        return saved->snapshot;
+    const ClipboardSnapshot now = m_services.clipboard.snapshot();
+    // The program that owned the clipboard at the start quit meanwhile and took its content
+    // along: that content goes back. Anything copied since then wins over it.
+    if (now.isEmpty() && saved)
+        return saved->snapshot;
+    return now;
 }
 
 // Runs `ready` once a paste gets our text, or once the bridge limit has passed without word.

@@ -79,6 +79,10 @@ public:
     void commitViaClipboard(const QString &text, const QString &notice);
     void cleanupAfterCommit();
     Result<void> postCommandV();
+    // Takes every format the clipboard holds, at the start of a session's recording: a paste puts
+    // that content back, unless something else was copied meanwhile. Reads the owner's formats,
+    // bounded by the clipboard's own time-out.
+    void saveClipboard();
 
 private:
     // unknown: the application did not answer, and the write may still land.
@@ -148,6 +152,9 @@ private:
     void whenPasteable(std::function<void()> ready);
     void sendPasteChord(PasteChord chord, const QString &finalText, std::chrono::steady_clock::time_point t1,
                         std::shared_ptr<PendingWriteBack> pending, Done done);
+    // What the paste road puts back after its paste: the content saved at the start while the
+    // clipboard is as it was then or lost its owner since, else the content now.
+    ClipboardSnapshot clipboardToPutBack();
     void scheduleClipboardWriteBack(std::shared_ptr<PendingWriteBack> pending);
     void finishClipboardWriteBack(const std::shared_ptr<PendingWriteBack> &pending);
 
@@ -171,6 +178,12 @@ private:
     bool m_writeMayLand = false;
     // The write-back still waiting, if any: the clipboard as it was before the paste road wrote.
     std::shared_ptr<PendingWriteBack> m_writeBack;
+    struct SavedClipboard {
+        ClipboardSnapshot snapshot;
+        quint64 changeCount = 0;
+    };
+    // The clipboard at the latest session's start, until a paste puts it back.
+    std::optional<SavedClipboard> m_savedAtStart;
     LifetimeGuard m_lifetime;
 };
 
