@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/result.h"
+#include "hub/downloadfailure.h"
 #include "settings/correctionmodelinfo.h"
 
 #include <QObject>
@@ -17,9 +18,6 @@ namespace parlendo {
 
 class HubFileTransfer;
 class HubSnapshotDownload;
-
-// Error code of a start refused because another model is downloading.
-inline constexpr char kDownloadBusyErrorCode[] = "download.busy";
 
 // Downloads the GGUF file of a catalogue model into the correction-models folder. The file lands
 // by rename once it is complete and begins with the GGUF magic; an error page, a cut connection

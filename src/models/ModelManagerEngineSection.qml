@@ -4,7 +4,7 @@ import ParlendoAi.Services
 import ParlendoAi.App
 
 // The section of one sherpa-onnx engine (SenseVoice, Paraformer, Qwen3-ASR): its one model with
-// download, progress, cancel and delete, the last failure and a hint.
+// download, progress, cancel and delete, the last failure while the model is missing, and a hint.
 ColumnLayout {
     id: section
     required property QtObject page
@@ -94,8 +94,9 @@ ColumnLayout {
     }
     Text {
         objectName: section.section + "Failure"
-        visible: !section.group.isDownloading && section.group.failure.length > 0
-        text: section.group.failure
+        // Only while the model is missing: one placed since then makes the failure old news.
+        visible: !section.group.isDownloading && !section.present && section.group.failureKey.length > 0
+        text: section.group.failureKey.length > 0 ? Localizer.text(section.group.failureKey, section.uiLocale) : ""
         color: ThemeColors.destructive
         font.pixelSize: Theme.caption1
         wrapMode: Text.WordWrap

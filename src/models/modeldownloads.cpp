@@ -1,6 +1,7 @@
 #include "models/modeldownloads.h"
 
 #include "core/log.h"
+#include "hub/downloadfailure.h"
 #include "correction/localllmdownloader.h"
 #include "models/modelmanagerrules.h"
 #include "recognition/localwhisperservice.h"
@@ -23,8 +24,6 @@ QString describe(const Error &error)
 
 }  // namespace
 
-QString downloadFailureText(const QString &message) { return QStringLiteral("下载失败：") + message; }
-
 // ---- ModelDownloadGroup ----
 
 int ModelDownloadGroup::percent() const { return wholePercent(m_progress); }
@@ -35,7 +34,7 @@ quint64 ModelDownloadGroup::begin(const QString &modelId)
     m_downloading = true;
     m_progress = 0;
     m_status.clear();
-    m_failure.clear();
+    m_failureKey.clear();
     m_modelId = modelId;
     emit changed();
     return m_generation;
@@ -69,14 +68,14 @@ void ModelDownloadGroup::setStatus(quint64 generation, const QString &text)
     emit changed();
 }
 
-bool ModelDownloadGroup::finish(quint64 generation, const QString &failure)
+bool ModelDownloadGroup::finish(quint64 generation, const QString &failureKey)
 {
     if (!isCurrent(generation))
         return false;
     m_downloading = false;
     m_progress = 0;
     m_status.clear();
-    m_failure = failure;
+    m_failureKey = failureKey;
     m_modelId.clear();
     emit changed();
     return true;
@@ -212,7 +211,7 @@ void ModelDownloads::joinSpeech(ModelDownloadGroup &group, SpeechModelDownloader
         [self, target, generation, onEnd](const Result<void> &result) {
             if (!self)
                 return;
-            target->finish(generation, result ? QString() : downloadFailureText(describe(result.error())));
+            target->finish(generation, result ? QString() : downloadFailureKey(result.error()));
             if (result)
                 self->bumpPresence();
             if (onEnd)
@@ -266,7 +265,7 @@ void ModelDownloads::startQwen3ASR()
         [self, generation](const Result<void> &result) {
             if (!self)
                 return;
-            self->m_qwen3ASR.finish(generation, result ? QString() : downloadFailureText(describe(result.error())));
+            self->m_qwen3ASR.finish(generation, result ? QString() : downloadFailureKey(result.error()));
             if (result)
                 self->bumpPresence();
         });

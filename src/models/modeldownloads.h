@@ -19,7 +19,8 @@ class Qwen3ASRService;
 class SpeechModelDownloader;
 
 // The state of one kind of model download as every models page shows it: running or not, the
-// last fraction and status text, and the text of the last failure (kept until the next start).
+// last fraction and status text, and the string-table key of what the last failure tells the
+// user (kept until the next start).
 //
 // Each start takes a new generation; a cancel retires it. Reports of a retired generation are
 // dropped, so a cancelled download's late reports never touch a download started after it, and a
@@ -30,7 +31,7 @@ class ModelDownloadGroup : public QObject {
     Q_PROPERTY(double progress READ progress NOTIFY changed)
     Q_PROPERTY(int percent READ percent NOTIFY changed)
     Q_PROPERTY(QString status READ status NOTIFY changed)
-    Q_PROPERTY(QString failure READ failure NOTIFY changed)
+    Q_PROPERTY(QString failureKey READ failureKey NOTIFY changed)
     Q_PROPERTY(QString modelId READ modelId NOTIFY changed)
 public:
     using QObject::QObject;
@@ -39,7 +40,7 @@ public:
     double progress() const { return m_progress; }
     int percent() const;
     QString status() const { return m_status; }
-    QString failure() const { return m_failure; }
+    QString failureKey() const { return m_failureKey; }
     // The model the running download fetches, where the group downloads one of several.
     QString modelId() const { return m_modelId; }
 
@@ -48,9 +49,9 @@ public:
     bool isCurrent(quint64 generation) const { return m_downloading && generation == m_generation; }
     void setProgress(quint64 generation, double fraction);
     void setStatus(quint64 generation, const QString &text);
-    // Ends the generation's download; `failure` is shown until the next start. False when the
+    // Ends the generation's download; `failureKey` is shown until the next start. False when the
     // generation was retired.
-    bool finish(quint64 generation, const QString &failure = {});
+    bool finish(quint64 generation, const QString &failureKey = {});
 
 signals:
     void changed();
@@ -60,7 +61,7 @@ private:
     bool m_downloading = false;
     double m_progress = 0;
     QString m_status;
-    QString m_failure;
+    QString m_failureKey;
     QString m_modelId;
 };
 
@@ -154,8 +155,5 @@ private:
     ModelDownloadGroup m_punctuation;
     int m_presenceRevision = 0;
 };
-
-// The failure text shown under an engine's card: "下载失败：" and the error's message.
-QString downloadFailureText(const QString &message);
 
 }  // namespace parlendo

@@ -2,34 +2,11 @@
 
 #include "core/log.h"
 #include "correction/localllmdownloader.h"
-#include "hub/modelhubclient.h"
+#include "hub/downloadfailure.h"
 
 #include <cmath>
 
 namespace parlendo {
-
-namespace {
-
-// What the user is told for a failure: the transfer's own messages are technical, some in English
-// only, so each kind of failure has a text of ours.
-QString failureKey(const Error &error)
-{
-    const QString &code = error.code;
-    if (code == HubError::kNetwork || code == HubError::kRedirect)
-        return QStringLiteral("onboarding.model.error.network");
-    if (code == HubError::kHttp || code == HubError::kListing)
-        return QStringLiteral("onboarding.model.error.server");
-    if (code == HubError::kIncomplete || code == HubError::kChecksum || code == HubError::kInvalidFile
-        || code == HubError::kInvalidPath)
-        return QStringLiteral("onboarding.model.error.damaged");
-    if (code == HubError::kFile)
-        return QStringLiteral("onboarding.model.error.disk");
-    if (code == QLatin1String(kDownloadBusyErrorCode))
-        return QStringLiteral("onboarding.model.error.busy");
-    return QStringLiteral("onboarding.model.error.other");
-}
-
-}  // namespace
 
 ModelDownloadCard::ModelDownloadCard(Backend backend, QObject *parent)
     : QObject(parent),
@@ -92,7 +69,7 @@ void ModelDownloadCard::finish(const Result<void> &result)
         const Error &error = result.error();
         printLine(QStringLiteral("[Onboarding] model download failed: ") + error.logText());
         assign(m_status, error.message.isEmpty() ? error.logText() : error.message);
-        assign(m_errorKey, failureKey(error));
+        assign(m_errorKey, downloadFailureKey(error));
         return;
     }
     assign(m_ready, true);

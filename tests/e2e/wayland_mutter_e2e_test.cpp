@@ -5,6 +5,7 @@
 // clipboard with text, HTML and an image meanwhile.
 #include "dictationrig.h"
 #include "platform/accessibility/linux/atspiaccessibility.h"
+#include "settings/localization.h"
 #include "terminalwindow.h"
 
 #include <QFile>
@@ -23,7 +24,11 @@ using test::HelperProcess;
 const QString kSessionLine = QStringLiteral("desktop session: family=gnome");
 const QString kPasteCommitted = QStringLiteral("键盘路径完成(typewriter=false) → committed");
 const QString kClipboardCommitted = QStringLiteral("剪贴板兜底完成 → committed");
-const QString kManualPasteNotice = QStringLiteral("未能定位可写输入框，结果已复制到剪贴板，请手动粘贴。");
+// The app runs in English (no setting, an English system language).
+QString manualPasteNotice()
+{
+    return localizedText(QStringLiteral("insertion.notice.manual_paste"), AppSupportedLocale::en);
+}
 
 // Answers the portal's "Remote desktop" dialog (accept or refuse) once it shows.
 bool answerPortalDialog(const QString &verb)
@@ -311,7 +316,7 @@ TEST(DictationUnderMutterRefused, ARefusedDialogLeavesTheTextOnTheClipboardWithT
     EXPECT_EQ(target->text(), target->initialText());
     EXPECT_EQ(rig.historyTexts(), QStringList{DictationRig::kDictatedText});
     // The Home page holds the session's last error (below its fold in this small window).
-    EXPECT_TRUE(rig.app().waitForAccessible(QStringLiteral("label"), kManualPasteNotice, DictationRig::kWaitMs))
+    EXPECT_TRUE(rig.app().waitForAccessible(QStringLiteral("label"), manualPasteNotice(), DictationRig::kWaitMs))
         << qPrintable(rig.app().accessibleTree(test::AppLauncher::Texts::with).join(QLatin1Char('\n')));
 }
 

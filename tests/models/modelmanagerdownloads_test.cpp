@@ -48,9 +48,9 @@ TEST_F(ModelManagerDownloadsTest, LateReportsOfACancelledStartLeaveTheNewDownloa
     page->downloadModel(S("senseVoice"));  // at once: the cancelled run has not reported yet
     drainEvents();
     EXPECT_TRUE(group.isDownloading());
-    EXPECT_TRUE(group.failure().isEmpty());
+    EXPECT_TRUE(group.failureKey().isEmpty());
     ASSERT_TRUE(waitUntilIdle(group));
-    EXPECT_TRUE(group.failure().isEmpty());
+    EXPECT_TRUE(group.failureKey().isEmpty());
     EXPECT_TRUE(page->senseVoicePresent());
 }
 
@@ -64,7 +64,7 @@ TEST_F(ModelManagerDownloadsTest, ACancelAloneLeavesNoFailureText)
     EXPECT_FALSE(group.isDownloading());
     drainEvents();
     EXPECT_FALSE(rig->senseVoiceDownloader.isDownloading());
-    EXPECT_TRUE(group.failure().isEmpty());
+    EXPECT_TRUE(group.failureKey().isEmpty());
     EXPECT_EQ(group.percent(), 0);
 }
 
@@ -75,9 +75,9 @@ TEST_F(ModelManagerDownloadsTest, AFailedEngineDownloadShowsItsTextUntilTheNextS
     ModelDownloadGroup &group = rig->downloads.senseVoice();
     page->downloadModel(S("senseVoice"));
     ASSERT_TRUE(waitUntilIdle(group));
-    EXPECT_TRUE(group.failure().startsWith(S("下载失败："))) << group.failure().toStdString();
+    EXPECT_EQ(group.failureKey(), S("onboarding.model.error.server"));
     page->downloadModel(S("senseVoice"));
-    EXPECT_TRUE(group.failure().isEmpty());
+    EXPECT_TRUE(group.failureKey().isEmpty());
     page->cancelDownload(S("senseVoice"));
 }
 
@@ -128,7 +128,7 @@ TEST_F(ModelManagerDownloadsTest, ADownloadTheSessionStartsShowsOnTheOpenPageAnd
     ASSERT_TRUE(waitUntilIdle(group));
     EXPECT_GT(progress.size(), 1);
     EXPECT_TRUE(sessionDone);
-    EXPECT_TRUE(group.failure().isEmpty());
+    EXPECT_TRUE(group.failureKey().isEmpty());
     EXPECT_TRUE(page->senseVoicePresent());
     EXPECT_EQ(hub.requests(kSenseVoiceRepo + S("/model.int8.onnx")).size(), 1);
 }
@@ -153,7 +153,7 @@ TEST_F(ModelManagerDownloadsTest, ACancelledPunctuationDownloadStillPrintsItsFai
     page->cancelDownload(S("punctuation"));
     drainEvents();
     EXPECT_EQ(lines.filter(S("[Punctuation] 下载失败：")).size(), 1);
-    EXPECT_TRUE(rig->downloads.punctuation().failure().isEmpty());
+    EXPECT_TRUE(rig->downloads.punctuation().failureKey().isEmpty());
     EXPECT_FALSE(rig->settings.punctuationEnabled());
 }
 
@@ -181,7 +181,7 @@ TEST_F(ModelManagerDownloadsTest, DeletingQwen3ASRDuringItsDownloadLeavesNoFolde
     EXPECT_FALSE(QFileInfo::exists(Qwen3ASRService::defaultModelFolder()));
     EXPECT_FALSE(rig->qwen3ASR.isDownloading());
     EXPECT_FALSE(group.isDownloading());
-    EXPECT_TRUE(group.failure().isEmpty());
+    EXPECT_TRUE(group.failureKey().isEmpty());
     EXPECT_FALSE(page->qwen3ASRPresent());
 }
 
@@ -248,7 +248,7 @@ TEST_F(ModelManagerDownloadsTest, ACorrectionDownloadOnboardingStartsShowsOnTheO
     page->downloadCorrectionModel(id);
     ASSERT_TRUE(waitUntilIdle(group));
     EXPECT_TRUE(onboardingDone);
-    EXPECT_TRUE(group.failure().isEmpty());
+    EXPECT_TRUE(group.failureKey().isEmpty());
     EXPECT_TRUE(isGGUFModelDownloaded(id));
     EXPECT_EQ(hub.requests(file).size(), 1);
 }

@@ -113,7 +113,7 @@ TEST_F(ModelsPageOnX11, EachEngineChosen)
         if (provider == ASRProviderType::qwen3ASR)
             rig->downloads.qwen3ASR().setStatus(rig->downloads.qwen3ASR().begin(), S("正在下载模型文件..."));
         if (provider == ASRProviderType::paraformer)
-            rig->downloads.paraformer().finish(rig->downloads.paraformer().begin(), downloadFailureText(S("HTTP 404")));
+            rig->downloads.paraformer().finish(rig->downloads.paraformer().begin(), S("onboarding.model.error.server"));
         closePage();
         ASSERT_EQ(load().toStdString(), "");
         QQuickItem *cards = item("engineCards");
@@ -131,6 +131,27 @@ TEST_F(ModelsPageOnX11, EachEngineChosen)
         shoot(S("engine-") + engineId(provider));
         rig->downloads.qwen3ASR().retire();
     }
+}
+
+// A failed download is told in the interface language, and only while the model is still missing.
+TEST_F(ModelsPageOnX11, AFailedDownloadIsToldInTheInterfaceLanguageWhileTheModelIsMissing)
+{
+    rig->settings.setProvider(ASRProviderType::paraformer);
+    const QString key = S("onboarding.model.error.network");
+    rig->downloads.paraformer().finish(rig->downloads.paraformer().begin(), key);
+    for (const AppSupportedLocale locale : {AppSupportedLocale::en, AppSupportedLocale::zhHans}) {
+        SCOPED_TRACE(rawValue(locale).toStdString());
+        closePage();
+        ASSERT_EQ(load(false, locale).toStdString(), "");
+        QQuickItem *failure = item("paraformerFailure");
+        ASSERT_TRUE(failure);
+        EXPECT_TRUE(failure->isVisible());
+        EXPECT_EQ(failure->property("text").toString(), localizedText(key, locale));
+    }
+    touch(S("paraformer/model.int8.onnx"));
+    touch(S("paraformer/tokens.txt"));
+    rig->downloads.bumpPresence();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !item("paraformerFailure")->isVisible(); }, 5000));
 }
 
 TEST_F(ModelsPageOnX11, WhisperTableWithItsWarningAndARunningDownload)

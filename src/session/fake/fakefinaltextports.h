@@ -20,10 +20,12 @@ struct FakeFinalTextSettings final : FinalTextSettings {
     ASRProviderType provider() const override { return providerValue; }
     bool punctuationEnabled() const override { return punctuation; }
     bool typewriterOutputEnabled() const override { return typewriter; }
+    AppSupportedLocale interfaceLocale() const override { return locale; }
 
     ASRProviderType providerValue = ASRProviderType::senseVoice;
     bool punctuation = false;
     bool typewriter = false;
+    AppSupportedLocale locale = AppSupportedLocale::en;
 };
 
 // Loads and punctuates at once: appends `mark` to the text.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "settings/interfacelanguage.h"
 #include "settings/sharedmodels.h"
 
 namespace parlendo {
@@ -13,6 +14,8 @@ public:
     virtual ASRProviderType provider() const = 0;
     virtual bool punctuationEnabled() const = 0;
     virtual bool typewriterOutputEnabled() const = 0;
+    // The language of the notices the insertion shows.
+    virtual AppSupportedLocale interfaceLocale() const = 0;
 };
 
 }  // namespace parlendo

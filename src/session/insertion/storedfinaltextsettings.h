@@ -13,6 +13,7 @@ public:
     ASRProviderType provider() const override { return m_settings.provider(); }
     bool punctuationEnabled() const override { return m_settings.punctuationEnabled(); }
     bool typewriterOutputEnabled() const override { return m_settings.typewriterOutputEnabled(); }
+    AppSupportedLocale interfaceLocale() const override { return resolvedLocale(m_settings.interfaceLanguage()); }
 
 private:
     const ASRSettings &m_settings;

@@ -9,6 +9,7 @@
 #include "session/context/sessiondiagnostics.h"
 #include "session/insertion/finaltextsettings.h"
 #include "session/insertion/focusreconciliation.h"
+#include "settings/localization.h"
 
 #include <algorithm>
 
@@ -22,9 +23,10 @@ const QString kNotEditable = QStringLiteral("accessibility.not-editable");
 const QString kWriteUnanswered = QStringLiteral("accessibility.write-unknown");
 const QString kTargetLeft = QStringLiteral("keyinjection.target-left");
 const QString kClipboardFallbackMessage = QStringLiteral("未能定位可写输入框，结果已复制到剪贴板，请手动粘贴。");
-// The target may still take the text itself once it answers again.
-const QString kMayStillLandMessage =
-    QStringLiteral("目标应用未及时响应，结果已复制到剪贴板。它恢复后可能仍会自行写入，请先查看再决定是否手动粘贴。");
+// The notices of the roads the fallback above does not cover, in the interface language: the
+// target may still take the text itself once it answers again; the keys could not go to it.
+const QString kMayStillLandNotice = QStringLiteral("insertion.notice.may_still_land");
+const QString kManualPasteNotice = QStringLiteral("insertion.notice.manual_paste");
 
 QString elapsedMs(std::chrono::steady_clock::time_point since, std::chrono::steady_clock::time_point now)
 {
@@ -711,7 +713,7 @@ void TextInserter::keyboardRoad(const QString &finalText, bool afterFailedVerifi
     }
     if (focusLeftCapturedTarget()) {
         c.dupTrace(QStringLiteral("commitFinal 焦点已离开录音开始时的应用，不发送按键，走剪贴板"));
-        copyForManualPaste(finalText, std::move(done), kClipboardFallbackMessage);
+        copyForManualPaste(finalText, std::move(done), notice(kManualPasteNotice));
         return;
     }
     if (focusIsPasswordField()) {
@@ -786,7 +788,12 @@ void TextInserter::settleAfterUnansweredWrite(const QString &finalText, Done don
 void TextInserter::leaveForUnansweredTarget(const QString &finalText, Done done)
 {
     m_controller->dupTrace(QStringLiteral("commitFinal AX 写入未获应答，可能稍后生效，不发送按键，走剪贴板"));
-    copyForManualPaste(finalText, std::move(done), kMayStillLandMessage);
+    copyForManualPaste(finalText, std::move(done), notice(kMayStillLandNotice));
+}
+
+QString TextInserter::notice(const QString &key) const
+{
+    return localizedText(key, m_services.settings.interfaceLocale());
 }
 
 void TextInserter::copyForManualPaste(const QString &finalText, Done done, const QString &notice)
@@ -818,7 +825,7 @@ void TextInserter::keyboardTypewriter(const QString &finalText, Done done)
     typeText(chars, [this, finalText, count = chars.size(), finishOne](TypingOutcome outcome) {
         if (outcome == TypingOutcome::failed || outcome == TypingOutcome::focusLeft) {
             // Whatever was typed stays; the whole text waits on the clipboard for the user.
-            commitViaClipboard(finalText);
+            commitViaClipboard(finalText, notice(kManualPasteNotice));
             setPhase(FloatingIndicatorPhase::copied);
         } else if (outcome == TypingOutcome::typed) {
             // Keys go out with no answer; whether the target took them nothing here can tell.
@@ -918,7 +925,7 @@ void TextInserter::sendPasteChord(PasteChord chord, const QString &finalText, st
             m_controller->dupTrace(QStringLiteral("commitFinal 焦点已离开录音开始时的应用，不发送按键，走剪贴板"));
         else
             m_controller->log(QStringLiteral("commit: paste key failed: ") + posted.error().logText());
-        copyForManualPaste(finalText, std::move(done), kClipboardFallbackMessage);
+        copyForManualPaste(finalText, std::move(done), notice(kManualPasteNotice));
         return;
     }
     cleanupAfterCommit();
@@ -942,7 +949,7 @@ void TextInserter::sendPasteChord(PasteChord chord, const QString &finalText, st
         pending->onServed = nullptr;
         m_controller->log(QStringLiteral("commit: paste not fetched within %1 ms").arg(kPasteFetchLimit.count()));
         // The chord may still sit in a target that is not answering, and paste once it does.
-        copyForManualPaste(finalText, done, kMayStillLandMessage);
+        copyForManualPaste(finalText, done, notice(kMayStillLandNotice));
     });
 }
 

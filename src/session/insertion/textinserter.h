@@ -145,6 +145,7 @@ private:
     void settleAfterUnansweredWrite(const QString &finalText, Done done);
     void leaveForUnansweredTarget(const QString &finalText, Done done);
     void copyForManualPaste(const QString &finalText, Done done, const QString &notice);
+    QString notice(const QString &key) const;
     void cancelClipboardWriteBack();
     void completeCommit(FloatingIndicatorPhase phase, Done done, Done beforeCommit = {});
     void markCommitted(const Done &done);

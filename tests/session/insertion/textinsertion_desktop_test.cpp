@@ -11,6 +11,7 @@
 #include "platform/sleep/fake/fakesleepnotifier.h"
 #include "session/context/appnotifier.h"
 #include "session/fake/fakefinaltextports.h"
+#include "settings/localization.h"
 #include "session/fake/fakesessionports.h"
 #include "session/insertion/finaltextprocessor.h"
 #include "session/insertion/textinserter.h"
@@ -45,9 +46,8 @@ constexpr unsigned kLetterA = 38;
 // A call waiting on a stopped target shows as a stall of a whole call time-out (500 ms); a machine
 // busy with other work delays a timer by up to ~150 ms without any such call.
 constexpr qint64 kGuiStallLimitMs = AtspiAccessibility::kCallTimeoutMs / 2;
-const QString kManualPaste = QStringLiteral("未能定位可写输入框，结果已复制到剪贴板，请手动粘贴。");
-const QString kMayStillLand =
-    QStringLiteral("目标应用未及时响应，结果已复制到剪贴板。它恢复后可能仍会自行写入，请先查看再决定是否手动粘贴。");
+QString manualPaste() { return localizedText(QStringLiteral("insertion.notice.manual_paste"), AppSupportedLocale::en); }
+QString mayStillLand() { return localizedText(QStringLiteral("insertion.notice.may_still_land"), AppSupportedLocale::en); }
 
 using test::focusWindowNamed;
 using test::TerminalWindow;
@@ -437,7 +437,7 @@ TEST(TextInsertionDesktop, UnfetchedPasteLeavesTheTextOnTheClipboardWithTheMessa
     session.clipboard.setText(QStringLiteral("before"));
     ASSERT_TRUE(session.dictate(QStringLiteral("ls -la")));
     EXPECT_EQ(window.readLine(), QByteArray("ignored"));
-    EXPECT_EQ(session.errors, QStringList{kMayStillLand});
+    EXPECT_EQ(session.errors, QStringList{mayStillLand()});
     EXPECT_EQ(readClipboardAsOtherClient(), "ls -la");
 }
 
@@ -494,7 +494,7 @@ TEST(TextInsertionDesktop, FocusMovedToATerminalBeforeTheReleaseLeavesTheTermina
     user.tap(kLetterA);
     EXPECT_TRUE(terminal.awaitOutput("a")) << terminal.output().toHex().toStdString();
     EXPECT_EQ(field->textValue(), QStringLiteral("quick field"));
-    EXPECT_EQ(session.errors, QStringList{kManualPaste});
+    EXPECT_EQ(session.errors, QStringList{manualPaste()});
     EXPECT_EQ(readClipboardAsOtherClient(), "dictated");
 }
 

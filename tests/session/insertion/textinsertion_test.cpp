@@ -1,4 +1,5 @@
 #include "insertionharness.h"
+#include "settings/localization.h"
 
 #include <QRegularExpression>
 
@@ -9,8 +10,8 @@ using namespace std::chrono_literals;
 using WriteMode = FakeAccessibleElement::WriteMode;
 
 const QString kClipboardFallback = QStringLiteral("未能定位可写输入框，结果已复制到剪贴板，请手动粘贴。");
-const QString kMayStillLand =
-    QStringLiteral("目标应用未及时响应，结果已复制到剪贴板。它恢复后可能仍会自行写入，请先查看再决定是否手动粘贴。");
+QString mayStillLand() { return localizedText(QStringLiteral("insertion.notice.may_still_land"), AppSupportedLocale::en); }
+QString manualPaste() { return localizedText(QStringLiteral("insertion.notice.manual_paste"), AppSupportedLocale::en); }
 
 class TextInsertionTest : public InsertionHarness {
 protected:
@@ -291,6 +292,23 @@ TEST_F(TextInsertionTest, PasteServedAtOnceRestoresAfterTheWriteBackDelay)
     EXPECT_EQ(clipboard.snapshot(), richOld);
 }
 
+// The notices of the roads that leave the text on the clipboard for the user, where they are this
+// app's own words, come in the interface language.
+TEST_F(TextInsertionTest, TheNoticesOfTheClipboardRoadsFollowTheInterfaceLanguage)
+{
+    for (const AppSupportedLocale locale : {AppSupportedLocale::en, AppSupportedLocale::zhHans, AppSupportedLocale::de}) {
+        SCOPED_TRACE(rawValue(locale).toStdString());
+        settings.locale = locale;
+        finalizingOnRefusingField();
+        accessibility.setFocused(nullptr);
+        inserter.commitFinal(QStringLiteral("dictated"), [] {});
+        scheduler.advance(TextInserter::kPasteFetchLimit + 10s);
+        const QStringList notices = errors();
+        ASSERT_FALSE(notices.isEmpty());
+        EXPECT_EQ(notices.last(), localizedText(QStringLiteral("insertion.notice.may_still_land"), locale));
+    }
+}
+
 // The paste used to count as done whatever the target made of the key; a target that never
 // fetched our text then lost it to the write-back, and the session said committed.
 TEST_F(TextInsertionTest, PasteNeverFetchedKeepsTheTextForAManualPaste)
@@ -306,7 +324,7 @@ TEST_F(TextInsertionTest, PasteNeverFetchedKeepsTheTextForAManualPaste)
     EXPECT_TRUE(committed);
     EXPECT_EQ(clipboard.text(), QStringLiteral("dictated"));
     // The key may still sit in a target that does not answer, and paste once it does.
-    EXPECT_EQ(errors(), QStringList{kMayStillLand});
+    EXPECT_EQ(errors(), QStringList{mayStillLand()});
     EXPECT_TRUE(logs().contains(QStringLiteral("commit: clipboard fallback, manual paste required")));
     EXPECT_TRUE(indicators.calls.contains(QStringLiteral("setPhase copied")));
 }
@@ -369,7 +387,7 @@ TEST_F(TextInsertionTest, FailedKeyEventsLeaveTheTextForAManualPaste)
         commit(QStringLiteral("dictated"), 10s);
         EXPECT_TRUE(committed);
         EXPECT_EQ(clipboard.text(), QStringLiteral("dictated"));
-        EXPECT_EQ(errors(), QStringList{QStringLiteral("未能定位可写输入框，结果已复制到剪贴板，请手动粘贴。")});
+        EXPECT_EQ(errors(), QStringList{manualPaste()});
     }
 }
 
@@ -429,7 +447,7 @@ TEST_F(TextInsertionTest, FocusMovedToAnotherApplicationGetsNoKeys)
         EXPECT_TRUE(keyInjector.events.isEmpty());
         EXPECT_TRUE(terminal->writes.isEmpty());
         EXPECT_EQ(clipboard.text(), QStringLiteral("dictated"));
-        EXPECT_EQ(errors(), QStringList{QStringLiteral("未能定位可写输入框，结果已复制到剪贴板，请手动粘贴。")});
+        EXPECT_EQ(errors(), QStringList{manualPaste()});
     }
 }
 
@@ -479,7 +497,7 @@ TEST_F(TextInsertionTest, KeysGoOnlyWhereTheCapturedWindowIsInFront)
                   !c.keysSent);
         if (!c.keysSent) {
             EXPECT_EQ(clipboard.text(), QStringLiteral("dictated"));
-            EXPECT_EQ(errors(), QStringList{kClipboardFallback});
+            EXPECT_EQ(errors(), QStringList{manualPaste()});
         }
     }
 }
@@ -499,7 +517,7 @@ TEST_F(TextInsertionTest, FocusMovingRightBeforeAKeyHoldsItBack)
     commit(QStringLiteral("abcd"), 10s);
     EXPECT_EQ(keyInjector.typed, QStringLiteral("ab"));
     EXPECT_EQ(clipboard.text(), QStringLiteral("abcd"));
-    EXPECT_EQ(errors(), QStringList{kClipboardFallback});
+    EXPECT_EQ(errors(), QStringList{manualPaste()});
     EXPECT_TRUE(committed);
 }
 
@@ -533,7 +551,7 @@ TEST_F(TextInsertionTest, AWriteLeftUnansweredIsReadBackAndNeverFollowedByKeys)
         EXPECT_TRUE(committed);
         EXPECT_TRUE(keyInjector.events.filter(QRegularExpression(QStringLiteral("^(paste|type)"))).isEmpty());
         EXPECT_EQ(clipboard.text(), QStringLiteral("HELLO"));
-        EXPECT_EQ(errors(), QStringList{kMayStillLand});
+        EXPECT_EQ(errors(), QStringList{mayStillLand()});
         field->readFails = false;
         field->duringRead = nullptr;
         field->applyLateWrites();
@@ -553,7 +571,7 @@ TEST_F(TextInsertionTest, ATargetStoppedBeforeTheCommitGetsTheTextOnceItResumes)
 
     EXPECT_TRUE(committed);
     EXPECT_TRUE(keyInjector.events.filter(QRegularExpression(QStringLiteral("^(paste|type)"))).isEmpty());
-    EXPECT_EQ(errors(), QStringList{kMayStillLand});
+    EXPECT_EQ(errors(), QStringList{mayStillLand()});
     field->readFails = false;
     field->applyLateWrites();
     EXPECT_EQ(field->text, QStringLiteral("keep me HELLO"));
