@@ -5,7 +5,10 @@
 //   - the full-prompt call (nothing kept from the previous prompt),
 //   - the call that decodes only what follows the kept prefix, and their ratio (target <= 0.55);
 //   - under load, the kept call with the threads chosen for the load and with today's fixed count
-//     (target: chosen threads under load <= 3x the kept call idle).
+//     (target: chosen threads under load <= 3x the kept call idle);
+//   - with 2 000 more threads on the machine, what reading its load costs a decode beside one
+//     correction of the 20-word dictation (target <= 2 %), and the walk of every thread that the
+//     reading keeps off the decode's path.
 // With --memory, only the process's resident memory (VmRSS) before and after a hundred corrections
 // with the prefix kept, and the same without keeping it, each in a process of its own: the kept
 // prefix is meant to add nothing beyond the context's own KV cache.
@@ -39,6 +42,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <vector>
 
 using namespace parlendo;
 
@@ -208,6 +212,68 @@ private:
     std::vector<pid_t> m_pids;
 };
 
+constexpr int kManyThreads = 2000;
+
+// Threads that only sleep, in a process of their own, as a desktop with a browser open runs them:
+// every one is a task under /proc that a walk of the machine reads.
+class SleepingThreads {
+public:
+    explicit SleepingThreads(int count)
+    {
+        int ready[2];
+        if (pipe(ready) != 0)
+            return;
+        m_pid = fork();
+        if (m_pid == 0) {
+            pthread_attr_t attributes;
+            pthread_attr_init(&attributes);
+            pthread_attr_setstacksize(&attributes, 64 * 1024);
+            for (int i = 1; i < count; ++i) {
+                pthread_t thread;
+                pthread_create(
+                    &thread, &attributes,
+                    [](void *) -> void * {
+                        for (;;)
+                            pause();
+                    },
+                    nullptr);
+            }
+            const char started = 1;
+            static_cast<void>(write(ready[1], &started, 1));
+            for (;;)
+                pause();
+        }
+        close(ready[1]);
+        char started = 0;
+        static_cast<void>(read(ready[0], &started, 1));
+        close(ready[0]);
+    }
+    ~SleepingThreads()
+    {
+        if (m_pid > 0) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+
+private:
+    pid_t m_pid = -1;
+};
+
+// The median time of one call of `read`, in milliseconds, over `calls` calls.
+template <typename Read>
+double readingMilliseconds(Read read, int calls)
+{
+    std::vector<double> times;
+    for (int i = 0; i < calls; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        read();
+        times.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    return bench::median(times);
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -279,12 +345,16 @@ int main(int argc, char **argv)
                 qPrintable(bench::loadAverage()), qgetenv("GOMP_SPINCOUNT").constData(),
                 qgetenv("OMP_WAIT_POLICY").constData());
     {
-        QElapsedTimer reading;
-        reading.start();
-        constexpr int kReads = 20;
-        for (int i = 0; i < kReads; ++i)
-            static_cast<void>(readCpuContention());
-        std::printf("reading the machine's load before each decode: %.2f ms\n", reading.nsecsElapsed() / 1e6 / kReads);
+        const SleepingThreads many(kManyThreads);
+        const double reading = readingMilliseconds(
+            [&] { static_cast<void>(CpuContentionGauge::machine().reading(processors, today)); }, 100);
+        const double walk = readingMilliseconds([] { static_cast<void>(readCpuContention()); }, 10);
+        const double correction = best(worker, prompt, QStringLiteral("en"), true).seconds;
+        std::printf("with %d more threads sleeping (load %s):\n", kManyThreads, qPrintable(bench::loadAverage()));
+        std::printf("  reading the machine's load before a decode: %.3f ms, %.2f %% of one correction of a 20-word "
+                    "dictation (%.3f s, prefix kept; target <= 2 %%)\n",
+                    reading, 100 * reading / 1e3 / correction, correction);
+        std::printf("  walking every thread for the grouped reading, off the decode's path: %.2f ms\n", walk);
     }
     // The threads chosen for the load, then today's fixed count.
     const auto measure = [&](const QString &language, const QString &label) {

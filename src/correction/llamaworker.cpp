@@ -111,8 +111,9 @@ LlamaWorker::~LlamaWorker() { unload(); }
 
 void LlamaWorker::chooseThreads()
 {
-    const int threads =
-        m_fixedThreads.value_or(llamaThreadsFor(QThread::idealThreadCount(), threadCount(), readCpuContention()));
+    const int processors = QThread::idealThreadCount();
+    const int threads = m_fixedThreads.value_or(
+        llamaThreadsFor(processors, threadCount(), CpuContentionGauge::machine().reading(processors, threadCount())));
     llama_set_n_threads(m_context.get(), threads, threads);
     m_lastThreads = threads;
 }
