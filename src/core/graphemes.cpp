@@ -2,6 +2,8 @@
 
 #include <QTextBoundaryFinder>
 
+#include <algorithm>
+
 namespace parlendo {
 
 namespace {
@@ -22,6 +24,15 @@ void forEachCluster(const QString &text, Visit visit)
     }
 }
 
+// Characters that are a cluster of their own whatever stands beside them, but for CR before LF: all
+// below U+0300 (where the combining marks begin), the CJK symbols but their tone marks, the CJK
+// ideographs and the fullwidth forms. A text of nothing else needs no boundary search.
+bool standsAlone(char16_t c)
+{
+    return c < 0x300 || (c >= 0x3000 && c <= 0x3029) || (c >= 0x3030 && c <= 0x303f) || (c >= 0x4e00 && c <= 0x9fff)
+        || (c >= 0xff01 && c <= 0xff60);
+}
+
 }  // namespace
 
 QStringList graphemeClusters(const QString &text)
@@ -36,6 +47,8 @@ QStringList graphemeClusters(const QString &text)
 
 qsizetype graphemeCount(const QString &text)
 {
+    if (std::all_of(text.cbegin(), text.cend(), [](QChar c) { return standsAlone(c.unicode()); }))
+        return text.size() - text.count(QLatin1String("\r\n"));
     qsizetype count = 0;
     forEachCluster(text, [&](qsizetype, qsizetype) {
         ++count;
