@@ -55,6 +55,29 @@ TEST(QtClipboard, TextWeWriteIsServedToOtherClientsAndOurs)
     EXPECT_EQ(QString::fromUtf8(readAsOtherClient()), QStringLiteral("grüße 你好"));
 }
 
+// gnome-terminal forgets the formats it knew at each change of owner and ignores a paste key
+// until it has asked the new owner again: a paste waits for such a question, or for the grace
+// that lets a watcher ask, while our own reads do not count.
+TEST(QtClipboard, OurTextIsPasteableOnceAnotherClientAskedItsFormatsOrTheGraceEnded)
+{
+    QtClipboard clipboard;
+    QSignalSpy pasteable(&clipboard, &Clipboard::pasteable);
+    clipboard.setText(QStringLiteral("asked"));
+    EXPECT_FALSE(clipboard.isPasteable());
+    EXPECT_EQ(clipboard.text(), QStringLiteral("asked"));
+    EXPECT_FALSE(clipboard.isPasteable());
+
+    EXPECT_TRUE(readAsOtherClient(QStringLiteral("TARGETS")).contains("UTF8_STRING"));
+    EXPECT_TRUE(clipboard.isPasteable());
+    EXPECT_EQ(pasteable.count(), 1);
+
+    clipboard.setText(QStringLiteral("unwatched"));
+    EXPECT_FALSE(clipboard.isPasteable());
+    ASSERT_TRUE(pasteable.wait(kWaitMs));
+    EXPECT_TRUE(clipboard.isPasteable());
+    EXPECT_EQ(pasteable.count(), 2);
+}
+
 TEST(QtClipboard, AnotherClientsCopyEndsOurOwnershipAndCanBeRestored)
 {
     QtClipboard clipboard;

@@ -34,11 +34,21 @@ class QtClipboard::ServedMimeData final : public QMimeData {
 public:
     explicit ServedMimeData(QPointer<QtClipboard> owner) : m_owner(std::move(owner)) {}
 
+    // What another client's TARGETS question gets (our own reads ask too, and are told apart).
+    QStringList formats() const override
+    {
+        if (m_owner)
+            m_owner->noteAsked();
+        return QMimeData::formats();
+    }
+
 protected:
     QVariant retrieveData(const QString &mimeType, QMetaType type) const override
     {
-        if (m_owner)
+        if (m_owner) {
+            m_owner->noteAsked();
             m_owner->noteServed();
+        }
         return QMimeData::retrieveData(mimeType, type);
     }
 
@@ -48,6 +58,9 @@ private:
 
 QtClipboard::QtClipboard(QObject *parent) : Clipboard(parent)
 {
+    m_watchersGrace.setSingleShot(true);
+    m_watchersGrace.setInterval(kWatchersGraceMs);
+    connect(&m_watchersGrace, &QTimer::timeout, this, &QtClipboard::noteAsked);
     connect(clipboard(), &QClipboard::changed, this, [this](QClipboard::Mode mode) {
         if (mode != QClipboard::Clipboard)
             return;
@@ -69,6 +82,9 @@ void QtClipboard::setText(const QString &text)
 {
     auto *data = new ServedMimeData(this);
     data->setText(text);
+    // Set first: the write's own change signal may already ask.
+    m_awaitingWatchers = true;
+    m_watchersGrace.start();
     put(data);
 }
 
@@ -91,6 +107,8 @@ ClipboardSnapshot QtClipboard::snapshot() const
 
 void QtClipboard::restore(const ClipboardSnapshot &snapshot)
 {
+    m_awaitingWatchers = false;
+    m_watchersGrace.stop();
     if (snapshot.isEmpty()) {
         m_written.clear();
         clipboard()->clear(QClipboard::Clipboard);
@@ -111,6 +129,15 @@ void QtClipboard::noteServed()
 {
     if (!m_readingOwn)
         emit contentServed();
+}
+
+void QtClipboard::noteAsked()
+{
+    if (m_readingOwn || !m_awaitingWatchers)
+        return;
+    m_awaitingWatchers = false;
+    m_watchersGrace.stop();
+    emit pasteable();
 }
 
 void QtClipboard::put(ServedMimeData *data)
