@@ -3,6 +3,7 @@
 #include "core/paths.h"
 #include "platform/accessibility/linux/atspiaccessibility.h"
 #include "platform/accessibility/linux/x11activewindow.h"
+#include "platform/appidentity/linux/kwinfrontwindow.h"
 #include "platform/appidentity/linux/swayfrontwindow.h"
 #include "platform/appidentity/linux/x11runningapplications.h"
 #include "platform/audio/linux/pulseaudiosystem.h"
@@ -114,16 +115,22 @@ std::unique_ptr<KeyInjector> waylandKeyRoad(DesktopFamily family, DesktopSession
 }
 
 // Names the application in front for the Wayland key roads, which cannot tell the focused window:
-// sway's app_id of it where sway answers, else the desktop id (or name) of the application whose
-// window the session reports in front.
-SessionKeyInjector::FrontApplication frontApplication(const QString &swaySocket, FrontWindowSource &frontWindow,
+// sway's app_id of it where sway answers, KWin's resource class of it once KWin told it, else the
+// desktop id (or name) of the application whose window the session reports in front.
+SessionKeyInjector::FrontApplication frontApplication(const QString &swaySocket, const KWinFrontWindow *kwin,
+                                                      FrontWindowSource &frontWindow,
                                                       const RunningApplications &applications)
 {
     const auto sway = swaySocket.isEmpty() ? nullptr : std::make_shared<SwayFrontWindow>(swaySocket, frontWindow);
-    return [sway, &frontWindow, &applications]() -> std::optional<QString> {
+    return [sway, kwin, &frontWindow, &applications]() -> std::optional<QString> {
         if (sway) {
             if (const Result<std::optional<SwayView>> view = sway->focusedView())
                 return *view ? std::optional<QString>((*view)->appId) : std::nullopt;
+        }
+        if (const std::optional<KWinView> view = kwin ? kwin->activeView() : std::nullopt) {
+            if (view->resourceClass.isEmpty())
+                return std::nullopt;
+            return view->resourceClass;
         }
         const std::optional<qint64> pid = frontWindow.processId();
         const std::optional<RunningApplication> app = pid ? applications.application(*pid) : std::nullopt;
@@ -131,6 +138,19 @@ SessionKeyInjector::FrontApplication frontApplication(const QString &swaySocket,
             return std::nullopt;
         return app->identifier.isEmpty() ? app->name : app->identifier;
     };
+}
+
+// KWin names every window in front, also one that exposes no accessibility (a terminal such as
+// foot); until it has, or where it refuses the script, accessibility does. Owned by `owner`.
+KWinFrontWindow *kwinFrontWindow(FrontWindowSource &fallback, QObject &owner)
+{
+    auto *kwin = new KWinFrontWindow(QDBusConnection::sessionBus(), fallback);
+    kwin->setParent(&owner);
+    if (!kwin->start()) {
+        delete kwin;
+        return nullptr;
+    }
+    return kwin;
 }
 
 // The portal's application registry takes only a connection's first portal call, and the
@@ -227,13 +247,16 @@ PlatformBackends linuxDesktopBackends()
                       &defaults = *b.defaults, &scheduler = *b.scheduler](const DesktopSession &session) {
                          if (session.family == DesktopFamily::x11)
                              return;
-                         // X11 sees no native Wayland window: the window in front comes from AT-SPI, or sway.
+                         // X11 sees no native Wayland window: the window in front comes from AT-SPI, sway or KWin.
                          const QString sessionSway = session.family == DesktopFamily::wlroots ? swaySocket : QString();
                          atspi.followWaylandSession(sessionSway);
-                         x11Applications.setFrontWindow(&atspi.frontWindow());
+                         KWinFrontWindow *kwin =
+                             session.family == DesktopFamily::kde ? kwinFrontWindow(atspi.frontWindow(), probe) : nullptr;
+                         x11Applications.setFrontWindow(kwin ? static_cast<FrontWindowSource *>(kwin)
+                                                             : &atspi.frontWindow());
                          sessionKeys.enterWaylandSession(
                              waylandKeyRoad(session.family, probe, defaults, scheduler, sessionHotkeys),
-                             frontApplication(sessionSway, atspi.frontWindow(), x11Applications));
+                             frontApplication(sessionSway, kwin, atspi.frontWindow(), x11Applications));
                          enterWaylandHotkeys(sessionHotkeys, session.family, probe, scheduler, swaySocket);
                          if (session.family == DesktopFamily::kde || session.family == DesktopFamily::wlroots)
                              useDataControlClipboard(sessionClipboard, probe);

@@ -228,16 +228,29 @@ INSTANTIATE_TEST_SUITE_P(Fields, DictationUnderKWin,
                                                    true}),
                          caseName);
 
-// A VTE terminal has no editable text: the text goes by paste (Ctrl+Shift+V through fake input,
-// the text on the data-control clipboard), reaches the program inside once, and the other
-// application's copy comes back.
-TEST(DictationUnderKWinTerminal, ANativeTerminalGetsThePasteOnceAndTheClipboardComesBack)
+struct TerminalCase {
+    const char *name;
+    bool accessible;  // false: its toolkit's accessibility bridge is off, as in a terminal with none (foot)
+};
+
+void PrintTo(const TerminalCase &terminal, std::ostream *out) { *out << terminal.name; }
+
+class DictationUnderKWinTerminal : public testing::TestWithParam<TerminalCase> {};
+
+// A terminal has no editable text: the text goes by paste (Ctrl+Shift+V through fake input, the
+// text on the data-control clipboard), reaches the program inside once, and the other
+// application's copy comes back. KWin tells a terminal by its window, also one that exposes no
+// accessibility, which would take Ctrl+V for a ^V.
+TEST_P(DictationUnderKWinTerminal, ANativeTerminalGetsThePasteOnceAndTheClipboardComesBack)
 {
     DictationRig rig({DictationRig::WindowManager::none, false, DictationRig::Session::kwin});
     ASSERT_TRUE(rig.start());
     qputenv("GDK_BACKEND", "wayland");
+    if (!GetParam().accessible)
+        qputenv("NO_AT_BRIDGE", "1");
     test::TerminalWindow terminal(test::TerminalWindow::Kind::lxterminal, QStringLiteral("parlendo-kwin-terminal"));
     qunsetenv("GDK_BACKEND");
+    qunsetenv("NO_AT_BRIDGE");
     ASSERT_TRUE(terminal.isReady());
     ASSERT_TRUE(appWindowLetsTheFocusGo(rig));
     const WaylandCopy copy(QStringLiteral("copied elsewhere"));
@@ -251,6 +264,10 @@ TEST(DictationUnderKWinTerminal, ANativeTerminalGetsThePasteOnceAndTheClipboardC
     EXPECT_TRUE(copy.awaitOffered(DictationRig::kWaitMs))
         << "clipboard: " << qPrintable(QString::fromUtf8(waylandClipboard()));
 }
+
+INSTANTIATE_TEST_SUITE_P(Terminals, DictationUnderKWinTerminal,
+                         testing::Values(TerminalCase{"Accessible", true}, TerminalCase{"WithoutAccessibility", false}),
+                         [](const testing::TestParamInfo<TerminalCase> &info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace parlendo
