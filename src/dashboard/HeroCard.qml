@@ -17,6 +17,12 @@ Item {
         return Qt.rgba(c.r, c.g, c.b, dashboard.heroSecondOpacity)
     }
     readonly property bool recording: dashboard.stateText === "Recording"
+    // White where it reads on the whole card (its sheened corner, its far end over the window);
+    // else dark. Its fainter uses are checked at their own opacity.
+    readonly property color textColor: TextContrast.colorOn(
+        [Qt.tint(firstColor, Qt.rgba(1, 1, 1, 0.25)), firstColor, Qt.tint(Theme.windowBackground, secondColor)], 0.8)
+
+    function onCard(alpha) { return Qt.rgba(textColor.r, textColor.g, textColor.b, alpha) }
 
     function faded(c, alpha) { return Qt.rgba(c.r, c.g, c.b, alpha) }
 
@@ -94,48 +100,56 @@ Item {
             Layout.fillWidth: true
             Layout.minimumWidth: 0
             spacing: 8
-            // Name and slogan on one line where they fit beside the state disc (12 apart); else the
-            // slogan goes under the name, each line shrunk to its width if it must.
+            // Name and slogan on one line, its type shrunk from 28 to as little as 14 px to fit beside
+            // the state disc (12 apart); only where even that is too wide the slogan goes under the name.
             TextMetrics {
                 id: oneLine
-                font: appName.font
+                font.pixelSize: 28
+                font.bold: true
+                font.family: Theme.roundedFamily
                 text: appName.text + " · " + slogan.text
             }
             Item {
                 id: title
                 readonly property real room: content.width - 84
-                readonly property bool fitsOneLine: oneLine.advanceWidth <= room
+                readonly property int lineSize:
+                    Math.max(14, Math.min(28, Math.floor(28 * room / Math.max(1, oneLine.advanceWidth))))
+                readonly property bool fitsOneLine: oneLine.advanceWidth * lineSize / 28 <= room
+                readonly property int size: fitsOneLine ? lineSize : 28
                 objectName: "heroTitle"
                 Layout.fillWidth: true
-                implicitWidth: fitsOneLine ? oneLine.advanceWidth : Math.max(appName.width, slogan.width)
+                implicitWidth: fitsOneLine ? dot.x + dot.width + slogan.width : Math.max(appName.width, slogan.width)
                 implicitHeight: fitsOneLine ? appName.height : appName.height + slogan.height
                 Text {
                     id: appName
+                    objectName: "heroName"
                     width: Math.min(implicitWidth, title.room)
                     text: Localizer.text("app.name", card.uiLocale)
                     fontSizeMode: Text.HorizontalFit
-                    minimumPixelSize: 16
+                    minimumPixelSize: 14
                     elide: Text.ElideRight
-                    font.pixelSize: 28; font.bold: true; font.family: Theme.roundedFamily; color: "white"
+                    font.pixelSize: title.size; font.bold: true; font.family: Theme.roundedFamily; color: card.textColor
                 }
                 Text {
                     id: dot
+                    objectName: "heroSeparator"
                     x: appName.width
                     visible: title.fitsOneLine
                     text: " · "
-                    font.pixelSize: 28; font.bold: true; font.family: Theme.roundedFamily
-                    color: Qt.rgba(1, 1, 1, 0.3)
+                    font.pixelSize: title.size; font.bold: true; font.family: Theme.roundedFamily
+                    color: card.onCard(0.3)
                 }
                 Text {
                     id: slogan
+                    objectName: "heroSlogan"
                     x: title.fitsOneLine ? dot.x + dot.width : 0
                     y: title.fitsOneLine ? 0 : appName.height
-                    width: Math.min(implicitWidth, title.room)
+                    width: Math.min(implicitWidth, title.room - x)
                     text: Localizer.text("dashboard.slogan", card.uiLocale)
                     fontSizeMode: Text.HorizontalFit
-                    minimumPixelSize: 16
+                    minimumPixelSize: 14
                     elide: Text.ElideRight
-                    font.pixelSize: 28; font.bold: true; font.family: Theme.roundedFamily; color: "white"
+                    font.pixelSize: title.size; font.bold: true; font.family: Theme.roundedFamily; color: card.textColor
                     Accessible.role: Accessible.StaticText
                     Accessible.name: text
                 }
@@ -146,7 +160,7 @@ Item {
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
                 font.pixelSize: Theme.title3; font.weight: Font.Medium; font.family: Theme.roundedFamily
-                color: Qt.rgba(1, 1, 1, 0.8)
+                color: card.onCard(0.8)
             }
             Item { implicitHeight: 4 }
             Row {
@@ -183,7 +197,7 @@ Item {
                 objectName: "heroIcon"
                 anchors.centerIn: parent
                 symbol: card.dashboard.heroIcon
-                color: "white"
+                color: card.textColor
                 pointSize: 24
             }
         }
@@ -234,14 +248,14 @@ Item {
             SymbolIcon {
                 anchors.verticalCenter: parent.verticalCenter
                 symbol: parent.parent.symbol
-                color: Qt.rgba(1, 1, 1, 0.85)
+                color: card.onCard(0.85)
                 pointSize: 10
             }
             Text {
                 anchors.verticalCenter: parent.verticalCenter
                 text: parent.parent.text
                 font.pixelSize: Theme.caption2; font.weight: Font.Medium; font.family: Theme.roundedFamily
-                color: Qt.rgba(1, 1, 1, 0.85)
+                color: card.onCard(0.85)
             }
         }
     }

@@ -26,10 +26,12 @@ Card {
             Layout.fillWidth: true
             spacing: 6
             SymbolIcon { symbol: card.symbol; color: card.symbolColor; pointSize: 11 }
+            // Whole, on a second line where the card is narrow.
             Text {
+                objectName: "statTitle"
                 Layout.fillWidth: true
                 text: card.title
-                elide: Text.ElideRight
+                wrapMode: Text.Wrap
                 font.pixelSize: Theme.caption2; font.weight: Font.DemiBold; font.family: Theme.roundedFamily
                 color: Theme.tertiaryText
             }

@@ -4,6 +4,8 @@
 
 #include <QVariantMap>
 
+#include <cmath>
+
 namespace parlendo {
 
 namespace {
@@ -62,7 +64,9 @@ qreal contributionColumnSpacing(int columns, qreal width)
 {
     if (columns < 2)
         return kNarrowSpacing;
-    return (width - kWeekdayColumn - kWeekdayGap - kSquare * columns) / (columns - 1);
+    // Whole pixels: a fraction lands the columns on alternating pixel gaps; what is left over stays
+    // at the end of the row.
+    return std::floor((width - kWeekdayColumn - kWeekdayGap - kSquare * columns) / (columns - 1));
 }
 
 ContributionFill contributionFill(qint64 count)

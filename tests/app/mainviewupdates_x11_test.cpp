@@ -8,6 +8,7 @@
 #include "freshprocess.h"
 #include "referenceimage.h"
 #include "settings/themecolors.h"
+#include "settledshot.h"
 #include "updates/updateviewmodel.h"
 #include "updates/whatsnewmodel.h"
 
@@ -17,6 +18,7 @@
 #include <QQmlPropertyMap>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -216,6 +218,31 @@ TEST_F(MainViewUpdatesTest, TheDashboardsUpdateSheetShowsTheUpdaterAndItsLaterCl
 
     EXPECT_FALSE(updates->showUpdateSheet());
     EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet->isVisible(); }));
+}
+
+// The dashboard scrolled in the smallest window: the hero card, its glow and shadows stay inside
+// the page, and the window header above it shows as before. In software too, as the app draws on
+// a display without direct rendering.
+TEST_F(MainViewUpdatesTest, TheScrolledDashboardDrawsNothingOverTheWindowHeader)
+{
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    const auto restore = qScopeGuard([] { QQuickWindow::setSceneGraphBackend(QString()); });
+    makeDashboard();
+    ASSERT_NO_FATAL_FAILURE(showView());
+    ASSERT_EQ(window->rendererInterface()->graphicsApi(), QSGRendererInterface::Software);
+    window->resize(720, 480);
+    view->setSize(QSizeF(720, 480));
+    QQuickItem *scroller = view->findChild<QQuickItem *>(QStringLiteral("dashboardScroller"));
+    ASSERT_NE(scroller, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scroller->height() < 480; }));
+    const QRect header(0, 0, 720, 38);
+    const QImage before = settledShot(*window).copy(header);
+    for (const qreal contentY : {12.0, 40.0, 90.0}) {
+        SCOPED_TRACE(contentY);
+        scroller->setProperty("contentY", contentY);
+        const QImage after = settledShot(*window).copy(header);
+        EXPECT_TRUE(isWithin(compareImages(after, before), header.size(), ImageTolerance{8, 0}));
+    }
 }
 
 }  // namespace

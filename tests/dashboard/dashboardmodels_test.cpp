@@ -4,6 +4,8 @@
 #include "dashboard/dashboardpage.h"
 #include "dashboard/herowave.h"
 #include "dashboard/updateoffer.h"
+#include "settings/textcontrast.h"
+#include "settings/themecolors.h"
 
 #include <gtest/gtest.h>
 
@@ -73,6 +75,17 @@ TEST(ContributionGrid, ColumnSpacingSharesTheRestAndMayGoNegative)
     EXPECT_DOUBLE_EQ(contributionColumnSpacing(1, 500), 3);
     EXPECT_DOUBLE_EQ(contributionColumnSpacing(53, 34 + 530 + 52 * 4), 4);
     EXPECT_DOUBLE_EQ(contributionColumnSpacing(53, 34 + 530 - 52), -1);
+}
+
+// Fractional gaps put the columns 3 and 4 pixels apart by turns; every gap is the same whole width.
+TEST(ContributionGrid, ColumnSpacingIsAWholePixelCount)
+{
+    for (const qreal width : {480.0, 517.5, 612.0, 650.3, 800.0}) {
+        SCOPED_TRACE(width);
+        const qreal spacing = contributionColumnSpacing(53, width);
+        EXPECT_DOUBLE_EQ(spacing, std::floor(spacing));
+        EXPECT_LE(34 + 530 + 52 * spacing, width);
+    }
 }
 
 TEST(ContributionGridModel, TodayMovesOnWhileTheCountsStayAsLoaded)
@@ -238,6 +251,41 @@ TEST(HeroLook, ByState)
         EXPECT_EQ(look.glowShown, c.glow);
         EXPECT_EQ(look.ringPulses, c.ring);
         EXPECT_DOUBLE_EQ(look.cardScale, c.scale);
+    }
+}
+
+// The hero card's texts (the title, the state at 0.8, the chips at 0.85 on their white 0.15
+// fill) read at 4.5:1 everywhere on the card, in each state, palette and appearance.
+TEST(HeroCardContrast, TheTextReadsOnTheWholeCardInEveryStateAndPalette)
+{
+    const QMap<QString, ThemeColor> colors{{QStringLiteral("green"), ThemeColor::green},
+                                           {QStringLiteral("warning"), ThemeColor::warning},
+                                           {QStringLiteral("accent"), ThemeColor::accent},
+                                           {QStringLiteral("accentLight"), ThemeColor::accentLight},
+                                           {QStringLiteral("teal"), ThemeColor::teal}};
+    const auto withAlpha = [](QColor c, qreal alpha) {
+        c.setAlphaF(float(alpha));
+        return c;
+    };
+    for (const ThemePalette palette : {ThemePalette::peachCoral, ThemePalette::lavenderDream, ThemePalette::sproutling}) {
+        for (const bool dark : {false, true}) {
+            const QColor window = dark ? QColor(0x1e, 0x1e, 0x20) : QColor(0xf5, 0xf5, 0xf7);
+            for (const char *state : {"Idle", "Recording", "Armed", "Finalizing", "Committed"}) {
+                SCOPED_TRACE(std::to_string(int(palette)) + (dark ? " dark " : " light ") + state);
+                const HeroLook look = heroLook(QString::fromUtf8(state));
+                const QColor first = ThemeColors::pair(colors.value(look.firstColor), palette).resolved(dark);
+                const QColor second = ThemeColors::pair(colors.value(look.secondColor), palette).resolved(dark);
+                const QList<QColor> card{composited(withAlpha(Qt::white, 0.25), first), first,
+                                         composited(withAlpha(second, look.secondOpacity), window)};
+                const QColor text = textColorOn(card, 0.8);
+                for (const QColor &under : card) {
+                    const QColor chip = composited(withAlpha(Qt::white, 0.15), under);
+                    EXPECT_GE(contrastRatio(text, under), 4.5);
+                    EXPECT_GE(contrastRatio(composited(withAlpha(text, 0.8), under), under), 4.5);
+                    EXPECT_GE(contrastRatio(composited(withAlpha(text, 0.85), chip), chip), 4.5);
+                }
+            }
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 // box, the permission rows, the desktop roads that do not work and the window header's update
 // button.
 #include "dashboardpagewindow.h"
+#include "screenshotlooks.h"
 #include "settings/desktopsessiontexts.h"
 #include "settings/localization.h"
 
@@ -102,6 +103,49 @@ TEST(DashboardPageQml, EmptyHistoryShowsZerosAndTheHintForTheConfiguredKey)
     }
 }
 
+// The hero's name and slogan stay on one line with the separator between them, whole, at the
+// default and the smallest window size, in the languages with the longest slogans.
+TEST(DashboardPageQml, TheHeroTitleKeepsOneLineAndItsSeparator)
+{
+    for (const AppSupportedLocale locale : {AppSupportedLocale::en, AppSupportedLocale::de, AppSupportedLocale::fr}) {
+        for (const QSize size : {test::kDefaultWindowPageSize, test::kMinimumWindowPageSize}) {
+            SCOPED_TRACE(rawValue(locale).toStdString() + " " + std::to_string(size.width()));
+            DashboardPageWindow page(locale, size);
+            ASSERT_EQ(page.load().toStdString(), "");
+            page.window().show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&page.window()));
+            QQuickItem *title = page.item("heroTitle");
+            QQuickItem *name = page.item("heroName");
+            QQuickItem *separator = page.item("heroSeparator");
+            QQuickItem *slogan = page.item("heroSlogan");
+            ASSERT_TRUE(title && name && separator && slogan);
+            EXPECT_TRUE(separator->isVisible());
+            EXPECT_EQ(slogan->y(), 0);
+            EXPECT_LE(slogan->x() + slogan->width(), title->property("room").toReal() + 0.5);
+            EXPECT_FALSE(name->property("truncated").toBool());
+            EXPECT_FALSE(slogan->property("truncated").toBool());
+        }
+    }
+}
+
+// The count cards' titles show whole in the smallest window, in the longest languages.
+TEST(DashboardPageQml, TheCountTitlesShowWholeInTheSmallestWindow)
+{
+    for (const AppSupportedLocale locale : {AppSupportedLocale::en, AppSupportedLocale::de, AppSupportedLocale::fr}) {
+        SCOPED_TRACE(rawValue(locale).toStdString());
+        DashboardPageWindow page(locale, test::kMinimumWindowPageSize);
+        ASSERT_EQ(page.load().toStdString(), "");
+        page.window().show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&page.window()));
+        for (const char *card : {"todayCard", "recordsCard", "charactersCard"}) {
+            QQuickItem *title = test::findQuickItem(page.item(card), QLatin1String("statTitle"));
+            ASSERT_TRUE(title) << card;
+            EXPECT_FALSE(title->property("truncated").toBool()) << card;
+            EXPECT_LE(title->property("contentWidth").toReal(), title->width() + 0.5) << card;
+        }
+    }
+}
+
 // The grid is laid out before its weeks arrive; once they do, the newest week still fits the card.
 TEST(DashboardPageQml, TheUsageGridFitsItsCardOnceItsWeeksArrive)
 {
@@ -117,7 +161,8 @@ TEST(DashboardPageQml, TheUsageGridFitsItsCardOnceItsWeeksArrive)
     ASSERT_TRUE(QTest::qWaitFor([&] { return weeks->width() > 0; }, 5000));
     const qreal room = weeks->parentItem()->width();
     EXPECT_LE(weeks->width(), room + 0.5);
-    EXPECT_GT(weeks->width(), room - 12);
+    // The gaps are whole pixels: what is left over, under a pixel per gap, stays at the end.
+    EXPECT_GT(weeks->width(), room - 12 - 52);
 }
 
 TEST(DashboardPageQml, TheErrorBoxComesLastAndGoesOnceEmptied)
