@@ -21,6 +21,8 @@ Rectangle {
     Component.onCompleted: sidebarModel.shown()
 
     Flickable {
+        id: pages
+        objectName: "sidebarPages"
         anchors.top: parent.top
         anchors.left: parent.left
         anchors.right: parent.right
@@ -64,6 +66,19 @@ Rectangle {
                 }
             }
         }
+    }
+
+    // Where the list is longer than its room, a bar along its right edge shows that it scrolls, and
+    // how far.
+    Rectangle {
+        objectName: "sidebarScrollIndicator"
+        visible: pages.contentHeight > pages.height + 0.5
+        x: pages.x + pages.width - width - 3
+        y: pages.y + pages.visibleArea.yPosition * pages.height
+        width: 4
+        height: pages.visibleArea.heightRatio * pages.height
+        radius: 2
+        color: Theme.tertiaryText
     }
 
     Column {

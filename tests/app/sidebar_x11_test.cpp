@@ -1,5 +1,6 @@
 // The sidebar on a real X server in each state of the voice-input row (the lamp) and in each
 // standard look, compared with its reference images.
+#include "quickitems.h"
 #include "referenceimage.h"
 #include "screenshotlooks.h"
 #include "settledshot.h"
@@ -41,6 +42,30 @@ protected:
 
     std::unique_ptr<QQuickWindow> window;
 };
+
+// In the main window's smallest size the list does not fit: a bar shows that it scrolls, and where.
+TEST_F(SidebarOnX11, AListLongerThanItsRoomShowsItScrolls)
+{
+    Look look = standardLooks().back();
+    for (const int height : {620, 442}) {
+        SCOPED_TRACE(height);
+        look.size = QSize(220, height);
+        ASSERT_NO_FATAL_FAILURE(show(look));
+        QQuickItem *pages = findQuickItem(sidebar.get(), QLatin1String("sidebarPages"));
+        QQuickItem *bar = findQuickItem(sidebar.get(), QLatin1String("sidebarScrollIndicator"));
+        ASSERT_TRUE(pages && bar);
+        const bool longer = pages->property("contentHeight").toReal() > pages->height();
+        EXPECT_EQ(longer, height == 442);
+        EXPECT_EQ(bar->isVisible(), longer);
+        if (longer) {
+            EXPECT_LT(bar->height(), pages->height());
+            pages->setProperty("contentY", pages->property("contentHeight").toReal() - pages->height());
+            EXPECT_NEAR(bar->y() + bar->height(), pages->y() + pages->height(), 1);
+        }
+        sidebar.reset();
+        window.reset();
+    }
+}
 
 TEST_F(SidebarOnX11, TheVoiceInputLampInEachStateAndLook)
 {
