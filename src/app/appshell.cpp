@@ -21,6 +21,7 @@
 #include "settings/historystore.h"
 #include "settings/localizer.h"
 #include "settings/startupnotices.h"
+#include "ui/messageboxes.h"
 #include "voiceinput/pageservices.h"
 
 #include <QApplication>
@@ -63,6 +64,7 @@ AppShell::~AppShell()
         m_services.scheduler().cancel(*m_launchStepsFallback);
     // The window's bindings reach the models: it goes first.
     m_engine.reset();
+    setMessageBoxTheme(nullptr);
 }
 
 bool AppShell::start()
@@ -70,6 +72,7 @@ bool AppShell::start()
     if (useSceneGraphForThisDisplay() == SceneGraph::software)
         printLine(QStringLiteral("[ParlendoAi] no direct rendering on this display: windows draw with the software renderer"));
     m_services.start();
+    setMessageBoxTheme(&m_services.themeColors());
     ASRSettings &settings = m_services.settings();
     HistoryStore &history = m_services.history();
     m_status = std::make_unique<RecordingStatus>();

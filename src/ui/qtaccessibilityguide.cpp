@@ -27,7 +27,8 @@ void QtAccessibilityGuide::openAlert(const AccessibilityGuideTexts &texts, std::
     m_texts = texts;
     // A second alert replaces one still open; its caller hears "later" first, so nothing waits on it.
     dismissMessageBox(m_alert);
-    m_alert = openTwoButtonWarning({texts.title, texts.message, texts.openSettings, texts.later}, std::move(answered));
+    m_alert = openTwoButtonWarning({texts.title, texts.message, texts.openSettings, texts.later}, std::move(answered),
+                                   m_colors);
 }
 
 namespace {

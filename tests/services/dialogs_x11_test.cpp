@@ -10,12 +10,15 @@
 #include "settings/themecolors.h"
 #include "ui/qtaccessibilityguide.h"
 #include "ui/qtmodelmissingalert.h"
+#include "ui/messageboxes.h"
 #include "ui/qtspeechmodelalert.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace parlendo::test {
@@ -193,6 +196,34 @@ TEST_F(ModelMissingAlertTest, DownloadButtonStartsTheDownloadOnce)
     EXPECT_TRUE(QTest::qWaitFor([] { return !SenseVoiceDownloader::shared().isDownloading(); }, 10'000));
     EXPECT_EQ(hub.requests().size(), 1);
     EXPECT_EQ(navigate.count(), 1);
+}
+
+// The alert in the dark appearance is drawn dark in the app's colours, its accepting button in the
+// accent, and its window titled with the app's name: the long title leads its text, whole.
+TEST_F(ModelMissingAlertTest, TheAlertFollowsTheAppsThemeAndShowsItsTitleWhole)
+{
+    build(std::make_unique<QtModelMissingAlert>());
+    ASRSettings &settings = graph->settings();
+    settings.setInterfaceLanguage(AppInterfaceLanguage::simplifiedChinese);
+    settings.setAppearance(AppearanceMode::dark);
+    ThemeColors colors(settings);
+    setMessageBoxTheme(&colors);  // as the app does once it has its theme
+    const auto reset = qScopeGuard([] { setMessageBoxTheme(nullptr); });
+    QSignalSpy idle(&ends, &SessionEnds::idle);
+    dictate(ASRProviderType::paraformer);  // without its model files
+    ASSERT_TRUE(idle.count() > 0 || idle.wait(10'000));
+
+    QPushButton *download = shownButton(QStringLiteral("立即下载"));
+    ASSERT_NE(download, nullptr);
+    auto *box = qobject_cast<QMessageBox *>(download->window());
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+    EXPECT_EQ(box->windowTitle(), QStringLiteral("ParlendoAi"));
+    EXPECT_TRUE(box->text().contains(QStringLiteral("Paraformer"))) << qPrintable(box->text());
+    const QImage shot = box->grab().toImage();
+    EXPECT_LT(QColor(shot.pixel(4, 4)).lightness(), 60);
+    test::expectMatchesReference(shot, QStringLiteral("model-missing-alert-zh-dark"));
+    box->reject();
 }
 
 }  // namespace
