@@ -10,6 +10,8 @@ namespace parlendo {
 
 bool DefaultsWhatsNewReleases::hasReleaseToShow() const { return WhatsNewRelease::hasReleaseToShow(m_defaults); }
 
+void DefaultsWhatsNewReleases::markShown() { WhatsNewRelease::markShown(m_defaults); }
+
 UpdatePhase offerPhase(AppUpdatePhase::Kind kind)
 {
     switch (kind) {

@@ -20,11 +20,12 @@ class WhatsNewModel;
 // The release-notes table over the app's defaults.
 class DefaultsWhatsNewReleases final : public WhatsNewReleases {
 public:
-    explicit DefaultsWhatsNewReleases(const DefaultsStore &defaults) : m_defaults(defaults) {}
+    explicit DefaultsWhatsNewReleases(DefaultsStore &defaults) : m_defaults(defaults) {}
     bool hasReleaseToShow() const override;
+    void markShown() override;
 
 private:
-    const DefaultsStore &m_defaults;
+    DefaultsStore &m_defaults;
 };
 
 // The app's updater as the shell sees it: the dashboard's offer and the main window's forced-update

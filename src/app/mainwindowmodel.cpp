@@ -79,6 +79,9 @@ void MainWindowModel::updateVoiceInputPageFlag(SidebarItem item)
 
 void MainWindowModel::setShowWhatsNew(bool show)
 {
+    // However the sheet went (its button, Escape, its window closed), the user has seen it.
+    if (m_showWhatsNew && !show)
+        m_services.whatsNew.markShown();
     assign(m_showWhatsNew, show, &MainWindowModel::showWhatsNewChanged);
 }
 

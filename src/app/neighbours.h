@@ -45,6 +45,8 @@ public:
     virtual ~WhatsNewReleases() = default;
     // True when a release newer than the last one shown is in the table.
     virtual bool hasReleaseToShow() const = 0;
+    // Records the newest release as shown.
+    virtual void markShown() = 0;
 };
 
 }  // namespace parlendo

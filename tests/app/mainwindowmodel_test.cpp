@@ -203,6 +203,24 @@ TEST_F(MainWindowTest, WhatsNewIsPresentedOneSecondAfterAppearanceWhenThereIsARe
     EXPECT_FALSE(model.showWhatsNew());
 }
 
+// The sheet closed by Escape (or with its window) counts as seen, as its button does: the next
+// start does not bring it back.
+TEST_F(MainWindowTest, AWhatsNewSheetClosedAnyWayCountsAsSeen)
+{
+    whatsNew.releaseToShow = true;
+    model.appear();
+    scheduler.advance(std::chrono::seconds(1));
+    ASSERT_TRUE(model.showWhatsNew());
+    model.setShowWhatsNew(false);  // what the sheet's Escape does
+    EXPECT_EQ(whatsNew.markedShown, 1);
+
+    model.resetForNewWindow();
+    model.appear();
+    scheduler.advance(std::chrono::seconds(1));
+    EXPECT_FALSE(model.showWhatsNew());
+    EXPECT_EQ(whatsNew.markedShown, 1);
+}
+
 TEST_F(MainWindowTest, NewWindowStartsAfreshButKeepsUnsavedEntries)
 {
     model.selectItem(SidebarItem::history);

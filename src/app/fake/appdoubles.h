@@ -71,7 +71,13 @@ private:
 class FakeWhatsNewReleases final : public WhatsNewReleases {
 public:
     bool hasReleaseToShow() const override { return releaseToShow; }
+    void markShown() override
+    {
+        ++markedShown;
+        releaseToShow = false;
+    }
     bool releaseToShow = false;
+    int markedShown = 0;
 };
 
 }  // namespace parlendo
