@@ -85,6 +85,8 @@ ComboBox {
         width: ListView.view ? ListView.view.width : implicitWidth
         text: modelData.text
         enabled: modelData.enabled !== false
+        // The pages' palettes give every state one text colour: a row that cannot be chosen fades.
+        opacity: enabled ? 1 : 0.4
         highlighted: picker.highlightedIndex === index
         font: picker.font
     }

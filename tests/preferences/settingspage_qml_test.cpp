@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace parlendo {
 namespace {
 
@@ -159,6 +161,27 @@ TEST(SettingsPageQml, TheSystemRecognizerRefusesClickAndArrowKeys)
     EXPECT_EQ(page.settings.provider(), ASRProviderType::whisperLocal);
     EXPECT_EQ(currentIndex(picker), 1);
     EXPECT_EQ(page.reloads, 1);
+}
+
+// In the open engine menu the system recogniser's row is drawn faded, unlike the rows that work.
+TEST(SettingsPageQml, TheSystemRecognizersRowLooksUnavailable)
+{
+    SettingsPageWindow page;
+    ASSERT_EQ(page.load().toStdString(), "");
+    page.window().show();
+    QQuickItem *picker = page.item("enginePicker");
+    ASSERT_TRUE(test::openMenu(picker));
+    auto *list = test::menuOf(picker)->property("contentItem").value<QQuickItem *>();
+    QList<QQuickItem *> rows;
+    for (QQuickItem *row : list->property("contentItem").value<QQuickItem *>()->childItems()) {
+        if (row->property("text").isValid())
+            rows << row;
+    }
+    ASSERT_GT(rows.size(), 2);
+    std::sort(rows.begin(), rows.end(), [](QQuickItem *a, QQuickItem *b) { return a->y() < b->y(); });
+    EXPECT_FALSE(rows.at(0)->isEnabled());
+    EXPECT_LT(rows.at(0)->opacity(), 0.5);
+    EXPECT_DOUBLE_EQ(rows.at(1)->opacity(), 1.0);
 }
 
 TEST(SettingsPageQml, AStoredValueNoOptionCarriesShowsNoSelectionAndStays)
