@@ -1,5 +1,6 @@
 #include "savefilechooser.h"
 
+#include <QDir>
 #include <QFileDialog>
 
 namespace parlendo {
@@ -7,7 +8,9 @@ namespace parlendo {
 void QtSaveFileChooser::chooseSaveFile(const SaveFileRequest &request,
                                        std::function<void(std::optional<QString> path)> chosen)
 {
-    auto *dialog = new QFileDialog(nullptr, request.title, QString(), request.nameFilter);
+    // In the home folder: the working folder of an app started from the desktop is nowhere the
+    // user chose.
+    auto *dialog = new QFileDialog(nullptr, request.title, QDir::homePath(), request.nameFilter);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);

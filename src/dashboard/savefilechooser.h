@@ -24,7 +24,8 @@ public:
                                 std::function<void(std::optional<QString> path)> chosen) = 0;
 };
 
-// A free-standing, non-modal QFileDialog in save mode (needs a QApplication).
+// A free-standing, non-modal QFileDialog in save mode, opening in the home folder (needs a
+// QApplication).
 class QtSaveFileChooser final : public SaveFileChooser {
 public:
     void chooseSaveFile(const SaveFileRequest &request,
