@@ -70,7 +70,9 @@ void VoiceInputSessionController::takeFocusTarget(const FocusCapture &capture)
 {
     m_targetElement = capture.element;
     m_capturedElementFrame = capture.frame;
-    m_capturedFocusPID = capture.focusPID;
+    // Without accessibility the focus is known only as far as the window system tells it: the
+    // process of the window in front, which is enough to tell our own windows from the rest.
+    m_capturedFocusPID = capture.focusPID ? capture.focusPID : capture.target.processId;
     m_capturedTarget = capture.target;
     m_capturedPasswordField = capture.passwordField;
     m_baseText = capture.baseText;

@@ -4,6 +4,7 @@
 // the clipboard restored), lxterminal (pasted into the program inside) and the app's own
 // voice-input page, with the history and the app's trace checked; and the bad inputs, after which
 // the app still answers.
+#include "accessibilityswitch.h"
 #include "dictationrig.h"
 #include "terminalwindow.h"
 
@@ -297,6 +298,37 @@ TEST_P(DictationIntoTheVoiceInputPage, TheTextLandsOnceInTheComposerWithNoIndica
     // No key is sent into our own window: the text waits on the clipboard as well.
     EXPECT_EQ(QString::fromUtf8(clipboardAs(QStringLiteral("UTF8_STRING"))), DictationRig::kDictatedText);
     EXPECT_EQ(rig.historyTexts(), QStringList{DictationRig::kDictatedText});
+}
+
+// The same with the desktop's accessibility switched off while the user dictates: the window
+// system still tells the app that its own window is in front, so no key goes into the page.
+TEST(DictationIntoTheVoiceInputPageWithoutAccessibility, TheTextWaitsOnTheClipboardAndNoKeyReachesThePage)
+{
+    DictationRig rig({});
+    ASSERT_TRUE(rig.start());
+    ASSERT_TRUE(rig.app().waitUntilInPlace(QStringLiteral("ParlendoAi")));
+    ASSERT_TRUE(test::runToEnd(QStringLiteral("/usr/bin/python3"),
+                               {QStringLiteral(PARLENDO_SOURCE_DIR "/tests/voiceinput/e2e/atspiact.py"),
+                                QString::number(rig.app().pid()), "list item", "Voice Input", "click"}));
+    ASSERT_TRUE(rig.app().waitForAccessible(QStringLiteral("text"), QStringLiteral("Parlendo Composer"),
+                                            DictationRig::kWaitMs));
+    ASSERT_TRUE(rig.addIdleWindows(0));
+    ASSERT_TRUE(rig.focusAppWindow(QStringLiteral("ParlendoAi")));
+    {
+        const test::AccessibilitySwitchedOff off;
+        ASSERT_TRUE(off.switched());
+        DictationRig::Dictation dictation;
+        dictation.indicator = DictationRig::Dictation::Indicator::suppressed;
+        dictation.committedLine = QStringLiteral("commitFinal 焦点在本 app，跳过 Cmd+V 盲粘贴，走剪贴板");
+        ASSERT_TRUE(rig.dictate(DictationRig::englishWav(), dictation));
+    }
+
+    EXPECT_EQ(QString::fromUtf8(clipboardAs(QStringLiteral("UTF8_STRING"))), DictationRig::kDictatedText);
+    EXPECT_EQ(rig.historyTexts(), QStringList{DictationRig::kDictatedText});
+    // Accessibility is back on: the composer holds what the page itself put there, nothing typed.
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return composerText(rig.app()) == DictationRig::kDictatedText; }, DictationRig::kWaitMs))
+        << qPrintable(composerText(rig.app()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, DictationIntoTheVoiceInputPage,

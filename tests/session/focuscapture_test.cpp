@@ -102,7 +102,8 @@ TEST_F(FocusCaptureTest, NothingToCaptureLeavesTheSceneAsItWas)
         controller.captureFocusTarget();
         EXPECT_EQ(logs(), QStringList({c.log}));
         EXPECT_EQ(controller.currentScene(), SceneType::coding);
-        EXPECT_FALSE(controller.capturedFocusPID());
+        // The process is still known from the window in front.
+        EXPECT_EQ(controller.capturedFocusPID(), accessibility.activeProcessId());
         EXPECT_FALSE(controller.capturedElementFrame());
         EXPECT_FALSE(controller.canRealtimeInject());
         accessibility.setTrusted(true);
