@@ -30,7 +30,7 @@ void forEachCluster(const QString &text, Visit visit)
 bool standsAlone(char16_t c)
 {
     return c < 0x300 || (c >= 0x3000 && c <= 0x3029) || (c >= 0x3030 && c <= 0x303f) || (c >= 0x4e00 && c <= 0x9fff)
-        || (c >= 0xff01 && c <= 0xff60);
+           || (c >= 0xff01 && c <= 0xff60);
 }
 
 }  // namespace

@@ -225,7 +225,7 @@ Page {
                             id: countLabel
                             anchors.centerIn: parent
                             text: {
-                                page.entries.count  // re-read when rows come and go
+                                page.entries.revision  // re-read when rows come and go
                                 return page.entries.sectionCount(sectionHeader.section)
                             }
                             font.pixelSize: Theme.caption1

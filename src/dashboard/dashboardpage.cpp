@@ -152,12 +152,8 @@ void DashboardPage::setErrorText(const QString &text)
 
 void DashboardPage::cacheCounts()
 {
-    const QList<HistoryEntry> entries = m_services.history.entries();
-    const QDate today = m_services.scheduler.wallNow().date();
-    m_todayCount = std::count_if(entries.begin(), entries.end(), [&](const HistoryEntry &entry) {
-        return entry.timestamp.toLocalTime().date() == today;
-    });
-    m_characterCount = UsageMetricsStore::totalCharacters(entries);
+    m_todayCount = m_services.history.dayCount(m_services.scheduler.wallNow().date());
+    m_characterCount = m_services.history.totalCharacters();
     emit cachedCountsChanged();
 }
 

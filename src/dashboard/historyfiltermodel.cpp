@@ -6,6 +6,9 @@
 
 #include <QLocale>
 
+#include <algorithm>
+#include <numeric>
+
 namespace parlendo {
 
 namespace {
@@ -59,22 +62,70 @@ QString historyDayTitle(const QDate &day, const QDate &today, AppSupportedLocale
 }
 
 HistoryFilterModel::HistoryFilterModel(HistoryListModel &source, const Scheduler &clock, QObject *parent)
-    : QSortFilterProxyModel(parent),
+    : QAbstractListModel(parent),
+      m_source(source),
       m_clock(clock),
-      m_today(clock.wallNow().toLocalTime().date())
+      m_today(clock.wallNow().toLocalTime().date()),
+      m_searcher(QStringLiteral("history search"), [this] { m_latestToken = 0; })
 {
-    setSourceModel(&source);
-    setDynamicSortFilter(true);
-    sort(0);
-    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
-        connect(this, signal, this, &HistoryFilterModel::countChanged);
-    connect(this, &QAbstractItemModel::modelReset, this, &HistoryFilterModel::countChanged);
-    connect(this, &QAbstractItemModel::layoutChanged, this, &HistoryFilterModel::countChanged);
+    connect(&source, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex &, int first, int last) { onSourceInserted(first, last); });
+    connect(&source, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+            [this](const QModelIndex &, int first, int last) { onSourceAboutToBeRemoved(first, last); });
+    connect(&source, &QAbstractItemModel::rowsRemoved, this,
+            [this](const QModelIndex &, int first, int last) { onSourceRemoved(first, last); });
+    connect(&source, &QAbstractItemModel::dataChanged, this, &HistoryFilterModel::onSourceDataChanged);
+    replaceRows(listing(m_source.rows(), int(m_today.toJulianDay()), {}, [] { return false; }));
 }
+
+HistoryFilterModel::~HistoryFilterModel() { m_searcher.stop(); }
+
+int HistoryFilterModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : count(); }
+
+QVariant HistoryFilterModel::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    return m_source.data(m_source.index(m_rows.at(index.row())), role);
+}
+
+QHash<int, QByteArray> HistoryFilterModel::roleNames() const { return m_source.roleNames(); }
 
 bool HistoryFilterModel::matches(const QString &text, const QString &search)
 {
     return containsNormalized(nfc(text), nfc(search));
+}
+
+HistoryFilterModel::Listing HistoryFilterModel::listing(const QList<HistoryRow> &rows, int today, const QString &search,
+                                                        const std::function<bool()> &superseded)
+{
+    // The rows are newest first: days after today, today, yesterday, then the older days.
+    const int future = HistoryListModel::firstRowOnOrBefore(rows, today);
+    const int older = HistoryListModel::firstRowOnOrBefore(rows, today - 2);
+    Listing out;
+    out.today = today;
+    const auto take = [&](int from, int to) {
+        for (int row = from; row < to; ++row) {
+            if (row % 1024 == 0 && superseded())
+                return false;
+            if (containsNormalized(nfc(rows.at(row).text), search)) {
+                out.rows.append(row);
+                ++out.dayCounts[rows.at(row).day];
+            }
+        }
+        return true;
+    };
+    if (search.isEmpty()) {
+        // Everything is listed; the day counts come from the source.
+        out.rows.resize(rows.size());
+        std::iota(out.rows.begin(), out.rows.begin() + (older - future), future);
+        std::iota(out.rows.begin() + (older - future), out.rows.begin() + older, 0);
+        std::iota(out.rows.begin() + older, out.rows.end(), older);
+        return out;
+    }
+    if (!take(future, older) || !take(0, future) || !take(older, int(rows.size())))
+        return {};  // dropped unread
+    return out;
 }
 
 void HistoryFilterModel::setSearchText(const QString &text)
@@ -83,38 +134,158 @@ void HistoryFilterModel::setSearchText(const QString &text)
         return;
     m_searchText = text;
     m_normalizedSearch = nfc(text);
-    invalidateRowsFilter();
     emit searchTextChanged();
+    if (!m_normalizedSearch.isEmpty()) {
+        startSearch();
+        return;
+    }
+    m_latestToken = ++m_searchToken;
+    m_searching = false;
+    replaceRows(listing(m_source.rows(), int(m_today.toJulianDay()), {}, [] { return false; }));
+    emit searchFinished();
 }
 
-bool HistoryFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const
+void HistoryFilterModel::startSearch()
 {
-    const QModelIndex row = sourceModel()->index(sourceRow, 0, sourceParent);
-    return containsNormalized(row.data(HistoryListModel::SearchableTextRole).toString(), m_normalizedSearch);
+    const quint64 token = ++m_searchToken;
+    m_latestToken = token;
+    m_searching = true;
+    m_searcher.post([this, token, rows = m_source.rows(), revision = m_source.revision(),
+                     today = int(m_today.toJulianDay()), search = m_normalizedSearch] {
+        const auto superseded = [this, token] { return m_latestToken != token; };
+        Listing result = listing(rows, today, search, superseded);
+        if (superseded())
+            return;
+        QMetaObject::invokeMethod(
+            this,
+            [this, token, revision, result = std::move(result)]() mutable {
+                finishSearch(token, revision, std::move(result));
+            },
+            Qt::QueuedConnection);
+    });
 }
 
-int HistoryFilterModel::groupRank(const QString &day) const
+void HistoryFilterModel::finishSearch(quint64 token, quint64 revision, Listing result)
 {
-    const QDate date = dayOf(day);
-    if (date == m_today)
-        return 0;
-    return date == m_today.addDays(-1) ? 1 : 2;
+    if (token != m_searchToken)
+        return;  // a newer search is under way
+    if (revision != m_source.revision()) {
+        startSearch();  // the list changed while this one ran
+        return;
+    }
+    m_searching = false;
+    replaceRows(std::move(result));
+    emit searchFinished();
 }
 
-bool HistoryFilterModel::lessThan(const QModelIndex &left, const QModelIndex &right) const
+void HistoryFilterModel::replaceRows(Listing result)
 {
-    const QString leftDay = left.data(HistoryListModel::DayRole).toString();
-    const QString rightDay = right.data(HistoryListModel::DayRole).toString();
-    const int leftRank = groupRank(leftDay), rightRank = groupRank(rightDay);
-    if (leftRank != rightRank)
-        return leftRank < rightRank;
-    if (leftDay != rightDay)
-        return leftDay > rightDay;  // day keys sort as dates
-    const QDateTime leftTime = left.data(HistoryListModel::TimestampRole).toDateTime();
-    const QDateTime rightTime = right.data(HistoryListModel::TimestampRole).toDateTime();
-    if (leftTime != rightTime)
-        return leftTime > rightTime;
-    return left.row() < right.row();
+    beginResetModel();
+    m_listedToday = result.today;
+    m_rows = std::move(result.rows);
+    m_dayCounts = m_normalizedSearch.isEmpty() ? m_source.dayCounts() : std::move(result.dayCounts);
+    endResetModel();
+    changed();
+}
+
+void HistoryFilterModel::changed()
+{
+    ++m_revision;
+    emit countChanged();
+}
+
+bool HistoryFilterModel::accepts(int sourceRow) const
+{
+    return containsNormalized(nfc(m_source.rows().at(sourceRow).text), m_normalizedSearch);
+}
+
+bool HistoryFilterModel::listedBefore(int leftSourceRow, int rightSourceRow) const
+{
+    const int today = m_listedToday;
+    const auto group = [&](int row) {
+        const int day = m_source.rows().at(row).day;
+        return day == today ? 0 : day == today - 1 ? 1 : 2;
+    };
+    const int left = group(leftSourceRow), right = group(rightSourceRow);
+    // Within a group the source's order (newest first) is the listed order.
+    return left != right ? left < right : leftSourceRow < rightSourceRow;
+}
+
+int HistoryFilterModel::placeOf(int sourceRow) const
+{
+    const auto found = std::partition_point(m_rows.cbegin(), m_rows.cend(),
+                                            [&](int listed) { return listedBefore(listed, sourceRow); });
+    return int(found - m_rows.cbegin());
+}
+
+int HistoryFilterModel::findListed(int sourceRow) const
+{
+    const int place = placeOf(sourceRow);
+    return place < count() && m_rows.at(place) == sourceRow ? place : -1;
+}
+
+void HistoryFilterModel::onSourceInserted(int first, int last)
+{
+    const int added = last - first + 1;
+    for (int &row : m_rows) {
+        if (row >= first)
+            row += added;
+    }
+    for (int row = first; row <= last; ++row) {
+        if (!accepts(row))
+            continue;
+        const int place = placeOf(row);
+        beginInsertRows({}, place, place);
+        m_rows.insert(place, row);
+        ++m_dayCounts[m_source.rows().at(row).day];
+        endInsertRows();
+    }
+    changed();
+}
+
+void HistoryFilterModel::onSourceAboutToBeRemoved(int first, int last)
+{
+    if (first == 0 && last == m_source.count() - 1) {
+        if (m_rows.isEmpty())
+            return;
+        beginRemoveRows({}, 0, count() - 1);
+        m_rows.clear();
+        m_dayCounts.clear();
+        endRemoveRows();
+        changed();
+        return;
+    }
+    for (int row = first; row <= last; ++row) {
+        const int place = findListed(row);
+        if (place < 0)
+            continue;
+        beginRemoveRows({}, place, place);
+        m_rows.remove(place);
+        const int day = m_source.rows().at(row).day;
+        if (--m_dayCounts[day] == 0)
+            m_dayCounts.remove(day);
+        endRemoveRows();
+    }
+}
+
+void HistoryFilterModel::onSourceRemoved(int first, int last)
+{
+    // The listed rows below the removed ones still name their old places.
+    const int removed = last - first + 1;
+    for (int &row : m_rows) {
+        if (row > last)
+            row -= removed;
+    }
+    changed();
+}
+
+void HistoryFilterModel::onSourceDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
+                                             const QList<int> &roles)
+{
+    for (int row = topLeft.row(); row <= bottomRight.row(); ++row) {
+        if (const int place = findListed(row); place >= 0)
+            emit dataChanged(index(place), index(place), roles);
+    }
 }
 
 QString HistoryFilterModel::sectionTitle(const QString &day, const QString &locale) const
@@ -125,12 +296,7 @@ QString HistoryFilterModel::sectionTitle(const QString &day, const QString &loca
 
 int HistoryFilterModel::sectionCount(const QString &day) const
 {
-    int n = 0;
-    for (int row = 0; row < rowCount(); ++row) {
-        if (index(row, 0).data(HistoryListModel::DayRole).toString() == day)
-            ++n;
-    }
-    return n;
+    return m_dayCounts.value(int(dayOf(day).toJulianDay()));
 }
 
 void HistoryFilterModel::refreshToday()
@@ -139,7 +305,11 @@ void HistoryFilterModel::refreshToday()
     if (today == m_today)
         return;
     m_today = today;
-    invalidate();
+    if (!m_normalizedSearch.isEmpty()) {
+        startSearch();
+        return;
+    }
+    replaceRows(listing(m_source.rows(), int(m_today.toJulianDay()), {}, [] { return false; }));
 }
 
 }  // namespace parlendo

@@ -8,9 +8,16 @@
 
 #include <QHash>
 #include <QLocale>
-#include <QSet>
+
+#include <algorithm>
 
 namespace parlendo {
+
+namespace {
+
+QDateTime timeOf(const HistoryRow &row) { return QDateTime::fromMSecsSinceEpoch(row.msecs); }
+
+}  // namespace
 
 HistoryListModel::HistoryListModel(HistoryStore &store, Clipboard &clipboard, Scheduler &scheduler, QObject *parent)
     : QAbstractListModel(parent),
@@ -18,14 +25,27 @@ HistoryListModel::HistoryListModel(HistoryStore &store, Clipboard &clipboard, Sc
       m_clipboard(clipboard),
       m_scheduler(scheduler)
 {
-    connect(&m_store, &HistoryStore::changed, this, &HistoryListModel::reload);
-    reload();
+    connect(&m_store, &HistoryStore::inserted, this, &HistoryListModel::insertEntries);
+    connect(&m_store, &HistoryStore::removed, this, &HistoryListModel::removeEntry);
+    connect(&m_store, &HistoryStore::cleared, this, &HistoryListModel::clearRows);
+    load();
 }
 
-HistoryListModel::Row HistoryListModel::rowFor(const HistoryEntry &entry)
+int HistoryListModel::LocalDays::dayOf(qint64 msecs)
 {
-    return Row{entry, entry.text.normalized(QString::NormalizationForm_C),
-               entry.timestamp.toLocalTime().date().toString(u"yyyy-MM-dd"), graphemeCount(entry.text)};
+    if (msecs < m_start || msecs >= m_end) {
+        const QDate date = QDateTime::fromMSecsSinceEpoch(msecs).date();
+        m_start = date.startOfDay().toMSecsSinceEpoch();
+        m_end = date.addDays(1).startOfDay().toMSecsSinceEpoch();
+        m_day = int(date.toJulianDay());
+    }
+    return m_day;
+}
+
+HistoryRow HistoryListModel::rowFor(const HistoryEntry &entry)
+{
+    const qint64 msecs = entry.timestamp.toMSecsSinceEpoch();
+    return HistoryRow{entry.id, entry.text, msecs, m_days.dayOf(msecs)};
 }
 
 int HistoryListModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : count(); }
@@ -34,25 +54,25 @@ QVariant HistoryListModel::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    const Row &row = m_rows.at(index.row());
+    const HistoryRow &row = m_rows.at(index.row());
     switch (role) {
     case IdRole:
-        return row.entry.id.toString(QUuid::WithoutBraces);
+        return row.id.toString(QUuid::WithoutBraces);
     case Qt::DisplayRole:
     case TextRole:
-        return row.entry.text;
+        return row.text;
     case TimestampRole:
-        return row.entry.timestamp;
+        return timeOf(row);
     case DayRole:
-        return row.day;
+        return QDate::fromJulianDay(row.day).toString(u"yyyy-MM-dd");
     case TimeTextRole:
-        return historyRowTime(row.entry.timestamp.toLocalTime().time(), QLocale::system());
+        return historyRowTime(timeOf(row).time(), QLocale::system());
     case CharacterCountRole:
-        return row.characters;
+        return qint64(graphemeCount(row.text));
     case CopiedRole:
-        return !m_copiedId.isEmpty() && row.entry.id.toString(QUuid::WithoutBraces) == m_copiedId;
+        return !m_copiedId.isEmpty() && row.id.toString(QUuid::WithoutBraces) == m_copiedId;
     case SearchableTextRole:
-        return row.searchable;
+        return row.text.normalized(QString::NormalizationForm_C);
     }
     return {};
 }
@@ -68,67 +88,127 @@ QList<HistoryEntry> HistoryListModel::entries() const
 {
     QList<HistoryEntry> list;
     list.reserve(m_rows.size());
-    for (const Row &row : m_rows)
-        list.append(row.entry);
+    for (const HistoryRow &row : m_rows)
+        list.append(HistoryEntry{row.id, row.text, timeOf(row)});
     return list;
+}
+
+int HistoryListModel::firstRowOnOrBefore(const QList<HistoryRow> &rows, int julianDay)
+{
+    const auto found = std::partition_point(rows.cbegin(), rows.cend(),
+                                            [julianDay](const HistoryRow &row) { return row.day > julianDay; });
+    return int(found - rows.cbegin());
 }
 
 int HistoryListModel::rowOf(const QString &id) const
 {
     const QUuid uuid(id);
     for (int i = 0; i < m_rows.size(); ++i) {
-        if (m_rows.at(i).entry.id == uuid)
+        if (m_rows.at(i).id == uuid)
             return i;
     }
     return -1;
 }
 
-void HistoryListModel::reload()
+qint64 HistoryListModel::totalCharacters() const
+{
+    if (!m_totalCharacters) {
+        qint64 total = 0;
+        for (const HistoryRow &row : m_rows)
+            total += graphemeCount(row.text);
+        m_totalCharacters = total;
+    }
+    return *m_totalCharacters;
+}
+
+void HistoryListModel::countRows(int first, int last, int delta)
+{
+    for (int i = first; i <= last; ++i) {
+        if (m_totalCharacters)
+            *m_totalCharacters += delta * graphemeCount(m_rows.at(i).text);
+        int &n = m_dayCounts[m_rows.at(i).day];
+        n += delta;
+        if (n == 0)
+            m_dayCounts.remove(m_rows.at(i).day);
+    }
+}
+
+void HistoryListModel::load()
 {
     const Result<QList<HistoryEntry>> stored = m_store.entries();
     if (!stored) {
-        printLine(QStringLiteral("[ParlendoAi][History] list not refreshed: ") + stored.error().logText());
+        printLine(QStringLiteral("[ParlendoAi][History] list not loaded: ") + stored.error().logText());
         return;
     }
-    const QList<HistoryEntry> &wanted = stored.value();
-    const int before = count();
+    m_rows.reserve(stored.value().size());
+    for (const HistoryEntry &entry : stored.value())
+        m_rows.append(rowFor(entry));
+    countRows(0, count() - 1, 1);
+    ++m_revision;
+}
 
-    QSet<QUuid> kept;
-    for (const HistoryEntry &entry : wanted)
-        kept.insert(entry.id);
-    // Removals first, bottom up, in runs of neighbouring rows.
-    for (int end = int(m_rows.size()) - 1; end >= 0;) {
-        if (kept.contains(m_rows.at(end).entry.id)) {
-            --end;
-            continue;
-        }
-        int start = end;
-        while (start > 0 && !kept.contains(m_rows.at(start - 1).entry.id))
-            --start;
-        beginRemoveRows({}, start, end);
-        m_rows.remove(start, end - start + 1);
-        endRemoveRows();
-        end = start - 1;
+void HistoryListModel::insertEntries(const QList<HistoryEntry> &entries)
+{
+    QList<HistoryRow> added;
+    added.reserve(entries.size());
+    for (const HistoryEntry &entry : entries)
+        added.append(rowFor(entry));
+    std::stable_sort(added.begin(), added.end(),
+                     [](const HistoryRow &a, const HistoryRow &b) { return a.msecs > b.msecs; });
+    // Runs of new rows that land between the same two old rows; placed from the bottom up, so that
+    // each run's place among the old rows is still its place in the list.
+    struct Run {
+        int at;
+        qsizetype from, size;
+    };
+    QList<Run> runs;
+    auto place = m_rows.cbegin();
+    for (qsizetype i = 0; i < added.size(); ++i) {
+        const qint64 msecs = added.at(i).msecs;
+        place =
+            std::partition_point(place, m_rows.cend(), [msecs](const HistoryRow &row) { return row.msecs > msecs; });
+        const int at = int(place - m_rows.cbegin());
+        if (!runs.isEmpty() && runs.last().at == at)
+            ++runs.last().size;
+        else
+            runs.append(Run{at, i, 1});
     }
-    // Then walk the wanted order: insert what is new, move what sits elsewhere (equal timestamps
-    // may come back in another order).
-    for (int i = 0; i < wanted.size(); ++i) {
-        const HistoryEntry &entry = wanted.at(i);
-        if (i < m_rows.size() && m_rows.at(i).entry.id == entry.id)
-            continue;
-        const int from = rowOf(entry.id.toString());
-        if (from < 0) {
-            beginInsertRows({}, i, i);
-            m_rows.insert(i, rowFor(entry));
-            endInsertRows();
-        } else {
-            beginMoveRows({}, from, from, {}, i);
-            m_rows.move(from, i);
-            endMoveRows();
-        }
+    for (auto run = runs.crbegin(); run != runs.crend(); ++run) {
+        beginInsertRows({}, run->at, int(run->at + run->size - 1));
+        m_rows.insert(run->at, run->size, HistoryRow{});
+        std::copy_n(added.cbegin() + run->from, run->size, m_rows.begin() + run->at);
+        countRows(run->at, int(run->at + run->size - 1), 1);
+        ++m_revision;
+        endInsertRows();
     }
-    if (count() != before)
+    if (!added.isEmpty())
         emit countChanged();
+}
+
+void HistoryListModel::removeEntry(const QUuid &id)
+{
+    const int row = rowOf(id.toString());
+    if (row < 0)
+        return;
+    beginRemoveRows({}, row, row);
+    countRows(row, row, -1);
+    m_rows.remove(row);
+    ++m_revision;
+    endRemoveRows();
+    emit countChanged();
+}
+
+void HistoryListModel::clearRows()
+{
+    if (m_rows.isEmpty())
+        return;
+    beginRemoveRows({}, 0, count() - 1);
+    m_rows.clear();
+    m_dayCounts.clear();
+    m_totalCharacters = 0;
+    ++m_revision;
+    endRemoveRows();
+    emit countChanged();
 }
 
 void HistoryListModel::copyEntry(const QString &id)
@@ -136,8 +216,8 @@ void HistoryListModel::copyEntry(const QString &id)
     const int row = rowOf(id);
     if (row < 0)
         return;
-    m_clipboard.setText(m_rows.at(row).entry.text);
-    const QString copied = m_rows.at(row).entry.id.toString(QUuid::WithoutBraces);
+    m_clipboard.setText(m_rows.at(row).text);
+    const QString copied = m_rows.at(row).id.toString(QUuid::WithoutBraces);
     setCopiedId(copied);
     // Each copy ends only its own mark: a later copy of another entry keeps its full 1.5 s, and
     // copying the same entry again does not prolong the first one's.

@@ -4,9 +4,12 @@
 #include "settings/historyentry.h"
 
 #include <QAbstractListModel>
+#include <QDate>
+#include <QHash>
 #include <QList>
 
 #include <chrono>
+#include <optional>
 
 namespace parlendo {
 
@@ -14,10 +17,22 @@ class Clipboard;
 class HistoryStore;
 class Scheduler;
 
-// Every entry of the history store, newest first, kept live: when the store changes the model
-// inserts, removes and moves rows one by one (a reset would scroll a list back to the top). The
-// history page and the dashboard read it through their own proxies. The entry copied last is
-// marked for 1.5 s, timed on the scheduler. References must outlive the model. GUI thread only.
+// One listed entry: what the list keeps of it in memory. `day` is the local calendar day of
+// `msecs` as a Julian day number.
+struct HistoryRow {
+    QUuid id;
+    QString text;
+    qint64 msecs = 0;
+    int day = 0;
+};
+
+// Every entry of the history store, newest first (by timestamp), kept live: the store is read
+// once, then each insertion, deletion and clear the store reports is applied row by row (a reset
+// would scroll a list back to the top), without reading the store again. What a row shows besides
+// its text and time (character count, search form, time of day) is worked out when asked, so
+// loading costs what reading the store costs. The history page and the dashboard read it through
+// their own proxies. The entry copied last is marked for 1.5 s, timed on the scheduler.
+// References must outlive the model. GUI thread only.
 class HistoryListModel : public QAbstractListModel {
     Q_OBJECT
     Q_PROPERTY(int count READ count NOTIFY countChanged)
@@ -45,34 +60,59 @@ public:
     QString copiedId() const { return m_copiedId; }
     // The entries as shown now, newest first.
     QList<HistoryEntry> entries() const;
+    // The rows as shown now. The list is implicitly shared: a copy handed to another thread stays
+    // as it was while this model changes its own.
+    const QList<HistoryRow> &rows() const { return m_rows; }
+    // Counts every change of the rows, so that work on a copy of rows() can tell it is stale.
+    quint64 revision() const { return m_revision; }
+    // The number of rows of a local day, and the first row whose day is `day` or earlier.
+    int dayCount(const QDate &day) const { return m_dayCounts.value(int(day.toJulianDay())); }
+    // The number of rows per local day (Julian day number), days without rows left out.
+    const QHash<int, int> &dayCounts() const { return m_dayCounts; }
+    // The first of `rows` (newest first) whose day is `julianDay` or earlier; the size if none is.
+    static int firstRowOnOrBefore(const QList<HistoryRow> &rows, int julianDay);
+    // The user-perceived characters of every row: counted the first time it is asked, then kept
+    // up to date as rows come and go.
+    qint64 totalCharacters() const;
 
     // Puts the entry's text on the clipboard and marks it copied until 1.5 s after this copy,
     // unless another copy took the mark meanwhile.
     Q_INVOKABLE void copyEntry(const QString &id);
     Q_INVOKABLE void deleteEntry(const QString &id);
 
-    // Brings the rows in line with the store (also run on the store's change signal).
-    void reload();
-
 signals:
     void countChanged();
     void copiedIdChanged();
 
 private:
-    struct Row {
-        HistoryEntry entry;
-        QString searchable;
-        QString day;
-        qint64 characters = 0;
+    // The local day of a time, remembering the last day's bounds: rows come in time order, so a
+    // whole load asks the time zone once per day rather than once per row.
+    class LocalDays {
+    public:
+        int dayOf(qint64 msecs);
+
+    private:
+        qint64 m_start = 0, m_end = 0;
+        int m_day = 0;
     };
-    static Row rowFor(const HistoryEntry &entry);
+
+    void load();
+    void insertEntries(const QList<HistoryEntry> &entries);
+    void removeEntry(const QUuid &id);
+    void clearRows();
+    HistoryRow rowFor(const HistoryEntry &entry);
+    void countRows(int first, int last, int delta);
     int rowOf(const QString &id) const;
     void setCopiedId(const QString &id);
 
     HistoryStore &m_store;
     Clipboard &m_clipboard;
     Scheduler &m_scheduler;
-    QList<Row> m_rows;
+    QList<HistoryRow> m_rows;
+    QHash<int, int> m_dayCounts;
+    LocalDays m_days;
+    quint64 m_revision = 0;
+    mutable std::optional<qint64> m_totalCharacters;
     QString m_copiedId;
     LifetimeGuard m_guard;
 };

@@ -217,8 +217,10 @@ Result<void> HistoryStore::insert(const HistoryEntry &entry)
     if (!isAvailable())
         return unavailableError();
     Result<void> written = insertRow(entry);
-    if (written)
+    if (written) {
+        emit inserted({entry});
         emit changed();
+    }
     return written;
 }
 
@@ -243,6 +245,7 @@ Result<void> HistoryStore::insertAll(const QList<HistoryEntry> &entries)
         db.rollback();
         return sqlError(QStringLiteral("history.write"), error);
     }
+    emit inserted(entries);
     emit changed();
     return {};
 }
@@ -282,6 +285,8 @@ Result<void> HistoryStore::remove(const QUuid &id)
     query.addBindValue(id.toString(QUuid::WithoutBraces));
     if (!query.exec())
         return sqlError(QStringLiteral("history.write"), query.lastError());
+    if (query.numRowsAffected() > 0)
+        emit removed(id);
     emit changed();
     return {};
 }
@@ -293,6 +298,7 @@ Result<void> HistoryStore::removeAll()
     QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
     if (!query.exec(QStringLiteral("DELETE FROM history_entries")))
         return sqlError(QStringLiteral("history.write"), query.lastError());
+    emit cleared();
     emit changed();
     return {};
 }

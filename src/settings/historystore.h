@@ -66,8 +66,13 @@ public:
     void close() { closeConnection(); }
 
 signals:
-    // After any change of the stored entries.
+    // After any change of the stored entries, following the signal that says what changed.
     void changed();
+    // What changed, so that a view can follow without reading the store again: the entries just
+    // written (insert, insertAll), the id just deleted, every entry deleted.
+    void inserted(const QList<parlendo::HistoryEntry> &entries);
+    void removed(const QUuid &id);
+    void cleared();
 
 private:
     void open();

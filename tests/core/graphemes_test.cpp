@@ -10,11 +10,11 @@ namespace {
 TEST(GraphemeCount, ShortcutAgreesWithTheBoundarySearch)
 {
     // Beside every character of the shortcut's ranges: what may join a cluster, and what may not.
-    const QString neighbours[] = {QStringLiteral("a"), QStringLiteral("\n"), QStringLiteral("\r"),
-                                  QStringLiteral("\u0301"), QStringLiteral("\u200d"), QStringLiteral("\u4f60"),
+    const QString neighbours[] = {QStringLiteral("a"),          QStringLiteral("\n"),     QStringLiteral("\r"),
+                                  QStringLiteral("\u0301"),     QStringLiteral("\u200d"), QStringLiteral("\u4f60"),
                                   QStringLiteral("\U0001F44D"), QStringLiteral("\u302a")};
-    const std::pair<char16_t, char16_t> ranges[] = {{0, 0x2ff}, {0x3000, 0x303f}, {0x4e00, 0x4e40}, {0x9fc0, 0x9fff},
-                                                    {0xff01, 0xff60}};
+    const std::pair<char16_t, char16_t> ranges[] = {
+        {0, 0x2ff}, {0x3000, 0x303f}, {0x4e00, 0x4e40}, {0x9fc0, 0x9fff}, {0xff01, 0xff60}};
     for (const auto &[first, last] : ranges) {
         for (char16_t c = first; c <= last; ++c) {
             for (const QString &n : neighbours) {

@@ -2,6 +2,7 @@
 #include "historypagewindow.h"
 #include "settings/localization.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -37,7 +38,9 @@ TEST(HistoryPageQml, EmptyStateNamesTheConfiguredKeyAndHeaderItemsNeedEntries)
                   localizedText(QStringLiteral("history.export"), c.locale));
 
         // A search that matches nothing keeps the header items and shows the no-results state.
+        QSignalSpy searched(page.view.entries(), &HistoryFilterModel::searchFinished);
         page.view.entries()->setSearchText(QStringLiteral("zzz"));
+        ASSERT_TRUE(searched.wait());
         EXPECT_TRUE(page.item("noResults")->isVisible());
         EXPECT_FALSE(page.item("historyList")->isVisible());
         // Centred on the page once laid out.

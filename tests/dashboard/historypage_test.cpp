@@ -49,6 +49,15 @@ protected:
             values.append(m_view.entries()->index(row, 0).data(role).toString());
         return values;
     }
+    // Sets the search and waits for its rows.
+    void search(const QString &text)
+    {
+        QSignalSpy finished(m_view.entries(), &HistoryFilterModel::searchFinished);
+        m_view.entries()->setSearchText(text);
+        if (m_view.entries()->isSearching()) {
+            ASSERT_TRUE(finished.wait());
+        }
+    }
     QString day(int dayOffset) const { return m_clock.wallNow().date().addDays(dayOffset).toString(u"yyyy-MM-dd"); }
 
     QTemporaryDir m_dir;
@@ -92,7 +101,7 @@ TEST_F(HistoryPageTest, SearchIgnoresCaseButNotAccentsAndMatchesCanonicalForms)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        m_view.entries()->setSearchText(c.search);
+        search(c.search);
         EXPECT_EQ(listed(), c.expected);
         EXPECT_EQ(m_view.entries()->count(), c.expected.size());
     }
@@ -190,7 +199,7 @@ TEST_F(HistoryPageTest, ClearAllWipesTheHistoryOnlyOnceConfirmed)
     add(QStringLiteral("one"), at(0, 9, 0));
     add(QStringLiteral("two"), at(0, 8, 0));
     add(QStringLiteral("three"), at(-1, 8, 0));
-    m_view.entries()->setSearchText(QStringLiteral("one"));
+    search(QStringLiteral("one"));
     QSignalSpy resets(&m_list, &QAbstractItemModel::modelReset);
 
     m_view.requestClearAll();
@@ -249,7 +258,7 @@ TEST_F(HistoryPageTest, ExportWritesTheHistoryAsItStoodAtThePress)
 {
     const QString hello = add(QStringLiteral("hello"), QDateTime(QDate(2024, 3, 5), QTime(9, 7, 3)));
     add(QStringLiteral("world"), QDateTime(QDate(2024, 3, 5), QTime(18, 0, 0)));
-    m_view.entries()->setSearchText(QStringLiteral("world"));
+    search(QStringLiteral("world"));
 
     m_view.exportHistory(QStringLiteral("en"));
     ASSERT_TRUE(m_chooser.isOpen());
