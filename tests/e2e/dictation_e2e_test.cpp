@@ -269,6 +269,24 @@ QString composerText(test::AppLauncher &app)
     return {};
 }
 
+// Starts the app, opens its voice-input page and gives its window the focus.
+::testing::AssertionResult openVoiceInputPage(DictationRig &rig)
+{
+    if (::testing::AssertionResult started = rig.start(); !started)
+        return started;
+    if (!rig.app().waitUntilInPlace(QStringLiteral("ParlendoAi")))
+        return ::testing::AssertionFailure() << "the main window never came up";
+    if (!test::runToEnd(QStringLiteral("/usr/bin/python3"),
+                        {QStringLiteral(PARLENDO_SOURCE_DIR "/tests/voiceinput/e2e/atspiact.py"),
+                         QString::number(rig.app().pid()), "list item", "Voice Input", "click"})
+        || !rig.app().waitForAccessible(QStringLiteral("text"), QStringLiteral("Parlendo Composer"),
+                                        DictationRig::kWaitMs))
+        return ::testing::AssertionFailure() << "the voice-input page never opened";
+    if (::testing::AssertionResult idle = rig.addIdleWindows(0); !idle)
+        return idle;
+    return rig.focusAppWindow(QStringLiteral("ParlendoAi"));
+}
+
 class DictationIntoTheVoiceInputPage : public testing::TestWithParam<RoadCase> {};
 
 // The app's own page, its window focused: the final text lands once in the composer, the floating
@@ -277,15 +295,7 @@ TEST_P(DictationIntoTheVoiceInputPage, TheTextLandsOnceInTheComposerWithNoIndica
 {
     const RoadCase road = GetParam();
     DictationRig rig({road.windowManager, road.typewriter});
-    ASSERT_TRUE(rig.start());
-    ASSERT_TRUE(rig.app().waitUntilInPlace(QStringLiteral("ParlendoAi")));
-    ASSERT_TRUE(test::runToEnd(QStringLiteral("/usr/bin/python3"),
-                               {QStringLiteral(PARLENDO_SOURCE_DIR "/tests/voiceinput/e2e/atspiact.py"),
-                                QString::number(rig.app().pid()), "list item", "Voice Input", "click"}));
-    ASSERT_TRUE(rig.app().waitForAccessible(QStringLiteral("text"), QStringLiteral("Parlendo Composer"),
-                                            DictationRig::kWaitMs));
-    ASSERT_TRUE(rig.addIdleWindows(0));
-    ASSERT_TRUE(rig.focusAppWindow(QStringLiteral("ParlendoAi")));
+    ASSERT_TRUE(openVoiceInputPage(rig));
 
     DictationRig::Dictation dictation;
     dictation.indicator = DictationRig::Dictation::Indicator::suppressed;
@@ -305,15 +315,7 @@ TEST_P(DictationIntoTheVoiceInputPage, TheTextLandsOnceInTheComposerWithNoIndica
 TEST(DictationIntoTheVoiceInputPageWithoutAccessibility, TheTextWaitsOnTheClipboardAndNoKeyReachesThePage)
 {
     DictationRig rig({});
-    ASSERT_TRUE(rig.start());
-    ASSERT_TRUE(rig.app().waitUntilInPlace(QStringLiteral("ParlendoAi")));
-    ASSERT_TRUE(test::runToEnd(QStringLiteral("/usr/bin/python3"),
-                               {QStringLiteral(PARLENDO_SOURCE_DIR "/tests/voiceinput/e2e/atspiact.py"),
-                                QString::number(rig.app().pid()), "list item", "Voice Input", "click"}));
-    ASSERT_TRUE(rig.app().waitForAccessible(QStringLiteral("text"), QStringLiteral("Parlendo Composer"),
-                                            DictationRig::kWaitMs));
-    ASSERT_TRUE(rig.addIdleWindows(0));
-    ASSERT_TRUE(rig.focusAppWindow(QStringLiteral("ParlendoAi")));
+    ASSERT_TRUE(openVoiceInputPage(rig));
     {
         const test::AccessibilitySwitchedOff off;
         ASSERT_TRUE(off.switched());
