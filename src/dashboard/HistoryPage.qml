@@ -126,6 +126,9 @@ Page {
                 id: searchField
                 objectName: "searchField"
                 placeholderText: Localizer.text("history.search_placeholder", page.uiLocale)
+                // At 4.5:1 on the page in either appearance, as the field's own text.
+                placeholderTextColor: Theme.dark ? Theme.secondaryText : Qt.rgba(0.24, 0.24, 0.26, 0.75)
+                color: Theme.primaryText
                 background: null
                 font.pixelSize: Theme.body
                 Layout.fillWidth: true

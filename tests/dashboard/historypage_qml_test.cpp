@@ -1,6 +1,8 @@
 // The history page's QML, offscreen: what shows for an empty store and once it holds entries.
 #include "historypagewindow.h"
+#include "screenshotlooks.h"
 #include "settings/localization.h"
+#include "settings/textcontrast.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -73,6 +75,20 @@ TEST(HistoryPageQml, ClearAllConfirmationNamedZeroEntries)
     EXPECT_EQ(message->property("text").toString(), page.view.clearConfirmationMessage(QStringLiteral("en")));
     EXPECT_TRUE(message->property("text").toString().contains(QStringLiteral("2")));
     page.view.cancelClearAll();
+}
+
+// The search field's placeholder reads at 4.5:1 on the page, light and dark.
+TEST(HistoryPageQml, TheSearchPlaceholderReadsInBothAppearances)
+{
+    for (const AppearanceMode appearance : {AppearanceMode::light, AppearanceMode::dark}) {
+        HistoryPageWindow page(AppSupportedLocale::en);
+        page.settings.setAppearance(appearance);
+        ASSERT_EQ(page.load().toStdString(), "");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !page.theme.isBlending(); }));
+        const QColor placeholder = page.item("searchField")->property("placeholderTextColor").value<QColor>();
+        const QColor under = test::windowBackground(appearance);
+        EXPECT_GE(contrastRatio(composited(placeholder, under), under), 4.5) << int(appearance);
+    }
 }
 
 }  // namespace
