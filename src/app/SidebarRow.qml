@@ -13,7 +13,7 @@ Item {
     signal clicked()
 
     readonly property var look: {
-        sidebarModel.stateText; sidebarModel.pulse
+        sidebarModel.stateText; sidebarModel.pulse; ThemeColors.accent  // what a row's look is made of
         return sidebarModel.row(itemId)
     }
     readonly property bool recording: look.recording === true

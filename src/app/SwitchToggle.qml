@@ -24,7 +24,7 @@ Switch {
         x: toggle.leftPadding
         y: (toggle.height - height) / 2
         radius: height / 2
-        color: toggle.checked ? ThemeColors.accent : (Theme.dark ? "#48484a" : "#d1d1d6")
+        color: toggle.checked ? ThemeColors.accent : Theme.shade("#d1d1d6", "#48484a")
         opacity: toggle.enabled ? 1 : 0.4
         border.width: toggle.visualFocus ? 2 : 0
         border.color: Theme.colors.accentLight

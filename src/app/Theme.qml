@@ -7,6 +7,13 @@ import ParlendoAi.Services
 QtObject {
     readonly property bool dark: Settings.appearance === "深色"
     readonly property var colors: ThemeColors
+    // 0 light, 1 dark, in between while a change of appearance blends (ease-in-out, 0.25 s).
+    readonly property real darkness: ThemeColors.darkness
+
+    // The colour for the appearance shown now, blending with it: light and dark values.
+    function shade(light, dark) {
+        return ThemeColors.mix(light, dark, darkness)
+    }
 
     // Text styles, in points (one point is one device-independent pixel here).
     readonly property int largeTitle: 26
@@ -27,16 +34,16 @@ QtObject {
     readonly property string monospacedFamily: "monospace"
 
     // Materials: translucent fills over what lies beneath.
-    readonly property color windowBackground: dark ? "#1e1e20" : "#f5f5f7"
-    readonly property color sidebarMaterial: dark ? Qt.rgba(0.16, 0.16, 0.18, 0.92) : Qt.rgba(0.92, 0.92, 0.94, 0.92)
-    readonly property color regularMaterial: dark ? Qt.rgba(0.22, 0.22, 0.24, 0.80) : Qt.rgba(1, 1, 1, 0.80)
-    readonly property color thinMaterial: dark ? Qt.rgba(0.22, 0.22, 0.24, 0.55) : Qt.rgba(1, 1, 1, 0.55)
-    readonly property color primaryText: dark ? "#f2f2f7" : "#1c1c1e"
-    readonly property color secondaryText: dark ? Qt.rgba(0.92, 0.92, 0.96, 0.60) : Qt.rgba(0.24, 0.24, 0.26, 0.60)
-    readonly property color tertiaryText: dark ? Qt.rgba(0.92, 0.92, 0.96, 0.30) : Qt.rgba(0.24, 0.24, 0.26, 0.30)
-    readonly property color controlBackground: dark ? "#2c2c2e" : "#ffffff"
-    readonly property color quaternaryFill: dark ? Qt.rgba(1, 1, 1, 0.06) : Qt.rgba(0, 0, 0, 0.05)
-    readonly property color separator: dark ? Qt.rgba(1, 1, 1, 0.12) : Qt.rgba(0, 0, 0, 0.10)
+    readonly property color windowBackground: shade("#f5f5f7", "#1e1e20")
+    readonly property color sidebarMaterial: shade(Qt.rgba(0.92, 0.92, 0.94, 0.92), Qt.rgba(0.16, 0.16, 0.18, 0.92))
+    readonly property color regularMaterial: shade(Qt.rgba(1, 1, 1, 0.80), Qt.rgba(0.22, 0.22, 0.24, 0.80))
+    readonly property color thinMaterial: shade(Qt.rgba(1, 1, 1, 0.55), Qt.rgba(0.22, 0.22, 0.24, 0.55))
+    readonly property color primaryText: shade("#1c1c1e", "#f2f2f7")
+    readonly property color secondaryText: shade(Qt.rgba(0.24, 0.24, 0.26, 0.60), Qt.rgba(0.92, 0.92, 0.96, 0.60))
+    readonly property color tertiaryText: shade(Qt.rgba(0.24, 0.24, 0.26, 0.30), Qt.rgba(0.92, 0.92, 0.96, 0.30))
+    readonly property color controlBackground: shade("#ffffff", "#2c2c2e")
+    readonly property color quaternaryFill: shade(Qt.rgba(0, 0, 0, 0.05), Qt.rgba(1, 1, 1, 0.06))
+    readonly property color separator: shade(Qt.rgba(0, 0, 0, 0.10), Qt.rgba(1, 1, 1, 0.12))
 
     // An image source for a symbol name in a colour.
     function symbol(name, color) {

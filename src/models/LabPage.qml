@@ -30,11 +30,11 @@ Page {
     palette.highlight: ThemeColors.accent
     palette.highlightedText: "white"
     palette.placeholderText: Theme.tertiaryText
-    palette.light: Theme.dark ? "#636366" : "#ffffff"
-    palette.midlight: Theme.dark ? "#3a3a3c" : "#e5e5ea"
-    palette.mid: Theme.dark ? "#48484a" : "#c7c7cc"
+    palette.light: Theme.shade("#ffffff", "#636366")
+    palette.midlight: Theme.shade("#e5e5ea", "#3a3a3c")
+    palette.mid: Theme.shade("#c7c7cc", "#48484a")
     palette.dark: "#8e8e93"
-    palette.shadow: Theme.dark ? "#000000" : "#8e8e93"
+    palette.shadow: Theme.shade("#8e8e93", "#000000")
     // The colours above hold for every state; disabled controls must still read as disabled.
     palette.disabled.windowText: Theme.tertiaryText
     palette.disabled.text: Theme.secondaryText

@@ -16,10 +16,10 @@ ColumnLayout {
 
     readonly property string uiLocale: Localizer.locale
     function tr(key) { return Localizer.text(key, page.uiLocale) }
-    readonly property color systemRed: Theme.dark ? "#ff453a" : "#ff3b30"
-    readonly property color systemBlue: Theme.dark ? "#0a84ff" : "#007aff"
-    readonly property color systemOrange: Theme.dark ? "#ff9f0a" : "#ff9500"
-    readonly property color systemPurple: Theme.dark ? "#bf5af2" : "#af52de"
+    readonly property color systemRed: Theme.shade("#ff3b30", "#ff453a")
+    readonly property color systemBlue: Theme.shade("#007aff", "#0a84ff")
+    readonly property color systemOrange: Theme.shade("#ff9500", "#ff9f0a")
+    readonly property color systemPurple: Theme.shade("#af52de", "#bf5af2")
     function withAlpha(c, a) { return Qt.rgba(c.r, c.g, c.b, a) }
 
     spacing: 0

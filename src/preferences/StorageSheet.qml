@@ -18,8 +18,8 @@ Item {
     function tr(key) { return Localizer.text(key, sheet.uiLocale) }
     function withAlpha(c, a) { return Qt.rgba(c.r, c.g, c.b, a) }
     // The desktop's named green and red, in the sheet's appearance.
-    readonly property color systemGreen: Theme.dark ? "#30d158" : "#34c759"
-    readonly property color systemRed: Theme.dark ? "#ff453a" : "#ff3b30"
+    readonly property color systemGreen: Theme.shade("#34c759", "#30d158")
+    readonly property color systemRed: Theme.shade("#ff3b30", "#ff453a")
 
     implicitWidth: 520
     implicitHeight: 560

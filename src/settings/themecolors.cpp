@@ -2,8 +2,10 @@
 
 #include "settings/asrsettings.h"
 
+#include <QSignalBlocker>
 #include <QVariantAnimation>
 
+#include <algorithm>
 #include <array>
 
 namespace parlendo {
@@ -52,7 +54,11 @@ ThemePalette ThemeColors::effectivePalette(std::optional<ThemePalette> chosen, A
     return appearance == AppearanceMode::dark ? ThemePalette::lavenderDream : ThemePalette::peachCoral;
 }
 
-ThemeColors::ThemeColors(const ASRSettings &settings, QObject *parent) : QObject(parent), m_settings(settings)
+ThemeColors::ThemeColors(const ASRSettings &settings, QObject *parent)
+    : QObject(parent),
+      m_settings(settings),
+      m_targetPalette(effectivePalette(settings.themePalette(), settings.appearance())),
+      m_targetDark(darkAppearance())
 {
     connect(&settings, &ASRSettings::themePaletteChanged, this, &ThemeColors::settingChanged);
     connect(&settings, &ASRSettings::appearanceChanged, this, &ThemeColors::settingChanged);
@@ -60,22 +66,36 @@ ThemeColors::ThemeColors(const ASRSettings &settings, QObject *parent) : QObject
 
 QColor ThemeColors::color(ThemeColor color) const
 {
-    const QColor target = pair(color).resolved(darkAppearance());
+    const QColor target = pair(color, m_targetPalette).resolved(m_targetDark);
     if (!isBlending())
         return target;
     const QColor &from = m_blendFrom[std::size_t(color)];
-    const double t = m_blend->currentValue().toDouble();
-    const auto mix = [t](float a, float b) { return a + (b - a) * float(t); };
-    return QColor::fromRgbF(mix(from.redF(), target.redF()), mix(from.greenF(), target.greenF()),
-                            mix(from.blueF(), target.blueF()), mix(from.alphaF(), target.alphaF()));
+    const float t = float(m_blend->currentValue().toDouble());
+    const auto mixed = [t](float a, float b) { return a + (b - a) * t; };
+    return QColor::fromRgbF(mixed(from.redF(), target.redF()), mixed(from.greenF(), target.greenF()),
+                            mixed(from.blueF(), target.blueF()), mixed(from.alphaF(), target.alphaF()));
+}
+
+double ThemeColors::darkness() const
+{
+    const double target = m_targetDark ? 1.0 : 0.0;
+    if (!isBlending())
+        return target;
+    return m_blendFromDarkness + (target - m_blendFromDarkness) * m_blend->currentValue().toDouble();
+}
+
+QColor ThemeColors::mix(const QColor &light, const QColor &dark, double darkness)
+{
+    const float t = float(std::clamp(darkness, 0.0, 1.0));
+    const auto mixed = [t](float a, float b) { return a + (b - a) * t; };
+    return QColor::fromRgbF(mixed(light.redF(), dark.redF()), mixed(light.greenF(), dark.greenF()),
+                            mixed(light.blueF(), dark.blueF()), mixed(light.alphaF(), dark.alphaF()));
 }
 
 bool ThemeColors::isBlending() const { return m_blend && m_blend->state() == QAbstractAnimation::Running; }
 
 void ThemeColors::animateChange(const std::function<void()> &change, std::chrono::milliseconds duration)
 {
-    for (std::size_t i = 0; i < m_blendFrom.size(); ++i)
-        m_blendFrom[i] = color(ThemeColor(i));
     m_pendingBlend = duration;
     change();
     m_pendingBlend.reset();  // a choice that changed nothing leaves no blend waiting
@@ -83,21 +103,37 @@ void ThemeColors::animateChange(const std::function<void()> &change, std::chrono
 
 void ThemeColors::settingChanged()
 {
-    if (m_pendingBlend) {
-        if (!m_blend) {
-            m_blend = new QVariantAnimation(this);
-            m_blend->setStartValue(0.0);
-            m_blend->setEndValue(1.0);
-            m_blend->setEasingCurve(QEasingCurve::InOutQuad);
-            connect(m_blend, &QVariantAnimation::valueChanged, this, &ThemeColors::colorsChanged);
-            connect(m_blend, &QVariantAnimation::finished, this, &ThemeColors::colorsChanged);
-        }
-        m_blend->stop();
-        m_blend->setDuration(int(m_pendingBlend->count()));
-        m_pendingBlend.reset();
-        m_blend->start();
+    const bool dark = darkAppearance();
+    const std::optional<std::chrono::milliseconds> blend =
+        dark != m_targetDark ? std::optional(kAppearanceBlend) : m_pendingBlend;
+    m_pendingBlend.reset();
+    if (blend) {
+        for (std::size_t i = 0; i < m_blendFrom.size(); ++i)
+            m_blendFrom[i] = color(ThemeColor(i));
+        m_blendFromDarkness = darkness();
     }
+    m_targetPalette = effectivePalette(m_settings.themePalette(), m_settings.appearance());
+    m_targetDark = dark;
+    if (blend)
+        startBlend(*blend);
     emit colorsChanged();
+}
+
+void ThemeColors::startBlend(std::chrono::milliseconds duration)
+{
+    if (!m_blend) {
+        m_blend = new QVariantAnimation(this);
+        m_blend->setStartValue(0.0);
+        m_blend->setEndValue(1.0);
+        m_blend->setEasingCurve(QEasingCurve::InOutQuad);
+        connect(m_blend, &QVariantAnimation::valueChanged, this, &ThemeColors::colorsChanged);
+        connect(m_blend, &QVariantAnimation::finished, this, &ThemeColors::colorsChanged);
+    }
+    // The start is announced once, with the change itself.
+    const QSignalBlocker quiet(m_blend);
+    m_blend->stop();
+    m_blend->setDuration(int(duration.count()));
+    m_blend->start();
 }
 
 ThemeColorPair ThemeColors::pair(ThemeColor color) const
@@ -114,6 +150,7 @@ void ThemeColors::setDarkAppearance(bool dark)
 {
     const bool was = darkAppearance();
     m_darkAppearance = dark;
+    m_targetDark = dark;
     if (was != dark)
         emit colorsChanged();
 }

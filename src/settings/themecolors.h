@@ -69,6 +69,8 @@ class ThemeColors : public QObject {
     Q_PROPERTY(QColor destructive READ destructive NOTIFY colorsChanged)
     Q_PROPERTY(QColor border READ border NOTIFY colorsChanged)
     Q_PROPERTY(QColor shadow READ shadow NOTIFY colorsChanged)
+    // 0 in a light appearance, 1 in a dark one, in between while a change of appearance blends.
+    Q_PROPERTY(double darkness READ darkness NOTIFY colorsChanged)
 
 public:
     static ThemeColorPair pair(ThemeColor color, ThemePalette palette);
@@ -86,12 +88,21 @@ public:
     // From now on colours resolve for this appearance instead of following the setting.
     void setDarkAppearance(bool dark);
 
+    // A change of the appearance setting, made anywhere, blends the colours from those shown to
+    // the new ones over this time, easing in and out.
+    static constexpr std::chrono::milliseconds kAppearanceBlend{250};
+
     // Runs `change` (a choice of palette or appearance); if it changes the colours, they blend
-    // from those shown now to the new ones over `duration`, easing in and out. Changes made any
-    // other way switch at once.
+    // from those shown now to the new ones over `duration` (a change of appearance over
+    // kAppearanceBlend), easing in and out. Other changes of the palette switch at once.
     void animateChange(const std::function<void()> &change,
                        std::chrono::milliseconds duration = std::chrono::milliseconds(300));
     bool isBlending() const;
+
+    double darkness() const;
+    // The colour between a light and a dark value that `darkness` calls for; for the views' own
+    // light and dark colours, which then blend with the theme's.
+    Q_INVOKABLE static QColor mix(const QColor &light, const QColor &dark, double darkness);
 
     QColor green() const { return color(ThemeColor::green); }
     QColor teal() const { return color(ThemeColor::teal); }
@@ -116,10 +127,16 @@ signals:
 private:
     void settingChanged();
 
+    void startBlend(std::chrono::milliseconds duration);
+
     const ASRSettings &m_settings;
     std::optional<bool> m_darkAppearance;  // none: follow the appearance setting
-    // A blend under way: the colours it started from, and its progress from 0 to 1.
+    // What the colours are heading for: the palette and appearance last heard of.
+    ThemePalette m_targetPalette;
+    bool m_targetDark;
+    // A blend under way: the colours and darkness it started from, and its progress from 0 to 1.
     std::array<QColor, 16> m_blendFrom;
+    double m_blendFromDarkness = 0;
     QVariantAnimation *m_blend = nullptr;
     std::optional<std::chrono::milliseconds> m_pendingBlend;
 };

@@ -274,6 +274,8 @@ TEST_F(LabPageOnX11, InTheDarkTheButtonsReadAndTheSwitchesAreTheAppsOwn)
     settings.setAppearance(AppearanceMode::dark);
     fillRows();
     load();
+    // The change of appearance has run its course.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !m_theme.isBlending(); }));
     QTest::qWait(200);  // let the scene graph draw
     const QImage shot = m_window.grabWindow();
     for (const char *name : {"resetButton", "whisperImportButton", "whisperPanelToggle", "ggufImportButton",

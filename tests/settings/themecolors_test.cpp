@@ -6,6 +6,7 @@
 #include "settings/usagecountssync.h"
 
 #include <QSignalSpy>
+#include <QVariantAnimation>
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,13 @@ protected:
     NoUsageCountsSync m_sync;
     ASRSettings m_settings{m_store, m_loginItem, m_indicators, m_sync};
     ThemeColors m_colors{m_settings};
+
+    // Runs a change of appearance's blend to its end.
+    void finishBlend()
+    {
+        if (auto *blend = m_colors.findChild<QVariantAnimation *>())
+            blend->setCurrentTime(blend->duration());
+    }
 };
 
 QRgb rgb(const QColor &c) { return c.rgb() & 0xFFFFFF; }
@@ -47,9 +55,11 @@ TEST_F(ThemeColorsTest, WithoutPaletteTheAppearanceChoosesOne)
     m_settings.setAppearance(AppearanceMode::dark);
     EXPECT_EQ(rgb(m_colors.pair(ThemeColor::accent).light), 0x8B72D0u);
     EXPECT_EQ(rgb(m_colors.pair(ThemeColor::accent).dark), 0xA890E8u);
+    finishBlend();
     EXPECT_EQ(rgb(m_colors.accent()), 0xA890E8u);  // windows follow the dark setting
 
     m_settings.setAppearance(AppearanceMode::light);
+    finishBlend();
     EXPECT_EQ(m_colors.pair(ThemeColor::accent), ThemeColors::pair(ThemeColor::accent, ThemePalette::peachCoral));
     EXPECT_EQ(rgb(m_colors.accent()), 0xD87858u);
 }
@@ -102,4 +112,59 @@ TEST_F(ThemeColorsTest, BindingsAreToldWhenPaletteOrAppearanceChanges)
     m_settings.setAppearance(AppearanceMode::light);
     EXPECT_FALSE(m_colors.darkAppearance());
     EXPECT_EQ(m_colors.property("accent").value<QColor>(), m_colors.accent());
+}
+
+// A change of appearance, made anywhere, blends every colour and the darkness from what is shown
+// to the new appearance: ease-in-out over a quarter of a second, stepped here through its own
+// animation rather than waited for.
+TEST_F(ThemeColorsTest, AChangeOfAppearanceBlendsEaseInOutOverAQuarterSecond)
+{
+    m_settings.setAppearance(AppearanceMode::light);
+    const QColor light = m_colors.accent();
+    EXPECT_EQ(m_colors.darkness(), 0.0);
+    QSignalSpy told(&m_colors, &ThemeColors::colorsChanged);
+
+    m_settings.setAppearance(AppearanceMode::dark);
+    auto *blend = m_colors.findChild<QVariantAnimation *>();
+    ASSERT_TRUE(blend);
+    EXPECT_TRUE(m_colors.isBlending());
+    EXPECT_EQ(blend->duration(), 250);
+    EXPECT_EQ(blend->easingCurve().type(), QEasingCurve::InOutQuad);
+    EXPECT_EQ(told.count(), 1);
+    EXPECT_EQ(m_colors.accent(), light) << "it starts from what is shown";
+    EXPECT_EQ(m_colors.darkness(), 0.0);
+
+    const QColor dark = m_colors.pair(ThemeColor::accent).dark;
+    blend->setCurrentTime(125);  // half way in time is half way in value for an ease-in-out
+    EXPECT_DOUBLE_EQ(m_colors.darkness(), 0.5);
+    EXPECT_NEAR(m_colors.accent().redF(), (light.redF() + dark.redF()) / 2, 1e-4);
+    EXPECT_EQ(m_colors.property("accent").value<QColor>(), m_colors.accent());
+    EXPECT_GT(told.count(), 1);
+    blend->setCurrentTime(25);  // slow at the start
+    EXPECT_LT(m_colors.darkness(), 0.1 / 2);
+
+    // Turned back half way: from the colours shown then, to light.
+    blend->setCurrentTime(125);
+    const QColor halfway = m_colors.accent();
+    m_settings.setAppearance(AppearanceMode::light);
+    EXPECT_EQ(m_colors.accent(), halfway);
+    EXPECT_DOUBLE_EQ(m_colors.darkness(), 0.5);
+    blend->setCurrentTime(250);
+    EXPECT_FALSE(m_colors.isBlending());
+    EXPECT_EQ(m_colors.accent(), light);
+    EXPECT_EQ(m_colors.darkness(), 0.0);
+
+    // A palette chosen elsewhere switches at once.
+    m_settings.setThemePalette(ThemePalette::lavenderDream);
+    EXPECT_FALSE(m_colors.isBlending());
+    EXPECT_EQ(m_colors.accent(), m_colors.pair(ThemeColor::accent).light);
+}
+
+TEST_F(ThemeColorsTest, MixGoesFromTheLightToTheDarkValue)
+{
+    const QColor light(0xf5, 0xf5, 0xf7);
+    const QColor dark(0x1e, 0x1e, 0x20, 0x80);
+    EXPECT_EQ(ThemeColors::mix(light, dark, 0).rgba(), light.rgba());
+    EXPECT_EQ(ThemeColors::mix(light, dark, 1).rgba(), dark.rgba());
+    EXPECT_NEAR(ThemeColors::mix(light, dark, 0.5).alphaF(), (1.0 + dark.alphaF()) / 2, 1e-4);
 }

@@ -69,7 +69,7 @@ TEST(AppearancePage, AFollowingPaletteFollowsTheAppearanceAndAnExplicitOneStays)
     EXPECT_FALSE(env.settings->themePalette().has_value());
 }
 
-TEST(AppearancePage, AChoiceOnThePageBlendsTheThemeColoursAndOtherChangesSwitchAtOnce)
+TEST(AppearancePage, AChoiceOnThePageBlendsTheThemeColoursAndAPaletteChosenElsewhereSwitchesAtOnce)
 {
     SettingsEnv env;
     env.settings->setAppearance(AppearanceMode::light);
@@ -87,9 +87,9 @@ TEST(AppearancePage, AChoiceOnThePageBlendsTheThemeColoursAndOtherChangesSwitchA
 
     page.chooseAppearance(QStringLiteral("深色"));  // no change: nothing to blend
     EXPECT_FALSE(colors.isBlending());
-    env.settings->setAppearance(AppearanceMode::light);  // from elsewhere: at once
+    env.settings->setThemePalette(ThemePalette::sproutling);  // from elsewhere: at once
     EXPECT_FALSE(colors.isBlending());
-    EXPECT_EQ(colors.accent(), before);
+    EXPECT_EQ(colors.accent(), colors.pair(ThemeColor::accent).dark);
 }
 
 // The session wired to the real settings, so the page's key reaches the key monitors.
