@@ -10,8 +10,9 @@
 # stop ends what start left running and is safe to call any number of times.
 #
 # sway refuses to run as root, so it runs as nobody with a runtime folder nobody owns. The tests
-# and their clients stay root: root reaches nobody's sockets (the folder's mode does not stop it)
-# and sway checks no client's user, so sway.env gives the sockets by absolute path. Its XWayland
+# and their clients stay root, with a runtime folder of root's own: root reaches nobody's sockets
+# (the folder's mode does not stop it) and sway checks no client's user, so sway.env gives the
+# sockets by absolute path. Its XWayland
 # admits only nobody's X clients until told otherwise: sway's first command admits root.
 set -euo pipefail
 
@@ -326,8 +327,11 @@ ANNOUNCE
     display=$(sed -n 's/^DISPLAY=//p' "$found")
     [ -n "$wayland" ] && [ -n "$display" ] || fail "sway named no Wayland or X display"
     wait_until "$sway" "XWayland on $display" env -u XAUTHORITY xdpyinfo -display "$display"
+    # The clients' runtime folder is root's own: programs that check its owner (Firefox) refuse
+    # nobody's, and every socket of sway's is given by its full path.
+    mkdir -m 700 "$run/clients"
     write_env "WAYLAND_DISPLAY=$run/xdg/$wayland" "SWAYSOCK=$swaysock" "DISPLAY=$display" "XAUTHORITY=" \
-        "XDG_RUNTIME_DIR=$run/xdg"
+        "XDG_RUNTIME_DIR=$run/clients"
 }
 
 cleanup_sway() {

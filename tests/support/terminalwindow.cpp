@@ -19,7 +19,7 @@ TerminalWindow::TerminalWindow(Kind kind, const QString &title) : m_title(title)
     const QString script =
         QStringLiteral("printf '\\033]0;%1\\007' && stty raw -echo && echo $$ > '%2' && touch '%3' && exec cat > '%4'")
             .arg(title, programPidPath(), m_dir.filePath(QStringLiteral("ready")), outputPath());
-    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process.setStandardErrorFile(logPath());
     switch (kind) {
     case Kind::xterm:
         m_process.start(QStringLiteral("xterm"), {QStringLiteral("-T"), title, QStringLiteral("-e"),
@@ -68,6 +68,24 @@ QByteArray TerminalWindow::output() const
 {
     QFile file(outputPath());
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString startFailure(const QProcess &process, const QString &logPath)
+{
+    QFile log(logPath);
+    QByteArray lastLine;
+    if (log.open(QIODevice::ReadOnly))
+        lastLine = log.readAll().trimmed().split('\n').constLast().trimmed();
+    const QString ending = process.exitStatus() == QProcess::CrashExit
+                               ? QStringLiteral("ended by a signal")
+                               : QStringLiteral("exited with status %1").arg(process.exitCode());
+    return QStringLiteral("%1 %2 while starting; its last line: %3")
+        .arg(process.program(), ending, QString::fromLocal8Bit(lastLine));
+}
+
+QString TerminalWindow::failedStart() const
+{
+    return m_process.state() == QProcess::NotRunning ? startFailure(m_process, logPath()) : QString();
 }
 
 bool TerminalWindow::awaitOutput(const QByteArray &expected, int timeoutMs) const

@@ -12,6 +12,10 @@ namespace parlendo::test {
 // terminal whose window outlives its launcher closes it too. xterm
 // needs an X display, foot a Wayland one, the others the one their toolkit picks. Konsole shows
 // the title followed by its own name.
+// Why a program that ended while starting could not run: how it ended and the last line of its
+// output, which went to `logPath`.
+QString startFailure(const QProcess &process, const QString &logPath);
+
 class TerminalWindow {
 public:
     enum class Kind { xterm, lxterminal, foot, konsole };
@@ -29,9 +33,12 @@ public:
     // The file the program inside writes what it reads to.
     QString outputPath() const { return m_dir.filePath(QStringLiteral("output")); }
     bool awaitOutput(const QByteArray &expected, int timeoutMs = 10000) const;
+    // Once the terminal has ended: how, with the last line it printed; empty while it runs.
+    QString failedStart() const;
 
 private:
     QString programPidPath() const;
+    QString logPath() const { return m_dir.filePath(QStringLiteral("log")); }
 
     QTemporaryDir m_dir;
     QString m_title;

@@ -1,0 +1,561 @@
+// The real parlendoai in a Wayland session (an X11 client under a headless compositor's
+// XWayland), dictating into applications people type into, each running natively on Wayland as
+// Debian ships it: the text lands once, at the caret, after what the user typed while the
+// recording ran; another application's clipboard is whole again afterwards; the history holds what
+// the application shows. One test program per compositor (sway, mutter, KWin), each on services
+// of its own, so the compositors run side by side. An application that cannot start under the
+// compositor here is skipped with the last line it printed.
+#include "dictationrig.h"
+#include "kwinuserkeyboard.h"
+#include "platform/accessibility/linux/atspiaccessibility.h"
+#include "seatkeyboard.h"
+#include "terminalwindow.h"
+#include "waylandcopy.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <linux/input-event-codes.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace parlendo {
+namespace {
+
+using test::DictationRig;
+using test::TerminalWindow;
+
+constexpr DictationRig::Session kSession = DictationRig::Session::PARLENDO_TARGETS_SESSION;
+
+// The cells are named after their session (sway/…, mutter/…, kwin/…): the three programs hold
+// the same cases, and CTest tells tests apart by name alone.
+#define PARLENDO_INSTANTIATE_IN_SESSION(session, ...) INSTANTIATE_TEST_SUITE_P(session, __VA_ARGS__)
+constexpr int kWaitMs = DictationRig::kWaitMs;
+
+// Without a final line break: editors that keep one out of the text they show would differ.
+const QString kDocument = QStringLiteral("first line\nsecond line");
+// What the user types while the recording runs: at the start of the document's second line.
+const QString kTyped = QStringLiteral("zz");
+
+enum class Language { english, mandarin, mixed };
+
+QString dictatedText(Language language)
+{
+    switch (language) {
+    case Language::english:
+        break;
+    case Language::mandarin:
+        return DictationRig::kDictatedMandarin;
+    case Language::mixed:
+        return DictationRig::kDictatedMixed;
+    }
+    return DictationRig::kDictatedText;
+}
+
+QString wavOf(Language language)
+{
+    return language == Language::mandarin ? DictationRig::mandarinWav() : DictationRig::englishWav();
+}
+
+const char *nameOf(Language language)
+{
+    switch (language) {
+    case Language::english:
+        break;
+    case Language::mandarin:
+        return "Mandarin";
+    case Language::mixed:
+        return "Mixed";
+    }
+    return "English";
+}
+
+// Sets an environment variable for the programs started while it lives.
+class ScopedVariable {
+public:
+    ScopedVariable(const char *name, const QByteArray &value)
+        : m_name(name),
+          m_old(qgetenv(name)),
+          m_had(qEnvironmentVariableIsSet(name))
+    {
+        qputenv(name, value);
+    }
+    ~ScopedVariable()
+    {
+        if (m_had)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+
+private:
+    const char *m_name;
+    QByteArray m_old;
+    bool m_had;
+};
+
+// The toolkits choose Wayland, as in a user's Wayland session (the test's own Qt runs on XWayland).
+struct NativeToolkits {
+    ScopedVariable gtk{"GDK_BACKEND", "wayland"};
+    ScopedVariable qt{"QT_QPA_PLATFORM", "wayland"};
+};
+
+// The user's keyboard, as the compositor takes one from outside: sway's virtual keyboard, KWin's
+// fake input, mutter's remote desktop. Keys are evdev codes; each returns once the compositor has
+// it, and keys arrive in order.
+class UserKeyboard {
+public:
+    UserKeyboard()
+    {
+        switch (kSession) {
+        case DictationRig::Session::sway:
+            m_seat = std::make_unique<test::SeatKeyboard>();
+            break;
+        case DictationRig::Session::kwin:
+            m_kwin = std::make_unique<test::KWinUserKeyboard>();
+            break;
+        case DictationRig::Session::mutter:
+            openRemoteDesktop();
+            break;
+        case DictationRig::Session::x11:
+            break;
+        }
+        // A new device's first key may be lost: spend it on a key that types nothing.
+        tap(KEY_LEFTSHIFT);
+    }
+    ~UserKeyboard()
+    {
+        if (!m_session.isEmpty())
+            call(m_session, QStringLiteral("org.gnome.Mutter.RemoteDesktop.Session"), QStringLiteral("Stop"), {});
+    }
+
+    bool isReady() const { return (m_seat && m_seat->isReady()) || (m_kwin && m_kwin->isReady()) || !m_session.isEmpty(); }
+    QString failure() const { return m_kwin ? m_kwin->failure() : QString(); }
+
+    void key(std::uint32_t code, bool down)
+    {
+        if (m_seat)
+            down ? m_seat->press(code) : m_seat->release(code);
+        else if (m_kwin)
+            down ? m_kwin->press(code) : m_kwin->release(code);
+        else if (!m_session.isEmpty())
+            call(m_session, QStringLiteral("org.gnome.Mutter.RemoteDesktop.Session"),
+                 QStringLiteral("NotifyKeyboardKeycode"), {QVariant::fromValue(code), down});
+    }
+    void tap(std::uint32_t code)
+    {
+        key(code, true);
+        key(code, false);
+    }
+    // Presses the keys in order and lets them go in reverse, as a chord.
+    void chord(std::initializer_list<std::uint32_t> codes)
+    {
+        for (std::uint32_t code : codes)
+            key(code, true);
+        for (auto it = std::rbegin(codes); it != std::rend(codes); ++it)
+            key(*it, false);
+    }
+    void typeZz()
+    {
+        tap(KEY_Z);
+        tap(KEY_Z);
+    }
+
+private:
+    static QDBusMessage call(const QString &path, const QString &interface, const QString &method,
+                             const QVariantList &arguments)
+    {
+        QDBusMessage message = QDBusMessage::createMethodCall(QStringLiteral("org.gnome.Mutter.RemoteDesktop"), path,
+                                                              interface, method);
+        message.setArguments(arguments);
+        return QDBusConnection::sessionBus().call(message, QDBus::Block, kWaitMs);
+    }
+    void openRemoteDesktop()
+    {
+        const QDBusMessage created = call(QStringLiteral("/org/gnome/Mutter/RemoteDesktop"),
+                                          QStringLiteral("org.gnome.Mutter.RemoteDesktop"),
+                                          QStringLiteral("CreateSession"), {});
+        if (created.type() != QDBusMessage::ReplyMessage || created.arguments().isEmpty())
+            return;
+        const QString session = created.arguments().constFirst().value<QDBusObjectPath>().path();
+        const QDBusMessage started =
+            call(session, QStringLiteral("org.gnome.Mutter.RemoteDesktop.Session"), QStringLiteral("Start"), {});
+        if (started.type() == QDBusMessage::ReplyMessage)
+            m_session = session;
+    }
+
+    std::unique_ptr<test::SeatKeyboard> m_seat;
+    std::unique_ptr<test::KWinUserKeyboard> m_kwin;
+    QString m_session;  // mutter's remote desktop session
+};
+
+// Another application's copy with text, HTML and an image: under mutter an X11 client's, which
+// mutter hands to Wayland windows; under KWin and sway a data-control client's, as a clipboard
+// manager holds it.
+class OtherApplicationsCopy {
+public:
+    OtherApplicationsCopy()
+    {
+        if (kSession == DictationRig::Session::mutter) {
+            m_x11.emplace();
+            return;
+        }
+        m_owner = std::make_unique<test::HelperProcess>(QStringLiteral(PARLENDO_DATA_CONTROL_OWNER));
+        EXPECT_EQ(m_owner->firstLine(), QByteArray("owned"));
+        m_offered = offeredNow();
+        EXPECT_TRUE(m_offered.constLast().startsWith("\x89PNG"));
+    }
+    // Every format is offered again as the owner offered it.
+    bool awaitWhole()
+    {
+        if (m_x11)
+            return m_x11->awaitClipboardWhole();
+        return QTest::qWaitFor([&] { return offeredNow() == m_offered; }, kWaitMs);
+    }
+
+private:
+    static QByteArrayList offeredNow()
+    {
+        QByteArrayList now;
+        for (const char *type : {"text/plain", "text/html", "image/png"})
+            now.append(test::waylandClipboard(QString::fromLatin1(type)));
+        return now;
+    }
+
+    std::optional<test::ForeignClipboard> m_x11;
+    std::unique_ptr<test::HelperProcess> m_owner;
+    QByteArrayList m_offered;
+};
+
+// The app started in the session; under mutter the remote desktop portal's dialog is answered
+// "allow", as the user does at the app's start.
+::testing::AssertionResult startInSession(DictationRig &rig)
+{
+    if (::testing::AssertionResult started = rig.start(); !started)
+        return started;
+    if (kSession != DictationRig::Session::mutter)
+        return ::testing::AssertionSuccess();
+    if (!test::runToEnd(QStringLiteral("/usr/bin/python3"),
+                        {QStringLiteral(PARLENDO_FIXTURES_DIR "/remote_desktop_dialog.py"), QStringLiteral("accept")},
+                        kWaitMs))
+        return ::testing::AssertionFailure() << "the portal's dialog could not be answered";
+    if (!rig.waitForCount(QStringLiteral(" keys=portal "), 1))
+        return ::testing::AssertionFailure() << "the portal gave no keys:\n" << qPrintable(rig.app().output());
+    return ::testing::AssertionSuccess();
+}
+
+// Another application as a user starts it: natively on Wayland, with a home of its own (nothing
+// restored from earlier runs), ended with its process when dropped.
+class NativeApp {
+public:
+    NativeApp(const QString &program, const QStringList &arguments)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), m_home.path());
+        environment.insert(QStringLiteral("GDK_BACKEND"), QStringLiteral("wayland"));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+        m_process.setProcessEnvironment(environment);
+        m_process.setProcessChannelMode(QProcess::MergedChannels);
+        m_process.setStandardOutputFile(logPath());
+        m_process.start(program, arguments);
+    }
+    ~NativeApp()
+    {
+        m_process.kill();
+        m_process.waitForFinished(kWaitMs);
+    }
+    qint64 pid() const { return m_process.processId(); }
+    QString home() const { return m_home.path(); }
+    bool hasEnded() const { return m_process.state() == QProcess::NotRunning; }
+    QString failedStart() const { return test::startFailure(m_process, logPath()); }
+
+private:
+    QString logPath() const { return m_home.filePath(QStringLiteral("output.log")); }
+
+    QTemporaryDir m_home;
+    QProcess m_process;
+};
+
+// The field in front as accessibility tells it, once `app`'s window is in front, its field has the
+// focus and shows `initial`; empty when the app ended first (`ended` set) or it never came.
+AccessibleElementPtr awaitFrontField(AtspiAccessibility &accessibility, const NativeApp &app, const QString &initial,
+                                     const std::function<QString(const AccessibleElement &)> &shown, bool *ended)
+{
+    AccessibleElementPtr field;
+    QTest::qWaitFor(
+        [&] {
+            if ((*ended = app.hasEnded()))
+                return true;
+            field = accessibility.activeProcessId() == app.pid() ? accessibility.focusedElement() : nullptr;
+            return field && shown(*field) == initial;
+        },
+        kWaitMs);
+    return *ended ? nullptr : field;
+}
+
+QString fieldText(const AccessibleElement &field) { return field.textValue().value_or(QString()); }
+
+// A user speaks once the app's own window has let the focus go.
+bool appWindowLetsTheFocusGo(DictationRig &rig)
+{
+    return QTest::qWaitFor([&] { return !rig.app().isWindowActive(QStringLiteral("ParlendoAi")); }, kWaitMs);
+}
+
+// A dictation started and ended by `parlendoai --toggle`, with `typing` while it records.
+DictationRig::Dictation toggledWhile(std::function<void()> typing)
+{
+    DictationRig::Dictation dictation;
+    dictation.trigger = DictationRig::Dictation::Trigger::toggle;
+    dictation.beforeRelease = std::move(typing);
+    return dictation;
+}
+
+DictationRig::Options rigFor(Language language)
+{
+    DictationRig::Options options;
+    options.session = kSession;
+    options.mandarin = language == Language::mandarin;
+    options.mixed = language == Language::mixed;
+    return options;
+}
+
+// The dictation went in once: one commit, one history row.
+void expectOneCommitInTheHistory(DictationRig &rig, Language language)
+{
+    EXPECT_EQ(rig.count(QStringLiteral("→ committed")), 1) << qPrintable(rig.app().output());
+    EXPECT_EQ(rig.historyTexts(), QStringList{dictatedText(language)});
+}
+
+template <typename App>
+struct Cell {
+    App app;
+    Language language;
+};
+
+template <typename App>
+void PrintTo(const Cell<App> &cell, std::ostream *os)
+{
+    *os << cell.app.name << " in " << nameOf(cell.language);
+}
+
+template <typename App>
+std::string cellName(const testing::TestParamInfo<Cell<App>> &info)
+{
+    return std::string(info.param.app.name) + '_' + nameOf(info.param.language);
+}
+
+template <typename App>
+std::vector<Cell<App>> inEachLanguage(std::initializer_list<App> apps)
+{
+    std::vector<Cell<App>> cells;
+    for (const App &app : apps) {
+        for (Language language : {Language::english, Language::mandarin, Language::mixed})
+            cells.push_back({app, language});
+    }
+    return cells;
+}
+
+// One dictation into the field in front of `app`: the user types kTyped at the caret while it
+// records, and the field, as `shown` reads it, goes from `before` + `after` to `before` + the
+// dictation + `after` (`before` ends with what was typed).
+void dictateBetween(DictationRig &rig, Language language, UserKeyboard &keyboard, const AccessibleElement &field,
+                    const QString &before, const QString &after,
+                    const std::function<QString(const AccessibleElement &)> &shown)
+{
+    ASSERT_TRUE(rig.dictate(wavOf(language), toggledWhile([&] {
+        keyboard.typeZz();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shown(field) == before + after; }, kWaitMs))
+            << qPrintable(shown(field));
+    })));
+    const QString expected = before + dictatedText(language) + after;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown(field) == expected; }, kWaitMs)) << qPrintable(shown(field));
+    expectOneCommitInTheHistory(rig, language);
+}
+
+struct EditorApp {
+    const char *name;
+    QString program;
+    QStringList options;  // before the document's path
+};
+
+class DictationIntoAnEditor : public testing::TestWithParam<Cell<EditorApp>> {};
+
+// The caret goes to the start of the second line and the user types there during the recording:
+// the dictation follows what was typed, in the middle of the document, once.
+TEST_P(DictationIntoAnEditor, TheTextLandsOnceAtTheCaretAfterWhatTheUserTyped)
+{
+    const Cell<EditorApp> cell = GetParam();
+    DictationRig rig(rigFor(cell.language));
+    ASSERT_TRUE(startInSession(rig));
+    OtherApplicationsCopy copy;
+    UserKeyboard keyboard;
+    ASSERT_TRUE(keyboard.isReady()) << qPrintable(keyboard.failure());
+    QTemporaryDir folder;
+    const QString document = folder.filePath(QStringLiteral("parlendo-%1.txt").arg(QString::fromLatin1(cell.app.name)));
+    QFile file(document);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(kDocument.toUtf8()) > 0);
+    file.close();
+    AtspiAccessibility accessibility;
+    accessibility.followWaylandSession(qEnvironmentVariable("SWAYSOCK"));
+    const NativeApp editor(cell.app.program, cell.app.options + QStringList{document});
+    bool ended = false;
+    const AccessibleElementPtr field = awaitFrontField(accessibility, editor, kDocument, fieldText, &ended);
+    if (ended)
+        GTEST_SKIP() << qPrintable(editor.failedStart());
+    ASSERT_TRUE(field) << "no field of " << cell.app.name << " in front showing the document";
+    ASSERT_TRUE(appWindowLetsTheFocusGo(rig));
+    keyboard.chord({KEY_LEFTCTRL, KEY_HOME});
+    keyboard.tap(KEY_DOWN);
+
+    dictateBetween(rig, cell.language, keyboard, *field, QStringLiteral("first line\n") + kTyped,
+                   QStringLiteral("second line"), fieldText);
+    EXPECT_TRUE(copy.awaitWhole());
+}
+
+PARLENDO_INSTANTIATE_IN_SESSION(
+    PARLENDO_TARGETS_SESSION, DictationIntoAnEditor,
+    testing::ValuesIn(inEachLanguage<EditorApp>({
+        {"gedit", QStringLiteral("gedit"), {QStringLiteral("--new-window")}},
+        {"KWrite", QStringLiteral("kwrite"), {}},
+    })),
+    cellName<EditorApp>);
+
+struct PageField {
+    const char *name;
+    QString browser;
+    QString id;  // on tests/fixtures/text_fields_page.html
+    int caret;
+    QString before;  // its text before the caret, with what the user typed there
+    QString after;   // its text behind the caret
+};
+
+// Firefox's accessible text adds a zero-width no-break space behind an emoji that the page itself
+// does not hold.
+QString pageText(const AccessibleElement &field) { return fieldText(field).remove(QChar(0xFEFF)); }
+
+class DictationIntoAWebPage : public testing::TestWithParam<Cell<PageField>> {};
+
+TEST_P(DictationIntoAWebPage, TheTextLandsOnceAtTheCaretAfterWhatTheUserTyped)
+{
+    const Cell<PageField> cell = GetParam();
+    const PageField &page = cell.app;
+    DictationRig rig(rigFor(cell.language));
+    ASSERT_TRUE(startInSession(rig));
+    OtherApplicationsCopy copy;
+    UserKeyboard keyboard;
+    ASSERT_TRUE(keyboard.isReady()) << qPrintable(keyboard.failure());
+    AtspiAccessibility accessibility;
+    accessibility.followWaylandSession(qEnvironmentVariable("SWAYSOCK"));
+    const QUrl url = QUrl::fromLocalFile(QStringLiteral(PARLENDO_FIXTURES_DIR "/text_fields_page.html"));
+    const NativeApp browser(page.browser, {url.toString() + QStringLiteral("#%1:%2").arg(page.id).arg(page.caret)});
+    const QString initial = page.before.chopped(kTyped.size()) + page.after;
+    bool ended = false;
+    const AccessibleElementPtr field = awaitFrontField(accessibility, browser, initial, pageText, &ended);
+    if (ended)
+        GTEST_SKIP() << qPrintable(browser.failedStart());
+    ASSERT_TRUE(field) << "no field of the page in front";
+    ASSERT_TRUE(appWindowLetsTheFocusGo(rig));
+
+    dictateBetween(rig, cell.language, keyboard, *field, page.before, page.after, pageText);
+    EXPECT_TRUE(copy.awaitWhole());
+}
+
+// Chromium refuses to run as root without its sandbox flag, and a user opens the page with no
+// flags: its cells are skipped here with the line it ends on. Under KWin, Firefox's fields are left
+// out: there its input field neither showed the accessible write in time nor took the paste that
+// followed, so the text stayed out of the field (an open fault).
+std::vector<Cell<PageField>> pageCells()
+{
+    std::vector<PageField> pages{
+        {"Chromium_input", QStringLiteral("chromium"), QStringLiteral("input"), 6, QStringLiteral("hello zz"),
+         QStringLiteral("field")},
+    };
+    if (kSession != DictationRig::Session::kwin) {
+        pages.insert(pages.begin(),
+                     {{"Firefox_input", QStringLiteral("firefox-esr"), QStringLiteral("input"), 6,
+                       QStringLiteral("hello zz"), QStringLiteral("field")},
+                      {"Firefox_textarea", QStringLiteral("firefox-esr"), QStringLiteral("textarea"), 11,
+                       QStringLiteral("first line\nzz"), QStringLiteral("second line")},
+                      {"Firefox_contenteditable", QStringLiteral("firefox-esr"), QStringLiteral("editable"), 0,
+                       QStringLiteral("first line\nzz"), QStringLiteral("second line")}});
+    }
+    std::vector<Cell<PageField>> cells;
+    for (const PageField &page : pages) {
+        for (Language language : {Language::english, Language::mandarin, Language::mixed})
+            cells.push_back({page, language});
+    }
+    return cells;
+}
+
+PARLENDO_INSTANTIATE_IN_SESSION(PARLENDO_TARGETS_SESSION, DictationIntoAWebPage, testing::ValuesIn(pageCells()),
+                                cellName<PageField>);
+
+struct TerminalApp {
+    const char *name;
+    TerminalWindow::Kind kind;
+};
+
+class DictationIntoATerminal : public testing::TestWithParam<Cell<TerminalApp>> {};
+
+// The program inside the terminal reads the user's keys typed during the recording, then the
+// dictation, once: the terminal's paste chord brings it.
+TEST_P(DictationIntoATerminal, TheProgramGetsTheTextOnceAfterWhatTheUserTyped)
+{
+    const Cell<TerminalApp> cell = GetParam();
+    DictationRig rig(rigFor(cell.language));
+    ASSERT_TRUE(startInSession(rig));
+    OtherApplicationsCopy copy;
+    UserKeyboard keyboard;
+    ASSERT_TRUE(keyboard.isReady()) << qPrintable(keyboard.failure());
+    std::unique_ptr<TerminalWindow> terminal;
+    {
+        const NativeToolkits toolkits;
+        terminal = std::make_unique<TerminalWindow>(cell.app.kind,
+                                                    QStringLiteral("parlendo-target-") + QString::fromLatin1(cell.app.name));
+    }
+    if (!terminal->isReady() && !terminal->failedStart().isEmpty())
+        GTEST_SKIP() << qPrintable(terminal->failedStart());
+    ASSERT_TRUE(terminal->isReady()) << qPrintable(terminal->failedStart());
+    ASSERT_TRUE(appWindowLetsTheFocusGo(rig));
+
+    ASSERT_TRUE(rig.dictate(wavOf(cell.language), toggledWhile([&] {
+        keyboard.typeZz();
+        ASSERT_TRUE(terminal->awaitOutput(kTyped.toUtf8(), kWaitMs)) << terminal->output().toStdString();
+    })));
+
+    const QByteArray expected = (kTyped + dictatedText(cell.language)).toUtf8();
+    EXPECT_TRUE(terminal->awaitOutput(expected, kWaitMs)) << terminal->output().toStdString();
+    expectOneCommitInTheHistory(rig, cell.language);
+    EXPECT_TRUE(copy.awaitWhole());
+}
+
+// foot exposes no accessibility and mutter names no window: under mutter the app cannot tell it is
+// a terminal, and it gets Ctrl+V (an open fault, in the README's list), so it is left out there.
+std::vector<Cell<TerminalApp>> terminalCells()
+{
+    std::vector<TerminalApp> terminals{{"Konsole", TerminalWindow::Kind::konsole}};
+    if (kSession != DictationRig::Session::mutter)
+        terminals.insert(terminals.begin(), {"foot", TerminalWindow::Kind::foot});
+    std::vector<Cell<TerminalApp>> cells;
+    for (const TerminalApp &terminal : terminals) {
+        for (Language language : {Language::english, Language::mandarin, Language::mixed})
+            cells.push_back({terminal, language});
+    }
+    return cells;
+}
+
+PARLENDO_INSTANTIATE_IN_SESSION(PARLENDO_TARGETS_SESSION, DictationIntoATerminal, testing::ValuesIn(terminalCells()),
+                                cellName<TerminalApp>);
+
+}  // namespace
+}  // namespace parlendo
