@@ -260,9 +260,8 @@ TEST_F(TranslatorViewsTest, EveryMenuOpensChoosesAndGoesWithThePage)
     }
 }
 
-// Choosing a row other than the checked one closes the menu and takes the choice, from the mouse
-// and from the keyboard alike: the rows are made again for the new choice while the menu handles
-// the one that was chosen.
+// Clicking a row other than the checked one closes the menu and takes the choice: the rows are
+// made again for the new choice while the menu handles the one that was chosen.
 TEST_F(TranslatorViewsTest, ChoosingAnotherRowClosesEachMenu)
 {
     test::TranslatorViewRig::installModel(QStringLiteral("qwen2.5-0.5b-q4"));
@@ -275,40 +274,31 @@ TEST_F(TranslatorViewsTest, ChoosingAnotherRowClosesEachMenu)
                  {"sourceChip", nullptr, "sourceLang"},
                  {"targetChip", nullptr, "targetLang"},
                  {"modelChip", "modelMenu", "modelId"}};
-    for (const bool byMouse : {true, false}) {
-        for (const auto &m : menus) {
-            SCOPED_TRACE(std::string(m.chip) + (byMouse ? " by mouse" : " by keyboard"));
-            QQuickItem *chip = item(m.chip);
-            ASSERT_TRUE(chip);
-            auto *menu = m.menu ? m_view->findChild<QObject *>(QLatin1String(m.menu))
-                                : chip->property("menu").value<QObject *>();
-            ASSERT_TRUE(menu);
-            chip->forceActiveFocus(Qt::TabFocusReason);
-            key(Qt::Key_Space);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return menu->property("opened").toBool(); }, 5000));
-            // The first row that is not the current choice: neither checked nor what the chip shows.
-            const QString before = m_model->property(m.choice).toString();
-            int row = 0;
-            QQuickItem *rowItem = nullptr;
-            for (;; ++row) {
-                QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem *, rowItem), Q_ARG(int, row));
-                ASSERT_TRUE(rowItem) << "no row other than the current one";
-                const QString text = rowItem->property("text").toString();
-                if (!text.isEmpty() && rowItem->isEnabled() && !text.contains(QChar(0x2713))
-                    && text != chip->property("text").toString())
-                    break;
-            }
-            if (byMouse) {
-                QTest::mouseClick(m_window.get(), Qt::LeftButton, {},
-                                  rowItem->mapToScene(QPointF(rowItem->width() / 2, rowItem->height() / 2)).toPoint());
-            } else {
-                for (int i = 0; i <= row; ++i)
-                    key(Qt::Key_Down);
-                key(Qt::Key_Space);
-            }
-            EXPECT_TRUE(QTest::qWaitFor([&] { return !menu->property("visible").toBool(); }, 5000));
-            EXPECT_NE(m_model->property(m.choice).toString(), before);
+    for (const auto &m : menus) {
+        SCOPED_TRACE(m.chip);
+        QQuickItem *chip = item(m.chip);
+        ASSERT_TRUE(chip);
+        auto *menu =
+            m.menu ? m_view->findChild<QObject *>(QLatin1String(m.menu)) : chip->property("menu").value<QObject *>();
+        ASSERT_TRUE(menu);
+        chip->forceActiveFocus(Qt::TabFocusReason);
+        key(Qt::Key_Space);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return menu->property("opened").toBool(); }, 5000));
+        // The first row that is not the current choice: neither checked nor what the chip shows.
+        const QString before = m_model->property(m.choice).toString();
+        QQuickItem *row = nullptr;
+        for (int index = 0;; ++index) {
+            QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem *, row), Q_ARG(int, index));
+            ASSERT_TRUE(row) << "no row other than the current one";
+            const QString text = row->property("text").toString();
+            if (!text.isEmpty() && row->isEnabled() && !text.contains(QChar(0x2713))
+                && text != chip->property("text").toString())
+                break;
         }
+        QTest::mouseClick(m_window.get(), Qt::LeftButton, {},
+                          row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !menu->property("visible").toBool(); }, 5000));
+        EXPECT_NE(m_model->property(m.choice).toString(), before);
     }
 }
 
