@@ -64,9 +64,11 @@ ThemeColors::ThemeColors(const ASRSettings &settings, QObject *parent)
     connect(&settings, &ASRSettings::appearanceChanged, this, &ThemeColors::settingChanged);
 }
 
+QColor ThemeColors::settledColor(ThemeColor color) const { return pair(color, m_targetPalette).resolved(m_targetDark); }
+
 QColor ThemeColors::color(ThemeColor color) const
 {
-    const QColor target = pair(color, m_targetPalette).resolved(m_targetDark);
+    const QColor target = settledColor(color);
     if (!isBlending())
         return target;
     const QColor &from = m_blendFrom[std::size_t(color)];

@@ -98,6 +98,9 @@ public:
     void animateChange(const std::function<void()> &change,
                        std::chrono::milliseconds duration = std::chrono::milliseconds(300));
     bool isBlending() const;
+    // The colour once any blend under way has ended: for what is drawn once and does not follow
+    // the blend, such as a dialog's style sheet.
+    QColor settledColor(ThemeColor color) const;
 
     double darkness() const;
     // The colour between a light and a dark value that `darkness` calls for; for the views' own

@@ -22,7 +22,7 @@ QString rgba(const QColor &c)
 QString messageBoxStyle(const ThemeColors &theme)
 {
     const bool dark = theme.darkAppearance();
-    const QColor accent = theme.accent();
+    const QColor accent = theme.settledColor(ThemeColor::accent);
     const QColor onAccent = textColorOn({accent}, 1);
     return QStringLiteral(
                "QMessageBox { background: %1; }"
@@ -35,7 +35,7 @@ QString messageBoxStyle(const ThemeColors &theme)
              dark ? QStringLiteral("#f2f2f7") : QStringLiteral("#1c1c1e"),
              dark ? QStringLiteral("#2c2c2e") : QStringLiteral("#ffffff"),
              dark ? QStringLiteral("#48484a") : QStringLiteral("#c7c7cc"), accent.name(), rgba(onAccent),
-             theme.accentLight().name());
+             theme.settledColor(ThemeColor::accentLight).name());
 }
 
 QMessageBox *newBox(QMessageBox::Icon icon, const QString &text, const ThemeColors *theme)

@@ -37,7 +37,8 @@ namespace {
 QString panelStyle(const ThemeColors *colors)
 {
     const bool dark = colors && colors->darkAppearance();
-    const QColor accent = colors ? colors->accent() : QColor(QStringLiteral("#5b8def"));
+    const QColor accent =
+        colors ? colors->settledColor(ThemeColor::accent) : QColor(QStringLiteral("#5b8def"));
     return QStringLiteral(
                "QWidget#accessibilityGuidePanel { background: %1; }"
                "QLabel { color: %2; font-size: 13px; }"

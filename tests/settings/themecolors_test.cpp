@@ -139,6 +139,7 @@ TEST_F(ThemeColorsTest, AChangeOfAppearanceBlendsEaseInOutOverAQuarterSecond)
     EXPECT_DOUBLE_EQ(m_colors.darkness(), 0.5);
     EXPECT_NEAR(m_colors.accent().redF(), (light.redF() + dark.redF()) / 2, 1e-4);
     EXPECT_EQ(m_colors.property("accent").value<QColor>(), m_colors.accent());
+    EXPECT_EQ(m_colors.settledColor(ThemeColor::accent), dark) << "what is drawn once takes where it ends";
     EXPECT_GT(told.count(), 1);
     blend->setCurrentTime(25);  // slow at the start
     EXPECT_LT(m_colors.darkness(), 0.1 / 2);
