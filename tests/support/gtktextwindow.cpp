@@ -16,6 +16,9 @@ namespace parlendo::test {
 namespace {
 
 constexpr int kWaitMs = 10000;
+// The fixture's lines come once it is ready: a GTK process started on a busy machine, on an
+// XWayland its first client wakes, can take longer than kWaitMs to show its window.
+constexpr int kFixtureLineMs = 45000;
 
 template <typename T>
 using XcbReply = std::unique_ptr<T, decltype(&std::free)>;
@@ -202,7 +205,8 @@ std::optional<QString> GtkTextWindow::currentText()
 
 QByteArray GtkTextWindow::readLine()
 {
-    QTest::qWaitFor([&] { return m_process.canReadLine() || m_process.state() == QProcess::NotRunning; }, kWaitMs);
+    QTest::qWaitFor([&] { return m_process.canReadLine() || m_process.state() == QProcess::NotRunning; },
+                    kFixtureLineMs);
     return m_process.canReadLine() ? m_process.readLine() : QByteArray();
 }
 
