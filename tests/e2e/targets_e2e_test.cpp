@@ -4,6 +4,7 @@
 // history holds what the application shows. One group of applications per test program, each on
 // a display of its own, so the groups run side by side.
 #include "dictationrig.h"
+#include "targetcells.h"
 #include "terminalwindow.h"
 
 #include <QFile>
@@ -23,44 +24,6 @@ using test::DictationRig;
 using test::ForeignClipboard;
 using test::runToEnd;
 using test::TerminalWindow;
-
-// Without a final line break: editors that keep one out of the text they show would differ.
-const QString kDocument = QStringLiteral("first line\nsecond line");
-// What the user types while the recording runs: at the start of the document's second line.
-const QString kTyped = QStringLiteral("zz");
-
-enum class Language { english, mandarin, mixed };
-
-QString dictatedText(Language language)
-{
-    switch (language) {
-    case Language::english:
-        break;
-    case Language::mandarin:
-        return DictationRig::kDictatedMandarin;
-    case Language::mixed:
-        return DictationRig::kDictatedMixed;
-    }
-    return DictationRig::kDictatedText;
-}
-
-QString wavOf(Language language)
-{
-    return language == Language::mandarin ? DictationRig::mandarinWav() : DictationRig::englishWav();
-}
-
-const char *nameOf(Language language)
-{
-    switch (language) {
-    case Language::english:
-        break;
-    case Language::mandarin:
-        return "Mandarin";
-    case Language::mixed:
-        return "Mixed";
-    }
-    return "English";
-}
 
 // A dictation started and ended by `parlendoai --toggle`, so the user's keys during the recording
 // are plain keys; `typing` runs while it records.

@@ -9,6 +9,7 @@
 #include "kwinuserkeyboard.h"
 #include "platform/accessibility/linux/atspiaccessibility.h"
 #include "seatkeyboard.h"
+#include "targetcells.h"
 #include "terminalwindow.h"
 #include "waylandcopy.h"
 
@@ -41,44 +42,6 @@ constexpr DictationRig::Session kSession = DictationRig::Session::PARLENDO_TARGE
 // the same cases, and CTest tells tests apart by name alone.
 #define PARLENDO_INSTANTIATE_IN_SESSION(session, ...) INSTANTIATE_TEST_SUITE_P(session, __VA_ARGS__)
 constexpr int kWaitMs = DictationRig::kWaitMs;
-
-// Without a final line break: editors that keep one out of the text they show would differ.
-const QString kDocument = QStringLiteral("first line\nsecond line");
-// What the user types while the recording runs: at the start of the document's second line.
-const QString kTyped = QStringLiteral("zz");
-
-enum class Language { english, mandarin, mixed };
-
-QString dictatedText(Language language)
-{
-    switch (language) {
-    case Language::english:
-        break;
-    case Language::mandarin:
-        return DictationRig::kDictatedMandarin;
-    case Language::mixed:
-        return DictationRig::kDictatedMixed;
-    }
-    return DictationRig::kDictatedText;
-}
-
-QString wavOf(Language language)
-{
-    return language == Language::mandarin ? DictationRig::mandarinWav() : DictationRig::englishWav();
-}
-
-const char *nameOf(Language language)
-{
-    switch (language) {
-    case Language::english:
-        break;
-    case Language::mandarin:
-        return "Mandarin";
-    case Language::mixed:
-        return "Mixed";
-    }
-    return "English";
-}
 
 // Sets an environment variable for the programs started while it lives.
 class ScopedVariable {
