@@ -6,6 +6,13 @@
 
 #include <QString>
 
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <ostream>
+#include <string>
+#include <vector>
+
 namespace parlendo {
 
 // Without a final line break: editors that keep one out of the text they show would differ.
@@ -44,6 +51,36 @@ inline const char *nameOf(Language language)
         return "Mixed";
     }
     return "English";
+}
+
+// One app of the matrix in one language.
+template <typename App>
+struct Cell {
+    App app;
+    Language language;
+};
+
+template <typename App>
+void PrintTo(const Cell<App> &cell, std::ostream *os)
+{
+    *os << cell.app.name << " in " << nameOf(cell.language);
+}
+
+template <typename App>
+std::string cellName(const testing::TestParamInfo<Cell<App>> &info)
+{
+    return std::string(info.param.app.name) + '_' + nameOf(info.param.language);
+}
+
+template <typename App>
+std::vector<Cell<App>> inEachLanguage(std::initializer_list<App> apps)
+{
+    std::vector<Cell<App>> cells;
+    for (const App &app : apps) {
+        for (Language language : {Language::english, Language::mandarin, Language::mixed})
+            cells.push_back({app, language});
+    }
+    return cells;
 }
 
 }  // namespace parlendo

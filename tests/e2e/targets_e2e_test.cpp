@@ -73,35 +73,6 @@ private:
     QProcess m_process;
 };
 
-template <typename App>
-struct Cell {
-    App app;
-    Language language;
-};
-
-template <typename App>
-void PrintTo(const Cell<App> &cell, std::ostream *os)
-{
-    *os << cell.app.name << " in " << nameOf(cell.language);
-}
-
-template <typename App>
-std::string cellName(const testing::TestParamInfo<Cell<App>> &info)
-{
-    return std::string(info.param.app.name) + '_' + nameOf(info.param.language);
-}
-
-template <typename App>
-std::vector<Cell<App>> inEachLanguage(std::initializer_list<App> apps)
-{
-    std::vector<Cell<App>> cells;
-    for (const App &app : apps) {
-        for (Language language : {Language::english, Language::mandarin, Language::mixed})
-            cells.push_back({app, language});
-    }
-    return cells;
-}
-
 // The rig for one cell: the app under openbox, its model saying the cell's language.
 DictationRig::Options rigFor(Language language)
 {

@@ -299,35 +299,6 @@ void expectOneCommitInTheHistory(DictationRig &rig, Language language)
     EXPECT_EQ(rig.historyTexts(), QStringList{dictatedText(language)});
 }
 
-template <typename App>
-struct Cell {
-    App app;
-    Language language;
-};
-
-template <typename App>
-void PrintTo(const Cell<App> &cell, std::ostream *os)
-{
-    *os << cell.app.name << " in " << nameOf(cell.language);
-}
-
-template <typename App>
-std::string cellName(const testing::TestParamInfo<Cell<App>> &info)
-{
-    return std::string(info.param.app.name) + '_' + nameOf(info.param.language);
-}
-
-template <typename App>
-std::vector<Cell<App>> inEachLanguage(std::initializer_list<App> apps)
-{
-    std::vector<Cell<App>> cells;
-    for (const App &app : apps) {
-        for (Language language : {Language::english, Language::mandarin, Language::mixed})
-            cells.push_back({app, language});
-    }
-    return cells;
-}
-
 // One dictation into the field in front of `app`: the user types kTyped at the caret while it
 // records, and the field, as `shown` reads it, goes from `before` + `after` to `before` + the
 // dictation + `after` (`before` ends with what was typed).
