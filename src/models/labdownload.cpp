@@ -31,6 +31,7 @@ void LabDownload::start(const QUrl &url, const QString &name, Completion complet
     m_url = url.toString();
     m_name = name;
     setActive(true);
+    m_bytes.reset();
     setProgress(0, QStringLiteral("Connecting..."));
 
     const QString destination =
@@ -40,8 +41,7 @@ void LabDownload::start(const QUrl &url, const QString &name, Completion complet
     connect(transfer, &HubFileTransfer::progress, this, [this, generation](qint64 received, qint64 total) {
         if (generation != m_generation)
             return;
-        const LabDownloadProgress shown = labDownloadProgress(received, total);
-        setProgress(shown.fraction, shown.text);
+        showBytes(received, total);
     });
     connect(transfer, &HubFileTransfer::finished, this,
             [this, generation, destination, completion](const Result<void> &result) {
@@ -66,6 +66,20 @@ void LabDownload::cancel()
     m_statusLabel.clear();
     emit progressChanged();
     m_transfer->cancel();
+}
+
+void LabDownload::setLocale(AppSupportedLocale locale)
+{
+    m_locale = locale;
+    if (m_isActive && m_bytes)
+        showBytes(m_bytes->first, m_bytes->second);
+}
+
+void LabDownload::showBytes(qint64 received, qint64 total)
+{
+    m_bytes = {received, total};
+    const LabDownloadProgress shown = labDownloadProgress(received, total, m_locale);
+    setProgress(shown.fraction, shown.text);
 }
 
 void LabDownload::setActive(bool active)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/result.h"
+#include "settings/interfacelanguage.h"
 
 #include <QObject>
 #include <QPointer>
@@ -8,6 +9,8 @@
 #include <QUrl>
 
 #include <functional>
+#include <optional>
+#include <utility>
 
 class QNetworkAccessManager;
 
@@ -39,6 +42,8 @@ public:
     // Stops the running download: inactive at once, the status cleared, the progress kept; its
     // completion then gets the cancellation error.
     Q_INVOKABLE void cancel();
+    // The language of the status's sizes; a running download's status follows at once.
+    void setLocale(AppSupportedLocale locale);
 
     double progress() const { return m_progress; }
     QString statusLabel() const { return m_statusLabel; }
@@ -54,6 +59,7 @@ signals:
 private:
     void setActive(bool active);
     void setProgress(double fraction, const QString &text);
+    void showBytes(qint64 received, qint64 total);
 
     QNetworkAccessManager &m_network;
     const QString m_folder;
@@ -61,6 +67,8 @@ private:
     quint64 m_generation = 0;
     double m_progress = 0;
     QString m_statusLabel;
+    AppSupportedLocale m_locale = AppSupportedLocale::en;
+    std::optional<std::pair<qint64, qint64>> m_bytes;  // received and total, once a transfer reported
     bool m_isActive = false;
     QString m_url;
     QString m_name;

@@ -1,5 +1,7 @@
 #include "models/labmodellist.h"
 
+#include "settings/localization.h"
+
 namespace parlendo {
 
 namespace {
@@ -32,7 +34,7 @@ QStringList LabModelList::ids() const
 
 LabModelList::Files LabModelList::testFiles(const LabModelEntry &entry)
 {
-    return {entry.isDownloaded(), entry.sizeText().value_or(QString())};
+    return {entry.isDownloaded(), entry.sizeBytes()};
 }
 
 void LabModelList::setEntries(const QList<LabModelEntry> &entries)
@@ -79,6 +81,15 @@ void LabModelList::setActiveModelId(const QString &activationId)
         emit dataChanged(index(0), index(count() - 1), {IsActiveRole});
 }
 
+void LabModelList::setLocale(AppSupportedLocale locale)
+{
+    if (m_locale == locale)
+        return;
+    m_locale = locale;
+    if (!m_entries.isEmpty())
+        emit dataChanged(index(0), index(count() - 1), {SizeTextRole});
+}
+
 int LabModelList::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : count(); }
 
 QVariant LabModelList::data(const QModelIndex &index, int role) const
@@ -96,8 +107,10 @@ QVariant LabModelList::data(const QModelIndex &index, int role) const
         return activationId(entry);
     case FormatChipRole:
         return !entry.correctionFormat ? QString() : mlx ? QStringLiteral("MLX") : QStringLiteral("GGUF");
-    case SizeTextRole:
-        return m_files.at(index.row()).sizeText;
+    case SizeTextRole: {
+        const std::optional<qint64> bytes = m_files.at(index.row()).bytes;
+        return bytes ? fileSizeText(*bytes, m_locale) : QString();
+    }
     case IsDownloadedRole:
         return m_files.at(index.row()).present;
     case IsActiveRole:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "settings/interfacelanguage.h"
 #include "settings/labmodelentry.h"
 
 #include <QAbstractListModel>
@@ -8,7 +9,8 @@ namespace parlendo {
 
 // One of the lab's lists as its card shows it: the entries in stored order, each with whether its
 // files are present and its size (tested when the entries are set), whether it is the active model
-// and whether it can run here (an MLX model cannot where MLX is unavailable). GUI thread.
+// and whether it can run here (an MLX model cannot where MLX is unavailable). Sizes read in the
+// interface language set last. GUI thread.
 class LabModelList : public QAbstractListModel {
     Q_OBJECT
     Q_PROPERTY(int count READ count NOTIFY countChanged)
@@ -37,6 +39,7 @@ public:
     void retestFiles();
     // The activation id of the model in force ("" for none): its row shows as active.
     void setActiveModelId(const QString &activationId);
+    void setLocale(AppSupportedLocale locale);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
@@ -48,7 +51,7 @@ signals:
 private:
     struct Files {
         bool present = false;
-        QString sizeText;
+        std::optional<qint64> bytes;
     };
     static Files testFiles(const LabModelEntry &entry);
 
@@ -56,6 +59,7 @@ private:
     QList<LabModelEntry> m_entries;
     QList<Files> m_files;
     QString m_activeModelId;
+    AppSupportedLocale m_locale = AppSupportedLocale::en;
 };
 
 }  // namespace parlendo

@@ -114,6 +114,15 @@ Laboratory::Laboratory(DefaultsStore &defaults, ASRSettings &settings, bool mlxA
     connect(&m_settings, &ASRSettings::localWhisperModelChanged, this, showActive);
     connect(&m_settings, &ASRSettings::correctionModelIdChanged, this, showActive);
     showActive();
+    const auto showLocale = [this] {
+        const AppSupportedLocale locale = resolvedLocale(m_settings.interfaceLanguage());
+        m_whisperModels.setLocale(locale);
+        m_correctionModels.setLocale(locale);
+        m_whisperDownload.setLocale(locale);
+        m_correctionDownload.setLocale(locale);
+    };
+    connect(&m_settings, &ASRSettings::interfaceLanguageChanged, this, showLocale);
+    showLocale();
     for (LabDownload *download : {&m_whisperDownload, &m_correctionDownload})
         connect(download, &LabDownload::isActiveChanged, this, &Laboratory::busyChanged);
     sweepUnfinished();

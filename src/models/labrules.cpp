@@ -3,6 +3,7 @@
 #include "core/graphemes.h"
 #include "correction/correctionprompts.h"
 #include "settings/labmodelentry.h"
+#include "settings/localization.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -129,11 +130,12 @@ std::optional<QUrl> acceptedDownloadUrl(const QString &typed)
     return url;
 }
 
-LabDownloadProgress labDownloadProgress(qint64 written, qint64 expected)
+LabDownloadProgress labDownloadProgress(qint64 written, qint64 expected, AppSupportedLocale locale)
 {
     if (expected < 1)
-        return {-1, fileSizeText(written)};
-    return {double(written) / double(expected), fileSizeText(written) + QStringLiteral(" / ") + fileSizeText(expected)};
+        return {-1, fileSizeText(written, locale)};
+    return {double(written) / double(expected),
+            fileSizeText(written, locale) + QStringLiteral(" / ") + fileSizeText(expected, locale)};
 }
 
 QString promptInEffect(bool useCustom, const QString &customPrompt)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/interfacelanguage.h"
+
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -36,7 +38,7 @@ struct LabDownloadProgress {
     double fraction = 0;
     QString text;
 };
-LabDownloadProgress labDownloadProgress(qint64 written, qint64 expected);
+LabDownloadProgress labDownloadProgress(qint64 written, qint64 expected, AppSupportedLocale locale);
 
 // The prompt structured output uses: the custom prompt without blanks and line breaks at either
 // end when it is chosen and not empty, else the default correction prompt.

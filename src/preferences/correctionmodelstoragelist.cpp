@@ -58,7 +58,8 @@ QVariant CorrectionModelStorageList::data(const QModelIndex &index, int role) co
     case InUseRole:
         return m_settings.correctionModelId() == id;
     case SizeTextRole:
-        return m_sizes.value(id);
+        return m_sizes.contains(id) ? fileSizeText(m_sizes.value(id), resolvedLocale(m_settings.interfaceLanguage()))
+                                    : QString();
     default:
         return {};
     }

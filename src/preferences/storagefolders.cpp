@@ -6,7 +6,7 @@
 #include "recognition/punctuationservice.h"
 #include "recognition/qwen3asrservice.h"
 #include "recognition/sensevoiceservice.h"
-#include "settings/labmodelentry.h"
+#include "settings/localization.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -88,10 +88,9 @@ std::optional<qint64> folderBytes(const QString &folder)
     return total;
 }
 
-QString directorySize(const QString &folder)
+QString measuredSizeText(MeasuredSize size, AppSupportedLocale locale)
 {
-    const std::optional<qint64> bytes = folderBytes(folder);
-    return bytes ? fileSizeText(*bytes) : QStringLiteral("0 MB");
+    return size ? fileSizeText(*size, locale) : QStringLiteral("0 MB");
 }
 
 CacheSizes measureFolders(const StorageFolders &folders)
@@ -102,9 +101,9 @@ CacheSizes measureFolders(const StorageFolders &folders)
             continue;
         const QString folder = folders.folder(category);
         if (category == CacheCategory::qwen3ASRModel && !entryExists(folder))
-            sizes.insert(category, QStringLiteral("0 MB"));
+            sizes.insert(category, std::nullopt);
         else
-            sizes.insert(category, directorySize(folder));
+            sizes.insert(category, folderBytes(folder));
     }
     return sizes;
 }

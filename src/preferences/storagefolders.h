@@ -1,6 +1,7 @@
 #pragma once
 
 #include "preferences/cachecategory.h"
+#include "settings/interfacelanguage.h"
 
 #include <QMap>
 #include <QString>
@@ -28,8 +29,13 @@ struct StorageFolders {
     QString folder(CacheCategory category) const;
 };
 
-// The size texts of the model categories, measured once each.
-using CacheSizes = QMap<CacheCategory, QString>;
+// The bytes a folder holds; none when it cannot be listed or, for Qwen3-ASR, nothing is there.
+using MeasuredSize = std::optional<qint64>;
+// The sizes of the model categories, measured once each.
+using CacheSizes = QMap<CacheCategory, MeasuredSize>;
+
+// The text of a measured size: fileSizeText of its bytes ("Zero KB" when empty), "0 MB" for none.
+QString measuredSizeText(MeasuredSize size, AppSupportedLocale locale);
 
 // Removes one entry: a file, a symbolic link (as the link itself, its target untouched) or a
 // folder with everything in it (links inside removed as links). Answers whether it is gone. Any
@@ -41,12 +47,8 @@ bool removeEntry(const QString &path);
 // followed nor counted. None when the folder cannot be listed.
 std::optional<qint64> folderBytes(const QString &folder);
 
-// The size text of a folder: fileSizeText of folderBytes ("Zero KB" when empty), "0 MB" when it
-// cannot be listed. Any thread.
-QString directorySize(const QString &folder);
-
 // Every size of the sheet: the five folders measured, the Qwen3-ASR folder measured when something
-// is at its path and "0 MB" otherwise. Any thread.
+// is at its path and none otherwise. Any thread.
 CacheSizes measureFolders(const StorageFolders &folders);
 
 // The entries directly inside a folder, hidden ones and broken links included.

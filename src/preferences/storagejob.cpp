@@ -6,7 +6,6 @@
 #include "settings/asrsettings.h"
 #include "settings/correctionmodelinfo.h"
 #include "settings/historystore.h"
-#include "settings/labmodelentry.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -73,7 +72,7 @@ ModelSizes StorageJob::measureModelFolder(const QString &correctionFolder)
         qint64 total = gguf.isFile() && !gguf.isSymLink() ? gguf.size() : 0;
         total += folderBytes(dir.filePath(QStringLiteral("mlx-") + model.id)).value_or(0);
         if (total != 0)
-            sizes.insert(model.id, fileSizeText(total));
+            sizes.insert(model.id, total);
     }
     return sizes;
 }

@@ -18,8 +18,8 @@ class ASRSettings;
 class HistoryStore;
 class UsageMetricsStore;
 
-// Catalogue id to the size text of that correction model's files; models of 0 bytes have none.
-using ModelSizes = QMap<QString, QString>;
+// Catalogue id to the bytes of that correction model's files; models of 0 bytes have none.
+using ModelSizes = QMap<QString, qint64>;
 
 // Where tests step in: the folder measurement and the removal of one entry (pool thread).
 struct StorageJobSeams {

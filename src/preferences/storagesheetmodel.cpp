@@ -52,7 +52,7 @@ QVariant StorageSheetModel::data(const QModelIndex &index, int role) const
     case HasDrillDownRole:
         return hasDrillDown(category);
     case SizeTextRole:
-        return m_sizes.value(category);
+        return m_sizes.contains(category) ? measuredSizeText(m_sizes.value(category), locale()) : QString();
     default:
         return {};
     }
@@ -186,7 +186,7 @@ QString StorageSheetModel::drillDownSizeText() const
     if (!m_drillDown || !m_sizes.contains(*m_drillDown))
         return {};
     const QString text = localizedText(QStringLiteral("cache.detail.total_size"), locale());
-    return QString(text).replace(QStringLiteral("%@"), m_sizes.value(*m_drillDown));
+    return QString(text).replace(QStringLiteral("%@"), measuredSizeText(m_sizes.value(*m_drillDown), locale()));
 }
 
 void StorageSheetModel::closeDrillDown()

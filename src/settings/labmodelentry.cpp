@@ -13,8 +13,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <cmath>
-
 namespace parlendo {
 
 namespace {
@@ -151,14 +149,14 @@ bool LabModelEntry::isDownloaded() const
     return file && QFileInfo::exists(file.value());
 }
 
-std::optional<QString> LabModelEntry::sizeText() const
+std::optional<qint64> LabModelEntry::sizeBytes() const
 {
     if (isMlx(*this)) {
         const auto folder = mlxDirectoryPath();
         const std::optional<qint64> total = folder ? folderSize(folder.value()) : std::nullopt;
         if (!total || *total == 0)
             return std::nullopt;
-        return fileSizeText(*total);
+        return total;
     }
     const auto file = type == LabModelType::whisper ? whisperFilePath() : ggufFilePath();
     if (!file)
@@ -166,7 +164,7 @@ std::optional<QString> LabModelEntry::sizeText() const
     const QFileInfo info(file.value());
     if (!info.exists())
         return std::nullopt;
-    return fileSizeText(info.size());
+    return info.size();
 }
 
 QList<LabModelEntry> loadLabWhisperModels(DefaultsStore &store)
@@ -216,41 +214,6 @@ DecodedLabModels decodeLabModels(const QByteArray &json)
             decoded.problems.append(QStringLiteral("element %1: %2").arg(i).arg(entry.error().detail));
     }
     return decoded;
-}
-
-QString fileSizeText(qint64 bytes)
-{
-    if (bytes == 0)
-        return QStringLiteral("Zero KB");
-    if (bytes == 1 || bytes == -1)
-        return QStringLiteral("%1 byte").arg(bytes);
-    if (std::abs(bytes) < 1000)
-        return QStringLiteral("%1 bytes").arg(bytes);
-
-    // Whole kilobytes, one decimal for megabytes, two beyond; a rounding that reaches 1000 moves
-    // up a unit, trailing zeros are dropped.
-    static constexpr struct {
-        const char *name;
-        int decimals;
-    } kUnits[] = {{"KB", 0}, {"MB", 1}, {"GB", 2}, {"TB", 2}, {"PB", 2}, {"EB", 2}};
-    double value = double(bytes) / 1000.0;
-    std::size_t unit = 0;
-    for (;;) {
-        const double scale = std::pow(10.0, kUnits[unit].decimals);
-        const double rounded = std::round(value * scale) / scale;
-        if (std::abs(rounded) < 1000.0 || unit + 1 == std::size(kUnits)) {
-            QString number = QString::number(rounded, 'f', kUnits[unit].decimals);
-            if (number.contains(QLatin1Char('.'))) {
-                while (number.endsWith(QLatin1Char('0')))
-                    number.chop(1);
-                if (number.endsWith(QLatin1Char('.')))
-                    number.chop(1);
-            }
-            return number + QLatin1Char(' ') + QLatin1String(kUnits[unit].name);
-        }
-        value /= 1000.0;
-        ++unit;
-    }
 }
 
 }  // namespace parlendo

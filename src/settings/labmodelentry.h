@@ -36,9 +36,9 @@ struct LabModelEntry {
     // Whether the model is present: the ".bin" for Whisper, "config.json" inside the MLX folder
     // for format mlx, else the ".gguf" (an absent format counts as GGUF). False for a refused id.
     bool isDownloaded() const;
-    // The size of the model file, or the sum over the MLX folder, as decimal byte-count text;
-    // none when it cannot be read, the id is refused, or a folder's sum is zero.
-    std::optional<QString> sizeText() const;
+    // The bytes of the model file, or the sum over the MLX folder; none when it cannot be read,
+    // the id is refused, or a folder's sum is zero.
+    std::optional<qint64> sizeBytes() const;
 };
 
 // The two lists, each stored as JSON bytes (a data value) under its defaults key.
@@ -62,9 +62,5 @@ struct DecodedLabModels {
     QStringList problems;  // one line per unreadable element, or for an unreadable whole
 };
 DecodedLabModels decodeLabModels(const QByteArray &json);
-
-// A byte count the way file sizes are shown: decimal units (1 KB = 1000 bytes), "Zero KB",
-// "1 byte", "532 bytes", "12 KB", "1.5 MB", "1.05 GB".
-QString fileSizeText(qint64 bytes);
 
 }  // namespace parlendo

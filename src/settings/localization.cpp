@@ -9,6 +9,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 
+#include <cmath>
 #include <map>
 
 namespace parlendo {
@@ -235,6 +236,55 @@ QString localizedCount(qint64 count, CountUnit unit, AppSupportedLocale locale)
 {
     const QString separator = hasBlankBeforeUnit(locale) ? QStringLiteral(" ") : QString();
     return QString::number(count) + separator + localizedUnit(unit, locale);
+}
+
+QString fileSizeText(qint64 bytes, AppSupportedLocale locale)
+{
+    struct SizeWords {
+        const char *zero;
+        const char *byte;   // %1 is the count, one or minus one
+        const char *bytes;  // %1 is the count
+        const char *units[6];
+    };
+    static constexpr const char *kUnits[] = {"KB", "MB", "GB", "TB", "PB", "EB"};
+    static constexpr SizeWords kWords[] = {
+        {"零 KB", "%1 字节", "%1 字节", {}},
+        {"Zero KB", "%1 byte", "%1 bytes", {}},
+        {"0 KB", "%1 バイト", "%1 バイト", {}},
+        {"0 KB", "%1바이트", "%1바이트", {}},
+        {"Zéro Ko", "%1 octet", "%1 octets", {"Ko", "Mo", "Go", "To", "Po", "Eo"}},
+        {"Null KB", "%1 Byte", "%1 Byte", {}},
+        {"Cero KB", "%1 byte", "%1 bytes", {}},
+    };
+    const SizeWords &words = kWords[static_cast<int>(locale)];
+    if (bytes == 0)
+        return QString::fromUtf8(words.zero);
+    if (std::abs(bytes) < 1000)
+        return QString::fromUtf8(std::abs(bytes) == 1 ? words.byte : words.bytes).arg(bytes);
+
+    // Whole kilobytes, one decimal for megabytes, two beyond; a rounding that reaches 1000 moves
+    // up a unit, trailing zeros are dropped.
+    static constexpr int kDecimals[] = {0, 1, 2, 2, 2, 2};
+    double value = double(bytes) / 1000.0;
+    std::size_t unit = 0;
+    for (;;) {
+        const double scale = std::pow(10.0, kDecimals[unit]);
+        const double rounded = std::round(value * scale) / scale;
+        if (std::abs(rounded) < 1000.0 || unit + 1 == std::size(kUnits)) {
+            QString number = QString::number(rounded, 'f', kDecimals[unit]);
+            if (number.contains(QLatin1Char('.'))) {
+                while (number.endsWith(QLatin1Char('0')))
+                    number.chop(1);
+                if (number.endsWith(QLatin1Char('.')))
+                    number.chop(1);
+            }
+            number.replace(QLatin1Char('.'), QLocale(rawValue(locale)).decimalPoint());
+            const char *name = words.units[unit] ? words.units[unit] : kUnits[unit];
+            return number + QLatin1Char(' ') + QString::fromUtf8(name);
+        }
+        value /= 1000.0;
+        ++unit;
+    }
 }
 
 QString localizedSessionState(const QString &stateRawValue, AppSupportedLocale locale)

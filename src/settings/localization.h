@@ -41,6 +41,11 @@ QString localizedUnit(CountUnit unit, AppSupportedLocale locale);
 // for zh-Hans/ja/ko, then the unit word.
 QString localizedCount(qint64 count, CountUnit unit, AppSupportedLocale locale);
 
+// A byte count the way file sizes are shown, in decimal units (1 KB = 1000 bytes): English
+// "Zero KB", "1 byte", "532 bytes", "12 KB", "1.5 MB", "1.05 GB"; the other languages use their
+// own words for zero and bytes, their unit letters (French "Ko", "Mo") and decimal sign.
+QString fileSizeText(qint64 bytes, AppSupportedLocale locale);
+
 // Translate a fixed text; any text outside their table comes back unchanged.
 QString localizedSessionState(const QString &stateRawValue, AppSupportedLocale locale);
 QString localizedTargetLanguage(const QString &targetName, AppSupportedLocale locale);

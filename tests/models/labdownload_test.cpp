@@ -54,7 +54,8 @@ TEST_F(LabDownloadTest, ADownloadOfKnownSizeEndsAsAnEntryWithTheTypedName)
     EXPECT_EQ(stored.at(0).id, QStringLiteral("ggml-model"));  // after the file the address asks for
     EXPECT_EQ(read(*stored.at(0).whisperFilePath()), kGgmlBytes);
     EXPECT_TRUE(isReadyToSwitchOn(lab.whisperModels(), 0));
-    EXPECT_EQ(lab.whisperDownload().statusLabel(), QStringLiteral("%1 / %1").arg(fileSizeText(kGgmlBytes.size())));
+    EXPECT_EQ(lab.whisperDownload().statusLabel(),
+              QStringLiteral("%1 / %1").arg(fileSizeText(kGgmlBytes.size(), AppSupportedLocale::en)));
     EXPECT_DOUBLE_EQ(lab.whisperDownload().progress(), 1.0);
     EXPECT_EQ(page->alertTitle(), text("lab.import_success"));
     EXPECT_TRUE(page->alertMessage().contains(QStringLiteral("My model"))) << page->alertMessage().toStdString();

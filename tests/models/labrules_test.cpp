@@ -158,7 +158,7 @@ TEST(LabDownloadProgress, ShowsWrittenThenExpected)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
-        const LabDownloadProgress progress = labDownloadProgress(c.written, c.expected);
+        const LabDownloadProgress progress = labDownloadProgress(c.written, c.expected, AppSupportedLocale::en);
         EXPECT_DOUBLE_EQ(progress.fraction, c.fraction);
         EXPECT_EQ(progress.text.toStdString(), c.text);
     }

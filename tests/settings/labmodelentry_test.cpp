@@ -161,7 +161,7 @@ TEST_F(LabModelsTest, IdsThatWouldLeaveTheModelsFolderAreRefused)
         EXPECT_FALSE(whisper.whisperFilePath());
         EXPECT_FALSE(correctionEntry(id, std::nullopt).ggufFilePath());
         EXPECT_FALSE(whisper.isDownloaded());
-        EXPECT_EQ(mlx.sizeText(), std::nullopt);
+        EXPECT_EQ(mlx.sizeBytes(), std::nullopt);
     }
     // With the prefix these are plain names inside the folder ("mlx-lab-..", "ggml-lab-.bin").
     EXPECT_EQ(correctionEntry(QStringLiteral(".."), LabCorrectionFormat::mlx).mlxDirectoryPath().value(),
@@ -175,51 +175,24 @@ TEST_F(LabModelsTest, PresenceAndSize)
     const LabModelEntry gguf = correctionEntry(QStringLiteral("g"), std::nullopt);  // absent format: GGUF
     const LabModelEntry mlx = correctionEntry(QStringLiteral("m"), LabCorrectionFormat::mlx);
     EXPECT_FALSE(whisper.isDownloaded());
-    EXPECT_EQ(whisper.sizeText(), std::nullopt);
+    EXPECT_EQ(whisper.sizeBytes(), std::nullopt);
 
     writeFile(whisper.whisperFilePath().value(), 1500000);
     writeFile(gguf.ggufFilePath().value(), 532);
     EXPECT_TRUE(whisper.isDownloaded());
-    EXPECT_EQ(whisper.sizeText(), QStringLiteral("1.5 MB"));
+    EXPECT_EQ(whisper.sizeBytes(), 1500000);
     EXPECT_TRUE(gguf.isDownloaded());
-    EXPECT_EQ(gguf.sizeText(), QStringLiteral("532 bytes"));
+    EXPECT_EQ(gguf.sizeBytes(), 532);
 
     const QString folder = mlx.mlxDirectoryPath().value();
     QDir().mkpath(folder);
     EXPECT_FALSE(mlx.isDownloaded());
-    EXPECT_EQ(mlx.sizeText(), std::nullopt);  // empty folder
+    EXPECT_EQ(mlx.sizeBytes(), std::nullopt);  // empty folder
     writeFile(folder + "/weights/part1.safetensors", 600000);
     EXPECT_FALSE(mlx.isDownloaded());  // no config.json yet
     writeFile(folder + "/config.json", 400000);
     EXPECT_TRUE(mlx.isDownloaded());
-    EXPECT_EQ(mlx.sizeText(), QStringLiteral("1 MB"));
-}
-
-TEST(FileSizeText, DecimalUnitsLikeFileSizes)
-{
-    struct Case {
-        qint64 bytes;
-        const char *expected;
-    };
-    const Case cases[] = {
-        {0, "Zero KB"},
-        {1, "1 byte"},
-        {999, "999 bytes"},
-        {1000, "1 KB"},
-        {1499, "1 KB"},
-        {1500, "2 KB"},
-        {999499, "999 KB"},
-        {999500, "1 MB"},
-        {1050000, "1.1 MB"},
-        {1000000, "1 MB"},
-        {1050000000, "1.05 GB"},
-        {1999999999, "2 GB"},
-        {3200000000000, "3.2 TB"},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.expected);
-        EXPECT_EQ(fileSizeText(c.bytes), QString::fromUtf8(c.expected));
-    }
+    EXPECT_EQ(mlx.sizeBytes(), 1000000);
 }
 
 }  // namespace

@@ -155,6 +155,61 @@ TEST(Localization, MonthAbbreviation)
 namespace parlendo {
 namespace {
 
+TEST(FileSizeText, DecimalUnitsLikeFileSizes)
+{
+    struct Case {
+        qint64 bytes;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {0, "Zero KB"},
+        {1, "1 byte"},
+        {999, "999 bytes"},
+        {1000, "1 KB"},
+        {1499, "1 KB"},
+        {1500, "2 KB"},
+        {999499, "999 KB"},
+        {999500, "1 MB"},
+        {1050000, "1.1 MB"},
+        {1000000, "1 MB"},
+        {1050000000, "1.05 GB"},
+        {1999999999, "2 GB"},
+        {3200000000000, "3.2 TB"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.expected);
+        EXPECT_EQ(fileSizeText(c.bytes, AppSupportedLocale::en), QString::fromUtf8(c.expected));
+    }
+}
+
+// The storage sheet and the lab show sizes in the interface language, not in English.
+TEST(FileSizeText, FollowsTheInterfaceLanguage)
+{
+    struct Case {
+        AppSupportedLocale locale;
+        const char *zero;
+        const char *oneByte;
+        const char *bytes;
+        const char *megabytes;
+    };
+    const Case cases[] = {
+        {AppSupportedLocale::zhHans, "零 KB", "1 字节", "532 字节", "1.5 MB"},
+        {AppSupportedLocale::en, "Zero KB", "1 byte", "532 bytes", "1.5 MB"},
+        {AppSupportedLocale::ja, "0 KB", "1 バイト", "532 バイト", "1.5 MB"},
+        {AppSupportedLocale::ko, "0 KB", "1바이트", "532바이트", "1.5 MB"},
+        {AppSupportedLocale::fr, "Zéro Ko", "1 octet", "532 octets", "1,5 Mo"},
+        {AppSupportedLocale::de, "Null KB", "1 Byte", "532 Byte", "1,5 MB"},
+        {AppSupportedLocale::es, "Cero KB", "1 byte", "532 bytes", "1,5 MB"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(rawValue(c.locale).toStdString());
+        EXPECT_EQ(fileSizeText(0, c.locale), QString::fromUtf8(c.zero));
+        EXPECT_EQ(fileSizeText(1, c.locale), QString::fromUtf8(c.oneByte));
+        EXPECT_EQ(fileSizeText(532, c.locale), QString::fromUtf8(c.bytes));
+        EXPECT_EQ(fileSizeText(1'500'000, c.locale), QString::fromUtf8(c.megabytes));
+    }
+}
+
 TEST(Localizer, LooksUpInTheGivenOrCurrentLocale)
 {
     Localizer localizer(AppSupportedLocale::ja);

@@ -91,7 +91,7 @@ TEST(StorageJob, MeasuresEveryModelFolderAndNothingElse)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(rawValue(c.category).toStdString());
-        EXPECT_EQ(sizes.value(c.category), QString::fromUtf8(c.text));
+        EXPECT_EQ(measuredSizeText(sizes.value(c.category), AppSupportedLocale::en), QString::fromUtf8(c.text));
     }
     EXPECT_FALSE(sizes.contains(CacheCategory::historyRecords));
     EXPECT_FALSE(sizes.contains(CacheCategory::usageMetrics));
@@ -127,12 +127,12 @@ TEST(StorageJob, ClearingQwen3RemovesItsModelFolderOnly)
     const QString folder = Qwen3ASRService::defaultModelFolder();
     writeFile(folder + QStringLiteral("/model.onnx"), 2000);
     writeFile(folder + QStringLiteral("/.hidden"), 10);
-    EXPECT_EQ(measureAndWait(env).value(CacheCategory::qwen3ASRModel), QStringLiteral("2 KB"));
+    EXPECT_EQ(measureAndWait(env).value(CacheCategory::qwen3ASRModel), 2000);
 
     EXPECT_TRUE(clearAndWait(env, {CacheCategory::qwen3ASRModel}).isEmpty());
     EXPECT_FALSE(QFileInfo::exists(folder));
     EXPECT_TRUE(QFileInfo(QFileInfo(folder).path()).isDir());
-    EXPECT_EQ(measureAndWait(env).value(CacheCategory::qwen3ASRModel), QStringLiteral("0 MB"));
+    EXPECT_EQ(measureAndWait(env).value(CacheCategory::qwen3ASRModel), std::nullopt);
 }
 
 TEST(StorageJob, ClearingCorrectionModelsUnloadsThenSwitchesOffAndKeepsTheChosenModel)
@@ -191,12 +191,12 @@ TEST(StorageJob, AnOlderMeasurementNeverOverwritesANewerOne)
         if (runs++ == 0) {  // the first run waits until the second has answered
             std::unique_lock lock(mutex);
             released.wait(lock, [&] { return open; });
-            return CacheSizes{{CacheCategory::whisperModels, QStringLiteral("older")}};
+            return CacheSizes{{CacheCategory::whisperModels, 1}};
         }
-        return CacheSizes{{CacheCategory::whisperModels, QStringLiteral("newer")}};
+        return CacheSizes{{CacheCategory::whisperModels, 2}};
     };
     StorageEnv env(seams);
-    QStringList delivered;
+    QList<MeasuredSize> delivered;
     QObject receiver;
     QSignalSpy finished(&env.job, &StorageJob::measurementFinished);
     auto collect = [&](const CacheSizes &sizes) { delivered << sizes.value(CacheCategory::whisperModels); };
@@ -212,7 +212,7 @@ TEST(StorageJob, AnOlderMeasurementNeverOverwritesANewerOne)
     released.notify_all();
     while (finished.size() < 2)
         ASSERT_TRUE(finished.wait(5000));
-    EXPECT_EQ(delivered, QStringList{QStringLiteral("newer")});
+    EXPECT_EQ(delivered, QList<MeasuredSize>{2});
 }
 
 TEST(StorageJob, CorrectionModelSizesCountBothFormsAndSkipHiddenFiles)
@@ -227,8 +227,8 @@ TEST(StorageJob, CorrectionModelSizesCountBothFormsAndSkipHiddenFiles)
     writeFile(folder + QStringLiteral("/lab-x.gguf"), 5000);
 
     const ModelSizes sizes = StorageJob::measureModelFolder(folder);
-    EXPECT_EQ(sizes, (ModelSizes{{QStringLiteral("qwen2.5-0.5b-q4"), QStringLiteral("4 KB")},
-                                 {QStringLiteral("qwen2.5-1.5b-q4"), QStringLiteral("2 KB")}}));
+    EXPECT_EQ(sizes,
+              (ModelSizes{{QStringLiteral("qwen2.5-0.5b-q4"), 4000}, {QStringLiteral("qwen2.5-1.5b-q4"), 2000}}));
 }
 
 }  // namespace

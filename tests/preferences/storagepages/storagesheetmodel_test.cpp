@@ -105,6 +105,23 @@ TEST(StorageSheet, AClearShowsTheBannerForTwoSecondsAndEndsWithAnEmptySelection)
     EXPECT_TRUE(sheet.index(kHistoryRow).data(StorageSheetModel::SizeTextRole).toString().isEmpty());
 }
 
+// The sizes read in the interface language, and follow it when it changes while the sheet is open.
+TEST(StorageSheet, SizesFollowTheInterfaceLanguage)
+{
+    SheetEnv env;
+    StorageSheetModel &sheet = *env.sheet;
+    env.settings.setInterfaceLanguage(AppInterfaceLanguage::simplifiedChinese);
+    QSignalSpy sizes(&sheet, &StorageSheetModel::sizesChanged);
+    sheet.appear();
+    ASSERT_TRUE(sizes.wait(5000));
+    const auto sizeText = [&] { return sheet.index(0).data(StorageSheetModel::SizeTextRole).toString(); };
+    EXPECT_EQ(sizeText(), QStringLiteral("零 KB"));
+    QSignalSpy changed(&sheet, &StorageSheetModel::dataChanged);
+    env.settings.setInterfaceLanguage(AppInterfaceLanguage::french);
+    EXPECT_FALSE(changed.isEmpty());
+    EXPECT_EQ(sizeText(), QStringLiteral("Zéro Ko"));
+}
+
 // A failed clear used to show the success banner.
 TEST(StorageSheet, AFailedClearNamesWhatWasNotClearedInsteadOfTheBanner)
 {
