@@ -36,8 +36,8 @@ public:
         return true;
     }
     // A text starts: keycodes borrowed for earlier texts may be taken again (within one text no
-    // borrowed keycode carries two characters).
-    virtual void startText() = 0;
+    // borrowed keycode carries two characters). A road may map keys for all of `text` now.
+    virtual void startText(const QString &text) = 0;
     // The text's last key went out: keys only our device still holds are released.
     virtual void finishText() = 0;
     // The class of the window with the keyboard focus, to tell terminals: its WM_CLASS class part,

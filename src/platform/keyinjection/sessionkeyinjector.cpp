@@ -56,11 +56,11 @@ bool SessionKeyInjector::canType(const QString &character) const
 
 // A text may start under one road and, the focus having moved, end under the other: both hear
 // of it, so neither keeps a key held.
-void SessionKeyInjector::startText()
+void SessionKeyInjector::startText(const QString &text)
 {
     for (KeyInjector *road : {m_x11Road.get(), m_waylandRoad.get()}) {
         if (road)
-            road->startText();
+            road->startText(text);
     }
 }
 

@@ -32,7 +32,7 @@ public:
     Result<void> postBackspace() override;
     Result<void> typeCharacter(const QString &character, const TargetCheck &onTarget) override;
     bool canType(const QString &character) const override;
-    void startText() override;
+    void startText(const QString &text) override;
     void finishText() override;
     std::optional<QString> focusedWindowClass() override;
 

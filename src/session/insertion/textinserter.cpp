@@ -960,7 +960,7 @@ void TextInserter::typeTextViaKeyboard(const QString &text, std::function<void()
 
 void TextInserter::typeText(const QStringList &chars, std::function<void(TypingOutcome)> done)
 {
-    m_services.keys.startText();
+    m_services.keys.startText(chars.join(QString()));
     typeStep(chars, 0, [this, done = std::move(done)](TypingOutcome outcome) {
         m_services.keys.finishText();
         done(outcome);

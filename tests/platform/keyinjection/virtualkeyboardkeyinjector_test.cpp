@@ -52,7 +52,7 @@ protected:
 
     Result<void> type(const QString &text, const KeyInjector::TargetCheck &onTarget = {})
     {
-        m_keys.startText();
+        m_keys.startText(text);
         for (const QChar character : text) {
             if (Result<void> sent = m_keys.typeCharacter(character, onTarget); !sent)
                 return sent;
@@ -160,7 +160,7 @@ TEST_F(VirtualKeyboardKeyInjectorTest, NoKeycodeTakesASecondCharacterWithinAText
         qputenv("GDK_BACKEND", backend);
         const auto window = focusedField();
         const QString text = ideographs(300);
-        m_keys.startText();
+        m_keys.startText(text);
         qsizetype typed = 0;
         Result<void> sent;
         while (typed < text.size() && (sent = m_keys.typeCharacter(text.at(typed), {})))

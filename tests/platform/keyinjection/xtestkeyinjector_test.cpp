@@ -204,7 +204,7 @@ TEST_P(HotkeyReleasedDuringTheTyping, RightControlEndsUpUp)
             ASSERT_TRUE(QTest::qWaitFor([&] { return controlHeld == false; }, kWaitMs));
         }
     });
-    injector.startText();
+    injector.startText({});
     for (const QChar character : QStringLiteral("abc"))
         ASSERT_TRUE(injector.typeCharacter(character, {}).ok());
     injector.finishText();
@@ -225,7 +225,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(HeldHotkeyTyping, AHotkeyHeldThroughTheTypingStaysDown)
 {
-    injector.startText();
+    injector.startText({});
     for (const QChar character : QStringLiteral("abc"))
         ASSERT_TRUE(injector.typeCharacter(character, {}).ok());
     injector.finishText();
@@ -254,11 +254,11 @@ TEST(XTestKeyInjectorSpares, ATargetReadingLateGetsEveryCharacterOfTwoTexts)
     XTestKeyInjector injector(own);
     const QString first = ideographs(spares - 2) + ideographs(2);
     const QString second = ideographs(2, spares - 2) + ideographs(1) + QStringLiteral("a");
-    injector.startText();
+    injector.startText({});
     for (const QChar character : first)
         ASSERT_TRUE(injector.typeCharacter(character, {}).ok());
     injector.finishText();
-    injector.startText();
+    injector.startText({});
     for (const QChar character : second)
         ASSERT_TRUE(injector.typeCharacter(character, {}).ok());
     injector.finishText();
@@ -277,7 +277,7 @@ TEST(XTestKeyInjectorSpares, NoSpareCarriesTwoCharactersOfATextAndEveryOneIsPutB
     {
         OwnKeyEvents own;
         XTestKeyInjector injector(own);
-        injector.startText();
+        injector.startText({});
         const QString text = ideographs(spares);
         for (const QChar character : text)
             ASSERT_TRUE(injector.typeCharacter(character, {}).ok()) << spares;
@@ -297,7 +297,7 @@ TEST(XTestKeyInjectorSpares, NoSpareCarriesTwoCharactersOfATextAndEveryOneIsPutB
         injector.finishText();
         EXPECT_EQ(target.readKeys(), text);
 
-        injector.startText();
+        injector.startText({});
         ASSERT_TRUE(injector.typeCharacter(QStringLiteral("€"), {}).ok());
         EXPECT_EQ(target.readKeys(), QStringLiteral("€"));
     }

@@ -47,7 +47,7 @@ public:
         return {};
     }
     bool canType(const QString &character) const override { return !untypeable.contains(character); }
-    void startText() override {}
+    void startText(const QString &) override {}
     void finishText() override {}
     std::optional<QString> focusedWindowClass() override { return windowClass; }
 

@@ -51,7 +51,7 @@ public:
     Result<void> typeCharacter(const QString &character, const TargetCheck &onTarget) override;
     // False also while the compositor cannot be reached: nothing can be typed then.
     bool canType(const QString &character) const override;
-    void startText() override {}
+    void startText(const QString &) override {}
     // Every chord releases its keys before it returns: our device holds nothing between texts.
     void finishText() override {}
     // Not known here: the compositor tells no client which window has the focus.

@@ -260,7 +260,7 @@ Result<void> XTestKeyInjector::typeCharacter(const QString &character, const Tar
     return {};
 }
 
-void XTestKeyInjector::startText() { m_spares.startText(); }
+void XTestKeyInjector::startText(const QString &) { m_spares.startText(); }
 
 void XTestKeyInjector::finishText()
 {

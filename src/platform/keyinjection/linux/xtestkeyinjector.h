@@ -48,7 +48,7 @@ public:
     Result<void> postPaste(PasteChord chord, const TargetCheck &onTarget) override;
     Result<void> postBackspace() override;
     Result<void> typeCharacter(const QString &character, const TargetCheck &onTarget) override;
-    void startText() override;
+    void startText(const QString &text) override;
     void finishText() override;
     std::optional<QString> focusedWindowClass() override;
 

@@ -69,7 +69,7 @@ public:
     Result<void> postBackspace() override;
     Result<void> typeCharacter(const QString &character, const TargetCheck &onTarget) override;
     bool canType(const QString &character) const override { return isTypeable(character); }
-    void startText() override {}
+    void startText(const QString &) override {}
     void finishText() override {}
     std::optional<QString> focusedWindowClass() override { return std::nullopt; }
 

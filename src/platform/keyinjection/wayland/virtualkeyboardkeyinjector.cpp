@@ -347,7 +347,24 @@ Result<void> VirtualKeyboardKeyInjector::typeCharacter(const QString &character,
     return {};
 }
 
-void VirtualKeyboardKeyInjector::startText() { m_spares.startText(); }
+// One keymap for the whole text: every upload makes each client compile the keymap anew (XWayland
+// runs xkbcomp for it), which for a text of new characters costs far more than its keys, and
+// XWayland busy with a backlog of keymaps holds up the compositor too. Characters past the last
+// free keycode are left for typeCharacter to report.
+void VirtualKeyboardKeyInjector::startText(const QString &text)
+{
+    m_spares.startText();
+    if (!open())
+        return;
+    bool remapped = false;
+    for (char32_t codePoint : text.toUcs4()) {
+        const std::uint32_t keysym = keysymForCodePoint(codePoint);
+        if (keysym == XKB_KEY_NoSymbol || !keyFor(keysym, &remapped))
+            break;
+    }
+    if (remapped && !uploadKeymap())
+        close();
+}
 
 // Every chord releases its keys before it returns: our device holds nothing between keys.
 void VirtualKeyboardKeyInjector::finishText() {}

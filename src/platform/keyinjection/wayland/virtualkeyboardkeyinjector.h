@@ -52,7 +52,7 @@ public:
     Result<void> postPaste(PasteChord chord, const TargetCheck &onTarget) override;
     Result<void> postBackspace() override;
     Result<void> typeCharacter(const QString &character, const TargetCheck &onTarget) override;
-    void startText() override;
+    void startText(const QString &text) override;
     void finishText() override;
     // Not known here: the compositor tells no client which window has the focus.
     std::optional<QString> focusedWindowClass() override { return std::nullopt; }
