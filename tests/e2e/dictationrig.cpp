@@ -347,10 +347,13 @@ void DictationRig::writeSettings()
 
 ::testing::AssertionResult DictationRig::focusWindow(const QString &title)
 {
-    const bool focused =
-        m_options.windowManager == WindowManager::openbox
-            ? runToEnd(QStringLiteral("xdotool"), {"search", "--sync", "--name", title, "windowactivate", "--sync"})
-            : focusWindowNamed(title);
+    // xdotool ends with an X error when a window it looks at goes meanwhile, as an app starting
+    // up opens and drops windows: it asks again.
+    const auto activate = [&] {
+        return runToEnd(QStringLiteral("xdotool"), {"search", "--sync", "--name", title, "windowactivate", "--sync"});
+    };
+    const bool focused = m_options.windowManager == WindowManager::openbox ? QTest::qWaitFor(activate, kWaitMs)
+                                                                            : focusWindowNamed(title);
     if (!focused)
         return failure(QStringLiteral("could not focus ") + title);
     m_target.reset();
