@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <initializer_list>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -73,7 +72,7 @@ std::string cellName(const testing::TestParamInfo<Cell<App>> &info)
 }
 
 template <typename App>
-std::vector<Cell<App>> inEachLanguage(std::initializer_list<App> apps)
+std::vector<Cell<App>> inEachLanguage(const std::vector<App> &apps)
 {
     std::vector<Cell<App>> cells;
     for (const App &app : apps) {

@@ -4,13 +4,10 @@
 // history holds what the application shows. One group of applications per test program, each on
 // a display of its own, so the groups run side by side.
 #include "dictationrig.h"
+#include "targetapps.h"
 #include "targetcells.h"
 #include "terminalwindow.h"
 
-#include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
-#include <QUrl>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -21,9 +18,14 @@ namespace parlendo {
 namespace {
 
 using test::DictationRig;
+using test::EditorApp;
 using test::ForeignClipboard;
+using test::PageField;
 using test::runToEnd;
+using test::TerminalApp;
 using test::TerminalWindow;
+
+constexpr DictationRig::Session kSession = DictationRig::Session::x11;
 
 // A dictation started and ended by `parlendoai --toggle`, so the user's keys during the recording
 // are plain keys; `typing` runs while it records.
@@ -37,41 +39,9 @@ DictationRig::Dictation toggledWhile(std::function<void()> typing)
 
 bool typeKeys(const QStringList &keys)
 {
-    return runToEnd(QStringLiteral("xdotool"), QStringList{QStringLiteral("key"), QStringLiteral("--clearmodifiers")} + keys);
+    return runToEnd(QStringLiteral("xdotool"),
+                    QStringList{QStringLiteral("key"), QStringLiteral("--clearmodifiers")} + keys);
 }
-
-struct EditorApp {
-    const char *name;
-    QString program;
-    QStringList options;  // before the document's path
-};
-
-// An editor started on a document of its own, ended with its process when dropped.
-class Editor {
-public:
-    explicit Editor(const EditorApp &app)
-    {
-        const QString path = m_dir.filePath(QStringLiteral("parlendo-%1.txt").arg(QString::fromLatin1(app.name)));
-        QFile document(path);
-        if (document.open(QIODevice::WriteOnly))
-            document.write(kDocument.toUtf8());
-        m_title = QRegularExpression::escape(QFileInfo(path).fileName());
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(app.program, app.options + QStringList{path});
-    }
-    ~Editor()
-    {
-        m_process.kill();
-        m_process.waitForFinished(DictationRig::kWaitMs);
-    }
-    // A pattern of the window's title: editors add their own name and the folder to it.
-    QString titlePattern() const { return m_title; }
-
-private:
-    QTemporaryDir m_dir;
-    QString m_title;
-    QProcess m_process;
-};
 
 // The rig for one cell: the app under openbox, its model saying the cell's language.
 DictationRig::Options rigFor(Language language)
@@ -98,11 +68,12 @@ void expectOneCommitInTheHistory(DictationRig &rig, Language language)
 void dictateBetween(DictationRig &rig, Language language, const QString &before, const QString &after,
                     const std::function<QString()> &shown)
 {
-    ASSERT_TRUE(rig.dictate(wavOf(language), toggledWhile([&] {
-        ASSERT_TRUE(typeKeys({QStringLiteral("z"), QStringLiteral("z")}));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return shown() == before + after; }, DictationRig::kWaitMs))
-            << qPrintable(shown());
-    })));
+    ASSERT_TRUE(
+        rig.dictate(wavOf(language), toggledWhile([&] {
+                        ASSERT_TRUE(typeKeys({QStringLiteral("z"), QStringLiteral("z")}));
+                        ASSERT_TRUE(QTest::qWaitFor([&] { return shown() == before + after; }, DictationRig::kWaitMs))
+                            << qPrintable(shown());
+                    })));
     const QString expected = before + dictatedText(language) + after;
     EXPECT_TRUE(QTest::qWaitFor([&] { return shown() == expected; }, DictationRig::kWaitMs)) << qPrintable(shown());
     expectOneCommitInTheHistory(rig, language);
@@ -120,7 +91,7 @@ TEST_P(DictationIntoAnEditor, TheTextLandsOnceAtTheCaretAfterWhatTheUserTyped)
     const Cell<EditorApp> cell = GetParam();
     DictationRig rig(rigFor(cell.language));
     ForeignClipboard clipboard;
-    Editor editor(cell.app);
+    const test::Editor editor(kSession, cell.app);
     ASSERT_TRUE(rig.start());
     ASSERT_TRUE(rig.focus(editor.titlePattern()));
     ASSERT_TRUE(typeKeys({QStringLiteral("ctrl+Home"), QStringLiteral("Down")}));
@@ -130,55 +101,14 @@ TEST_P(DictationIntoAnEditor, TheTextLandsOnceAtTheCaretAfterWhatTheUserTyped)
     EXPECT_TRUE(clipboard.awaitClipboardWhole());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Apps, DictationIntoAnEditor,
-    testing::ValuesIn(inEachLanguage<EditorApp>({
-        {"gedit", QStringLiteral("gedit"), {QStringLiteral("--new-window")}},
-        {"GnomeTextEditor", QStringLiteral("gnome-text-editor"), {QStringLiteral("--standalone")}},
-    })),
-    cellName<EditorApp>);
+INSTANTIATE_TEST_SUITE_P(Apps, DictationIntoAnEditor, testing::ValuesIn(inEachLanguage(test::editorsIn(kSession))),
+                         cellName<EditorApp>);
 
 #endif
 
 #if defined(PARLENDO_TARGETS_BROWSERS)
 
-struct PageField {
-    const char *name;
-    QString id;  // on tests/fixtures/text_fields_page.html
-    int caret;
-    QString before;  // its text before the caret, with what the user typed there
-    QString after;   // its text behind the caret
-};
-
-// Firefox as a user starts it, on the page of fields, with a home of its own.
-class Browser {
-public:
-    explicit Browser(const PageField &field)
-    {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("HOME"), m_home.path());
-        m_process.setProcessEnvironment(environment);
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        const QUrl page = QUrl::fromLocalFile(QStringLiteral(PARLENDO_FIXTURES_DIR "/text_fields_page.html"));
-        m_process.start(QStringLiteral("firefox-esr"),
-                        {page.toString() + QStringLiteral("#%1:%2").arg(field.id).arg(field.caret)});
-    }
-    ~Browser()
-    {
-        m_process.kill();
-        m_process.waitForFinished(DictationRig::kWaitMs);
-    }
-
-private:
-    QTemporaryDir m_home;
-    QProcess m_process;
-};
-
 class DictationIntoAWebPage : public testing::TestWithParam<Cell<PageField>> {};
-
-// The field's text as the page holds it: Firefox's accessible text adds a zero-width no-break
-// space behind an emoji that the page itself does not hold (copied out, it is not there).
-QString pageText(const DictationRig &rig) { return rig.targetText().remove(QChar(0xFEFF)); }
 
 TEST_P(DictationIntoAWebPage, TheTextLandsOnceAtTheCaretAfterWhatTheUserTyped)
 {
@@ -186,32 +116,20 @@ TEST_P(DictationIntoAWebPage, TheTextLandsOnceAtTheCaretAfterWhatTheUserTyped)
     const PageField &field = cell.app;
     DictationRig rig(rigFor(cell.language));
     ForeignClipboard clipboard;
-    Browser browser(field);
+    const test::Browser browser(kSession, field);
     ASSERT_TRUE(rig.start());
-    ASSERT_TRUE(rig.focus(QStringLiteral("parlendo-page-") + field.id));
+    ASSERT_TRUE(rig.focus(browser.titlePattern()));
 
-    dictateBetween(rig, cell.language, field.before, field.after, [&] { return pageText(rig); });
+    dictateBetween(rig, cell.language, field.before, field.after, [&] { return test::pageText(rig.targetText()); });
     EXPECT_TRUE(clipboard.awaitClipboardWhole());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Firefox, DictationIntoAWebPage,
-    testing::ValuesIn(inEachLanguage<PageField>({
-        {"input", QStringLiteral("input"), 6, QStringLiteral("hello zz"), QStringLiteral("field")},
-        {"textarea", QStringLiteral("textarea"), 11, QStringLiteral("first line\nzz"), QStringLiteral("second line")},
-        {"contenteditable", QStringLiteral("editable"), 0, QStringLiteral("first line\nzz"),
-         QStringLiteral("second line")},
-    })),
-    cellName<PageField>);
+INSTANTIATE_TEST_SUITE_P(Apps, DictationIntoAWebPage, testing::ValuesIn(inEachLanguage(test::pageFieldsIn(kSession))),
+                         cellName<PageField>);
 
 #endif
 
 #if defined(PARLENDO_TARGETS_TERMINALS)
-
-struct TerminalApp {
-    const char *name;
-    TerminalWindow::Kind kind;
-};
 
 class DictationIntoATerminal : public testing::TestWithParam<Cell<TerminalApp>> {};
 
@@ -229,9 +147,10 @@ TEST_P(DictationIntoATerminal, TheProgramGetsTheTextOnceAfterWhatTheUserTyped)
     ASSERT_TRUE(rig.focusWindow(title));
 
     ASSERT_TRUE(rig.dictate(wavOf(cell.language), toggledWhile([&] {
-        ASSERT_TRUE(typeKeys({QStringLiteral("z"), QStringLiteral("z")}));
-        ASSERT_TRUE(terminal.awaitOutput(kTyped.toUtf8(), DictationRig::kWaitMs)) << terminal.output().toStdString();
-    })));
+                                ASSERT_TRUE(typeKeys({QStringLiteral("z"), QStringLiteral("z")}));
+                                ASSERT_TRUE(terminal.awaitOutput(kTyped.toUtf8(), DictationRig::kWaitMs))
+                                    << terminal.output().toStdString();
+                            })));
 
     const QByteArray expected = (kTyped + dictatedText(cell.language)).toUtf8();
     EXPECT_TRUE(terminal.awaitOutput(expected, DictationRig::kWaitMs)) << terminal.output().toStdString();
@@ -239,12 +158,7 @@ TEST_P(DictationIntoATerminal, TheProgramGetsTheTextOnceAfterWhatTheUserTyped)
     EXPECT_TRUE(clipboard.awaitClipboardWhole());
 }
 
-INSTANTIATE_TEST_SUITE_P(Apps, DictationIntoATerminal,
-                         testing::ValuesIn(inEachLanguage<TerminalApp>({
-                             {"xterm", TerminalWindow::Kind::xterm},
-                             {"lxterminal", TerminalWindow::Kind::lxterminal},
-                             {"Konsole", TerminalWindow::Kind::konsole},
-                         })),
+INSTANTIATE_TEST_SUITE_P(Apps, DictationIntoATerminal, testing::ValuesIn(inEachLanguage(test::terminalsIn(kSession))),
                          cellName<TerminalApp>);
 
 #endif

@@ -9,6 +9,7 @@
 #include "kwinuserkeyboard.h"
 #include "platform/accessibility/linux/atspiaccessibility.h"
 #include "seatkeyboard.h"
+#include "targetapps.h"
 #include "targetcells.h"
 #include "terminalwindow.h"
 #include "waylandcopy.h"
@@ -16,11 +17,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
-#include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
-#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -34,6 +31,10 @@ namespace parlendo {
 namespace {
 
 using test::DictationRig;
+using test::EditorApp;
+using test::fieldText;
+using test::PageField;
+using test::TerminalApp;
 using test::TerminalWindow;
 
 constexpr DictationRig::Session kSession = DictationRig::Session::PARLENDO_TARGETS_SESSION;
@@ -42,36 +43,6 @@ constexpr DictationRig::Session kSession = DictationRig::Session::PARLENDO_TARGE
 // the same cases, and CTest tells tests apart by name alone.
 #define PARLENDO_INSTANTIATE_IN_SESSION(session, ...) INSTANTIATE_TEST_SUITE_P(session, __VA_ARGS__)
 constexpr int kWaitMs = DictationRig::kWaitMs;
-
-// Sets an environment variable for the programs started while it lives.
-class ScopedVariable {
-public:
-    ScopedVariable(const char *name, const QByteArray &value)
-        : m_name(name),
-          m_old(qgetenv(name)),
-          m_had(qEnvironmentVariableIsSet(name))
-    {
-        qputenv(name, value);
-    }
-    ~ScopedVariable()
-    {
-        if (m_had)
-            qputenv(m_name, m_old);
-        else
-            qunsetenv(m_name);
-    }
-
-private:
-    const char *m_name;
-    QByteArray m_old;
-    bool m_had;
-};
-
-// The toolkits choose Wayland, as in a user's Wayland session (the test's own Qt runs on XWayland).
-struct NativeToolkits {
-    ScopedVariable gtk{"GDK_BACKEND", "wayland"};
-    ScopedVariable qt{"QT_QPA_PLATFORM", "wayland"};
-};
 
 // The user's keyboard, as the compositor takes one from outside: sway's virtual keyboard, KWin's
 // fake input, mutter's remote desktop. Keys are evdev codes; each returns once the compositor has
@@ -102,7 +73,10 @@ public:
             call(m_session, QStringLiteral("org.gnome.Mutter.RemoteDesktop.Session"), QStringLiteral("Stop"), {});
     }
 
-    bool isReady() const { return (m_seat && m_seat->isReady()) || (m_kwin && m_kwin->isReady()) || !m_session.isEmpty(); }
+    bool isReady() const
+    {
+        return (m_seat && m_seat->isReady()) || (m_kwin && m_kwin->isReady()) || !m_session.isEmpty();
+    }
     QString failure() const { return m_kwin ? m_kwin->failure() : QString(); }
 
     void key(std::uint32_t code, bool down)
@@ -138,16 +112,16 @@ private:
     static QDBusMessage call(const QString &path, const QString &interface, const QString &method,
                              const QVariantList &arguments)
     {
-        QDBusMessage message = QDBusMessage::createMethodCall(QStringLiteral("org.gnome.Mutter.RemoteDesktop"), path,
-                                                              interface, method);
+        QDBusMessage message =
+            QDBusMessage::createMethodCall(QStringLiteral("org.gnome.Mutter.RemoteDesktop"), path, interface, method);
         message.setArguments(arguments);
         return QDBusConnection::sessionBus().call(message, QDBus::Block, kWaitMs);
     }
     void openRemoteDesktop()
     {
-        const QDBusMessage created = call(QStringLiteral("/org/gnome/Mutter/RemoteDesktop"),
-                                          QStringLiteral("org.gnome.Mutter.RemoteDesktop"),
-                                          QStringLiteral("CreateSession"), {});
+        const QDBusMessage created =
+            call(QStringLiteral("/org/gnome/Mutter/RemoteDesktop"), QStringLiteral("org.gnome.Mutter.RemoteDesktop"),
+                 QStringLiteral("CreateSession"), {});
         if (created.type() != QDBusMessage::ReplyMessage || created.arguments().isEmpty())
             return;
         const QString session = created.arguments().constFirst().value<QDBusObjectPath>().path();
@@ -217,57 +191,6 @@ private:
     return ::testing::AssertionSuccess();
 }
 
-// Another application as a user starts it: natively on Wayland, with a home of its own (nothing
-// restored from earlier runs), ended with its process when dropped.
-class NativeApp {
-public:
-    NativeApp(const QString &program, const QStringList &arguments)
-    {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("HOME"), m_home.path());
-        environment.insert(QStringLiteral("GDK_BACKEND"), QStringLiteral("wayland"));
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
-        m_process.setProcessEnvironment(environment);
-        m_process.setProcessChannelMode(QProcess::MergedChannels);
-        m_process.setStandardOutputFile(logPath());
-        m_process.start(program, arguments);
-    }
-    ~NativeApp()
-    {
-        m_process.kill();
-        m_process.waitForFinished(kWaitMs);
-    }
-    qint64 pid() const { return m_process.processId(); }
-    QString home() const { return m_home.path(); }
-    bool hasEnded() const { return m_process.state() == QProcess::NotRunning; }
-    QString failedStart() const { return test::startFailure(m_process, logPath()); }
-
-private:
-    QString logPath() const { return m_home.filePath(QStringLiteral("output.log")); }
-
-    QTemporaryDir m_home;
-    QProcess m_process;
-};
-
-// The field in front as accessibility tells it, once `app`'s window is in front, its field has the
-// focus and shows `initial`; empty when the app ended first (`ended` set) or it never came.
-AccessibleElementPtr awaitFrontField(AtspiAccessibility &accessibility, const NativeApp &app, const QString &initial,
-                                     const std::function<QString(const AccessibleElement &)> &shown, bool *ended)
-{
-    AccessibleElementPtr field;
-    QTest::qWaitFor(
-        [&] {
-            if ((*ended = app.hasEnded()))
-                return true;
-            field = accessibility.activeProcessId() == app.pid() ? accessibility.focusedElement() : nullptr;
-            return field && shown(*field) == initial;
-        },
-        kWaitMs);
-    return *ended ? nullptr : field;
-}
-
-QString fieldText(const AccessibleElement &field) { return field.textValue().value_or(QString()); }
-
 // A user speaks once the app's own window has let the focus go.
 bool appWindowLetsTheFocusGo(DictationRig &rig)
 {
@@ -307,20 +230,14 @@ void dictateBetween(DictationRig &rig, Language language, UserKeyboard &keyboard
                     const std::function<QString(const AccessibleElement &)> &shown)
 {
     ASSERT_TRUE(rig.dictate(wavOf(language), toggledWhile([&] {
-        keyboard.typeZz();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return shown(field) == before + after; }, kWaitMs))
-            << qPrintable(shown(field));
-    })));
+                                keyboard.typeZz();
+                                ASSERT_TRUE(QTest::qWaitFor([&] { return shown(field) == before + after; }, kWaitMs))
+                                    << qPrintable(shown(field));
+                            })));
     const QString expected = before + dictatedText(language) + after;
     EXPECT_TRUE(QTest::qWaitFor([&] { return shown(field) == expected; }, kWaitMs)) << qPrintable(shown(field));
     expectOneCommitInTheHistory(rig, language);
 }
-
-struct EditorApp {
-    const char *name;
-    QString program;
-    QStringList options;  // before the document's path
-};
 
 class DictationIntoAnEditor : public testing::TestWithParam<Cell<EditorApp>> {};
 
@@ -334,18 +251,13 @@ TEST_P(DictationIntoAnEditor, TheTextLandsOnceAtTheCaretAfterWhatTheUserTyped)
     OtherApplicationsCopy copy;
     UserKeyboard keyboard;
     ASSERT_TRUE(keyboard.isReady()) << qPrintable(keyboard.failure());
-    QTemporaryDir folder;
-    const QString document = folder.filePath(QStringLiteral("parlendo-%1.txt").arg(QString::fromLatin1(cell.app.name)));
-    QFile file(document);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(kDocument.toUtf8()) > 0);
-    file.close();
     AtspiAccessibility accessibility;
     accessibility.followWaylandSession(qEnvironmentVariable("SWAYSOCK"));
-    const NativeApp editor(cell.app.program, cell.app.options + QStringList{document});
+    const test::Editor editor(kSession, cell.app);
     bool ended = false;
-    const AccessibleElementPtr field = awaitFrontField(accessibility, editor, kDocument, fieldText, &ended);
+    const AccessibleElementPtr field = test::awaitFrontField(accessibility, editor.app(), kDocument, fieldText, &ended);
     if (ended)
-        GTEST_SKIP() << qPrintable(editor.failedStart());
+        GTEST_SKIP() << qPrintable(editor.app().failedStart());
     ASSERT_TRUE(field) << "no field of " << cell.app.name << " in front showing the document";
     ASSERT_TRUE(appWindowLetsTheFocusGo(rig));
     keyboard.chord({KEY_LEFTCTRL, KEY_HOME});
@@ -356,26 +268,10 @@ TEST_P(DictationIntoAnEditor, TheTextLandsOnceAtTheCaretAfterWhatTheUserTyped)
     EXPECT_TRUE(copy.awaitWhole());
 }
 
-PARLENDO_INSTANTIATE_IN_SESSION(
-    PARLENDO_TARGETS_SESSION, DictationIntoAnEditor,
-    testing::ValuesIn(inEachLanguage<EditorApp>({
-        {"gedit", QStringLiteral("gedit"), {QStringLiteral("--new-window")}},
-        {"KWrite", QStringLiteral("kwrite"), {}},
-    })),
-    cellName<EditorApp>);
+PARLENDO_INSTANTIATE_IN_SESSION(PARLENDO_TARGETS_SESSION, DictationIntoAnEditor,
+                                testing::ValuesIn(inEachLanguage(test::editorsIn(kSession))), cellName<EditorApp>);
 
-struct PageField {
-    const char *name;
-    QString browser;
-    QString id;  // on tests/fixtures/text_fields_page.html
-    int caret;
-    QString before;  // its text before the caret, with what the user typed there
-    QString after;   // its text behind the caret
-};
-
-// Firefox's accessible text adds a zero-width no-break space behind an emoji that the page itself
-// does not hold.
-QString pageText(const AccessibleElement &field) { return fieldText(field).remove(QChar(0xFEFF)); }
+QString pageText(const AccessibleElement &field) { return test::pageText(fieldText(field)); }
 
 class DictationIntoAWebPage : public testing::TestWithParam<Cell<PageField>> {};
 
@@ -390,13 +286,12 @@ TEST_P(DictationIntoAWebPage, TheTextLandsOnceAtTheCaretAfterWhatTheUserTyped)
     ASSERT_TRUE(keyboard.isReady()) << qPrintable(keyboard.failure());
     AtspiAccessibility accessibility;
     accessibility.followWaylandSession(qEnvironmentVariable("SWAYSOCK"));
-    const QUrl url = QUrl::fromLocalFile(QStringLiteral(PARLENDO_FIXTURES_DIR "/text_fields_page.html"));
-    const NativeApp browser(page.browser, {url.toString() + QStringLiteral("#%1:%2").arg(page.id).arg(page.caret)});
-    const QString initial = page.before.chopped(kTyped.size()) + page.after;
+    const test::Browser browser(kSession, page);
     bool ended = false;
-    const AccessibleElementPtr field = awaitFrontField(accessibility, browser, initial, pageText, &ended);
+    const AccessibleElementPtr field =
+        test::awaitFrontField(accessibility, browser.app(), test::initialPageText(page), pageText, &ended);
     if (ended)
-        GTEST_SKIP() << qPrintable(browser.failedStart());
+        GTEST_SKIP() << qPrintable(browser.app().failedStart());
     ASSERT_TRUE(field) << "no field of the page in front";
     ASSERT_TRUE(appWindowLetsTheFocusGo(rig));
 
@@ -404,41 +299,8 @@ TEST_P(DictationIntoAWebPage, TheTextLandsOnceAtTheCaretAfterWhatTheUserTyped)
     EXPECT_TRUE(copy.awaitWhole());
 }
 
-// Chromium refuses to run as root without its sandbox flag, and a user opens the page with no
-// flags: its cells are skipped here with the line it ends on. Under KWin and mutter, Firefox's
-// fields are left out (open faults): under KWin its input field neither showed the accessible write
-// in time nor took the paste that followed; under mutter its editable block now and then never
-// took the keys sent through the remote desktop portal, though the app counted them sent.
-std::vector<Cell<PageField>> pageCells()
-{
-    std::vector<PageField> pages{
-        {"Chromium_input", QStringLiteral("chromium"), QStringLiteral("input"), 6, QStringLiteral("hello zz"),
-         QStringLiteral("field")},
-    };
-    if (kSession == DictationRig::Session::sway) {
-        pages.insert(pages.begin(),
-                     {{"Firefox_input", QStringLiteral("firefox-esr"), QStringLiteral("input"), 6,
-                       QStringLiteral("hello zz"), QStringLiteral("field")},
-                      {"Firefox_textarea", QStringLiteral("firefox-esr"), QStringLiteral("textarea"), 11,
-                       QStringLiteral("first line\nzz"), QStringLiteral("second line")},
-                      {"Firefox_contenteditable", QStringLiteral("firefox-esr"), QStringLiteral("editable"), 0,
-                       QStringLiteral("first line\nzz"), QStringLiteral("second line")}});
-    }
-    std::vector<Cell<PageField>> cells;
-    for (const PageField &page : pages) {
-        for (Language language : {Language::english, Language::mandarin, Language::mixed})
-            cells.push_back({page, language});
-    }
-    return cells;
-}
-
-PARLENDO_INSTANTIATE_IN_SESSION(PARLENDO_TARGETS_SESSION, DictationIntoAWebPage, testing::ValuesIn(pageCells()),
-                                cellName<PageField>);
-
-struct TerminalApp {
-    const char *name;
-    TerminalWindow::Kind kind;
-};
+PARLENDO_INSTANTIATE_IN_SESSION(PARLENDO_TARGETS_SESSION, DictationIntoAWebPage,
+                                testing::ValuesIn(inEachLanguage(test::pageFieldsIn(kSession))), cellName<PageField>);
 
 class DictationIntoATerminal : public testing::TestWithParam<Cell<TerminalApp>> {};
 
@@ -454,9 +316,9 @@ TEST_P(DictationIntoATerminal, TheProgramGetsTheTextOnceAfterWhatTheUserTyped)
     ASSERT_TRUE(keyboard.isReady()) << qPrintable(keyboard.failure());
     std::unique_ptr<TerminalWindow> terminal;
     {
-        const NativeToolkits toolkits;
-        terminal = std::make_unique<TerminalWindow>(cell.app.kind,
-                                                    QStringLiteral("parlendo-target-") + QString::fromLatin1(cell.app.name));
+        const test::NativeToolkits toolkits;
+        terminal = std::make_unique<TerminalWindow>(cell.app.kind, QStringLiteral("parlendo-target-")
+                                                                       + QString::fromLatin1(cell.app.name));
     }
     if (!terminal->isReady() && !terminal->failedStart().isEmpty())
         GTEST_SKIP() << qPrintable(terminal->failedStart());
@@ -464,9 +326,10 @@ TEST_P(DictationIntoATerminal, TheProgramGetsTheTextOnceAfterWhatTheUserTyped)
     ASSERT_TRUE(appWindowLetsTheFocusGo(rig));
 
     ASSERT_TRUE(rig.dictate(wavOf(cell.language), toggledWhile([&] {
-        keyboard.typeZz();
-        ASSERT_TRUE(terminal->awaitOutput(kTyped.toUtf8(), kWaitMs)) << terminal->output().toStdString();
-    })));
+                                keyboard.typeZz();
+                                ASSERT_TRUE(terminal->awaitOutput(kTyped.toUtf8(), kWaitMs))
+                                    << terminal->output().toStdString();
+                            })));
 
     const QByteArray expected = (kTyped + dictatedText(cell.language)).toUtf8();
     EXPECT_TRUE(terminal->awaitOutput(expected, kWaitMs)) << terminal->output().toStdString();
@@ -474,23 +337,8 @@ TEST_P(DictationIntoATerminal, TheProgramGetsTheTextOnceAfterWhatTheUserTyped)
     EXPECT_TRUE(copy.awaitWhole());
 }
 
-// foot exposes no accessibility and mutter names no window: under mutter the app cannot tell it is
-// a terminal, and it gets Ctrl+V (an open fault, in the README's list), so it is left out there.
-std::vector<Cell<TerminalApp>> terminalCells()
-{
-    std::vector<TerminalApp> terminals{{"Konsole", TerminalWindow::Kind::konsole}};
-    if (kSession != DictationRig::Session::mutter)
-        terminals.insert(terminals.begin(), {"foot", TerminalWindow::Kind::foot});
-    std::vector<Cell<TerminalApp>> cells;
-    for (const TerminalApp &terminal : terminals) {
-        for (Language language : {Language::english, Language::mandarin, Language::mixed})
-            cells.push_back({terminal, language});
-    }
-    return cells;
-}
-
-PARLENDO_INSTANTIATE_IN_SESSION(PARLENDO_TARGETS_SESSION, DictationIntoATerminal, testing::ValuesIn(terminalCells()),
-                                cellName<TerminalApp>);
+PARLENDO_INSTANTIATE_IN_SESSION(PARLENDO_TARGETS_SESSION, DictationIntoATerminal,
+                                testing::ValuesIn(inEachLanguage(test::terminalsIn(kSession))), cellName<TerminalApp>);
 
 }  // namespace
 }  // namespace parlendo
