@@ -1,7 +1,13 @@
 #include "platform/clipboard/linux/qtclipboard.h"
+#include "platform/clipboard/linux/x11selection.h"
 
+#include <QClipboard>
+#include <QFile>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -40,6 +46,53 @@ public:
 private:
     QProcess m_xclip;
 };
+
+// Another client owning the clipboard with the given targets, each served byte for byte, until it
+// is dropped (ended by pid).
+class OtherClientTargets {
+public:
+    explicit OtherClientTargets(const ClipboardSnapshot &content)
+    {
+        QStringList arguments;
+        for (const auto &[target, bytes] : content.formats) {
+            const QString path = m_files.filePath(QString::number(arguments.size()));
+            QFile file(path);
+            EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+            arguments << target << path;
+        }
+        m_owner.start(QStringLiteral(PARLENDO_X11_CLIPBOARD_OWNER), arguments);
+    }
+    ~OtherClientTargets()
+    {
+        m_owner.kill();
+        m_owner.waitForFinished(kWaitMs);
+    }
+    bool awaitOwned()
+    {
+        return QTest::qWaitFor([&] { return m_owner.canReadLine() || m_owner.state() == QProcess::NotRunning; },
+                               kWaitMs)
+               && m_owner.readLine() == "owned\n";
+    }
+
+private:
+    QTemporaryDir m_files;
+    QProcess m_owner;
+};
+
+QByteArray utf16WithBom(const QString &text)
+{
+    QByteArray bytes("\xff\xfe");
+    bytes.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+    return bytes;
+}
+
+QByteArray largeImage()
+{
+    QByteArray bytes(3 * X11SelectionOwner::kIncrementBytes + 123, Qt::Uninitialized);
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(i * 7 % 251);
+    return bytes;
+}
 
 TEST(QtClipboard, TextWeWriteIsServedToOtherClientsAndOurs)
 {
@@ -107,11 +160,49 @@ TEST(QtClipboard, RestoreOffersEveryFormatOfTheSnapshot)
         {{QStringLiteral("text/plain"), "plain words"}, {QStringLiteral("text/html"), "<b>bold words</b>"}}};
     clipboard.restore(snapshot);
     EXPECT_EQ(readAsOtherClient(QStringLiteral("text/html")), "<b>bold words</b>");
-    EXPECT_EQ(readAsOtherClient(), "plain words");
+    EXPECT_EQ(readAsOtherClient(QStringLiteral("text/plain")), "plain words");
 
     clipboard.restore({});
     EXPECT_FALSE(clipboard.ownsContent());
     EXPECT_EQ(clipboard.text(), std::nullopt);
+}
+
+// Qt read text/plain through UTF8_STRING and served every plain-text target from that one text, so
+// an owner's Latin-1 plain text came back as UTF-8; HTML in UTF-16 came back as UTF-8 as well.
+TEST(QtClipboard, AnotherClientsTargetsComeBackByteForByte)
+{
+    const ClipboardSnapshot theirs{{
+        {QStringLiteral("UTF8_STRING"), QStringLiteral("déjà vu 你好").toUtf8()},
+        {QStringLiteral("text/plain"), "d\xe9j\xe0 vu"},
+        {QStringLiteral("text/plain;charset=ISO-8859-1"), "d\xe9j\xe0 vu"},
+        {QStringLiteral("STRING"), "d\xe9j\xe0 vu"},
+        {QStringLiteral("text/html"), utf16WithBom(QStringLiteral("<b>déjà vu</b>"))},
+        {QStringLiteral("image/png"), largeImage()},
+    }};
+    QtClipboard clipboard;
+    clipboard.setText(QStringLiteral("ours"));
+    ClipboardSnapshot snapshot;
+    {
+        OtherClientTargets owner(theirs);
+        ASSERT_TRUE(owner.awaitOwned());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !clipboard.ownsContent(); }, kWaitMs));
+        snapshot = clipboard.snapshot();
+    }
+    EXPECT_TRUE(snapshot == theirs);
+
+    clipboard.setText(QStringLiteral("dictated"));
+    clipboard.restore(snapshot);
+    EXPECT_TRUE(clipboard.ownsContent());
+    EXPECT_EQ(clipboard.text(), QStringLiteral("déjà vu 你好"));
+    EXPECT_TRUE(clipboard.snapshot() == theirs);
+    // Debian's xclip prints UTF-16 text as UTF-8: the HTML is read as bytes on a connection of its own.
+    for (const auto &[target, bytes] : theirs.formats) {
+        if (target != QLatin1String("text/html"))
+            EXPECT_TRUE(readAsOtherClient(target) == bytes) << target.toStdString();
+    }
+    EXPECT_TRUE(x11selection::readClipboard(kWaitMs) == theirs);
+    // Served from a thread of its own: a read by Qt on this thread is answered too.
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("déjà vu 你好"));
 }
 
 // X11 answers TARGETS and TIMESTAMP about a selection; copied as data they were offered twice

@@ -13,19 +13,41 @@ namespace {
 // Qt's own stand-in for image data; the real image formats sit beside it in the list.
 const QString kQtImageFormat = QStringLiteral("application/x-qt-image");
 
-// Targets the X11 selection protocol answers about a selection rather than formats of its
-// content; copied as data, the restored clipboard would offer them a second time.
-bool isSelectionMetaTarget(const QString &format)
-{
-    static const QStringList kMetaTargets = {
-        QStringLiteral("TARGETS"),         QStringLiteral("TIMESTAMP"),     QStringLiteral("MULTIPLE"),
-        QStringLiteral("SAVE_TARGETS"),    QStringLiteral("DELETE"),        QStringLiteral("INSERT_SELECTION"),
-        QStringLiteral("INSERT_PROPERTY"), QStringLiteral("_QT_SELECTION"), QStringLiteral("CLIPBOARD_MANAGER"),
-    };
-    return format == kQtImageFormat || kMetaTargets.contains(format);
-}
+// Targets Qt lists that are no format of the content.
+bool isQtOnlyFormat(const QString &format) { return format == kQtImageFormat || x11selection::isMetaTarget(format); }
 
 QClipboard *clipboard() { return QGuiApplication::clipboard(); }
+
+// The text of content we put back, read as Qt would read it from another client.
+std::optional<QString> textOf(const ClipboardSnapshot &content)
+{
+    for (const auto &[target, bytes] : content.formats) {
+        if (target == QLatin1String("UTF8_STRING") || target == QLatin1String("text/plain;charset=utf-8"))
+            return QString::fromUtf8(bytes);
+    }
+    for (const auto &[target, bytes] : content.formats) {
+        if (target == QLatin1String("STRING") || target == QLatin1String("TEXT"))
+            return QString::fromLatin1(bytes);
+    }
+    return std::nullopt;
+}
+
+// Every format of the clipboard as Qt reads it (decoded and encoded again as UTF-8 for text).
+ClipboardSnapshot snapshotThroughQt()
+{
+    ClipboardSnapshot snapshot;
+    const QMimeData *data = clipboard()->mimeData(QClipboard::Clipboard);
+    if (!data)
+        return snapshot;
+    for (const QString &format : data->formats()) {
+        if (isQtOnlyFormat(format))
+            continue;
+        const QByteArray bytes = data->data(format);
+        if (!bytes.isEmpty())  // a format its owner failed to deliver
+            snapshot.formats.append({format, bytes});
+    }
+    return snapshot;
+}
 
 }  // namespace
 
@@ -61,6 +83,11 @@ QtClipboard::QtClipboard(QObject *parent) : Clipboard(parent)
     m_watchersGrace.setSingleShot(true);
     m_watchersGrace.setInterval(kWatchersGraceMs);
     connect(&m_watchersGrace, &QTimer::timeout, this, &QtClipboard::noteAsked);
+    connect(&m_restored, &X11SelectionOwner::served, this, [this] {
+        // Word from the serving thread may come after our next text took the clipboard over.
+        if (!m_written)
+            noteServed();
+    });
     connect(clipboard(), &QClipboard::changed, this, [this](QClipboard::Mode mode) {
         if (mode != QClipboard::Clipboard)
             return;
@@ -71,6 +98,8 @@ QtClipboard::QtClipboard(QObject *parent) : Clipboard(parent)
 
 std::optional<QString> QtClipboard::text() const
 {
+    if (m_restored.owns())
+        return textOf(m_restored.content());
     const QScopedValueRollback reading(m_readingOwn, true);
     const QMimeData *data = clipboard()->mimeData(QClipboard::Clipboard);
     if (!data || !data->hasText())
@@ -86,23 +115,20 @@ void QtClipboard::setText(const QString &text)
     m_awaitingWatchers = true;
     m_watchersGrace.start();
     put(data);
+    m_restored.release();
 }
 
 ClipboardSnapshot QtClipboard::snapshot() const
 {
     const QScopedValueRollback reading(m_readingOwn, true);
-    ClipboardSnapshot snapshot;
-    const QMimeData *data = clipboard()->mimeData(QClipboard::Clipboard);
-    if (!data)
-        return snapshot;
-    for (const QString &format : data->formats()) {
-        if (isSelectionMetaTarget(format))
-            continue;
-        const QByteArray bytes = data->data(format);
-        if (!bytes.isEmpty())  // a format its owner failed to deliver
-            snapshot.formats.append({format, bytes});
-    }
-    return snapshot;
+    if (!isX11())
+        return snapshotThroughQt();
+    if (m_restored.owns())
+        return m_restored.content();
+    // Read outside Qt, the request would wait for an answer only this thread can give.
+    if (clipboard()->ownsClipboard())
+        return ownTextTargets();
+    return x11selection::readClipboard(kReadTimeoutMs).value_or(ClipboardSnapshot{});
 }
 
 void QtClipboard::restore(const ClipboardSnapshot &snapshot)
@@ -111,7 +137,12 @@ void QtClipboard::restore(const ClipboardSnapshot &snapshot)
     m_watchersGrace.stop();
     if (snapshot.isEmpty()) {
         m_written.clear();
+        m_restored.release();
         clipboard()->clear(QClipboard::Clipboard);
+        return;
+    }
+    if (isX11() && m_restored.own(snapshot)) {
+        m_written.clear();
         return;
     }
     auto *data = new ServedMimeData(this);
@@ -122,7 +153,24 @@ void QtClipboard::restore(const ClipboardSnapshot &snapshot)
 
 bool QtClipboard::ownsContent() const
 {
-    return m_written && clipboard()->ownsClipboard() && clipboard()->mimeData(QClipboard::Clipboard) == m_written;
+    if (m_written && clipboard()->ownsClipboard() && clipboard()->mimeData(QClipboard::Clipboard) == m_written)
+        return true;
+    return m_restored.owns();
+}
+
+bool QtClipboard::isX11() const { return QGuiApplication::platformName() == QLatin1String("xcb"); }
+
+// Our text as Qt serves it to other clients, one entry per target.
+ClipboardSnapshot QtClipboard::ownTextTargets() const
+{
+    const QMimeData *data = clipboard()->mimeData(QClipboard::Clipboard);
+    if (!data || !data->hasText())
+        return {};
+    const QString text = data->text();
+    return {{{QStringLiteral("UTF8_STRING"), text.toUtf8()},
+             {QStringLiteral("text/plain"), text.toUtf8()},
+             {QStringLiteral("STRING"), text.toLatin1()},
+             {QStringLiteral("TEXT"), text.toLatin1()}}};
 }
 
 void QtClipboard::noteServed()

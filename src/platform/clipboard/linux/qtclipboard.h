@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/clipboard/clipboard.h"
+#include "platform/clipboard/linux/x11selection.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -17,12 +18,15 @@ namespace parlendo {
 // read it), or kWatchersGrace after the write: clients that watch the clipboard's owner ask at
 // once, and some (gnome-terminal) ignore a paste key until their question is answered.
 //
-// Reading another client's formats is a round trip to that client, bounded by Qt's own
-// time-out. GUI thread only.
+// On X11 another client's content is read and put back target by target, byte for byte, outside
+// Qt (whose clipboard serves every plain-text target from one decoded text): each read is a round
+// trip to that client bounded by kReadTimeoutMs, and what goes back is served from a thread of its
+// own. Elsewhere both go through Qt. GUI thread only.
 class QtClipboard final : public Clipboard {
     Q_OBJECT
 public:
     static constexpr int kWatchersGraceMs = 150;
+    static constexpr int kReadTimeoutMs = 1000;
 
     explicit QtClipboard(QObject *parent = nullptr);
 
@@ -37,11 +41,14 @@ public:
 private:
     class ServedMimeData;
 
+    bool isX11() const;
+    ClipboardSnapshot ownTextTargets() const;
     void put(ServedMimeData *data);
     void noteServed();
     void noteAsked();
 
     QPointer<const QMimeData> m_written;
+    X11SelectionOwner m_restored;  // another client's content we put back
     quint64 m_changeCount = 0;
     mutable bool m_readingOwn = false;  // our own reads of our content are no paste
     bool m_awaitingWatchers = false;    // our text went there and nobody asked about it yet
