@@ -171,8 +171,10 @@ TEST_F(PARLENDO_DATACONTROL_SUITE, AnotherClientsCopyEndsOurOwnershipAndCanBeRes
 TEST_F(PARLENDO_DATACONTROL_SUITE, SnapshotOfSeveralFormatsRestoresEveryOne)
 {
     const QTemporaryDir dir;
-    // The large one fills many pipe buffers: written as the reader takes it, read whole.
-    const ClipboardSnapshot original{{{QStringLiteral("text/plain"), "plain words"},
+    // The large one fills many pipe buffers: written as the reader takes it, read whole. The plain
+    // text is Latin-1 beside its UTF-8 form: each comes back as it was.
+    const ClipboardSnapshot original{{{QStringLiteral("text/plain"), "d\xe9j\xe0 vu"},
+                                      {QStringLiteral("text/plain;charset=utf-8"), "d\xc3\xa9j\xc3\xa0 vu"},
                                       {QStringLiteral("text/html"), "<b>bold words</b>"},
                                       {QStringLiteral("image/png"), pngBytes()},
                                       {QStringLiteral("application/x-large"), largeBytes()}}};
@@ -194,7 +196,8 @@ TEST_F(PARLENDO_DATACONTROL_SUITE, SnapshotOfSeveralFormatsRestoresEveryOne)
     clipboard.restore(snapshot);
     QStringList listed = typesAsOtherClientSees();
     listed.sort();
-    EXPECT_EQ(listed, QStringList({"application/x-large", "image/png", "text/html", "text/plain"}));
+    EXPECT_EQ(listed,
+              QStringList({"application/x-large", "image/png", "text/html", "text/plain", "text/plain;charset=utf-8"}));
     for (const auto &[format, data] : original.formats) {
         SCOPED_TRACE(format.toStdString());
         EXPECT_TRUE(pasteAsOtherClient(format) == data);
