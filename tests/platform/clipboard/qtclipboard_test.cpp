@@ -2,6 +2,7 @@
 #include "platform/clipboard/linux/x11selection.h"
 
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
@@ -10,6 +11,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 namespace parlendo {
 namespace {
@@ -42,6 +45,8 @@ public:
         m_xclip.kill();
         m_xclip.waitForFinished(kWaitMs);
     }
+    // It keeps the clipboard and answers nothing more.
+    void stop() { ::kill(pid_t(m_xclip.processId()), SIGSTOP); }
 
 private:
     QProcess m_xclip;
@@ -203,6 +208,27 @@ TEST(QtClipboard, AnotherClientsTargetsComeBackByteForByte)
     EXPECT_TRUE(x11selection::readClipboard(kWaitMs) == theirs);
     // Served from a thread of its own: a read by Qt on this thread is answered too.
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("déjà vu 你好"));
+}
+
+TEST(QtClipboard, AnOwnerThatNeverAnswersDoesNotHangTheSnapshot)
+{
+    QtClipboard clipboard;
+    OtherClientCopy copy("stalled");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clipboard.text() == QStringLiteral("stalled"); }, kWaitMs));
+    copy.stop();
+
+    QElapsedTimer elapsed;
+    elapsed.start();
+    EXPECT_TRUE(clipboard.snapshot().isEmpty());
+    // One read's deadline, not one per target; far below what would look like a hang.
+    EXPECT_LT(elapsed.elapsed(), 4 * QtClipboard::kReadTimeoutMs);
+
+    // Read once it took over: a read that still reached the stalled owner would wait out Qt's time-out.
+    QSignalSpy changed(&clipboard, &Clipboard::changed);
+    OtherClientCopy next("next");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !changed.isEmpty(); }, kWaitMs));
+    EXPECT_EQ(clipboard.text(), QStringLiteral("next"));
+    EXPECT_FALSE(clipboard.snapshot().isEmpty());
 }
 
 // X11 answers TARGETS and TIMESTAMP about a selection; copied as data they were offered twice
