@@ -62,10 +62,15 @@ AccessibleElementPtr awaitFocusedElementOf(const AtspiAccessibility &accessibili
 // pid when dropped.
 class QtLineEditWindow {
 public:
-    explicit QtLineEditWindow(const QString &title) : m_title(title)
+    enum class Neighbours { none, focusProxies };
+
+    explicit QtLineEditWindow(const QString &title, Neighbours neighbours = Neighbours::none) : m_title(title)
     {
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QStringLiteral(PARLENDO_QT_LINE_EDIT_WINDOW), {title});
+        QStringList arguments{title};
+        if (neighbours == Neighbours::focusProxies)
+            arguments << QStringLiteral("proxies");
+        m_process.start(QStringLiteral(PARLENDO_QT_LINE_EDIT_WINDOW), arguments);
     }
     ~QtLineEditWindow()
     {
@@ -267,6 +272,24 @@ TEST(AtspiAccessibility, FieldFocusedBeforeAnyFocusEventIsFound)
     ASSERT_NE(element, nullptr);
     EXPECT_EQ(element->processId(), window.pid());
     EXPECT_EQ(element->frame(), frame);
+    EXPECT_EQ(element->textValue(), QStringLiteral("hello field"));
+}
+
+// A Qt Widgets panel and button that hand their focus to the field report it focused too, and
+// come first in the window: the field is the one found.
+TEST(AtspiAccessibility, FieldFocusedBeforeAnyFocusEventIsFoundAmongWidgetsSharingItsFocus)
+{
+    QtLineEditWindow window(QStringLiteral("parlendo-proxied-field"), QtLineEditWindow::Neighbours::focusProxies);
+    ASSERT_TRUE(window.focus());
+    {
+        const AtspiAccessibility settling;
+        ASSERT_NE(awaitFocusedElementOf(settling, window.pid()), nullptr);
+    }
+
+    const AtspiAccessibility accessibility;  // has heard no focus event
+    const AccessibleElementPtr element = accessibility.focusedElement();
+    ASSERT_NE(element, nullptr);
+    EXPECT_EQ(element->processId(), window.pid());
     EXPECT_EQ(element->textValue(), QStringLiteral("hello field"));
 }
 

@@ -14,6 +14,7 @@ namespace parlendo {
 namespace {
 
 const QString kAccessible = QStringLiteral("org.a11y.atspi.Accessible");
+const QString kText = QStringLiteral("org.a11y.atspi.Text");
 const QString kRegistry = QStringLiteral("org.a11y.atspi.Registry");
 const QString kRootPath = QStringLiteral("/org/a11y/atspi/accessible/root");
 
@@ -107,6 +108,7 @@ std::optional<AtspiFocusSearch::Found> AtspiFocusSearch::focusedIn(const QString
     std::deque<Pending> pending;
     for (const Reference &window : childrenOf(m_bus, {service, kRootPath}))
         pending.push_back({window, 1});
+    std::optional<Found> firstFocused;
     int visited = 0;
     while (!pending.empty() && visited < kMaxElements && !deadline.hasExpired()) {
         const Pending next = pending.front();
@@ -116,8 +118,12 @@ std::optional<AtspiFocusSearch::Found> AtspiFocusSearch::focusedIn(const QString
             m_bus.call(next.element.service, next.element.path, kAccessible, QStringLiteral("GetState")));
         if (!states)
             continue;
-        if (states->has(ATSPI_STATE_FOCUSED))
-            return next.element;
+        if (states->has(ATSPI_STATE_FOCUSED)) {
+            if (holdsText(next.element))
+                return next.element;
+            if (!firstFocused)
+                firstFocused = next.element;
+        }
         // Elements of other windows, hidden ones and managed lists cannot hold our focus.
         const bool window = next.depth == 1;
         if ((window && !states->has(ATSPI_STATE_ACTIVE)) || (!window && !states->has(ATSPI_STATE_SHOWING))
@@ -126,7 +132,13 @@ std::optional<AtspiFocusSearch::Found> AtspiFocusSearch::focusedIn(const QString
         for (const Reference &child : childrenOf(m_bus, next.element))
             pending.push_back({child, next.depth + 1});
     }
-    return std::nullopt;
+    return firstFocused;
+}
+
+bool AtspiFocusSearch::holdsText(const Found &element) const
+{
+    const QDBusMessage reply = m_bus.call(element.service, element.path, kAccessible, QStringLiteral("GetInterfaces"));
+    return answered(reply) && reply.arguments().constFirst().toStringList().contains(kText);
 }
 
 }  // namespace parlendo

@@ -15,6 +15,10 @@ namespace parlendo {
 // This walks the application's own tree instead: only its active window, only shown elements,
 // never into containers that manage their descendants (long lists, tables), at most kMaxElements
 // elements kMaxDepth deep, and it gives up once kBudgetMs have gone by.
+//
+// Qt Widgets report a widget focused whenever the widget it hands its focus to (its focus proxy)
+// has it, so containers and buttons around a field report the focus too, ahead of the field in
+// the walk: a focused element with text wins over the first focused one.
 class AtspiFocusSearch {
 public:
     static constexpr int kMaxDepth = 16;
@@ -40,6 +44,7 @@ public:
 private:
     std::optional<QString> applicationOf(qint64 processId) const;
     std::optional<Found> focusedIn(const QString &service) const;
+    bool holdsText(const Found &element) const;
 
     const AtspiBus &m_bus;
 };
