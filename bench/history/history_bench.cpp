@@ -11,7 +11,8 @@
 //   clear     emptying the search until the next frame
 //   scroll    one viewport down until the next frame (÷ the same step at 1 000 entries)
 //   dictation one entry saved with the page open, the models following it ÷ a bare insert into the
-//             same file through a store nobody listens to (with the page's next frame: printed too)
+//             same file through a store nobody listens to, each timed right after a frame of the page
+//             (with the page's next frame, and against bare inserts back to back: printed too)
 //   import    1 000 entries saved at once with the page open ÷ the same bare insert
 //   rss       resident memory with the page open (÷ the figure at 10 000 entries)
 //
@@ -292,16 +293,28 @@ int runSize(int count)
     list->setProperty("contentY", 0);
     nextFrame(shell.window);
 
-    const double bareInsert = cpuMs(
+    // Back to back, the bare insert finds the store's code and pages in the caches; a dictation comes
+    // after frames of the page that pushed them out. So each round draws a frame before each of the
+    // two, and the bare insert is timed under the same conditions as the dictation (the back-to-back
+    // figure is printed too).
+    const double bareInsertWarm = cpuMs(
         11, [&] { (void)history.bare.insert(HistoryEntry::make(generatedText(random), history.clock.wallNow())); });
-    std::vector<double> dictationTimes;
-    const double dictationFrame = cpuMs(11, [&] {
-        const double start = threadCpuSeconds();
+    std::vector<double> bareTimes, dictationTimes, dictationFrameTimes;
+    for (int round = 0; round < 11; ++round) {
+        nextFrame(shell.window);
+        double start = threadCpuSeconds();
+        (void)history.bare.insert(HistoryEntry::make(generatedText(random), history.clock.wallNow()));
+        bareTimes.push_back((threadCpuSeconds() - start) * 1000);
+        nextFrame(shell.window);
+        start = threadCpuSeconds();
         (void)history.store.insert(HistoryEntry::make(generatedText(random), history.clock.wallNow()));
         dictationTimes.push_back((threadCpuSeconds() - start) * 1000);
         nextFrame(shell.window);
-    });
+        dictationFrameTimes.push_back((threadCpuSeconds() - start) * 1000);
+    }
+    const double bareInsert = bench::median(bareTimes);
     const double dictation = bench::median(dictationTimes);
+    const double dictationFrame = bench::median(dictationFrameTimes);
     // Imported history: entries spread between the stored ones.
     const double bareImport = cpuMs(3, [&] {
         (void)history.bare.insertAll(generatedEntries(kImport, history.clock.wallNow(), random,
@@ -323,6 +336,7 @@ int runSize(int count)
     print("clear_ms", clear);
     print("scroll_ms", scroll);
     print("bare_insert_ms", bareInsert);
+    print("bare_insert_warm_ms", bareInsertWarm);
     print("dictation_ms", dictation);
     print("dictation_frame_ms", dictationFrame);
     print("bare_import_ms", bareImport);
@@ -388,9 +402,11 @@ int main(int argc, char **argv)
         std::printf("  clear      %9.2f\n", f["clear_ms"]);
         std::printf("  scroll     %9.2f  (÷ 1 000 entries: %.2f)\n", f["scroll_ms"],
                     f["scroll_ms"] / runs[1000]["scroll_ms"]);
-        std::printf("  dictation  %9.2f  bare insert %7.3f  ratio %6.2f  (with the next frame %.2f: ratio %.2f)\n",
+        std::printf("  dictation  %9.2f  bare insert %7.3f  ratio %6.2f  (with the next frame %.2f: ratio %.2f; "
+                    "bare inserts back to back %.3f: ratio %.2f)\n",
                     f["dictation_ms"], f["bare_insert_ms"], f["dictation_ms"] / f["bare_insert_ms"],
-                    f["dictation_frame_ms"], f["dictation_frame_ms"] / f["bare_insert_ms"]);
+                    f["dictation_frame_ms"], f["dictation_frame_ms"] / f["bare_insert_ms"], f["bare_insert_warm_ms"],
+                    f["dictation_ms"] / f["bare_insert_warm_ms"]);
         std::printf("  import     %9.2f  bare insert %7.2f  ratio %6.2f\n", f["import_ms"], f["bare_import_ms"],
                     f["import_ms"] / f["bare_import_ms"]);
         std::printf("  rss        %9.1f MiB with the page open (%.1f at start, %.1f before the store; ÷ 10 000: "

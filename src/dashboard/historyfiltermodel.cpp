@@ -7,6 +7,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <iterator>
 #include <numeric>
 
 namespace parlendo {
@@ -38,7 +39,16 @@ DayPatterns dayPatterns(AppSupportedLocale locale)
     return {u"MMM d", u"MMM d, yyyy"};
 }
 
-QDate dayOf(const QString &day) { return QDate::fromString(day, u"yyyy-MM-dd"); }
+// A section's day, as the list writes it ("yyyy-MM-dd"). Read by hand: every visible section
+// header reads its count again after each change, and the date parser would cost more than the rest.
+QDate dayOf(QStringView day)
+{
+    if (day.size() != 10 || day[4] != u'-' || day[7] != u'-')
+        return {};
+    bool year = false, month = false, date = false;
+    const QDate parsed(day.sliced(0, 4).toInt(&year), day.sliced(5, 2).toInt(&month), day.sliced(8, 2).toInt(&date));
+    return year && month && date ? parsed : QDate();
+}
 
 QString nfc(const QString &text) { return text.normalized(QString::NormalizationForm_C); }
 
@@ -86,7 +96,7 @@ QVariant HistoryFilterModel::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    return m_source.data(m_source.index(m_rows.at(index.row())), role);
+    return m_source.data(m_source.index(sourceRowOf(m_rows.at(index.row()))), role);
 }
 
 QHash<int, QByteArray> HistoryFilterModel::roleNames() const { return m_source.roleNames(); }
@@ -102,6 +112,7 @@ HistoryFilterModel::Listing HistoryFilterModel::listing(const QList<HistoryRow> 
     // The rows are newest first: days after today, today, yesterday, then the older days.
     const int future = HistoryListModel::firstRowOnOrBefore(rows, today);
     const int older = HistoryListModel::firstRowOnOrBefore(rows, today - 2);
+    const int last = int(rows.size()) - 1;
     Listing out;
     out.today = today;
     const auto take = [&](int from, int to) {
@@ -109,18 +120,22 @@ HistoryFilterModel::Listing HistoryFilterModel::listing(const QList<HistoryRow> 
             if (row % 1024 == 0 && superseded())
                 return false;
             if (containsNormalized(nfc(rows.at(row).text), search)) {
-                out.rows.append(row);
+                out.rows.append(last - row);
                 ++out.dayCounts[rows.at(row).day];
             }
         }
         return true;
     };
     if (search.isEmpty()) {
-        // Everything is listed; the day counts come from the source.
+        // Everything is listed; the day counts come from the source. Each run counts down.
         out.rows.resize(rows.size());
-        std::iota(out.rows.begin(), out.rows.begin() + (older - future), future);
-        std::iota(out.rows.begin() + (older - future), out.rows.begin() + older, 0);
-        std::iota(out.rows.begin() + older, out.rows.end(), older);
+        const auto countDown = [&](int at, int fromRow, int toRow) {
+            std::iota(std::make_reverse_iterator(out.rows.begin() + at + (toRow - fromRow)),
+                      std::make_reverse_iterator(out.rows.begin() + at), last - toRow + 1);
+        };
+        countDown(0, future, older);
+        countDown(older - future, 0, future);
+        countDown(older, older, int(rows.size()));
         return out;
     }
     if (!take(future, older) || !take(0, future) || !take(older, int(rows.size())))
@@ -199,6 +214,8 @@ bool HistoryFilterModel::accepts(int sourceRow) const
     return containsNormalized(nfc(m_source.rows().at(sourceRow).text), m_normalizedSearch);
 }
 
+int HistoryFilterModel::sourceRowOf(int listedKey) const { return m_source.count() - 1 - listedKey; }
+
 bool HistoryFilterModel::listedBefore(int leftSourceRow, int rightSourceRow) const
 {
     const int today = m_listedToday;
@@ -213,30 +230,36 @@ bool HistoryFilterModel::listedBefore(int leftSourceRow, int rightSourceRow) con
 
 int HistoryFilterModel::placeOf(int sourceRow) const
 {
-    const auto found = std::partition_point(m_rows.cbegin(), m_rows.cend(),
-                                            [&](int listed) { return listedBefore(listed, sourceRow); });
+    const auto found = std::partition_point(m_rows.cbegin(), m_rows.cend(), [&](int listed) {
+        return listedBefore(sourceRowOf(listed), sourceRow);
+    });
     return int(found - m_rows.cbegin());
 }
 
 int HistoryFilterModel::findListed(int sourceRow) const
 {
     const int place = placeOf(sourceRow);
-    return place < count() && m_rows.at(place) == sourceRow ? place : -1;
+    return place < count() && sourceRowOf(m_rows.at(place)) == sourceRow ? place : -1;
 }
 
 void HistoryFilterModel::onSourceInserted(int first, int last)
 {
+    // Counted from the oldest, the rows older than the new ones keep their keys: only those above
+    // them move, and a new dictation lands on top.
     const int added = last - first + 1;
-    for (int &row : m_rows) {
-        if (row >= first)
-            row += added;
+    if (first > 0) {
+        const int firstAbove = m_source.count() - added - first;
+        for (int &key : m_rows) {
+            if (key >= firstAbove)
+                key += added;
+        }
     }
     for (int row = first; row <= last; ++row) {
         if (!accepts(row))
             continue;
         const int place = placeOf(row);
         beginInsertRows({}, place, place);
-        m_rows.insert(place, row);
+        m_rows.insert(place, m_source.count() - 1 - row);
         ++m_dayCounts[m_source.rows().at(row).day];
         endInsertRows();
     }
@@ -270,11 +293,14 @@ void HistoryFilterModel::onSourceAboutToBeRemoved(int first, int last)
 
 void HistoryFilterModel::onSourceRemoved(int first, int last)
 {
-    // The listed rows below the removed ones still name their old places.
+    // The listed rows above the removed ones still name their old places.
     const int removed = last - first + 1;
-    for (int &row : m_rows) {
-        if (row > last)
-            row -= removed;
+    if (first > 0) {
+        const int firstAbove = m_source.count() + removed - first;
+        for (int &key : m_rows) {
+            if (key >= firstAbove)
+                key -= removed;
+        }
     }
     changed();
 }

@@ -70,7 +70,8 @@ signals:
     void searchFinished();
 
 private:
-    // What a search hands back: the source rows it lists in their order, and their days' counts.
+    // What a search hands back: the source rows it lists in their order (as keys), and their days'
+    // counts.
     struct Listing {
         int today = 0;  // the Julian day the order was worked out for
         QList<int> rows;
@@ -79,6 +80,7 @@ private:
     static Listing listing(const QList<HistoryRow> &rows, int today, const QString &search,
                            const std::function<bool()> &superseded);
 
+    int sourceRowOf(int listedKey) const;
     bool accepts(int sourceRow) const;
     // Orders source rows as the page lists them.
     bool listedBefore(int leftSourceRow, int rightSourceRow) const;
@@ -99,7 +101,9 @@ private:
     QString m_normalizedSearch;
     QDate m_today;
     int m_listedToday = 0;  // the day m_rows are ordered for, until a search catches up with m_today
-    QList<int> m_rows;      // source rows, in listed order
+    // The listed source rows in listed order, each counted from the oldest (the source's last row
+    // is 0), so that a row added above keeps the others' keys.
+    QList<int> m_rows;
     QHash<int, int> m_dayCounts;
     int m_revision = 0;
     bool m_searching = false;

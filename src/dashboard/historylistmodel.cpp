@@ -42,10 +42,10 @@ int HistoryListModel::LocalDays::dayOf(qint64 msecs)
     return m_day;
 }
 
-HistoryRow HistoryListModel::rowFor(const HistoryEntry &entry)
+HistoryRow HistoryListModel::rowFor(const HistoryEntry &entry, LocalDays &days)
 {
     const qint64 msecs = entry.timestamp.toMSecsSinceEpoch();
-    return HistoryRow{entry.id, entry.text, msecs, m_days.dayOf(msecs)};
+    return HistoryRow{entry.id, entry.text, msecs, days.dayOf(msecs)};
 }
 
 int HistoryListModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : count(); }
@@ -141,8 +141,9 @@ void HistoryListModel::load()
         return;
     }
     m_rows.reserve(stored.value().size());
+    LocalDays days;
     for (const HistoryEntry &entry : stored.value())
-        m_rows.append(rowFor(entry));
+        m_rows.append(rowFor(entry, days));
     countRows(0, count() - 1, 1);
     ++m_revision;
 }
@@ -152,7 +153,7 @@ void HistoryListModel::insertEntries(const QList<HistoryEntry> &entries)
     QList<HistoryRow> added;
     added.reserve(entries.size());
     for (const HistoryEntry &entry : entries)
-        added.append(rowFor(entry));
+        added.append(rowFor(entry, m_insertedDays));
     std::stable_sort(added.begin(), added.end(),
                      [](const HistoryRow &a, const HistoryRow &b) { return a.msecs > b.msecs; });
     // Runs of new rows that land between the same two old rows; placed from the bottom up, so that

@@ -100,7 +100,7 @@ private:
     void insertEntries(const QList<HistoryEntry> &entries);
     void removeEntry(const QUuid &id);
     void clearRows();
-    HistoryRow rowFor(const HistoryEntry &entry);
+    static HistoryRow rowFor(const HistoryEntry &entry, LocalDays &days);
     void countRows(int first, int last, int delta);
     int rowOf(const QString &id) const;
     void setCopiedId(const QString &id);
@@ -110,7 +110,9 @@ private:
     Scheduler &m_scheduler;
     QList<HistoryRow> m_rows;
     QHash<int, int> m_dayCounts;
-    LocalDays m_days;
+    // The days of inserted rows, apart from the load's: new dictations all fall on today, so they
+    // ask the time zone once a day.
+    LocalDays m_insertedDays;
     quint64 m_revision = 0;
     mutable std::optional<qint64> m_totalCharacters;
     QString m_copiedId;

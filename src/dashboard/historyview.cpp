@@ -32,7 +32,14 @@ HistoryView::HistoryView(HistoryStore &store, HistoryListModel &list, const ASRS
       m_chooser(chooser),
       m_filter(list, clock)
 {
-    connect(&m_list, &HistoryListModel::countChanged, this, &HistoryView::hasEntriesChanged);
+    m_hadEntries = hasEntries();
+    // Told only when it flips: a dictation with the page open re-evaluates no header binding.
+    connect(&m_list, &HistoryListModel::countChanged, this, [this] {
+        if (hasEntries() == m_hadEntries)
+            return;
+        m_hadEntries = hasEntries();
+        emit hasEntriesChanged();
+    });
 }
 
 bool HistoryView::hasEntries() const { return m_list.count() > 0; }

@@ -71,6 +71,7 @@ private:
     const ASRSettings &m_settings;
     SaveFileChooser &m_chooser;
     HistoryFilterModel m_filter;
+    bool m_hadEntries = false;
     bool m_clearConfirmationShown = false;
     int m_clearConfirmationCount = 0;
     QString m_exportError;
