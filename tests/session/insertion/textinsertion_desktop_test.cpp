@@ -11,11 +11,11 @@
 #include "platform/sleep/fake/fakesleepnotifier.h"
 #include "session/context/appnotifier.h"
 #include "session/fake/fakefinaltextports.h"
-#include "settings/localization.h"
 #include "session/fake/fakesessionports.h"
 #include "session/insertion/finaltextprocessor.h"
 #include "session/insertion/textinserter.h"
 #include "session/voiceinputsessioncontroller.h"
+#include "settings/localization.h"
 #include "terminalwindow.h"
 
 #include <QElapsedTimer>
@@ -47,7 +47,10 @@ constexpr unsigned kLetterA = 38;
 // busy with other work delays a timer by up to ~150 ms without any such call.
 constexpr qint64 kGuiStallLimitMs = AtspiAccessibility::kCallTimeoutMs / 2;
 QString manualPaste() { return localizedText(QStringLiteral("insertion.notice.manual_paste"), AppSupportedLocale::en); }
-QString mayStillLand() { return localizedText(QStringLiteral("insertion.notice.may_still_land"), AppSupportedLocale::en); }
+QString mayStillLand()
+{
+    return localizedText(QStringLiteral("insertion.notice.may_still_land"), AppSupportedLocale::en);
+}
 
 using test::focusWindowNamed;
 using test::TerminalWindow;
@@ -237,9 +240,12 @@ TEST(TextInsertionDesktop, TheTextLandsOnceAtTheCaret)
         QByteArray expected;
     };
     const QString dictated = QStringLiteral("Hello 世界 café 😀");
-    for (const Case &c : {Case{"GTK 4 entry", QStringLiteral("gtk4_text_window.py"), {QStringLiteral("caret=6")},
+    for (const Case &c : {Case{"GTK 4 entry",
+                               QStringLiteral("gtk4_text_window.py"),
+                               {QStringLiteral("caret=6")},
                                QByteArray("hello Hello 世界 café 😀field")},
-                          Case{"GTK 3 text view", QStringLiteral("gtk3_text_window.py"),
+                          Case{"GTK 3 text view",
+                               QStringLiteral("gtk3_text_window.py"),
                                {QStringLiteral("multiline"), QStringLiteral("caret=11")},
                                QByteArray("first line\\nHello 世界 café 😀second line")}}) {
         SCOPED_TRACE(c.name);
@@ -253,7 +259,8 @@ TEST(TextInsertionDesktop, TheTextLandsOnceAtTheCaret)
         session.clipboard.setText(QStringLiteral("the user's own"));
         ASSERT_TRUE(session.dictate(dictated));
         EXPECT_EQ(window.reportedText(), c.expected);
-        EXPECT_TRUE(session.logs.contains(QStringLiteral("commit: AX final OK"))) << session.logs.join('\n').toStdString();
+        EXPECT_TRUE(session.logs.contains(QStringLiteral("commit: AX final OK")))
+            << session.logs.join('\n').toStdString();
         EXPECT_EQ(session.clipboard.text(), QStringLiteral("the user's own"));
     }
 }
@@ -264,8 +271,8 @@ TEST(TextInsertionDesktop, WhatTheUserTypesDuringTheRecordingStays)
 {
     AtspiAccessibility accessibility;
     const QString title = QStringLiteral("parlendo-insert-typed");
-    FixtureWindow window(QStringLiteral("gtk3_text_window.py"), {title, QStringLiteral("text"), QStringLiteral("keep-caret")},
-                         title);
+    FixtureWindow window(QStringLiteral("gtk3_text_window.py"),
+                         {title, QStringLiteral("text"), QStringLiteral("keep-caret")}, title);
     ASSERT_TRUE(window.showAndFocus());
     const AccessibleElementPtr field = awaitFocusedElementOf(accessibility, window.pid());
     ASSERT_NE(field, nullptr);
@@ -284,8 +291,25 @@ TEST(TextInsertionDesktop, WhatTheUserTypesDuringTheRecordingStays)
     EXPECT_EQ(window.reportedText(), QByteArray("hello fieldHello there.aa"));
 }
 
+// Another application's targets come back byte for byte: its plain text is Latin-1 beside the UTF-8
+// of UTF8_STRING (Qt's clipboard once served both from one text, as UTF-8).
 TEST(TextInsertionDesktop, PasteRoadFillsQtQuickFieldAndPutsEveryClipboardFormatBack)
 {
+    const QList<std::pair<QString, QByteArray>> old{
+        {QStringLiteral("UTF8_STRING"), QStringLiteral("déjà vu").toUtf8()},
+        {QStringLiteral("text/plain"), QByteArray("d\xe9j\xe0 vu")},
+        {QStringLiteral("text/html"), QByteArray("<b>old</b>")},
+        {QStringLiteral("application/x-parlendo-test"), QByteArray("\x01\x00\x02", 3)}};
+    const QTemporaryDir files;
+    QStringList arguments;
+    for (const auto &[target, bytes] : old) {
+        QFile file(files.filePath(QString::number(arguments.size())));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+        arguments << target << file.fileName();
+    }
+    FixtureWindow owner(QStringLiteral(PARLENDO_X11_CLIPBOARD_OWNER), arguments, QString(), true);
+    ASSERT_EQ(owner.readLine(), QByteArray("owned"));
+
     AtspiAccessibility accessibility;
     const QString title = QStringLiteral("parlendo-insert-quick");
     FixtureWindow window(QStringLiteral(PARLENDO_QTQUICK_TEXT_WINDOW), {title}, title, true);
@@ -294,20 +318,17 @@ TEST(TextInsertionDesktop, PasteRoadFillsQtQuickFieldAndPutsEveryClipboardFormat
     ASSERT_NE(field, nullptr);
 
     DesktopSession session(accessibility);
-    const ClipboardSnapshot old{{{QStringLiteral("text/plain"), QByteArray("old")},
-                                 {QStringLiteral("text/html"), QByteArray("<b>old</b>")},
-                                 {QStringLiteral("application/x-parlendo-test"), QByteArray("\x01\x02", 2)}}};
-    session.clipboard.restore(old);
     ASSERT_TRUE(session.dictate(QStringLiteral("dictated")));
 
     EXPECT_TRUE(QTest::qWaitFor([&] { return field->textValue() == QStringLiteral("quick fielddictated"); }, kWaitMs))
         << field->textValue().value_or(QString()).toStdString();
-    auto hasEveryOldFormat = [&] {
-        const ClipboardSnapshot now = session.clipboard.snapshot();
-        return std::all_of(old.formats.cbegin(), old.formats.cend(),
-                           [&](const auto &format) { return now.formats.contains(format); });
+    auto hasEveryOldTarget = [&] {
+        return std::all_of(old.cbegin(), old.cend(), [&](const auto &target) {
+            return readClipboardAsOtherClient(target.first) == target.second;
+        });
     };
-    EXPECT_TRUE(QTest::qWaitFor(hasEveryOldFormat, kWaitMs));
+    EXPECT_TRUE(QTest::qWaitFor(hasEveryOldTarget, kWaitMs));
+    EXPECT_TRUE(readClipboardAsOtherClient(QStringLiteral("text/plain")) == "d\xe9j\xe0 vu");
 }
 
 TEST(TextInsertionDesktop, KeyboardTypewriterTypesChineseAndEmojiWhenAccessibilityIsUntrusted)
