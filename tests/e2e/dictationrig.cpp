@@ -266,6 +266,8 @@ DictationRig::DictationRig(Options options) : m_options(options)
     writeSettings();
     if (m_options.session != Session::x11)
         enterWaylandSession();
+    else
+        EXPECT_TRUE(publishAccessibilityBusOnDisplay()) << "the accessibility bus was not named on the display";
     if (m_options.windowManager == WindowManager::openbox) {
         m_windowManager = std::make_unique<Openbox>(m_app);
         EXPECT_TRUE(m_windowManager->waitUntilManaging(kWaitMs)) << "openbox did not take the screen";

@@ -2,6 +2,9 @@
 
 #include "gtktextwindow.h"
 
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QFile>
 #include <QTest>
 
@@ -41,7 +44,29 @@ TerminalWindow::TerminalWindow(Kind kind, const QString &title) : m_title(title)
                          QStringLiteral("tabtitle=") + title, QStringLiteral("-e"), QStringLiteral("sh"),
                          QStringLiteral("-c"), script});
         break;
+    case Kind::gnomeTerminal:
+        startGnomeTerminal(script);
+        break;
     }
+}
+
+// gnome-terminal only asks a terminal server on the session bus for a window. The bus would start
+// the shared one without the test's display, so a server of its own runs under an id of its own.
+void TerminalWindow::startGnomeTerminal(const QString &script)
+{
+    static int started = 0;
+    const QString appId =
+        QStringLiteral("org.gnome.Terminal.Parlendo%1x%2").arg(QCoreApplication::applicationPid()).arg(++started);
+    m_server.setProcessChannelMode(QProcess::MergedChannels);
+    m_server.setStandardOutputFile(m_dir.filePath(QStringLiteral("server-log")));
+    m_server.start(QStringLiteral("/usr/libexec/gnome-terminal-server"), {QStringLiteral("--app-id"), appId});
+    const QDBusConnectionInterface *bus = QDBusConnection::sessionBus().interface();
+    if (!bus || !QTest::qWaitFor([&] { return bus->isServiceRegistered(appId).value(); }, kReadyWaitMs))
+        return;
+    // --wait: the launcher lives as long as the program inside, as the other terminals do.
+    m_process.start(QStringLiteral("gnome-terminal"),
+                    {QStringLiteral("--app-id"), appId, QStringLiteral("--wait"), QStringLiteral("--"),
+                     QStringLiteral("sh"), QStringLiteral("-c"), script});
 }
 
 QString TerminalWindow::programPidPath() const { return m_dir.filePath(QStringLiteral("program-pid")); }
@@ -55,6 +80,8 @@ TerminalWindow::~TerminalWindow()
     }
     m_process.kill();
     m_process.waitForFinished(kReadyWaitMs);
+    m_server.kill();
+    m_server.waitForFinished(kReadyWaitMs);
 }
 
 bool TerminalWindow::isReady() const

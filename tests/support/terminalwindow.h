@@ -11,14 +11,15 @@ namespace parlendo::test {
 // program lands there (a ^V included). Ended when dropped: the program inside first, so a
 // terminal whose window outlives its launcher closes it too. xterm
 // needs an X display, foot a Wayland one, the others the one their toolkit picks. Konsole shows
-// the title followed by its own name.
+// the title followed by its own name. GNOME Terminal's window comes from a terminal server of
+// its own on the session bus, ended with it.
 // Why a program that ended while starting could not run: how it ended and the last line of its
 // output, which went to `logPath`.
 QString startFailure(const QProcess &process, const QString &logPath);
 
 class TerminalWindow {
 public:
-    enum class Kind { xterm, lxterminal, foot, konsole };
+    enum class Kind { xterm, lxterminal, foot, konsole, gnomeTerminal };
 
     TerminalWindow(Kind kind, const QString &title);
     ~TerminalWindow();
@@ -38,11 +39,13 @@ public:
 
 private:
     QString programPidPath() const;
+    void startGnomeTerminal(const QString &script);
     QString logPath() const { return m_dir.filePath(QStringLiteral("log")); }
 
     QTemporaryDir m_dir;
     QString m_title;
     QProcess m_process;
+    QProcess m_server;  // GNOME Terminal's
 };
 
 }  // namespace parlendo::test
