@@ -26,9 +26,11 @@ PageField firefoxField(const char *name, const QString &id, int caret, const QSt
 std::vector<EditorApp> editorsIn(DictationRig::Session session)
 {
     const EditorApp gedit{"gedit", QStringLiteral("gedit"), {QStringLiteral("--new-window")}};
+    const EditorApp kwrite{"KWrite", QStringLiteral("kwrite"), {}};
     if (!isWayland(session))
-        return {gedit, {"GnomeTextEditor", QStringLiteral("gnome-text-editor"), {QStringLiteral("--standalone")}}};
-    return {gedit, {"KWrite", QStringLiteral("kwrite"), {}}};
+        return {
+            gedit, {"GnomeTextEditor", QStringLiteral("gnome-text-editor"), {QStringLiteral("--standalone")}}, kwrite};
+    return {gedit, kwrite};
 }
 
 // Chromium refuses to run as root without its sandbox flag, and a user opens the page with no
@@ -65,6 +67,7 @@ std::vector<TerminalApp> terminalsIn(DictationRig::Session session)
     case DictationRig::Session::x11:
         return {{"xterm", TerminalWindow::Kind::xterm},
                 {"lxterminal", TerminalWindow::Kind::lxterminal},
+                {"GnomeTerminal", TerminalWindow::Kind::gnomeTerminal},
                 {"Konsole", TerminalWindow::Kind::konsole}};
     case DictationRig::Session::mutter:
         return {{"Konsole", TerminalWindow::Kind::konsole}};
@@ -99,10 +102,11 @@ ScopedVariable::~ScopedVariable()
         qunsetenv(m_name);
 }
 
-TargetApp::TargetApp(DictationRig::Session session, const QString &program, const QStringList &arguments)
+TargetApp::TargetApp(DictationRig::Session session, const QString &program, const QStringList &arguments, bool ownHome)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("HOME"), m_home.path());
+    if (ownHome)
+        environment.insert(QStringLiteral("HOME"), m_home.path());
     if (isWayland(session)) {
         environment.insert(QStringLiteral("GDK_BACKEND"), QStringLiteral("wayland"));
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
@@ -131,7 +135,9 @@ QString EditorDocument::titlePattern() const { return QRegularExpression::escape
 
 Editor::Editor(DictationRig::Session session, const EditorApp &app)
     : m_document(app),
-      m_app(session, app.program, app.options + QStringList{m_document.path()})
+      // In an X11 session the editors keep the session's home: there GNOME Text Editor started in
+      // a fresh one shows no focused field to accessibility.
+      m_app(session, app.program, app.options + QStringList{m_document.path()}, isWayland(session))
 {}
 
 Browser::Browser(DictationRig::Session session, const PageField &field)

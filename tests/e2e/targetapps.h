@@ -72,12 +72,12 @@ struct NativeToolkits {
     ScopedVariable qt{"QT_QPA_PLATFORM", "wayland"};
 };
 
-// Another application as a user starts it: with a home of its own (nothing restored from earlier
-// runs), natively on Wayland in a Wayland session; its output goes to a log. Ended with its
-// process when dropped.
+// Another application as a user starts it: natively on Wayland in a Wayland session, with a home
+// of its own (nothing restored from earlier runs) unless `ownHome` is false; its output goes to a
+// log. Ended with its process when dropped.
 class TargetApp {
 public:
-    TargetApp(DictationRig::Session session, const QString &program, const QStringList &arguments);
+    TargetApp(DictationRig::Session session, const QString &program, const QStringList &arguments, bool ownHome = true);
     ~TargetApp();
     TargetApp(const TargetApp &) = delete;
     TargetApp &operator=(const TargetApp &) = delete;
