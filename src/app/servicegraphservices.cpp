@@ -110,21 +110,22 @@ public:
           m_translatorService(m_graph.settings(), m_graph.correction()),
           m_translatorController(TranslatorPanelController::Services{m_graph.settings(), m_graph.scheduler(),
                                                                      *m_graph.backends().keys, m_translatorService,
-                                                                     *m_graph.backends().clipboard, m_graph.notifier()},
+                                                                     *m_graph.backends().clipboard, m_graph.notifier(),
+                                                                     *m_graph.backends().accessibility},
                                  translatorHooks()),
           m_translator(m_translatorController),
           m_onboardingHost(m_graph.controller(), m_graph.warmups()),
-          m_onboarding(OnboardingModel::Services{
-              m_graph.settings(), m_graph.scheduler(), m_microphoneGrants, *m_graph.backends().accessibility,
-              m_onboardingHost, m_graph.senseVoice(), SenseVoiceDownloader::shared(), GGUFModelDownloader::shared(),
-              m_desktopRoads})
+          m_onboarding(OnboardingModel::Services{m_graph.settings(), m_graph.scheduler(), m_microphoneGrants,
+                                                 *m_graph.backends().accessibility, m_onboardingHost,
+                                                 m_graph.senseVoice(), SenseVoiceDownloader::shared(),
+                                                 GGUFModelDownloader::shared(), m_desktopRoads})
     {
         // The session's model-missing alert starts a download, then opens the models page.
         QObject::connect(&m_graph.notifier(), &AppNotifier::navigateToModelManager, &m_modelDownloads,
                          &ModelDownloads::adoptRunning);
         QObject::connect(&m_graph.settings(), &ASRSettings::interfaceLanguageChanged, &m_localizer,
                          [this] { m_localizer.setLocale(resolvedLocale(m_graph.settings().interfaceLanguage())); });
-        watchChosenHotkeys(m_graph.settings(), *m_graph.backends().keys);
+        watchChosenHotkeys(m_graph.settings(), *m_graph.backends().keys, &m_graph.desktopSession());
         if (auto *guide = dynamic_cast<QtAccessibilityGuide *>(m_graph.backends().accessibilityGuide.get()))
             guide->useTheme(&m_colors);
         // The status views' one roads model speaks the interface language.

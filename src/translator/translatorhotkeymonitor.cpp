@@ -1,6 +1,7 @@
 #include "translator/translatorhotkeymonitor.h"
 
 #include "core/log.h"
+#include "platform/accessibility/accessibility.h"
 #include "platform/keys/modifierkeysource.h"
 #include "settings/asrsettings.h"
 
@@ -18,11 +19,13 @@ QString milliseconds(Scheduler::Clock::duration duration)
 }  // namespace
 
 TranslatorHotkeyMonitor::TranslatorHotkeyMonitor(ModifierKeySource &keys, Scheduler &scheduler,
-                                                 const ASRSettings &settings, QObject *parent)
+                                                 const ASRSettings &settings, const Accessibility &accessibility,
+                                                 QObject *parent)
     : QObject(parent),
       m_keys(keys),
       m_scheduler(scheduler),
-      m_settings(settings)
+      m_settings(settings),
+      m_accessibility(accessibility)
 {}
 
 QList<quint16> TranslatorHotkeyMonitor::keyCodes(TranslatorHotkeyType hotkey)
@@ -58,9 +61,9 @@ quint64 TranslatorHotkeyMonitor::flagMask(TranslatorHotkeyType hotkey)
 void TranslatorHotkeyMonitor::start()
 {
     m_currentHotkey = m_settings.translatorHotkey();
+    const bool trusted = m_accessibility.isTrusted();
+    log(QStringLiteral("start hotkey=%1 accessibilityTrusted=%2").arg(rawValue(m_currentHotkey), boolText(trusted)));
     const Result<void> started = m_keys.start();
-    log(QStringLiteral("start hotkey=%1 accessibilityTrusted=%2")
-            .arg(rawValue(m_currentHotkey), boolText(started.ok())));
     if (!started) {
         log(QStringLiteral("⚠️ 按键监听未能启动（%1），双击监听不会工作。")
                 .arg(started.error().logText()));

@@ -11,6 +11,7 @@
 
 namespace parlendo {
 
+class Accessibility;
 class ASRSettings;
 class ModifierKeySource;
 
@@ -32,14 +33,16 @@ public:
     static constexpr Scheduler::Clock::duration kMaxTapHoldDuration = std::chrono::milliseconds(500);
 
     TranslatorHotkeyMonitor(ModifierKeySource &keys, Scheduler &scheduler, const ASRSettings &settings,
-                            QObject *parent = nullptr);
+                            const Accessibility &accessibility, QObject *parent = nullptr);
 
     std::function<void()> onTrigger;
     std::function<void(const QString &line)> onLog;
 
-    // Once, after onTrigger and onLog are set: reads the translator hotkey and starts listening. The
-    // listener counts as trusted when the key source runs; otherwise a warning names the source's
-    // error and the double tap stays without effect until the next launch.
+    // Once, after onTrigger and onLog are set: reads the translator hotkey, logs it with whether the
+    // desktop's accessibility is trusted, and starts listening. The X11 key source needs no
+    // accessibility, so the listener installs whenever the source runs; otherwise a warning names
+    // the source's error and the double tap stays without effect until the next launch. Asks the
+    // accessibility bus once, waiting at most its short time-out.
     void start();
     // Listens for another key from now on; a pending sequence of the old key is dropped.
     void setHotkey(TranslatorHotkeyType hotkey);
@@ -69,6 +72,7 @@ private:
     ModifierKeySource &m_keys;
     Scheduler &m_scheduler;
     const ASRSettings &m_settings;
+    const Accessibility &m_accessibility;
     TranslatorHotkeyType m_currentHotkey = TranslatorHotkeyType::doubleCmd;
     bool m_installed = false;
     Moment m_lastDownTime;

@@ -19,7 +19,7 @@ TranslatorPanelController::TranslatorPanelController(Services services, Hooks ho
     : QObject(parent),
       m_services(services),
       m_hooks(std::move(hooks)),
-      m_monitor(services.keys, services.scheduler, services.settings)
+      m_monitor(services.keys, services.scheduler, services.settings, services.accessibility)
 {}
 
 TranslatorPanelController::~TranslatorPanelController()

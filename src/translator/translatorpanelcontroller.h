@@ -36,6 +36,7 @@ public:
         TranslatorService &translator;
         Clipboard &clipboard;
         AppNotifier &notifier;
+        const Accessibility &accessibility;
     };
     struct Hooks {
         std::function<void()> openMainWindow;                 // show, raise and activate the main window

@@ -1,5 +1,6 @@
 // The double tap through the real X11 key source, typed by another X client.
 #include "core/scheduler.h"
+#include "platform/accessibility/fake/fakeaccessibility.h"
 #include "platform/keys/linux/xinput2modifierkeysource.h"
 #include "translator/translatorhotkeymonitor.h"
 #include "translatortestenv.h"
@@ -47,7 +48,8 @@ TEST(TranslatorHotkeyOnX11, ASecondTapReleasedWhileTheGuiThreadIsBusyIsNoLongPre
     test::TranslatorTestEnv env;
     XInput2ModifierKeySource keys;
     QtScheduler scheduler;
-    TranslatorHotkeyMonitor monitor(keys, scheduler, env.settings);
+    FakeAccessibility accessibility;
+    TranslatorHotkeyMonitor monitor(keys, scheduler, env.settings, accessibility);
     QStringList lines;
     int triggers = 0;
     monitor.onLog = [&lines](const QString &line) { lines << line; };

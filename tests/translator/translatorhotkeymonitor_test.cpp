@@ -1,6 +1,7 @@
 // The double-tap monitor on the fake key source and the virtual clock: tap scripts in, triggers
 // and log lines out.
 #include "core/log.h"
+#include "platform/accessibility/fake/fakeaccessibility.h"
 #include "platform/keys/fake/fakemodifierkeysource.h"
 #include "translator/translatorhotkeymonitor.h"
 #include "translatortestenv.h"
@@ -86,7 +87,8 @@ struct Rig {
 
     test::TranslatorTestEnv env;
     FakeModifierKeySource keys;
-    TranslatorHotkeyMonitor monitor{keys, env.scheduler, env.settings};
+    FakeAccessibility accessibility;
+    TranslatorHotkeyMonitor monitor{keys, env.scheduler, env.settings, accessibility};
     QSet<quint16> held;
     bool stamped = false;
     quint32 keyClock = 4'294'967'000u;  // close to the server clock's wrap
@@ -191,14 +193,26 @@ TEST_F(TranslatorHotkeyMonitorTest, KeysHandledLateAreJudgedByTheirEventTimes)
         QStringList lines;
     };
     const QList<Case> cases{
-        {"the second release after a busy turn", true,
-         script({tap(L), {wait(120ms), down(L), wait(80ms), stall(606ms), up(L)}}), 1, {kFirst, hit(200)}},
-        {"the first release after a busy turn", true,
-         script({{down(L), wait(80ms), stall(606ms), up(L), wait(100ms)}, tap(L)}), 1, {kFirst, hit(180)}},
-        {"a source without event times falls back to the handling time", false,
-         script({tap(L), {wait(120ms), down(L), wait(80ms), stall(606ms), up(L)}}), 1, {kFirst, hit(200), longPress}},
-        {"a long press stays long", true,
-         script({{down(L), wait(686ms), up(L), wait(10ms)}, tap(L)}), 0, {kFirst, longPress, kFirst}},
+        {"the second release after a busy turn",
+         true,
+         script({tap(L), {wait(120ms), down(L), wait(80ms), stall(606ms), up(L)}}),
+         1,
+         {kFirst, hit(200)}},
+        {"the first release after a busy turn",
+         true,
+         script({{down(L), wait(80ms), stall(606ms), up(L), wait(100ms)}, tap(L)}),
+         1,
+         {kFirst, hit(180)}},
+        {"a source without event times falls back to the handling time",
+         false,
+         script({tap(L), {wait(120ms), down(L), wait(80ms), stall(606ms), up(L)}}),
+         1,
+         {kFirst, hit(200), longPress}},
+        {"a long press stays long",
+         true,
+         script({{down(L), wait(686ms), up(L), wait(10ms)}, tap(L)}),
+         0,
+         {kFirst, longPress, kFirst}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -213,6 +227,7 @@ TEST_F(TranslatorHotkeyMonitorTest, KeysHandledLateAreJudgedByTheirEventTimes)
 
 TEST_F(TranslatorHotkeyMonitorTest, StartLogsTheKeyAndItsCodesAndPrintsEveryLine)
 {
+    m_rig.accessibility.setTrusted(true);
     m_rig.env.settings.setTranslatorHotkey(TranslatorHotkeyType::doubleOption);
     m_rig.monitor.start();
     EXPECT_TRUE(m_rig.lines.isEmpty());  // the callback runs on a later turn
@@ -224,6 +239,32 @@ TEST_F(TranslatorHotkeyMonitorTest, StartLogsTheKeyAndItsCodesAndPrintsEveryLine
     EXPECT_EQ(m_printed.first(),
               QStringLiteral("[ParlendoAi][TranslatorHotkey] start hotkey=double_option accessibilityTrusted=true"));
     EXPECT_TRUE(m_rig.monitor.isInstalled());
+}
+
+// The start line said accessibilityTrusted=true whenever the key listener started, also with the
+// desktop's accessibility off; the listener itself needs no accessibility and still installs.
+TEST_F(TranslatorHotkeyMonitorTest, TheStartLineSaysWhetherAccessibilityIsTrustedNotWhetherKeysListen)
+{
+    const struct {
+        const char *name;
+        AccessibilityTrust trust;
+        const char *logged;
+    } cases[] = {
+        {"trusted", {true, true, true}, "true"},
+        {"accessibility off", {true, false, true}, "false"},
+        {"no bus", {false, false, true}, "false"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_printed.clear();
+        Rig rig;
+        rig.accessibility.setTrust(c.trust);
+        rig.start();
+        EXPECT_TRUE(m_printed.contains(
+            QStringLiteral("[ParlendoAi][TranslatorHotkey] start hotkey=double_cmd accessibilityTrusted=%1")
+                .arg(QLatin1String(c.logged))));
+        EXPECT_TRUE(rig.monitor.isInstalled());
+    }
 }
 
 TEST_F(TranslatorHotkeyMonitorTest, AKeySourceThatCannotStartIsNamedAndTheTapStaysWithoutEffect)

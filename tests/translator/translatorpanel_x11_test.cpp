@@ -101,7 +101,7 @@ std::unique_ptr<TranslatorPanelController> makeController(test::TranslatorViewRi
 {
     return std::make_unique<TranslatorPanelController>(
         TranslatorPanelController::Services{rig.env.settings, scheduler, keys, rig.translator, rig.clipboard,
-                                            rig.notifier},
+                                            rig.notifier, rig.accessibility},
         rig.panelHooks());
 }
 

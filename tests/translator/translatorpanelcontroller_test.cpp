@@ -39,10 +39,11 @@ protected:
     FakeModifierKeySource m_keys;
     int m_mainWindowOpens = 0;
     QStringList m_sessionLog;
-    TranslatorPanelController m_controller{
-        {m_rig.env.settings, m_rig.env.scheduler, m_keys, m_rig.translator, m_rig.clipboard, m_rig.notifier},
-        {[this] { ++m_mainWindowOpens; }, [this](const QString &line) { m_sessionLog.append(line); },
-         [this](QQmlEngine &engine) { m_rig.provideShell(engine); }}};
+    TranslatorPanelController m_controller{{m_rig.env.settings, m_rig.env.scheduler, m_keys, m_rig.translator,
+                                            m_rig.clipboard, m_rig.notifier, m_rig.accessibility},
+                                           {[this] { ++m_mainWindowOpens; },
+                                            [this](const QString &line) { m_sessionLog.append(line); },
+                                            [this](QQmlEngine &engine) { m_rig.provideShell(engine); }}};
 };
 
 TEST_F(TranslatorPanelControllerTest, ADoubleTapTogglesThePanelAndTheModelSurvivesHiding)

@@ -3,6 +3,7 @@
 #include "app/qmlservices.h"
 #include "correction/correctionmodelstorage.h"
 #include "correction/fake/fakecorrectionbackend.h"
+#include "platform/accessibility/fake/fakeaccessibility.h"
 #include "platform/clipboard/fake/fakeclipboard.h"
 #include "session/context/appnotifier.h"
 #include "settings/localizer.h"
@@ -83,6 +84,7 @@ struct TranslatorViewRig {
     TranslatorService translator{env.settings, correction};
     FakeClipboard clipboard;
     AppNotifier notifier;
+    FakeAccessibility accessibility;
     Localizer localizer{AppSupportedLocale::en};
     ThemeColors colors{env.settings};
 
