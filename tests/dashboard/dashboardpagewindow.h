@@ -47,6 +47,13 @@ public:
         return {};
     }
 
+    // Takes the loaded page out of the window, for a load that follows.
+    void unload()
+    {
+        delete m_page;
+        m_page = nullptr;
+    }
+
     QQuickItem *item(const char *objectName) const { return findQuickItem(m_page, QLatin1String(objectName)); }
     QQuickItem *pageItem() const { return m_page; }
     QQuickWindow &window() { return m_window; }
