@@ -1,30 +1,39 @@
 // The whole dictation road with the real parlendoai, timed per target. It starts its own X server,
 // accessibility bus and PulseAudio (the fifo microphone at 48 kHz, no null sink) under
-// <build>/bench-services-e2e and stops them at the end:  build/bench/e2e/bench_e2e
-// With --session kwin|mutter|sway it starts that headless compositor instead of the X server (and,
-// for sway, keeps the accessibility bus): the app runs under the compositor's XWayland in a
-// Wayland session, as the end-to-end rig runs it there, its main window left open; the target is
-// the GTK entry as a native Wayland window, and `parlendoai --toggle` run to its end stands in for
-// the press and for the release (on mutter the remote-desktop dialog is accepted once, at start,
-// as a user would). The release is then the moment the app wrote that it took the second toggle.
+// <build>/bench-services-e2e and stops them at the end:  build/bench/e2e/bench_e2e (--help says
+// more). With --session kwin|mutter|sway it starts that headless compositor instead of the X server
+// (and, for sway, keeps the accessibility bus): the app runs under the compositor's XWayland in a
+// Wayland session, as the end-to-end rig runs it there, its main window left open; the targets are
+// native Wayland windows, and `parlendoai --toggle` run to its end stands in for the press and for
+// the release (on mutter the remote-desktop dialog is accepted once, at start, as a user would).
+// The release is then the moment the app wrote that it took the second toggle.
+// The targets: the bench's own fixtures (a GTK entry; on X11 also a Qt Quick field and lxterminal),
+// then every app of the target matrix where the matrix runs it in that session (editors on their
+// document, Firefox's page fields, terminals running cat), started as the matrix starts them; on
+// X11 under openbox. An app that cannot start here is reported skipped with the line it ended on.
 // The app runs as the end-to-end rig runs it (SenseVoice and punctuation on the tiny fixed-output
-// models, correction off, typewriter off), main window closed into a tray host, floating ring
-// indicator. Per target, one dictation is discarded (the punctuation model loads on first use),
-// then kDictations are timed on CLOCK_MONOTONIC from the key release (after the X server took it;
-// the key is held as long as the speech lasts) to the moment the target shows the whole text,
-// stamped by the target itself. Printed per target:
+// models, correction off, typewriter off), on X11 its main window closed into a tray host, floating
+// ring indicator. Per target, one dictation is discarded (the punctuation model loads on first
+// use), then kDictations are timed on CLOCK_MONOTONIC from the key release (after the X server took
+// it; the key is held as long as the speech lasts) to the moment the target shows the whole text:
+// stamped by the fixture itself, by inotify on a terminal's output file, or by reading an app's
+// field through accessibility back to back from the release (its look's median time is printed:
+// the stamp is late by up to about two looks). Printed per target:
 // - the median release → text;
-// - the waits the design puts on that road: the tail buffer after the release, and on the paste
-//   roads the focus road's retries before the keyboard takes over;
-// - the bare time of the same work on the same audio and models: resample 48 kHz → 16 kHz with
-//   libsoxr, recognise with sherpa-onnx SenseVoice, punctuate with sherpa-onnx, straight calls;
-// - the overhead: median release → text − waits − median bare time (target <= 50 ms); the
-//   focus road's retries count as waits wherever the app reports having taken that road;
+// - the waits the design puts on the road each dictation took, as the app's lines between the
+//   release and the text show it: the tail buffer after the release; the focus road's retries
+//   where it reports them spent in vain; the clipboard bridge's limit where it pasted without word
+//   that the compositor took the text over;
+// - the bare time of the same work on the same audio and models, measured after each dictation:
+//   resample 48 kHz → 16 kHz with libsoxr, recognise with sherpa-onnx SenseVoice, punctuate with
+//   sherpa-onnx, straight calls;
+// - the overhead: the median over the dictations of release → text − waits − bare (target
+//   <= 50 ms at a load of at most 2 per core; the load average is printed before and after);
 // - the GUI thread's stalls over 16 ms from the press to the commit (target 0), watched by a
 //   heartbeat loaded into the app with LD_PRELOAD (bench/support).
-// With --trace, also the app's output lines of each target's last dictation, each stamped as the
-// app wrote it, in milliseconds from the release: where the time goes; and those from the press of
-// a dictation that failed on.
+// A closing table gives every target's medians. With --trace, also the app's output lines of each
+// target's last dictation, each stamped as the app wrote it, in milliseconds from the release:
+// where the time goes; and those from the press of a dictation that failed on.
 #include "barepipeline.h"
 #include "benchservices.h"
 #include "benchtiming.h"
@@ -42,6 +51,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
@@ -97,9 +107,9 @@ private:
 };
 
 struct Road {
-    const char *name;
-    std::function<std::unique_ptr<bench::TextTarget>(const QString &title, const QString &text)> makeTarget;
-    bool pastes;  // no accessible text: the focus road's retries, then the keyboard
+    std::string name;
+    std::function<std::unique_ptr<bench::TextTarget>()> makeTarget;
+    DictationRig::WindowManager windowManager = DictationRig::WindowManager::none;
 };
 
 // One timed dictation, as the harness saw it.
@@ -109,6 +119,8 @@ struct Dictation {
     qint64 shownAt = 0;
     qint64 commitSeenAt = 0;
     double bareMs = 0;
+    double waitsMs = 0;  // the designed waits the app's lines show on its road, see designedWaits()
+    QString waits;       // which they were
 };
 
 struct Stall {
@@ -128,7 +140,9 @@ struct RoadFigures {
     QString commitLine;                                     // how the last dictation ended, as the app traced it
     const char *release = "the X server took the release";  // the moment the release counts from
     std::vector<StampedLine> output;                        // with --trace: the app's lines, "<ns> <line>" as written
+    std::optional<double> pollMs;                           // how long a look at a polled field took
     QString error;
+    QString skipped;           // the app could not start here: the line it ended on
     qint64 failedPressAt = 0;  // the press of the dictation that failed, once pressed
 };
 
@@ -171,6 +185,38 @@ std::vector<double> focusRetryTimes(const QString &output)
 
 bool isWayland(DictationRig::Session session) { return session != DictationRig::Session::x11; }
 
+// The waits the design puts on a dictation's road from the release to the text, as the app's lines
+// between the two show it took them: the tail buffer always; the focus road's retries as far as it
+// went (retry k is due k delays after the first try); the clipboard bridge's limit where it pasted
+// without word that the compositor took the text over.
+void noteDesignedWaits(const std::vector<StampedLine> &lines, Dictation *dictation)
+{
+    static const QRegularExpression retry(QStringLiteral("tryAXFocus/retry attempt=(\\d+)"));
+    const double tailMs = Milliseconds(VoiceInputSessionController::kTailBuffer).count();
+    dictation->waitsMs = tailMs;
+    dictation->waits = QStringLiteral("tail buffer %1").arg(tailMs);
+    int retries = 0;
+    bool bridgeLimit = false;
+    for (const StampedLine &line : lines) {
+        if (line.at <= dictation->releasedAt || line.at > dictation->shownAt)
+            continue;
+        if (const QRegularExpressionMatch attempt = retry.match(line.text); attempt.hasMatch())
+            retries = std::max(retries, attempt.captured(1).toInt());
+        bridgeLimit = bridgeLimit || line.text.contains(QStringLiteral("clipboard not taken over within"));
+    }
+    if (retries > 0) {
+        const double retriesMs = retries * Milliseconds(TextInserter::kFocusRetryDelay).count();
+        dictation->waitsMs += retriesMs;
+        dictation->waits +=
+            QStringLiteral(" + focus retries %1 × %2").arg(retries).arg(TextInserter::kFocusRetryDelay.count());
+    }
+    if (bridgeLimit) {
+        const double limitMs = Milliseconds(TextInserter::kClipboardBridgeLimit).count();
+        dictation->waitsMs += limitMs;
+        dictation->waits += QStringLiteral(" + clipboard bridge limit %1").arg(limitMs);
+    }
+}
+
 QString lastCommitLine(const QString &output)
 {
     const qsizetype end = output.lastIndexOf(kCommitted);
@@ -187,14 +233,13 @@ public:
           m_capture(capture),
           m_session(session),
           m_trace(trace),
-          m_rig({DictationRig::WindowManager::none, false, session})
+          m_rig({road.windowManager, false, session})
     {
         m_rig.app().writeAppSettings(
             [](ASRSettings &settings) { settings.setOverlayIndicatorStyle(OverlayIndicatorStyle::floatingRing); });
         m_rig.app().setEnvironmentValue(QStringLiteral("LD_PRELOAD"), QStringLiteral(PARLENDO_GUI_HEARTBEAT_MODULE));
         m_rig.app().setEnvironmentValue(QStringLiteral("PARLENDO_GUI_STALLS_FILE"), stallsFile());
-        if (m_trace || isWayland(session))
-            m_rig.app().setEnvironmentValue(QStringLiteral("PARLENDO_OUTPUT_STAMPS"), outputFile());
+        m_rig.app().setEnvironmentValue(QStringLiteral("PARLENDO_OUTPUT_STAMPS"), outputFile());
     }
 
     RoadFigures run()
@@ -203,6 +248,11 @@ public:
         if (isWayland(m_session))
             figures.release = "the app took the second toggle";
         figures.error = prepare();
+        if (!figures.error.isEmpty() && m_target && !m_target->failedStart().isEmpty()) {
+            figures.skipped = m_target->failedStart();
+            figures.error.clear();
+            return figures;
+        }
         for (int index = 0; figures.error.isEmpty() && index <= kDictations; ++index) {
             Dictation dictation;
             figures.error = dictate(index, &dictation);
@@ -212,8 +262,13 @@ public:
                 figures.failedPressAt = dictation.pressedAt;
         }
         figures.stalls = stallsOf(stallsFile(), m_rig.app().pid());
+        const std::vector<StampedLine> lines = stampedLines(outputFile());
+        for (Dictation &dictation : figures.dictations)
+            noteDesignedWaits(lines, &dictation);
         if (m_trace)
-            figures.output = stampedLines(outputFile());
+            figures.output = lines;
+        if (m_target)
+            figures.pollMs = m_target->pollMs();
         figures.focusRetryMs = focusRetryTimes(m_rig.app().output());
         figures.commitLine = lastCommitLine(m_rig.app().output());
         if (figures.focusRetryMs.size() > 1)
@@ -257,15 +312,19 @@ private:
 
     QString prepareX11Target()
     {
-        m_target = m_road.makeTarget(QStringLiteral("parlendo-bench-target"), DictationRig::kDictatedText);
+        m_target = m_road.makeTarget();
         if (!m_target->isReady())
             return QStringLiteral("the target window did not come up");
         if (const auto started = m_rig.start(); !started)
             return QString::fromUtf8(started.message());
         if (const auto closed = m_rig.closeMainWindow(); !closed)
             return QString::fromUtf8(closed.message());
-        if (const auto focused = m_rig.focus(m_target->title()); !focused)
+        const auto focused =
+            m_target->hasAccessibleField() ? m_rig.focus(m_target->title()) : m_rig.focusWindow(m_target->title());
+        if (!focused)
             return QString::fromUtf8(focused.message());
+        if (!m_target->holdsFocus())
+            return QStringLiteral("accessibility never told the target's field in front");
         return {};
     }
 
@@ -281,7 +340,7 @@ private:
             if (const QString refused = acceptPortalDialog(); !refused.isEmpty())
                 return refused;
         }
-        m_target = m_road.makeTarget(QStringLiteral("parlendo-bench-target"), DictationRig::kDictatedText);
+        m_target = m_road.makeTarget();
         if (!m_target->isReady())
             return QStringLiteral("the target window did not come up focused");
         if (!QTest::qWaitFor([&] { return !m_rig.app().isWindowActive(QStringLiteral("ParlendoAi")); }, kWaitMs))
@@ -344,10 +403,11 @@ private:
         if (const QString failed = isWayland(m_session) ? toggle(index, dictation) : press(index, dictation);
             !failed.isEmpty())
             return failed;
-        std::optional<qint64> shown;
-        if (!QTest::qWaitFor([&] { return (shown = m_target->shownAt(index + 1, dictation->releasedAt)).has_value(); },
-                             kWaitMs))
-            return QStringLiteral("the target never showed the text (dictation %1)").arg(index + 1);
+        const std::optional<qint64> shown = m_target->awaitShown(index + 1, dictation->releasedAt, kWaitMs);
+        if (!shown)
+            return QStringLiteral("the target never showed the text after the release, or already at its first look "
+                                  "(dictation %1)")
+                .arg(index + 1);
         dictation->shownAt = *shown;
         if (!m_rig.waitForCount(kCommitted, commitsBefore + 1))
             return QStringLiteral("no commit (dictation %1)").arg(index + 1);
@@ -437,41 +497,65 @@ void printFailedDictation(const RoadFigures &figures)
     }
 }
 
-void printRoad(const Road &road, const RoadFigures &figures)
+// A road's figures for the closing table; overhead is nothing when it has none.
+struct RoadSummary {
+    std::string name;
+    QString outcome;  // "FAILED", "skipped" or empty
+    double releaseToTextMs = 0;
+    double waitsMs = 0;
+    double bareMs = 0;
+    std::optional<double> overheadMs;
+};
+
+RoadSummary printRoad(const Road &road, const RoadFigures &figures)
 {
-    std::printf("\n%s\n", road.name);
+    RoadSummary summary;
+    summary.name = road.name;
+    std::printf("\n%s\n", road.name.c_str());
+    if (!figures.skipped.isEmpty()) {
+        std::printf("    skipped: the app could not start here: %s\n", qPrintable(figures.skipped));
+        summary.outcome = QStringLiteral("skipped");
+        return summary;
+    }
     if (!figures.error.isEmpty()) {
         std::printf("    FAILED: %s\n", qPrintable(figures.error));
         printFailedDictation(figures);
+        summary.outcome = QStringLiteral("FAILED");
     }
     if (figures.dictations.empty())
-        return;
-    std::vector<double> releaseToText, bare;
+        return summary;
+    std::vector<double> releaseToText, bare, waits, overhead;
+    QStringList waitKinds;
     for (const Dictation &dictation : figures.dictations) {
         releaseToText.push_back(double(dictation.shownAt - dictation.releasedAt) / 1e6);
         bare.push_back(dictation.bareMs);
+        waits.push_back(dictation.waitsMs);
+        overhead.push_back(releaseToText.back() - dictation.waitsMs - dictation.bareMs);
+        if (!waitKinds.contains(dictation.waits))
+            waitKinds.append(dictation.waits);
     }
-    const double tailMs = Milliseconds(VoiceInputSessionController::kTailBuffer).count();
-    // A session may send the entry down the focus road too: the app measured it then.
-    const bool pastes = road.pastes || !figures.focusRetryMs.empty();
-    const double retriesMs =
-        pastes ? TextInserter::kFocusRetries * Milliseconds(TextInserter::kFocusRetryDelay).count() : 0;
-    const double waitsMs = tailMs + retriesMs;
-    const double overheadMs = bench::median(releaseToText) - waitsMs - bench::median(bare);
-    std::printf("    release → text   median %7.1f ms  (min %.1f, max %.1f, %zu dictations)\n",
-                bench::median(releaseToText), *std::min_element(releaseToText.begin(), releaseToText.end()),
-                *std::max_element(releaseToText.begin(), releaseToText.end()), releaseToText.size());
+    summary.releaseToTextMs = bench::median(releaseToText);
+    summary.waitsMs = bench::median(waits);
+    summary.bareMs = bench::median(bare);
+    summary.overheadMs = bench::median(overhead);
+    std::printf("    release → text   median %7.1f ms  (min %.1f, max %.1f, %zu dictations; from %s)\n",
+                summary.releaseToTextMs, *std::min_element(releaseToText.begin(), releaseToText.end()),
+                *std::max_element(releaseToText.begin(), releaseToText.end()), releaseToText.size(), figures.release);
+    if (figures.pollMs)
+        std::printf("    text stamped by  reading the field through accessibility, one look taking median %.1f ms\n",
+                    *figures.pollMs);
     std::printf("    road taken       %s\n", qPrintable(figures.commitLine));
-    if (pastes)
-        std::printf("    waits            %7.1f ms  (tail buffer %.0f + focus retries %d × %.0f; the app measured its "
-                    "focus road at median %.1f ms)\n",
-                    waitsMs, tailMs, TextInserter::kFocusRetries, Milliseconds(TextInserter::kFocusRetryDelay).count(),
+    std::printf("    waits            median %7.1f ms  (%s)\n", summary.waitsMs,
+                qPrintable(waitKinds.join(QStringLiteral("; "))));
+    if (!figures.focusRetryMs.empty())
+        std::printf("                     the app measured its focus road at median %.1f ms\n",
                     bench::median(figures.focusRetryMs));
-    else
-        std::printf("    waits            %7.1f ms  (tail buffer)\n", waitsMs);
     std::printf("    bare             median %7.1f ms  (libsoxr 48k → 16k + SenseVoice + punctuation)\n",
-                bench::median(bare));
-    std::printf("    overhead         %7.1f ms  (target <= 50 ms)\n", overheadMs);
+                summary.bareMs);
+    std::printf("    overhead         median %7.1f ms  (release → text − waits − bare, per dictation; min %.1f, max "
+                "%.1f; target <= 50 ms)\n",
+                *summary.overheadMs, *std::min_element(overhead.begin(), overhead.end()),
+                *std::max_element(overhead.begin(), overhead.end()));
 
     const qint64 holdNs = std::chrono::nanoseconds(TextInserter::kCompletionHold).count();
     const auto inDictation = [&](const Stall &stall) {
@@ -502,6 +586,7 @@ void printRoad(const Road &road, const RoadFigures &figures)
         printStallsByDictation(figures, holdNs);
         printTrace(figures, holdNs);
     }
+    return summary;
 }
 
 struct SessionKind {
@@ -530,18 +615,57 @@ const SessionKind *sessionNamed(const QString &name)
     return nullptr;
 }
 
+const QString kFixtureTitle = QStringLiteral("parlendo-bench-target");
+
+// The bench's own fixtures, then the target matrix's apps as the matrix runs them in `session`
+// (each under a window manager on X11, as a user has one).
 std::vector<Road> roadsOf(DictationRig::Session session)
 {
-    if (isWayland(session))
-        return {{"(a) GTK entry, native Wayland window, accessibility road", bench::makeWaylandGtkEntryTarget, false}};
-    return {
-        {"(a) GTK entry, accessibility road", bench::makeGtkEntryTarget, false},
-        {"(b) Qt Quick field, paste road (Ctrl+V)", bench::makeQtQuickFieldTarget, true},
-        {"(c) lxterminal running cat, paste road (Ctrl+Shift+V)", bench::makeTerminalTarget, true},
-    };
+    const QString text = DictationRig::kDictatedText;
+    std::vector<Road> roads;
+    if (isWayland(session)) {
+        roads.push_back({"(a) GTK entry, native Wayland window, accessibility road",
+                         [text] { return bench::makeWaylandGtkEntryTarget(kFixtureTitle, text); }});
+    } else {
+        roads.push_back(
+            {"(a) GTK entry, accessibility road", [text] { return bench::makeGtkEntryTarget(kFixtureTitle, text); }});
+        roads.push_back({"(b) Qt Quick field, paste road (Ctrl+V)",
+                         [text] { return bench::makeQtQuickFieldTarget(kFixtureTitle, text); }});
+        roads.push_back({"(c) lxterminal running cat, paste road (Ctrl+Shift+V)",
+                         [text] { return bench::makeLxterminalTarget(kFixtureTitle, text); }});
+    }
+    const auto windowManager = DictationRig::WindowManager::openbox;
+    for (const test::EditorApp &editor : test::editorsIn(session)) {
+        roads.push_back({std::string("editor ") + editor.name + ", its document",
+                         [=] { return bench::makeEditorTarget(session, editor, text); }, windowManager});
+    }
+    for (const test::PageField &field : test::pageFieldsIn(session)) {
+        roads.push_back({std::string("browser ") + field.name + " on a local page",
+                         [=] { return bench::makePageTarget(session, field, text); }, windowManager});
+    }
+    for (const test::TerminalApp &terminal : test::terminalsIn(session)) {
+        roads.push_back({std::string("terminal ") + terminal.name + " running cat",
+                         [=] { return bench::makeTerminalTarget(session, terminal, text); }, windowManager});
+    }
+    return roads;
 }
 
-int runBench(const SessionKind &kind, bool trace)
+void printSummary(const char *session, const std::vector<RoadSummary> &summaries)
+{
+    std::printf("\n%s, medians in ms:\n%-52s %9s %7s %7s %9s\n", session, "road", "rel→text", "waits", "bare",
+                "overhead");
+    for (const RoadSummary &road : summaries) {
+        if (!road.overheadMs) {
+            std::printf("%-52s %s\n", road.name.c_str(), qPrintable(road.outcome));
+            continue;
+        }
+        std::printf("%-52s %9.1f %7.1f %7.1f %9.1f%s%s\n", road.name.c_str(), road.releaseToTextMs, road.waitsMs,
+                    road.bareMs, *road.overheadMs, *road.overheadMs > 50 ? "  over 50" : "",
+                    road.outcome.isEmpty() ? "" : qPrintable(QStringLiteral("  (") + road.outcome + QLatin1Char(')')));
+    }
+}
+
+int runBench(const SessionKind &kind, bool trace, const QString &only)
 {
     const bool wayland = isWayland(kind.session);
     if (!wayland && QGuiApplication::platformName() != QLatin1String("xcb")) {
@@ -562,7 +686,8 @@ int runBench(const SessionKind &kind, bool trace)
     const QString setting = wayland ? QStringLiteral("headless %1 with XWayland, main window open, started and "
                                                      "stopped by parlendoai --toggle")
                                           .arg(QLatin1String(kind.name))
-                                    : QStringLiteral("no window manager, main window closed");
+                                    : QStringLiteral("main window closed into a tray host; the fixtures with no window "
+                                                     "manager, the apps under openbox");
     std::printf("dictation end to end: parlendoai, SenseVoice + punctuation (tiny fixed-output models), typewriter "
                 "off, %s, floating ring; %.2f s of speech at %d Hz, the key held as long; "
                 "1 dictation discarded, then %d per target\nload average before: %s\n",
@@ -571,36 +696,62 @@ int runBench(const SessionKind &kind, bool trace)
     std::fflush(stdout);
 
     bool failed = false;
+    std::vector<RoadSummary> summaries;
     for (const Road &road : roadsOf(kind.session)) {
+        if (!only.isEmpty() && !QString::fromStdString(road.name).contains(only, Qt::CaseInsensitive))
+            continue;
         const RoadFigures figures = RoadTimer(road, capture, kind.session, trace).run();
-        printRoad(road, figures);
+        summaries.push_back(printRoad(road, figures));
         std::fflush(stdout);
         failed = failed || !figures.error.isEmpty();
     }
-    std::printf("\nload average after: %s\n", qPrintable(bench::loadAverage()));
+    printSummary(kind.name, summaries);
+    std::printf("\nload average after: %s (%d cores)\n", qPrintable(bench::loadAverage()), QThread::idealThreadCount());
     return failed ? 1 : 0;
 }
 
-// The value after `--session`, else x11.
-QString sessionArgument(int argc, char **argv)
+// The value after `option`, else `fallback`.
+QString optionValue(int argc, char **argv, const char *option, const QString &fallback = {})
 {
     for (int i = 1; i + 1 < argc; ++i) {
-        if (std::strcmp(argv[i], "--session") == 0)
+        if (std::strcmp(argv[i], option) == 0)
             return QString::fromLocal8Bit(argv[i + 1]);
     }
-    return QStringLiteral("x11");
+    return fallback;
+}
+
+void printUsage(FILE *to)
+{
+    QStringList names;
+    for (const SessionKind &known : kSessions)
+        names << QLatin1String(known.name);
+    std::fprintf(to,
+                 "usage: bench_e2e [--session %s] [--road TEXT] [--trace]\n"
+                 "  Times the real parlendoai from the release to the text in each target: the bench's own\n"
+                 "  fixtures, then the target matrix's apps (editors, browser fields, terminals) where the\n"
+                 "  matrix runs them in that session; beside it the bare pipeline on the same audio, and the\n"
+                 "  overhead (release -> text - designed waits - bare; target <= 50 ms at a load of at most\n"
+                 "  2 per core, stated before and after). Starts its own services (x11 by default).\n"
+                 "  --road TEXT  only the roads whose name holds TEXT (e.g. gedit, Firefox, terminal)\n"
+                 "  --trace      also the app's stamped lines of each road's last dictation\n"
+                 "  Run by hand, one session at a time, e.g.:\n"
+                 "    build/bench/e2e/bench_e2e --session sway --road Konsole --trace\n",
+                 qPrintable(names.join(QLatin1Char('|'))));
 }
 
 }  // namespace
 
 int main(int argc, char **argv)
 {
-    const SessionKind *kind = sessionNamed(sessionArgument(argc, argv));
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            printUsage(stdout);
+            return 0;
+        }
+    }
+    const SessionKind *kind = sessionNamed(optionValue(argc, argv, "--session", QStringLiteral("x11")));
     if (!kind) {
-        QStringList names;
-        for (const SessionKind &known : kSessions)
-            names << QLatin1String(known.name);
-        std::fprintf(stderr, "usage: bench_e2e [--session %s] [--trace]\n", qPrintable(names.join(QLatin1Char('|'))));
+        printUsage(stderr);
         return 2;
     }
     bench::BenchServices services(PARLENDO_BENCH_SERVICES_DIR);
@@ -615,5 +766,5 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     const QStringList arguments = QCoreApplication::arguments();
-    return runBench(*kind, arguments.contains(QStringLiteral("--trace")));
+    return runBench(*kind, arguments.contains(QStringLiteral("--trace")), optionValue(argc, argv, "--road"));
 }

@@ -1,7 +1,10 @@
 #include "texttargets.h"
 
+#include "benchtiming.h"
 #include "gtktextwindow.h"
 #include "monotonicclock.h"
+#include "platform/accessibility/linux/atspiaccessibility.h"
+#include "targetcells.h"
 #include "terminalwindow.h"
 
 #include <QFile>
@@ -14,7 +17,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -22,7 +28,19 @@ namespace parlendo::bench {
 
 namespace {
 
+using test::DictationRig;
+
 constexpr int kWaitMs = 30000;
+
+bool isWayland(DictationRig::Session session) { return session != DictationRig::Session::x11; }
+
+// Waits for a stamp the target wrote on its own: the poll's pace does not matter.
+std::optional<qint64> awaitStamp(const std::function<std::optional<qint64>()> &stamp, int timeoutMs)
+{
+    std::optional<qint64> at;
+    (void)QTest::qWaitFor([&] { return (at = stamp()).has_value(); }, timeoutMs);
+    return at;
+}
 
 // The helper window started while PARLENDO_TEXT_STAMPS names the stamp file (it reads it at start).
 class StampedEnvironment {
@@ -54,9 +72,9 @@ class StampedTarget : public TextTarget {
 public:
     StampedTarget(const QString &title, const QString &text) : m_title(title), m_text(text) {}
     QString title() const override { return m_title; }
-    std::optional<qint64> shownAt(int copies, qint64 afterNs) const override
+    std::optional<qint64> awaitShown(int copies, qint64 afterNs, int timeoutMs) override
     {
-        return firstStampWith(stampFile(), m_text, copies, afterNs);
+        return awaitStamp([&] { return firstStampWith(stampFile(), m_text, copies, afterNs); }, timeoutMs);
     }
 
 protected:
@@ -68,33 +86,15 @@ private:
     QString m_text;
 };
 
-// The GDK back end a helper started meanwhile picks; empty: GDK's own choice.
-class GdkBackend {
-public:
-    explicit GdkBackend(const QByteArray &backend) : m_before(qgetenv("GDK_BACKEND"))
-    {
-        if (!backend.isEmpty())
-            qputenv("GDK_BACKEND", backend);
-    }
-    ~GdkBackend()
-    {
-        if (m_before.isEmpty())
-            qunsetenv("GDK_BACKEND");
-        else
-            qputenv("GDK_BACKEND", m_before);
-    }
-
-private:
-    QByteArray m_before;
-};
-
 class GtkEntryTarget : public StampedTarget {
 public:
     GtkEntryTarget(const QString &title, const QString &text, const QByteArray &gdkBackend = {})
         : StampedTarget(title, text)
     {
         const StampedEnvironment stamped(stampFile());
-        const GdkBackend backend(gdkBackend);
+        std::optional<test::ScopedVariable> backend;
+        if (!gdkBackend.isEmpty())
+            backend.emplace("GDK_BACKEND", gdkBackend);
         m_window = std::make_unique<test::GtkTextWindow>(title, test::GtkTextWindow::Field::text);
     }
     bool isReady() override { return true; }  // focusing waits for the window to show
@@ -194,31 +194,114 @@ private:
     std::thread m_thread;
 };
 
+// A terminal running cat into a file; in a Wayland session natively, and focused by the
+// compositor as the window that maps last.
 class TerminalTarget : public TextTarget {
 public:
-    TerminalTarget(const QString &title, const QString &text)
-        : m_terminal(test::TerminalWindow::Kind::lxterminal, title),
-          m_text(text)
-    {}
-    QString title() const override { return m_terminal.title(); }
+    TerminalTarget(DictationRig::Session session, test::TerminalWindow::Kind kind, const QString &title,
+                   const QString &text)
+        : m_text(text)
+    {
+        std::optional<test::NativeToolkits> toolkits;
+        if (isWayland(session))
+            toolkits.emplace();
+        m_terminal = std::make_unique<test::TerminalWindow>(kind, title);
+    }
+    QString title() const override { return m_terminal->title(); }
+    bool hasAccessibleField() const override { return false; }
     bool isReady() override
     {
         // The shell opens the output file just after it marks itself ready.
-        if (!m_terminal.isReady() || !QTest::qWaitFor([&] { return QFile::exists(m_terminal.outputPath()); }, kWaitMs))
+        if (!m_terminal->isReady()
+            || !QTest::qWaitFor([&] { return QFile::exists(m_terminal->outputPath()); }, kWaitMs))
             return false;
-        m_stamps = std::make_unique<FileWriteStamps>(m_terminal.outputPath(), m_text);
+        m_stamps = std::make_unique<FileWriteStamps>(m_terminal->outputPath(), m_text);
         return m_stamps->isWatching();
     }
-    std::optional<qint64> shownAt(int copies, qint64 afterNs) const override
+    QString failedStart() const override { return m_terminal->failedStart(); }
+    std::optional<qint64> awaitShown(int copies, qint64 afterNs, int timeoutMs) override
     {
-        return m_stamps ? m_stamps->firstWith(copies, afterNs) : std::nullopt;
+        if (!m_stamps)
+            return std::nullopt;
+        return awaitStamp([&] { return m_stamps->firstWith(copies, afterNs); }, timeoutMs);
     }
 
 private:
-    test::TerminalWindow m_terminal;
+    std::unique_ptr<test::TerminalWindow> m_terminal;
     QString m_text;
     std::unique_ptr<FileWriteStamps> m_stamps;
 };
+
+// An app of the matrix with an accessible field (an editor's document, a page's field), stamped by
+// reading that field: each look starts as the last ends, and the first to show the text stamps
+// the moment it returned, so the stamp is late by at most about two looks.
+template <typename Launched, typename Spec>
+class AccessibleAppTarget : public TextTarget {
+public:
+    AccessibleAppTarget(DictationRig::Session session, const Spec &spec, const QString &initial,
+                        std::function<QString(const QString &)> shown, const QString &text)
+        : m_session(session),
+          m_launched(session, spec),
+          m_initial(initial),
+          m_shown(std::move(shown)),
+          m_text(text)
+    {
+        if (isWayland(session))
+            m_accessibility.followWaylandSession(qEnvironmentVariable("SWAYSOCK"));
+    }
+    QString title() const override { return m_launched.titlePattern(); }
+    bool isReady() override { return isWayland(m_session) ? findField() : !m_launched.app().hasEnded(); }
+    bool holdsFocus() override { return m_field || findField(); }
+    QString failedStart() const override
+    {
+        return m_launched.app().hasEnded() ? m_launched.app().failedStart() : QString();
+    }
+    // Its looks start after the release: `afterNs` is behind them already.
+    std::optional<qint64> awaitShown(int copies, qint64, int timeoutMs) override
+    {
+        if (!m_field)
+            return std::nullopt;
+        const qint64 deadline = test::monotonicNs() + qint64(timeoutMs) * 1000000;
+        for (bool first = true; test::monotonicNs() < deadline; first = false) {
+            const qint64 start = test::monotonicNs();
+            const QString text = m_shown(test::fieldText(*m_field));
+            const qint64 end = test::monotonicNs();
+            m_looks.push_back(double(end - start) / 1e6);
+            if (text.count(m_text) >= copies) {
+                // Shown at the first look: it came before the look began, earlier than we know.
+                if (first)
+                    return std::nullopt;
+                return end;
+            }
+        }
+        return std::nullopt;
+    }
+    std::optional<double> pollMs() const override
+    {
+        return m_looks.empty() ? std::nullopt : std::optional<double>(median(m_looks));
+    }
+
+private:
+    bool findField()
+    {
+        bool ended = false;
+        m_field = test::awaitFrontField(
+            m_accessibility, m_launched.app(), m_initial,
+            [&](const AccessibleElement &field) { return m_shown(test::fieldText(field)); }, &ended);
+        return m_field != nullptr;
+    }
+
+    DictationRig::Session m_session;
+    AtspiAccessibility m_accessibility;
+    Launched m_launched;
+    QString m_initial;
+    std::function<QString(const QString &)> m_shown;
+    QString m_text;
+    AccessibleElementPtr m_field;
+    std::vector<double> m_looks;
+};
+
+QString asShown(const QString &text) { return text; }
 
 }  // namespace
 
@@ -237,9 +320,30 @@ std::unique_ptr<TextTarget> makeQtQuickFieldTarget(const QString &title, const Q
     return std::make_unique<QtQuickFieldTarget>(title, text);
 }
 
-std::unique_ptr<TextTarget> makeTerminalTarget(const QString &title, const QString &text)
+std::unique_ptr<TextTarget> makeLxterminalTarget(const QString &title, const QString &text)
 {
-    return std::make_unique<TerminalTarget>(title, text);
+    return std::make_unique<TerminalTarget>(DictationRig::Session::x11, test::TerminalWindow::Kind::lxterminal, title,
+                                            text);
+}
+
+std::unique_ptr<TextTarget> makeEditorTarget(DictationRig::Session session, const test::EditorApp &app,
+                                             const QString &text)
+{
+    return std::make_unique<AccessibleAppTarget<test::Editor, test::EditorApp>>(session, app, kDocument, asShown, text);
+}
+
+std::unique_ptr<TextTarget> makePageTarget(DictationRig::Session session, const test::PageField &field,
+                                           const QString &text)
+{
+    return std::make_unique<AccessibleAppTarget<test::Browser, test::PageField>>(
+        session, field, test::initialPageText(field), test::pageText, text);
+}
+
+std::unique_ptr<TextTarget> makeTerminalTarget(DictationRig::Session session, const test::TerminalApp &app,
+                                               const QString &text)
+{
+    return std::make_unique<TerminalTarget>(session, app.kind,
+                                            QStringLiteral("parlendo-bench-") + QString::fromLatin1(app.name), text);
 }
 
 }  // namespace parlendo::bench
