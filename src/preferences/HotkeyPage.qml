@@ -190,6 +190,16 @@ Item {
                         font.pixelSize: Theme.caption1
                         color: Theme.secondaryText
                     }
+                    Text {
+                        objectName: "translatorKeyNote"
+                        visible: text.length > 0
+                        Layout.fillWidth: true
+                        text: page.model.translatorKeyNote
+                        wrapMode: Text.Wrap
+                        font.family: Theme.roundedFamily
+                        font.pixelSize: Theme.caption1
+                        color: Theme.secondaryText
+                    }
                 }
             }
             Repeater {

@@ -20,6 +20,8 @@ HotkeyPageModel::HotkeyPageModel(ASRSettings &settings, VoiceInputSessionControl
     // The note names the chosen key in the interface language.
     connect(this, &HotkeyPageModel::hotkeyChanged, this, &HotkeyPageModel::bindingChanged);
     connect(&m_binding, &DesktopKeyBinding::changed, this, &HotkeyPageModel::bindingChanged);
+    connect(&m_settings, &ASRSettings::translatorHotkeyChanged, this, &HotkeyPageModel::bindingChanged);
+    connect(&m_settings, &ASRSettings::translatorEnabledChanged, this, &HotkeyPageModel::bindingChanged);
 }
 
 AppSupportedLocale HotkeyPageModel::locale() const { return resolvedLocale(m_settings.interfaceLanguage()); }
@@ -59,6 +61,14 @@ QString HotkeyPageModel::bindingNote() const
     }
     return localizedText(QStringLiteral("hotkey.bound_instead"), locale())
         .arg(hotkeyOptionLabel(chosen, locale()), boundTrigger());
+}
+
+QString HotkeyPageModel::translatorKeyNote() const
+{
+    const bool underSway = m_binding.state().carrier == QLatin1String("sway-bindings");
+    if (!m_settings.translatorEnabled() || !windowManagerKeepsTranslatorKey(m_settings.translatorHotkey(), underSway))
+        return {};
+    return localizedText(QStringLiteral("hotkey.translator_super_kept"), locale());
 }
 
 QVariantList HotkeyPageModel::keyOptions() const

@@ -31,6 +31,7 @@ class HotkeyPageModel : public QObject {
     Q_PROPERTY(QAbstractItemModel *hotkeyRoad READ hotkeyRoad CONSTANT)
     Q_PROPERTY(QString boundTrigger READ boundTrigger NOTIFY bindingChanged)
     Q_PROPERTY(QString bindingNote READ bindingNote NOTIFY bindingChanged)
+    Q_PROPERTY(QString translatorKeyNote READ translatorKeyNote NOTIFY bindingChanged)
 public:
     // The roads model and the binding must outlive the page model.
     HotkeyPageModel(ASRSettings &settings, VoiceInputSessionController &session, DesktopRoadsModel &roads,
@@ -48,6 +49,8 @@ public:
     QString boundTrigger() const;
     // Set only while what the desktop bound is not the chosen key: which key to press instead.
     QString bindingNote() const;
+    // Set only while sway binds the keys and keeps the translator's double Super for itself: why.
+    QString translatorKeyNote() const;
 
     // A hotkey raw value; anything else changes nothing.
     Q_INVOKABLE void setHotkeyType(const QString &hotkey);

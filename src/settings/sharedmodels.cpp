@@ -215,4 +215,9 @@ std::optional<QString> label(FloatingIndicatorPhase phase)
     return std::nullopt;
 }
 
+bool windowManagerKeepsTranslatorKey(TranslatorHotkeyType hotkey, bool underSway)
+{
+    return underSway && hotkey == TranslatorHotkeyType::doubleCmd;
+}
+
 }  // namespace parlendo

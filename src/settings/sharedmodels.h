@@ -56,6 +56,11 @@ enum class TranslatorHotkeyType {
     doubleControl,  // "double_control"
 };
 
+// Whether the translator's key stays unbound because the window manager owns it: under sway (the
+// only wlroots compositor the app binds keys with) Super is sway's own modifier, and binding both Super keys for the
+// double tap would take every Super shortcut of sway's while the app runs.
+bool windowManagerKeepsTranslatorKey(TranslatorHotkeyType hotkey, bool underSway);
+
 // The local language-model runtime that corrects text ("correction_backend").
 enum class CorrectionBackend {
     disabled,  // "关闭"

@@ -1,5 +1,6 @@
 #include "preferences/appearancepagemodel.h"
 #include "preferences/hotkeypagemodel.h"
+#include "settings/localization.h"
 #include "settings/themecolors.h"
 #include "settingssession.h"
 #include "storagetestenv.h"
@@ -276,6 +277,37 @@ TEST(HotkeyPage, APageMadeAfterTheDesktopAnsweredShowsTheAnswerAndFollowsTheChoi
     env.settings->setHotkeyType(HotkeyType::rightOption);  // until the desktop binds the new key
     EXPECT_FALSE(changed.isEmpty());
     EXPECT_TRUE(page.bindingNote().contains(QStringLiteral("Right ⌥ Alt"))) << page.bindingNote().toStdString();
+}
+
+// Under sway the translator's double Super would have taken both Super keys from the window
+// manager: the page says why it is left unbound, only there and only for that key.
+TEST(HotkeyPage, UnderSwayThePageSaysWhyTheTranslatorsDoubleSuperIsNotBound)
+{
+    const QString kept = localizedText(QStringLiteral("hotkey.translator_super_kept"), AppSupportedLocale::en);
+    const struct {
+        const char *name;
+        QString carrier;
+        TranslatorHotkeyType translatorKey;
+        bool translatorOn;
+        QString note;
+    } cases[] = {
+        {"sway, double Super", QStringLiteral("sway-bindings"), TranslatorHotkeyType::doubleCmd, true, kept},
+        {"sway, translator off", QStringLiteral("sway-bindings"), TranslatorHotkeyType::doubleCmd, false, {}},
+        {"sway, double Shift", QStringLiteral("sway-bindings"), TranslatorHotkeyType::doubleShift, true, {}},
+        {"portal, double Super", QStringLiteral("global-shortcuts"), TranslatorHotkeyType::doubleCmd, true, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        SettingsEnv env;
+        env.settings->setInterfaceLanguage(AppInterfaceLanguage::english);
+        env.settings->setTranslatorHotkey(c.translatorKey);
+        env.settings->setTranslatorEnabled(c.translatorOn);
+        SettingsSession session(*env.settings);
+        HotkeyPageModel page(*env.settings, session.controller, session.desktopRoads, session.keyBinding);
+        emit session.keys.bindingChanged({c.carrier, {}, {QStringLiteral("Control_R")}});
+        EXPECT_EQ(page.translatorKeyNote(), c.note);
+    }
+    EXPECT_TRUE(kept.contains(QStringLiteral("sway"))) << kept.toStdString();
 }
 
 }  // namespace
