@@ -83,8 +83,6 @@ ColumnLayout {
                         color: Theme.secondaryText
                         font.pixelSize: Theme.caption1
                         wrapMode: Text.WordWrap
-                        maximumLineCount: 2
-                        elide: Text.ElideRight
                         Layout.fillWidth: true
                     }
                 }
@@ -191,7 +189,7 @@ ColumnLayout {
                     ModelManagerCell { cellWidth: 44; horizontalAlignment: Text.AlignHCenter; text: row.modelData.params; color: Theme.secondaryText }
                     ModelManagerCell { cellWidth: 70; horizontalAlignment: Text.AlignHCenter; text: row.modelData.size; color: Theme.secondaryText }
                     ModelManagerCell { cellWidth: 72; horizontalAlignment: Text.AlignHCenter; text: row.modelData.memory; color: Theme.tertiaryText }
-                    ModelManagerCell { text: row.modelData.description; color: Theme.tertiaryText }
+                    ModelManagerCell { objectName: "modelDescription"; text: row.modelData.description; color: Theme.tertiaryText; wraps: true }
                     ModelManagerActionCell {
                         objectName: "correctionAction_" + row.modelData.id
                         Layout.preferredWidth: section.actionColumnWidth

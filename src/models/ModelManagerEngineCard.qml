@@ -83,15 +83,13 @@ ModelManagerPanel {
             font.pixelSize: Theme.body
             font.weight: Font.DemiBold
             Layout.fillWidth: true
-            elide: Text.ElideRight
+            wrapMode: Text.WrapAtWordBoundaryOrAnywhere
         }
         Text {
             text: card.engine.subtitle
             color: Theme.secondaryText
             font.pixelSize: Theme.caption1
             wrapMode: Text.WordWrap
-            maximumLineCount: 2
-            elide: Text.ElideRight
             Layout.fillWidth: true
         }
         Flow {

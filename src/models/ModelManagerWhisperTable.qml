@@ -111,7 +111,7 @@ ColumnLayout {
                         color: row.modelData.speedColor.length > 0 ? row.modelData.speedColor : Theme.secondaryText
                     }
                     ModelManagerCell { cellWidth: 68; horizontalAlignment: Text.AlignHCenter; text: row.modelData.memory; color: Theme.tertiaryText }
-                    ModelManagerCell { text: row.modelData.description; color: Theme.tertiaryText }
+                    ModelManagerCell { objectName: "modelDescription"; text: row.modelData.description; color: Theme.tertiaryText; wraps: true }
                     ModelManagerActionCell {
                         objectName: "whisperAction_" + row.modelData.id
                         Layout.preferredWidth: table.actionColumnWidth

@@ -254,6 +254,44 @@ TEST_F(ModelsPageOnX11, EngineCardsHoldTheirContentInLongLanguagesAndNarrowWindo
     }
 }
 
+// At the smallest window, in the languages with the longest texts, no engine card cuts its name or
+// description, nor a table row its model's description: they wrap and read whole.
+TEST_F(ModelsPageOnX11, DescriptionsReadWholeAtTheSmallestWindow)
+{
+    rig->settings.setProvider(ASRProviderType::whisperLocal);  // its table shows
+    rig->settings.setCorrectionBackend(CorrectionBackend::llamaCpp);
+    // Every text of the engine cards; in the tables, the description cells.
+    const std::function<void(QQuickItem *, bool, QStringList &)> collectCut = [&](QQuickItem *at, bool everyText,
+                                                                                  QStringList &cut) {
+        if (!at->isVisible())
+            return;
+        const bool counted = everyText || at->objectName() == QLatin1String("modelDescription");
+        if (counted && at->property("truncated").toBool())
+            cut << at->property("text").toString();
+        for (QQuickItem *child : at->childItems())
+            collectCut(child, everyText, cut);
+    };
+    const struct {
+        AppInterfaceLanguage language;
+        AppSupportedLocale locale;
+    } cases[] = {{AppInterfaceLanguage::german, AppSupportedLocale::de},
+                 {AppInterfaceLanguage::french, AppSupportedLocale::fr}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(rawValue(c.locale).toStdString());
+        rig->settings.setInterfaceLanguage(c.language);
+        closePage();
+        ASSERT_EQ(load(false, c.locale, kPageAtMinimum).toStdString(), "");
+        for (const char *part : {"engineCards", "whisperSection", "correctionSection"}) {
+            SCOPED_TRACE(part);
+            QQuickItem *root = item(part);
+            ASSERT_TRUE(root);
+            QStringList cut;
+            collectCut(root, QLatin1String(part) == QLatin1String("engineCards"), cut);
+            EXPECT_EQ(cut.join(u'\n').toStdString(), "");
+        }
+    }
+}
+
 TEST_F(ModelsPageOnX11, InEachStandardLook)
 {
     for (const test::Look &look : test::standardLooks()) {
