@@ -2,7 +2,7 @@
 // started and stopped by `parlendoai --toggle`, its keys going out through the RemoteDesktop
 // portal (its dialog answered through accessibility, as a user would) and its text through the X
 // clipboard, which mutter hands to native Wayland windows. Another application owns the X
-// clipboard with text, HTML and an image meanwhile.
+// clipboard with text in two encodings, HTML and an image meanwhile.
 #include "dictationrig.h"
 #include "platform/accessibility/linux/atspiaccessibility.h"
 #include "settings/localization.h"
@@ -13,6 +13,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace parlendo {
 namespace {
@@ -63,34 +65,55 @@ bool awaitKeysRoad(DictationRig &rig, const QString &keys)
     return ::testing::AssertionSuccess();
 }
 
-// Another application's copy, from an X11 client: mutter offers it to Wayland clients as well.
+// Another application's copy, from an X11 client: mutter offers it to Wayland clients as well. Its
+// plain text is Latin-1 beside the UTF-8 of UTF8_STRING, as older X11 programs give it, and its
+// image is large enough to go out in pieces.
 class OtherApplicationsCopy {
 public:
-    OtherApplicationsCopy()
-    {
-        EXPECT_EQ(m_owner.firstLine(), QByteArray("owned"));
-        m_png = clipboardAs(QStringLiteral("image/png"));
-        EXPECT_TRUE(m_png.startsWith("\x89PNG"));
-    }
-    // Every format the owner offered is on the clipboard again.
+    OtherApplicationsCopy() { EXPECT_EQ(m_owner.firstLine(), QByteArray("owned")); }
+    // Every target the owner offered is on the clipboard again, byte for byte.
     ::testing::AssertionResult awaitWhole()
     {
         const auto whole = [&] {
-            return clipboardAs(QStringLiteral("text/plain")) == "old"
-                   && clipboardAs(QStringLiteral("text/html")) == "<b>old</b>"
-                   && clipboardAs(QStringLiteral("image/png")) == m_png;
+            return std::all_of(targets().begin(), targets().end(),
+                               [](const auto &target) { return clipboardAs(target.first) == target.second; });
         };
         if (QTest::qWaitFor(whole, DictationRig::kWaitMs))
             return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure()
-               << "text/plain '" << clipboardAs(QStringLiteral("text/plain")).toStdString() << "', text/html '"
-               << clipboardAs(QStringLiteral("text/html")).toStdString() << "', image/png of "
-               << clipboardAs(QStringLiteral("image/png")).size() << " bytes";
+        ::testing::AssertionResult failure = ::testing::AssertionFailure();
+        for (const auto &[target, bytes] : targets())
+            failure << target.toStdString() << ": " << clipboardAs(target).left(40).toHex().toStdString() << "\n";
+        return failure;
     }
 
 private:
-    HelperProcess m_owner{QStringLiteral(PARLENDO_CLIPBOARD_OWNER)};
-    QByteArray m_png;
+    using Targets = QList<std::pair<QString, QByteArray>>;
+    static const Targets &targets()
+    {
+        static const Targets kTargets = [] {
+            QByteArray image("\x89PNG\r\n\x1a\n");
+            for (int i = 0; image.size() < 300 * 1024; ++i)
+                image.append(char(i * 7 % 251));
+            return Targets{{QStringLiteral("UTF8_STRING"), QStringLiteral("déjà vu").toUtf8()},
+                           {QStringLiteral("text/plain"), "d\xe9j\xe0 vu"},
+                           {QStringLiteral("text/html"), "<b>old</b>"},
+                           {QStringLiteral("image/png"), image}};
+        }();
+        return kTargets;
+    }
+    static QStringList ownerArguments(const QTemporaryDir &files)
+    {
+        QStringList arguments;
+        for (const auto &[target, bytes] : targets()) {
+            QFile file(files.filePath(QString::number(arguments.size())));
+            EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+            arguments << target << file.fileName();
+        }
+        return arguments;
+    }
+
+    QTemporaryDir m_files;
+    HelperProcess m_owner{QStringLiteral(PARLENDO_X11_CLIPBOARD_OWNER), ownerArguments(m_files)};
 };
 
 // A native Wayland window with a text field, opened after the app's window (mutter gives the
