@@ -254,9 +254,13 @@ PlatformBackends linuxDesktopBackends()
                              session.family == DesktopFamily::kde ? kwinFrontWindow(atspi.frontWindow(), probe) : nullptr;
                          x11Applications.setFrontWindow(kwin ? static_cast<FrontWindowSource *>(kwin)
                                                              : &atspi.frontWindow());
+                         // sway and KWin name every window; elsewhere only accessibility does.
+                         const auto naming = sessionSway.isEmpty() && !kwin
+                                                 ? SessionKeyInjector::FrontNaming::accessibilityOnly
+                                                 : SessionKeyInjector::FrontNaming::compositor;
                          sessionKeys.enterWaylandSession(
                              waylandKeyRoad(session.family, probe, defaults, scheduler, sessionHotkeys),
-                             frontApplication(sessionSway, kwin, atspi.frontWindow(), x11Applications));
+                             frontApplication(sessionSway, kwin, atspi.frontWindow(), x11Applications), naming);
                          enterWaylandHotkeys(sessionHotkeys, session.family, probe, scheduler, swaySocket);
                          if (session.family == DesktopFamily::kde || session.family == DesktopFamily::wlroots)
                              useDataControlClipboard(sessionClipboard, probe);

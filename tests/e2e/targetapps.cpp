@@ -59,8 +59,6 @@ std::vector<PageField> pageFieldsIn(DictationRig::Session session)
     return fields;
 }
 
-// foot exposes no accessibility and mutter names no window: under mutter the app cannot tell it is
-// a terminal, and it gets Ctrl+V (an open fault, in the README's list), so it is left out there.
 std::vector<TerminalApp> terminalsIn(DictationRig::Session session)
 {
     switch (session) {
@@ -70,7 +68,6 @@ std::vector<TerminalApp> terminalsIn(DictationRig::Session session)
                 {"GnomeTerminal", TerminalWindow::Kind::gnomeTerminal},
                 {"Konsole", TerminalWindow::Kind::konsole}};
     case DictationRig::Session::mutter:
-        return {{"Konsole", TerminalWindow::Kind::konsole}};
     case DictationRig::Session::kwin:
     case DictationRig::Session::sway:
         break;

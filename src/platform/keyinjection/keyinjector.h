@@ -43,6 +43,9 @@ public:
     // The class of the window with the keyboard focus, to tell terminals: its WM_CLASS class part,
     // or, for a Wayland window, whatever names the session gives it (isTerminalApplication).
     virtual std::optional<QString> focusedWindowClass() = 0;
+    // Whether the window with the keyboard focus is one the session cannot name at all: where only
+    // accessibility names windows (GNOME on Wayland), a native window that exposes none.
+    virtual bool focusedWindowIsUnnamed() { return false; }
 };
 
 // Terminals that expose no accessibility, told by the class of their window or any other name the

@@ -12,15 +12,17 @@ Error noRoad()
 }  // namespace
 
 SessionKeyInjector::SessionKeyInjector(std::unique_ptr<KeyInjector> x11Road, X11WindowFocused x11WindowFocused)
-    : m_x11Road(std::move(x11Road)), m_x11WindowFocused(std::move(x11WindowFocused))
-{
-}
+    : m_x11Road(std::move(x11Road)),
+      m_x11WindowFocused(std::move(x11WindowFocused))
+{}
 
-void SessionKeyInjector::enterWaylandSession(std::unique_ptr<KeyInjector> road, FrontApplication frontApplication)
+void SessionKeyInjector::enterWaylandSession(std::unique_ptr<KeyInjector> road, FrontApplication frontApplication,
+                                             FrontNaming naming)
 {
     m_wayland = true;
     m_waylandRoad = std::move(road);
     m_frontApplication = std::move(frontApplication);
+    m_naming = naming;
 }
 
 KeyInjector *SessionKeyInjector::roadInFront() const
@@ -81,6 +83,12 @@ std::optional<QString> SessionKeyInjector::focusedWindowClass()
     if (!windowClass && road != m_x11Road.get() && m_frontApplication)
         windowClass = m_frontApplication();
     return windowClass;
+}
+
+bool SessionKeyInjector::focusedWindowIsUnnamed()
+{
+    return m_wayland && m_naming == FrontNaming::accessibilityOnly && roadInFront() != m_x11Road.get()
+           && !focusedWindowClass();
 }
 
 }  // namespace parlendo

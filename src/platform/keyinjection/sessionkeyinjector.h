@@ -21,12 +21,16 @@ public:
     // A name of the application in front as the session knows it (an app_id, a desktop id), when
     // the Wayland road cannot tell the focused window's class; nothing when unknown.
     using FrontApplication = std::function<std::optional<QString>()>;
+    // Who names the windows of a Wayland session: the compositor names each one (sway, KWin), or
+    // only accessibility does, and a window exposing none goes unnamed (GNOME).
+    enum class FrontNaming { compositor, accessibilityOnly };
 
     SessionKeyInjector(std::unique_ptr<KeyInjector> x11Road, X11WindowFocused x11WindowFocused);
 
     // From now on a Wayland session, whose native windows take keys through `road` (nullptr:
     // through none) and are named by `frontApplication` (empty: named by the road alone).
-    void enterWaylandSession(std::unique_ptr<KeyInjector> road, FrontApplication frontApplication = {});
+    void enterWaylandSession(std::unique_ptr<KeyInjector> road, FrontApplication frontApplication = {},
+                             FrontNaming naming = FrontNaming::compositor);
 
     Result<void> postPaste(PasteChord chord, const TargetCheck &onTarget) override;
     Result<void> postBackspace() override;
@@ -35,6 +39,7 @@ public:
     void startText(const QString &text) override;
     void finishText() override;
     std::optional<QString> focusedWindowClass() override;
+    bool focusedWindowIsUnnamed() override;
 
 private:
     KeyInjector *roadInFront() const;
@@ -44,6 +49,7 @@ private:
     bool m_wayland = false;
     std::unique_ptr<KeyInjector> m_waylandRoad;
     FrontApplication m_frontApplication;
+    FrontNaming m_naming = FrontNaming::compositor;
 };
 
 }  // namespace parlendo

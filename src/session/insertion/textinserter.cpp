@@ -992,11 +992,15 @@ void TextInserter::typeStep(const QStringList &chars, int index, std::function<v
           [this, chars, index, done = std::move(done)]() mutable { typeStep(chars, index + 1, std::move(done)); });
 }
 
+// A window the session cannot name exposes no accessibility: among those, terminals (foot,
+// Alacritty, kitty) are what users type into, and they take Ctrl+V for a ^V. An application that
+// ignores Ctrl+Shift+V fetches nothing, and the text waits on the clipboard with the notice.
 PasteChord TextInserter::pasteChordForFocus()
 {
     const AccessibleElementPtr focused = m_services.accessibility.focusedElement();
     const bool terminal = (focused && focused->role() == QLatin1String("terminal"))
-                          || isKnownTerminalClass(m_services.keys.focusedWindowClass().value_or(QString()));
+                          || isKnownTerminalClass(m_services.keys.focusedWindowClass().value_or(QString()))
+                          || (!focused && m_services.keys.focusedWindowIsUnnamed());
     return terminal ? PasteChord::controlShift : PasteChord::control;
 }
 

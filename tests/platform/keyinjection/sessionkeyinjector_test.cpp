@@ -80,5 +80,25 @@ TEST_F(SessionKeyInjectorTest, ANativeWindowTakesTheSessionsNameOfTheApplication
     EXPECT_EQ(keys->focusedWindowClass(), QStringLiteral("XTerm"));
 }
 
+// Where only accessibility names windows (GNOME), a native window it cannot name is one that
+// exposes none; where the compositor names every window, nothing is told of one it did not name.
+TEST_F(SessionKeyInjectorTest, ANativeWindowIsUnnamedOnlyWhereAccessibilityAloneNamesWindows)
+{
+    std::optional<QString> front;
+    keys->enterWaylandSession(
+        std::make_unique<FakeKeyInjector>(), [&] { return front; }, SessionKeyInjector::FrontNaming::accessibilityOnly);
+    EXPECT_TRUE(keys->focusedWindowIsUnnamed());
+    front = QStringLiteral("org.gnome.TextEditor");
+    EXPECT_FALSE(keys->focusedWindowIsUnnamed());
+    front.reset();
+    x11WindowFocused = true;
+    EXPECT_FALSE(keys->focusedWindowIsUnnamed());
+
+    x11WindowFocused = false;
+    keys->enterWaylandSession(
+        std::make_unique<FakeKeyInjector>(), [&] { return front; }, SessionKeyInjector::FrontNaming::compositor);
+    EXPECT_FALSE(keys->focusedWindowIsUnnamed());
+}
+
 }  // namespace
 }  // namespace parlendo

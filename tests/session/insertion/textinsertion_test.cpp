@@ -766,6 +766,22 @@ TEST_F(TextInsertionTest, TerminalsGetControlShiftV)
                                                QStringLiteral("paste ctrl+shift+v"), QStringLiteral("paste ctrl+v")}));
 }
 
+// foot under mutter exposes no accessibility and mutter names no window: it got Ctrl+V, which it
+// takes for a ^V. A window the session cannot name gets the terminals' chord; an accessible
+// field keeps Ctrl+V.
+TEST_F(TextInsertionTest, AWindowTheSessionCannotNameGetsTheTerminalsPasteChord)
+{
+    finalizingOnRefusingField();
+    keyInjector.windowUnnamed = true;
+    accessibility.setFocused(nullptr);
+    EXPECT_TRUE(inserter.postCommandV());
+    auto field = std::make_shared<FakeAccessibleElement>();
+    field->pid = kOtherPid;
+    accessibility.setFocused(field);
+    EXPECT_TRUE(inserter.postCommandV());
+    EXPECT_EQ(keyInjector.events, (QStringList{QStringLiteral("paste ctrl+shift+v"), QStringLiteral("paste ctrl+v")}));
+}
+
 // Stock xterm has no clipboard paste key: Ctrl+Shift+V reached it as ^V and the text was lost.
 TEST_F(TextInsertionTest, TerminalsWithoutAClipboardPasteKeyGetTheTextTyped)
 {

@@ -50,8 +50,10 @@ public:
     void startText(const QString &) override {}
     void finishText() override {}
     std::optional<QString> focusedWindowClass() override { return windowClass; }
+    bool focusedWindowIsUnnamed() override { return windowUnnamed; }
 
     std::optional<QString> windowClass;
+    bool windowUnnamed = false;
     std::function<void()> onPaste;  // e.g. the target fetching the clipboard
     // Runs right before a key's target check, where a real injector has just remapped a keycode.
     std::function<void()> beforeKey;
