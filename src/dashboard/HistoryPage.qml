@@ -341,18 +341,36 @@ Page {
     }
 
     Dialog {
+        id: clearConfirmation
         objectName: "clearConfirmation"
         visible: page.history.clearConfirmationShown
-        anchors.centerIn: parent
+        // Centred in the window; a width of its own, so the wrapped message cannot feed back into it.
+        parent: Overlay.overlay
+        x: Math.round((parent.width - width) / 2)
+        y: Math.round((parent.height - height) / 2)
+        width: Math.min(page.width - 80, 408)
         modal: true
         title: Localizer.text("history.clear_confirm_title", page.uiLocale)
+        // The style's title bar loops through the dialog's implicit height: a title of a fixed height.
+        header: Item {
+            implicitHeight: clearTitle.implicitHeight
+            Label {
+                id: clearTitle
+                width: parent.width
+                text: clearConfirmation.title
+                elide: Label.ElideRight
+                font.bold: true
+                padding: 12
+                bottomPadding: 0
+            }
+        }
         onClosed: page.history.cancelClearAll()
         Label {
             objectName: "clearConfirmationMessage"
             // The count is read here so that the text follows each request, not the first one.
             text: page.history.clearConfirmationCount >= 0 ? page.history.clearConfirmationMessage(page.uiLocale) : ""
             wrapMode: Text.WordWrap
-            width: Math.min(page.width - 120, 360)
+            width: clearConfirmation.availableWidth
         }
         footer: DialogButtonBox {
             Button {

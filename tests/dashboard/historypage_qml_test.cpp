@@ -1,5 +1,6 @@
 // The history page's QML, offscreen: what shows for an empty store and once it holds entries.
 #include "historypagewindow.h"
+#include "qmlwarningguard.h"
 #include "screenshotlooks.h"
 #include "settings/localization.h"
 #include "settings/textcontrast.h"
@@ -74,6 +75,33 @@ TEST(HistoryPageQml, ClearAllConfirmationNamedZeroEntries)
     ASSERT_TRUE(message);
     EXPECT_EQ(message->property("text").toString(), page.view.clearConfirmationMessage(QStringLiteral("en")));
     EXPECT_TRUE(message->property("text").toString().contains(QStringLiteral("2")));
+    page.view.cancelClearAll();
+}
+
+// The confirmation sat off-centre, its width fed back through the wrapped message (a binding loop
+// the QML engine warned about); it opens centred in the window, warning-free.
+TEST(HistoryPageQml, ClearAllConfirmationOpensCentredWithoutABindingLoop)
+{
+    test::QmlWarningGuard warnings;
+    HistoryPageWindow page(AppSupportedLocale::de);
+    ASSERT_EQ(page.load().toStdString(), "");
+    page.window().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page.window()));
+    page.add(QStringLiteral("hello"), page.at(0, 9, 0));
+
+    page.view.requestClearAll();
+    QObject *dialog = page.page()->findChild<QObject *>(QStringLiteral("clearConfirmation"));
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->property("opened").toBool(); }));
+    QQuickItem *box = page.item("clearConfirmationMessage");
+    while (box && box->parentItem() && box->parentItem() != page.window().contentItem()
+           && !box->inherits("QQuickPopupItem"))
+        box = box->parentItem();
+    ASSERT_TRUE(box);
+    const QPointF centre = box->mapToScene(QPointF(box->width() / 2, box->height() / 2));
+    EXPECT_NEAR(centre.x(), page.window().width() / 2.0, 2);
+    EXPECT_NEAR(centre.y(), page.window().height() / 2.0, 2);
+    EXPECT_LE(box->width(), page.window().width());
     page.view.cancelClearAll();
 }
 
