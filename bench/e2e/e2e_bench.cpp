@@ -765,6 +765,9 @@ int main(int argc, char **argv)
     if (isWayland(kind->session))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    // The helpers ask the X server about windows that an app starting or ending may drop meanwhile:
+    // such an error ends one question, not the bench.
+    XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
     const QStringList arguments = QCoreApplication::arguments();
     return runBench(*kind, arguments.contains(QStringLiteral("--trace")), optionValue(argc, argv, "--road"));
 }
