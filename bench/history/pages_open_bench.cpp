@@ -46,7 +46,7 @@ using namespace parlendo;
 
 namespace {
 
-constexpr int kOpens = 7;
+constexpr int kOpens = 15;
 
 double threadCpuMs()
 {

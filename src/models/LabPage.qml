@@ -51,7 +51,8 @@ Page {
     }
 
     // A card's rows, or its empty text. Inline components do not see the page's ids: what they
-    // need comes in through properties.
+    // need comes in through properties. A list of hundreds of models builds only the rows in the
+    // scroll area's view; the others hold their place at the height of a built row.
     component ModelRows: ColumnLayout {
         id: rows
         property QtObject pageModel
@@ -59,6 +60,19 @@ Page {
         property string card
         property string emptyText
         property string locale
+        property Flickable scroller
+        // Where the list starts in the scroll area's content, followed through every ancestor's
+        // place (a panel opening above moves it).
+        readonly property real contentTop: {
+            let top = 0
+            for (let item = rows; item && item !== rows.scroller.contentItem; item = item.parent)
+                top += item.y
+            return top
+        }
+        // The part of the list in the scroll area's view: the rows there are built.
+        readonly property real viewTop: rows.scroller.contentY - rows.contentTop
+        readonly property real viewBottom: viewTop + rows.scroller.height
+        property real rowHeight: 50
         spacing: 4
         Layout.fillWidth: true
         Label {
@@ -72,11 +86,36 @@ Page {
         }
         Repeater {
             model: rows.entries
-            LabModelRow {
-                locale: rows.locale
-                onActivateRequested: rows.pageModel.activate(rows.card, entryId)
-                onDeactivateRequested: rows.pageModel.deactivate(rows.card)
-                onDeleteRequested: rows.pageModel.remove(rows.card, entryId)
+            // The roles are read through the delegate's context (model.*), not declared here: a
+            // slot stays two plain items until its row is built.
+            Item {
+                id: slot
+                Layout.fillWidth: true
+                implicitHeight: built.item ? built.item.implicitHeight : rows.rowHeight
+                // Every row not built takes the height of the row built last.
+                onImplicitHeightChanged: if (built.item) rows.rowHeight = implicitHeight
+                Loader {
+                    id: built
+                    width: parent.width
+                    // Read from the slot's place, which the layout sets: a slot not placed yet (all
+                    // but the first sit at 0 until then) builds nothing.
+                    active: (index === 0 || slot.y > 0) && slot.y + slot.height >= rows.viewTop
+                            && slot.y <= rows.viewBottom
+                    sourceComponent: LabModelRow {
+                        entryId: model.entryId
+                        name: model.name
+                        activationId: model.activationId
+                        formatChip: model.formatChip
+                        sizeText: model.sizeText
+                        isDownloaded: model.isDownloaded
+                        isActive: model.isActive
+                        canRun: model.canRun
+                        locale: rows.locale
+                        onActivateRequested: rows.pageModel.activate(rows.card, entryId)
+                        onDeactivateRequested: rows.pageModel.deactivate(rows.card)
+                        onDeleteRequested: rows.pageModel.remove(rows.card, entryId)
+                    }
+                }
             }
         }
     }
@@ -139,6 +178,7 @@ Page {
                     pageModel: page.model
                     entries: page.model.whisperModels
                     card: "whisper"
+                    scroller: scroller
                     emptyText: page.tr("lab.whisper_empty")
                     locale: page.uiLocale
                 }
@@ -197,6 +237,7 @@ Page {
                     pageModel: page.model
                     entries: page.model.correctionModels
                     card: "correction"
+                    scroller: scroller
                     emptyText: page.tr("lab.correction_empty")
                     locale: page.uiLocale
                 }

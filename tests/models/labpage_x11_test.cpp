@@ -328,5 +328,41 @@ TEST_F(LabPageOnX11, EmptyListsInChinese)
     shoot(QStringLiteral("lab-empty-zh-Hans"));
 }
 
+// Two hundred models: the card builds the rows in view, not every row, and scrolling to the end
+// of the list builds its last row where the view shows it.
+TEST_F(LabPageOnX11, ALongListBuildsTheRowsInViewAndTheLastOneOnceScrolledTo)
+{
+    QList<LabModelEntry> entries;
+    for (int i = 0; i < 200; ++i)
+        entries.append({QStringLiteral("model-%1").arg(i), QStringLiteral("Model %1").arg(i), LabModelType::whisper,
+                        QDateTime::currentDateTimeUtc(), std::nullopt});
+    saveLabWhisperModels(defaults, entries);
+    load();
+    const auto builtRows = [this] {
+        int built = 0;
+        for (int i = 0; i < 200; ++i)
+            built += item(QStringLiteral("labRow-model-%1").arg(i)) != nullptr;
+        return built;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item(QStringLiteral("labRow-model-0")) != nullptr; }));
+    EXPECT_LT(builtRows(), 40);
+    EXPECT_EQ(item(QStringLiteral("labRow-model-199")), nullptr);
+
+    QQuickItem *scroll = item(QStringLiteral("labScroll"));
+    QQuickItem *lastSlot = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        // The list's end: the scroll area's content is laid out by now, so its height is final.
+        scrollTo(scroll->property("contentHeight").toReal());
+        QQuickItem *last = item(QStringLiteral("labRow-model-199"));
+        lastSlot = last;
+        return last != nullptr;
+    }));
+    EXPECT_LT(builtRows(), 40);
+    const QRectF shown = lastSlot->mapRectToItem(scroll, QRectF(0, 0, lastSlot->width(), lastSlot->height()));
+    EXPECT_GE(shown.top(), 0);
+    EXPECT_LE(shown.bottom(), scroll->height());
+    EXPECT_EQ(lastSlot->property("name").toString(), QStringLiteral("Model 199"));
+}
+
 }  // namespace
 }  // namespace parlendo::test
