@@ -202,11 +202,14 @@ TEST(QtClipboard, AnotherClientsTargetsComeBackByteForByte)
     EXPECT_TRUE(clipboard.snapshot() == theirs);
     // Debian's xclip prints UTF-16 text as UTF-8: the HTML is read as bytes on a connection of its own.
     for (const auto &[target, bytes] : theirs.formats) {
-        if (target != QLatin1String("text/html"))
+        if (target != QLatin1String("text/html")) {
             EXPECT_TRUE(readAsOtherClient(target) == bytes) << target.toStdString();
+        }
     }
     EXPECT_TRUE(x11selection::readClipboard(kWaitMs) == theirs);
-    // Served from a thread of its own: a read by Qt on this thread is answered too.
+    // Served from a thread of its own: a read by Qt on this thread is answered too, once Qt has
+    // heard that its own text is no longer the clipboard's.
+    ASSERT_TRUE(QTest::qWaitFor([] { return !QGuiApplication::clipboard()->ownsClipboard(); }, kWaitMs));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("déjà vu 你好"));
 }
 
@@ -223,12 +226,26 @@ TEST(QtClipboard, AnOwnerThatNeverAnswersDoesNotHangTheSnapshot)
     // One read's deadline, not one per target; far below what would look like a hang.
     EXPECT_LT(elapsed.elapsed(), 4 * QtClipboard::kReadTimeoutMs);
 
-    // Read once it took over: a read that still reached the stalled owner would wait out Qt's time-out.
-    QSignalSpy changed(&clipboard, &Clipboard::changed);
+    // Our snapshot stays bounded while the stalled owner still holds the clipboard; Qt's text read
+    // would wait out Qt's own time-out, so it asks only once the next copy took over.
     OtherClientCopy next("next");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !changed.isEmpty(); }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !clipboard.snapshot().isEmpty(); }, kWaitMs));
     EXPECT_EQ(clipboard.text(), QStringLiteral("next"));
-    EXPECT_FALSE(clipboard.snapshot().isEmpty());
+}
+
+// Our own text taken for the user's (an earlier paste's, still on the clipboard) goes back under
+// every plain-text target Qt served it under.
+TEST(QtClipboard, OurTextTakenAsTheUsersComesBackUnderEachTextTarget)
+{
+    QtClipboard clipboard;
+    clipboard.setText(QStringLiteral("grüße"));
+    const ClipboardSnapshot ours = clipboard.snapshot();
+
+    clipboard.setText(QStringLiteral("dictated"));
+    clipboard.restore(ours);
+    EXPECT_EQ(QString::fromUtf8(readAsOtherClient(QStringLiteral("UTF8_STRING"))), QStringLiteral("grüße"));
+    EXPECT_EQ(QString::fromUtf8(readAsOtherClient(QStringLiteral("text/plain"))), QStringLiteral("grüße"));
+    EXPECT_EQ(QString::fromLatin1(readAsOtherClient(QStringLiteral("STRING"))), QStringLiteral("grüße"));
 }
 
 // X11 answers TARGETS and TIMESTAMP about a selection; copied as data they were offered twice

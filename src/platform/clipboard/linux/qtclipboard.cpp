@@ -127,7 +127,7 @@ ClipboardSnapshot QtClipboard::snapshot() const
         return m_restored.content();
     // Read outside Qt, the request would wait for an answer only this thread can give.
     if (clipboard()->ownsClipboard())
-        return ownTextTargets();
+        return ownTargets();
     return x11selection::readClipboard(kReadTimeoutMs).value_or(ClipboardSnapshot{});
 }
 
@@ -160,17 +160,23 @@ bool QtClipboard::ownsContent() const
 
 bool QtClipboard::isX11() const { return QGuiApplication::platformName() == QLatin1String("xcb"); }
 
-// Our text as Qt serves it to other clients, one entry per target.
-ClipboardSnapshot QtClipboard::ownTextTargets() const
+// What Qt serves other clients of content it holds for us, one entry per target: the text under
+// each plain-text target, other formats under their own names.
+ClipboardSnapshot QtClipboard::ownTargets() const
 {
-    const QMimeData *data = clipboard()->mimeData(QClipboard::Clipboard);
-    if (!data || !data->hasText())
-        return {};
-    const QString text = data->text();
-    return {{{QStringLiteral("UTF8_STRING"), text.toUtf8()},
-             {QStringLiteral("text/plain"), text.toUtf8()},
-             {QStringLiteral("STRING"), text.toLatin1()},
-             {QStringLiteral("TEXT"), text.toLatin1()}}};
+    ClipboardSnapshot targets;
+    for (const auto &[format, bytes] : snapshotThroughQt().formats) {
+        if (format != QLatin1String("text/plain")) {
+            targets.formats.append({format, bytes});
+            continue;
+        }
+        const QByteArray latin1 = QString::fromUtf8(bytes).toLatin1();
+        targets.formats.append({QStringLiteral("UTF8_STRING"), bytes});
+        targets.formats.append({QStringLiteral("text/plain"), bytes});
+        targets.formats.append({QStringLiteral("STRING"), latin1});
+        targets.formats.append({QStringLiteral("TEXT"), latin1});
+    }
+    return targets;
 }
 
 void QtClipboard::noteServed()

@@ -42,7 +42,7 @@ private:
     class ServedMimeData;
 
     bool isX11() const;
-    ClipboardSnapshot ownTextTargets() const;
+    ClipboardSnapshot ownTargets() const;
     void put(ServedMimeData *data);
     void noteServed();
     void noteAsked();
