@@ -24,8 +24,8 @@ bool isMetaTarget(const QString &target);
 // Every content target the clipboard's current owner offers, on an X connection of its own (the
 // DISPLAY's). Each read is bounded by `timeoutMs`: an owner that stalls costs one read's time, and
 // the targets after it are given up. Targets the owner refuses, answers empty or with other than
-// bytes (pixmaps, atom lists) are left out. Empty without an owner or an X server; nullopt when
-// no X server answers. Blocks the calling thread; never call it while the owner is this thread.
+// bytes (pixmaps, atom lists) are left out. Empty without an owner; nullopt when no X server
+// answers. Blocks the calling thread; never call it while the owner is this thread.
 std::optional<ClipboardSnapshot> readClipboard(int timeoutMs);
 
 }  // namespace x11selection
