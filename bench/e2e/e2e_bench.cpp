@@ -37,6 +37,7 @@
 #include "barepipeline.h"
 #include "benchservices.h"
 #include "benchtiming.h"
+#include "core/graphemes.h"
 #include "dictationrig.h"
 #include "monotonicclock.h"
 #include "platform/defaults/linux/jsonfiledefaultsstore.h"
@@ -188,7 +189,8 @@ bool isWayland(DictationRig::Session session) { return session != DictationRig::
 // The waits the design puts on a dictation's road from the release to the text, as the app's lines
 // between the two show it took them: the tail buffer always; the focus road's retries as far as it
 // went (retry k is due k delays after the first try); the clipboard bridge's limit where it pasted
-// without word that the compositor took the text over.
+// without word that the compositor took the text over; where the keyboard typed the text, the
+// delay between its characters (the commit's line tells so, at the end of the typing).
 void noteDesignedWaits(const std::vector<StampedLine> &lines, Dictation *dictation)
 {
     static const QRegularExpression retry(QStringLiteral("tryAXFocus/retry attempt=(\\d+)"));
@@ -197,8 +199,12 @@ void noteDesignedWaits(const std::vector<StampedLine> &lines, Dictation *dictati
     dictation->waits = QStringLiteral("tail buffer %1").arg(tailMs);
     int retries = 0;
     bool bridgeLimit = false;
+    bool typed = false;
     for (const StampedLine &line : lines) {
-        if (line.at <= dictation->releasedAt || line.at > dictation->shownAt)
+        if (line.at <= dictation->releasedAt || line.at > dictation->commitSeenAt)
+            continue;
+        typed = typed || line.text.contains(QStringLiteral("(typewriter=true)"));
+        if (line.at > dictation->shownAt)
             continue;
         if (const QRegularExpressionMatch attempt = retry.match(line.text); attempt.hasMatch())
             retries = std::max(retries, attempt.captured(1).toInt());
@@ -214,6 +220,11 @@ void noteDesignedWaits(const std::vector<StampedLine> &lines, Dictation *dictati
         const double limitMs = Milliseconds(TextInserter::kClipboardBridgeLimit).count();
         dictation->waitsMs += limitMs;
         dictation->waits += QStringLiteral(" + clipboard bridge limit %1").arg(limitMs);
+    }
+    if (typed) {
+        const qsizetype gaps = graphemeCount(DictationRig::kDictatedText) - 1;
+        dictation->waitsMs += double(gaps) * Milliseconds(TextInserter::kTypewriterDelay).count();
+        dictation->waits += QStringLiteral(" + typing %1 × %2").arg(gaps).arg(TextInserter::kTypewriterDelay.count());
     }
 }
 
