@@ -39,8 +39,9 @@ QtObject {
     readonly property color regularMaterial: shade(Qt.rgba(1, 1, 1, 0.80), Qt.rgba(0.22, 0.22, 0.24, 0.80))
     readonly property color thinMaterial: shade(Qt.rgba(1, 1, 1, 0.55), Qt.rgba(0.22, 0.22, 0.24, 0.55))
     readonly property color primaryText: shade("#1c1c1e", "#f2f2f7")
-    readonly property color secondaryText: shade(Qt.rgba(0.24, 0.24, 0.26, 0.60), Qt.rgba(0.92, 0.92, 0.96, 0.60))
-    readonly property color tertiaryText: shade(Qt.rgba(0.24, 0.24, 0.26, 0.30), Qt.rgba(0.92, 0.92, 0.96, 0.30))
+    // Secondary and tertiary text still read at 4.5:1 on every fill a page puts under them.
+    readonly property color secondaryText: shade(Qt.rgba(0.24, 0.24, 0.26, 0.80), Qt.rgba(0.92, 0.92, 0.96, 0.70))
+    readonly property color tertiaryText: shade(Qt.rgba(0.24, 0.24, 0.26, 0.75), Qt.rgba(0.92, 0.92, 0.96, 0.60))
     readonly property color controlBackground: shade("#ffffff", "#2c2c2e")
     readonly property color quaternaryFill: shade(Qt.rgba(0, 0, 0, 0.05), Qt.rgba(1, 1, 1, 0.06))
     readonly property color separator: shade(Qt.rgba(0, 0, 0, 0.10), Qt.rgba(1, 1, 1, 0.12))

@@ -5,6 +5,8 @@
 #include "settings/localization.h"
 #include "settings/textcontrast.h"
 
+#include <QQmlContext>
+#include <QQmlExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -116,6 +118,32 @@ TEST(HistoryPageQml, TheSearchPlaceholderReadsInBothAppearances)
         const QColor placeholder = page.item("searchField")->property("placeholderTextColor").value<QColor>();
         const QColor under = test::windowBackground(appearance);
         EXPECT_GE(contrastRatio(composited(placeholder, under), under), 4.5) << int(appearance);
+    }
+}
+
+// The theme's secondary and tertiary text read at 4.5:1 on the window, the controls, the sidebar
+// and the faint fills, light and dark.
+TEST(HistoryPageQml, TheThemesQuieterTextsReadOnEveryFill)
+{
+    for (const AppearanceMode appearance : {AppearanceMode::light, AppearanceMode::dark}) {
+        HistoryPageWindow page(AppSupportedLocale::en);
+        page.settings.setAppearance(appearance);
+        ASSERT_EQ(page.load().toStdString(), "");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !page.theme.isBlending(); }));
+        const auto theme = [&](const char *name) {
+            QQmlExpression expression(qmlContext(page.page()), page.page(), QStringLiteral("Theme.") + name);
+            return expression.evaluate().value<QColor>();
+        };
+        const QColor window = theme("windowBackground");
+        const QList<QColor> fills{window, composited(theme("controlBackground"), window),
+                                  composited(theme("sidebarMaterial"), window),
+                                  composited(theme("regularMaterial"), window),
+                                  composited(theme("quaternaryFill"), composited(theme("controlBackground"), window))};
+        for (const char *text : {"secondaryText", "tertiaryText"}) {
+            for (const QColor &fill : fills)
+                EXPECT_GE(contrastRatio(composited(theme(text), fill), fill), 4.5)
+                    << text << " on " << fill.name().toStdString() << " appearance " << int(appearance);
+        }
     }
 }
 
