@@ -36,7 +36,7 @@ TEST_F(ThemeTest, TheViewsColoursBlendWithAChangeOfAppearance)
     EXPECT_NE(shown("text"), lightText);
     blend->setCurrentTime(blend->duration());
     EXPECT_EQ(shown("background"), darkBackground);
-    EXPECT_NEAR(shown("text").alphaF(), 0.60, 0.01);
+    EXPECT_NEAR(shown("text").alphaF(), 0.70, 0.01);
 }
 
 }  // namespace

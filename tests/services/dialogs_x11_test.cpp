@@ -218,6 +218,8 @@ TEST_F(ModelMissingAlertTest, TheAlertFollowsTheAppsThemeAndShowsItsTitleWhole)
     auto *box = qobject_cast<QMessageBox *>(download->window());
     ASSERT_NE(box, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+    // The default button draws in the accent once the box is active; a busy display activates it late.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(box));
     EXPECT_EQ(box->windowTitle(), QStringLiteral("ParlendoAi"));
     EXPECT_TRUE(box->text().contains(QStringLiteral("Paraformer"))) << qPrintable(box->text());
     const QImage shot = box->grab().toImage();
