@@ -23,6 +23,7 @@
 // whole cost is counted: ./bench_history
 #include "app/qmlservices.h"
 #include "benchtiming.h"
+#include "guithreadtiming.h"
 #include "core/fake/fakescheduler.h"
 #include "dashboard/fake/fakesavefilechooser.h"
 #include "dashboard/historyfiltermodel.h"
@@ -63,19 +64,14 @@
 void qml_register_types_ParlendoAi_Dashboard();
 
 using namespace parlendo;
+using bench::nextFrame;
+using bench::threadCpuSeconds;
 
 namespace {
 
 constexpr int kSizes[] = {1000, 10000, 100000};
 constexpr int kPerDay = 30;
 constexpr int kImport = 1000;
-
-double threadCpuSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
-}
 
 // The median GUI-thread CPU time of `runs` runs of `work`, in milliseconds.
 template <typename Work>
@@ -153,17 +149,6 @@ struct Shell {
     QQuickWindow window;
     QQmlComponent component{&engine};
 };
-
-// Waits for the window's next frame (asking for one, so that it comes even when nothing moved).
-void nextFrame(QQuickWindow &window)
-{
-    QEventLoop loop;
-    const auto done = QObject::connect(&window, &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit);
-    QTimer::singleShot(10'000, &loop, &QEventLoop::quit);
-    window.update();
-    loop.exec();
-    QObject::disconnect(done);
-}
 
 // A store of `count` generated entries, 30 a day back from now, and the app's models over it.
 struct History {

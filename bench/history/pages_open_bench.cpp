@@ -13,6 +13,7 @@
 // whole cost is counted: ./bench_history_pages
 #include "app/qmlservices.h"
 #include "benchtiming.h"
+#include "guithreadtiming.h"
 #include "dashboardpagewindow.h"
 #include "models/laboratory.h"
 #include "models/labpagemodel.h"
@@ -43,28 +44,12 @@
 #include <vector>
 
 using namespace parlendo;
+using bench::nextFrame;
+using bench::threadCpuSeconds;
 
 namespace {
 
 constexpr int kOpens = 15;
-
-double threadCpuMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1000 + double(now.tv_nsec) / 1e6;
-}
-
-// Waits for the window's next frame (asking for one, so that it comes even when nothing moved).
-void nextFrame(QQuickWindow &window)
-{
-    QEventLoop loop;
-    const auto done = QObject::connect(&window, &QQuickWindow::frameSwapped, &loop, &QEventLoop::quit);
-    QTimer::singleShot(10'000, &loop, &QEventLoop::quit);
-    window.update();
-    loop.exec();
-    QObject::disconnect(done);
-}
 
 // The first open, then the median of the next ones.
 struct Opens {
@@ -78,9 +63,9 @@ Opens timeOpens(Open open, Close close)
     Opens result;
     std::vector<double> times;
     for (int run = 0; run <= kOpens; ++run) {
-        const double start = threadCpuMs();
+        const double start = threadCpuSeconds() * 1000;
         open();
-        (run == 0 ? result.first : times.emplace_back()) = threadCpuMs() - start;
+        (run == 0 ? result.first : times.emplace_back()) = threadCpuSeconds() * 1000 - start;
         close();
     }
     result.median = bench::median(times);
